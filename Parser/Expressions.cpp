@@ -1,0 +1,459 @@
+// Expressions: a precedence ladder that parses operands and computes their
+// static types, plus variable reads and calls. A nil type means "unknown"
+// and silences every later check that would involve it.
+#include "Expressions.h"
+
+#include "Blocks.h"
+#include "Documents.h"
+#include "TypesUtils.h"
+
+namespace torvane {
+
+bool InConstant = false;
+bool InGlobalInit = false;
+bool InLocalInit = false;
+TVariable* DeclaredVariable = nullptr;
+int ExpressionDepth = 0;
+
+static TType* ParseComparison(TRangeInfo& Range);
+static TType* ParseArithmetic(TRangeInfo& Range);
+static TType* ParseFactor(TRangeInfo& Range);
+static int32_t ParseFunctionParameters(TRangeInfo& Range, TFunction* Function);
+
+namespace {
+
+bool IsBoolean(TType* Type) {
+  TType* Base = TType::BaseType(Type);
+  return Base == BooleanType || Base == BooleanConstantType;
+}
+
+bool IsNumeric(TType* Base) {
+  return Base == IntegerConstantType || Base == IntegerType || Base == RealConstantType ||
+         Base == RealType;
+}
+
+bool IsLogicOperator(TTokenType Token) { return Token == ttAnd || Token == ttOr; }
+
+bool IsOrderingOperator(TTokenType Token) {
+  return Token == ttLess || Token == ttLessOrEqual || Token == ttGreater ||
+         Token == ttGreaterOrEqual;
+}
+
+bool IsComparisonOperator(TTokenType Token) {
+  return Token == ttAssign || Token == ttEqual || Token == ttNotEqual ||
+         IsOrderingOperator(Token);
+}
+
+bool IsArithmeticOperator(TTokenType Token) {
+  return Token == ttAdd || Token == ttSub || Token == ttMul || Token == ttDiv;
+}
+
+bool IsLiteral(TTokenType Token) {
+  switch (Token) {
+    case ttNumber: case ttOctal: case ttHex: case ttRawId: case ttReal:
+    case ttString: case ttTrue: case ttFalse: case ttNull:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TType* LiteralType(TTokenType Token) {
+  switch (Token) {
+    case ttReal: return RealConstantType;
+    case ttString: return StringConstantType;
+    case ttTrue: case ttFalse: return BooleanConstantType;
+    case ttNull: return NullType;
+    default: return IntegerConstantType;
+  }
+}
+
+void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
+  TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
+  Error->FromType = From;
+  Error->ToType = To;
+  Error->Report();
+}
+
+void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Range);
+  Error->FromType = From;
+  Error->Report();
+}
+
+void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
+  Error->Identifier = Identifier;
+  Error->Report();
+}
+
+void ReportCalled(TErrorType Kind, const TTokenInfo& Token, TFunction* Function) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
+  Error->CalledFunction = Function;
+  Error->Report();
+}
+
+struct TDepthGuard {
+  TDepthGuard() { ++ExpressionDepth; }
+  ~TDepthGuard() { --ExpressionDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+};
+
+// Consumes a bracketed group, counting "(" "[" against ")" "]"; stops early,
+// without consuming it, at the end of the line or of the text.
+void SkipGroup(TRangeInfo& Range) {
+  int Balance = 0;
+  do {
+    switch (CurrentToken.Token) {
+      case ttLine: case ttEnd: return;
+      case ttParentOpen: case ttSquareOpen: ++Balance; break;
+      case ttParentClose: case ttSquareClose: --Balance; break;
+      default: break;
+    }
+    Next(Range);
+  } while (Balance > 0);
+}
+
+// Consumes one factor without descending into it.
+void SkipFactor(TRangeInfo& Range) {
+  while (CurrentToken.Token == ttNot || CurrentToken.Token == ttAdd ||
+         CurrentToken.Token == ttSub)
+    Next(Range);
+  TTokenType Token = CurrentToken.Token;
+  if (Token == ttParentOpen) {
+    SkipGroup(Range);
+  } else if (Token == ttIdentifier) {
+    Next(Range);
+    if (CurrentToken.Token == ttParentOpen || CurrentToken.Token == ttSquareOpen)
+      SkipGroup(Range);
+  } else if (Token == ttFunction) {
+    Next(Range);
+    if (CurrentToken.Token == ttIdentifier) Next(Range);
+  } else if (IsLiteral(Token)) {
+    Next(Range);
+  } else {
+    Expected(ttExpression);
+  }
+}
+
+TType* ParseNot(TRangeInfo& Range) {
+  TRangeInfo U;
+  U.Create();
+  Next();
+  TType* Result = ParseFactor(U);
+  if (Result && !IsBoolean(Result)) {
+    ReportType(eiBoolean, U, Result);
+    Result = nullptr;
+  }
+  Range.Stop = U.Stop;
+  return Result;
+}
+
+TType* ParseSign(TRangeInfo& Range) {
+  TRangeInfo U;
+  U.Create();
+  Next();
+  TType* Result = CompitableArithmetic(ParseFactor(U), U);
+  Range.Stop = U.Stop;
+  return Result;
+}
+
+TType* ParseFunctionReference(TRangeInfo& Range) {
+  TRangeInfo U;
+  U.Create();
+  Next();
+  if (CurrentToken.Token == ttIdentifier) {
+    U.Expand();
+    TFunction* Function = CurrentScope->FindFunction(false);
+    if (Function && !Function->Header.Parameters.empty()) {
+      TErrorInfo* Error = TErrorInfo::Create(eiCodeParams, U);
+      Error->CalledFunction = Function;
+      Error->Report();
+    }
+    U.Expand();
+    Next();
+  } else {
+    Expected(ttIdentifier);
+  }
+  Range.Stop = U.Stop;
+  return CodeConstantType;
+}
+
+TType* ParseName(TRangeInfo& Range) {
+  Range.Expand();
+  TIdentifier* Found = CurrentScope->Find(true);
+  if (!Found) {
+    TErrorInfo* Error = TErrorInfo::Create(eiUndeclaredIdentifier);
+    Error->Info = CurrentToken.StrNew();
+    Error->Report();
+    Range.Expand();
+    Next();
+    ParseFunctionParameters(Range, nullptr);
+    return nullptr;
+  }
+  switch (Found->IdentifierType) {
+    case itVariable:
+      return ParseVariable(Range, static_cast<TVariable*>(Found));
+    case itFunction:
+      return ParseFunctionCall(Range, static_cast<TFunction*>(Found));
+    default:
+      UnexpectedIdentifier(Found, true);
+      ParseFunctionParameters(Range, nullptr);
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void ParseRootExpression(TType* Target) {
+  TRangeInfo R;
+  R.Create();
+  TType* Type = ParseExpression(R);
+  if (!CanConvertType(Type, Target)) ReportConvert(R, Type, Target);
+}
+
+TType* ParseExpression(TRangeInfo& Range) {
+  // R is not re-created along the chain: a diagnostic about an operand spans
+  // from the start of the whole expression.
+  TRangeInfo R;
+  R.Create();
+  TType* Result = ParseComparison(R);
+  if (IsLogicOperator(CurrentToken.Token)) {
+    if (Result && !IsBoolean(Result)) {
+      ReportType(eiBoolean, R, Result);
+      Result = nullptr;
+    }
+    do {
+      R.Expand();
+      Next();
+      TType* Operand = ParseComparison(R);
+      if (!Operand) {
+        Result = nullptr;
+      } else if (!IsBoolean(Operand)) {
+        ReportType(eiBoolean, R, Operand);
+        Result = nullptr;
+      } else {
+        Result = Operand;
+      }
+    } while (IsLogicOperator(CurrentToken.Token));
+  }
+  Range.Stop = R.Stop;
+  return Result;
+}
+
+// Every operand of a chain is checked against the first one, not against
+// the boolean result: a < b < c passes for three numbers.
+static TType* ParseComparison(TRangeInfo& Range) {
+  TRangeInfo R;
+  TType* Left = nullptr;
+  bool IsOrdering = false;
+
+  auto ValidateResult = [&](TType* Type) {
+    if (!Type) return;
+    if (!Left) {
+      Left = Type;
+      return;
+    }
+    TType* Base = TType::BaseType(Type);
+    if (IsOrdering) CompitableArithmetic(Type, R);
+    TType* LeftBase = TType::BaseType(Left);
+    if (CompitableBaseTypes(Base, LeftBase) || CompitableBaseTypes(LeftBase, Base) ||
+        Base == LeftBase)
+      return;
+    ReportConvert(R, Type, Left);
+  };
+
+  R.Create();
+  TType* Result = ParseArithmetic(R);
+  if (IsComparisonOperator(CurrentToken.Token)) {
+    IsOrdering = IsOrderingOperator(CurrentToken.Token);
+    Left = Result;
+    Result = BooleanType;
+    ValidateResult(Left);
+    do {
+      if (CurrentToken.Token == ttAssign) TErrorInfo::Create(eiDoubleEquals)->Report();
+      R.Expand();
+      Next();
+      R.Create();
+      ValidateResult(ParseArithmetic(R));
+      IsOrdering = IsOrderingOperator(CurrentToken.Token);
+    } while (IsComparisonOperator(CurrentToken.Token));
+  }
+  Range.Stop = R.Stop;
+  return Result;
+}
+
+// "*" and "/" bind no tighter than "+" and "-": one chain, left to right.
+// The chain keeps the type of its first operand unless a real widens it.
+static TType* ParseArithmetic(TRangeInfo& Range) {
+  TRangeInfo R;
+  TType* Result = nullptr;
+  bool IsAdd = false;
+
+  auto ValidateResult = [&](TType* Type) {
+    if (!Type) return;
+    if (!Result) {
+      Result = Type;
+      return;
+    }
+    TType* Base = TType::BaseType(Type);
+    bool Allowed = IsNumeric(Base) || (IsAdd && (Base == StringConstantType || Base == StringType));
+    if (!Allowed) {
+      ReportType(eiArithmetic, R, Type);
+      Result = nullptr;
+      return;
+    }
+    TType* ResultBase = TType::BaseType(Result);
+    if (CompitableBaseTypes(Base, ResultBase) || CompitableBaseTypes(ResultBase, Base)) return;
+    if (ResultBase != Base) {
+      ReportConvert(R, Type, Result);
+      return;
+    }
+    if (Base == RealType || Base == RealConstantType) Result = Type;
+  };
+
+  R.Create();
+  Result = ParseFactor(R);
+  if (IsArithmeticOperator(CurrentToken.Token)) {
+    IsAdd = CurrentToken.Token == ttAdd;
+    ValidateResult(Result);
+    do {
+      // A joined string followed by "-", "*" or "/" restarts the chain.
+      if (!IsAdd && TType::BaseType(Result) == StringType) Result = nullptr;
+      R.Expand();
+      Next();
+      R.Create();
+      ValidateResult(ParseFactor(R));
+      IsAdd = CurrentToken.Token == ttAdd;
+    } while (IsArithmeticOperator(CurrentToken.Token));
+  }
+  Range.Stop = R.Stop;
+  return Result;
+}
+
+static TType* ParseFactor(TRangeInfo& Range) {
+  // Every nesting level (parentheses, unary operators, indexes, arguments)
+  // passes through here once; past the limit the factor is skipped flat.
+  if (ExpressionDepth >= MaxNestingDepth) {
+    TErrorInfo::Create(eiNestingTooDeep)->Report();
+    SkipFactor(Range);
+    return nullptr;
+  }
+  TDepthGuard Guard;
+
+  TTokenType Token = CurrentToken.Token;
+  if (IsLiteral(Token)) {
+    Range.Expand();
+    Next();
+    return LiteralType(Token);
+  }
+  switch (Token) {
+    case ttParentOpen: {
+      Next(Range);
+      TType* Result = ParseExpression(Range);
+      if (CurrentToken.Token == ttParentClose)
+        Next(Range);
+      else
+        Expected(ttParentClose);
+      return Result;
+    }
+    case ttNot:
+      return ParseNot(Range);
+    case ttAdd: case ttSub:
+      return ParseSign(Range);
+    case ttFunction:
+      return ParseFunctionReference(Range);
+    case ttIdentifier:
+      return ParseName(Range);
+    default:
+      Expected(ttExpression);
+      return nullptr;
+  }
+}
+
+TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
+  TTokenInfo NameToken = CurrentToken;
+  if (Variable) {
+    if (Variable == DeclaredVariable)
+      ReportIdentifier(eiUsedInDeclaration, CurrentToken, Variable);
+    else if (!Variable->Initialized && Variable->Has(vfLocal))
+      ReportIdentifier(eiUninitializedVariable, CurrentToken, Variable);
+  }
+  Range.Expand();
+  Next();
+  TType* Result = Variable ? Variable->VariableType : nullptr;
+  if (CurrentToken.Token == ttSquareOpen) {
+    Next(Range);
+    if (Variable && !Variable->Has(vfArray))
+      ReportIdentifier(eiVariableNotArray, NameToken, Variable);
+    TRangeInfo Index;
+    Index.Create();
+    ParseExpression(Index);
+    Range.Stop = Index.Stop;
+    if (CurrentToken.Token == ttSquareClose)
+      Next(Range);
+    else
+      Expected(ttSquareClose);
+  } else if (Variable && Variable->Has(vfArray)) {
+    ReportIdentifier(eiVariableArray, NameToken, Variable);
+  }
+  return Result;
+}
+
+TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
+  TTokenInfo NameToken = CurrentToken;
+  if (Function) {
+    if (InGlobalInit && !Function->Native)
+      ReportCalled(eiFunctionInGlobal, CurrentToken, Function);
+    else if (InConstant && !Function->Constant)
+      ReportCalled(eiFunctionInConstant, CurrentToken, Function);
+    else if (InLocalInit && Function == CurrentFunction)
+      TErrorInfo::Create(eiRecursiveLocals)->Report();
+  }
+  Range.Expand();
+  Next();
+  TType* Result = Function ? Function->Header.Returns : nullptr;
+  int32_t Count = ParseFunctionParameters(Range, Function);
+  if (Count == -1) {
+    TErrorInfo::Create(eiNoFunctionParams, NameToken)->Report();
+  } else if (Function && size_t(Count) != Function->Header.Parameters.size()) {
+    TErrorInfo* Error = TErrorInfo::Create(eiParameterCount, NameToken);
+    Error->CalledFunction = Function;
+    Error->ParameterCount = Count;
+    Error->Report();
+  }
+  return Result;
+}
+
+// Returns the number of arguments, or -1 when no "(" follows. Arguments
+// beyond the declared parameters are parsed and counted, not checked.
+static int32_t ParseFunctionParameters(TRangeInfo& Range, TFunction* Function) {
+  if (CurrentToken.Token != ttParentOpen) return -1;
+  Next(Range);
+  int32_t Count = 0;
+  if (CurrentToken.Token != ttParentClose) {
+    TRangeInfo Argument;
+    for (;;) {
+      Argument.Create();
+      TType* Type = ParseExpression(Argument);
+      TType* ParameterType = nullptr;
+      if (Function && Function->Header.Parameters.size() > size_t(Count)) {
+        TVariable* Parameter = Function->Header.Parameters[Count];
+        ParameterType = Parameter ? Parameter->VariableType : nullptr;
+      }
+      if (!CanConvertType(Type, ParameterType)) ReportConvert(Argument, Type, ParameterType);
+      ++Count;
+      if (CurrentToken.Token != ttComma) break;
+      Next();
+    }
+    Range.Stop = Argument.Stop;
+  }
+  if (CurrentToken.Token == ttParentClose)
+    Next(Range);
+  else
+    Expected(ttParentClose);
+  return Count;
+}
+
+}  // namespace torvane
