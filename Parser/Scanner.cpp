@@ -1,0 +1,438 @@
+#include "Scanner.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "Documents.h"
+#include "ScannerHandlers.h"
+#include "ScannerKeywordsJumpTable.h"
+#include "Scopes.h"
+
+namespace torvane {
+
+static bool CommentProc();
+
+TTokenInfo CurrentToken;
+const char* Cursor = nullptr;
+TDocumentInfo* CurrentDocumentInfo = nullptr;
+TCharHandler CharHandlers[256] = {};
+
+// ---- Text helpers ----------------------------------------------------------
+
+uint32_t GetLength(const char* Start, const char* Stop) {
+  if (Stop < Start) throw std::overflow_error("negative text length");
+  return uint32_t(Stop - Start);
+}
+
+uint32_t TTokenInfo::Length() const { return GetLength(Start, Stop); }
+uint32_t TRangeInfo::Length() const { return GetLength(Start, Stop); }
+
+char* StrNew(const char* Start, const char* Stop) {
+  uint32_t Length = GetLength(Start, Stop);
+  char* Copy = new char[Length + 1];
+  std::memcpy(Copy, Start, Length);
+  Copy[Length] = '\0';
+  return Copy;
+}
+
+char* TTokenInfo::StrNew() const { return torvane::StrNew(Start, Stop); }
+
+void StrDispose(char* Text) { delete[] Text; }
+
+bool ComparePChar(const char* Start, const char* Stop, const char* Name) {
+  const char* P = Start;
+  for (; P < Stop; ++P, ++Name)
+    if (*Name != *P || *Name == '\0') return false;
+  return *Name == '\0';
+}
+
+uint8_t HashString(const char* Name) {
+  uint8_t Hash = 0;
+  for (; *Name; ++Name) Hash = uint8_t(Hash + uint8_t(*Name));
+  return Hash;
+}
+
+// ---- Error records ---------------------------------------------------------
+
+const char* const ErrorTypeNames[ErrorTypeCount] = {
+    "eiInvalidChars", "eiNumInIdent", "eiExpectedToken", "eiUnexpectedToken",
+    "eiChildErrors", "eiRedeclared", "eiExpectedIdentifier", "eiUndeclaredIdentifier",
+    "eiConstantNeedInit", "eiUnexpectedIdentifier", "eiParameterCount", "eiWrongReturn",
+    "eiDoubleEquals", "eiExitWhen", "eiInvalidReal", "eiInvalidHex",
+    "eiInvalidOctal", "eiUnterminatedRawId", "eiInvalidRawId", "eiUnterminatedString",
+    "eiInvalidStringEscape", "eiLostLocal", "eiArithmetic", "eiConvertType",
+    "eiBoolean", "eiUsedInDeclaration", "eiUninitializedVariable", "eiVariableInConstant",
+    "eiFunctionInGlobal", "eiArrayInitiation", "eiFunctionInConstant", "eiConstantAssignment",
+    "eiVariableAssignmentInConstant", "eiVariableNotArray", "eiVariableArray", "eiCodeArray",
+    "eiConstantLocal", "eiCodeParams", "eiRecursiveLocals", "eiNoFunctionParams",
+    "eiNestingTooDeep",
+};
+
+static TErrorInfo* NewError(TErrorType ErrorType) {
+  auto* Error = new TErrorInfo;
+  Error->ErrorType = ErrorType;
+  Error->Info = nullptr;
+  Error->InfoPointer = nullptr;
+  Error->Next = nullptr;
+  Error->Prev = nullptr;
+  Error->ExpectedToken = ttNone;
+  Error->FoundToken = ttNone;
+  Error->Identifier = nullptr;
+  Error->ToType = nullptr;
+  return Error;
+}
+
+TErrorInfo* TErrorInfo::Create(TErrorType ErrorType) { return Create(ErrorType, CurrentToken); }
+
+TErrorInfo* TErrorInfo::Create(TErrorType ErrorType, const TTokenInfo& Token) {
+  TErrorInfo* Error = NewError(ErrorType);
+  if (Token.Token == ttLine) {
+    // A line break marks the end of the line it closes.
+    Error->Start = Token.Stop;
+    Error->Length = 0;
+    Error->Line = Token.Line - 1;
+    Error->LineStart = Token.Start;
+  } else {
+    Error->Start = Token.Start;
+    Error->Length = Token.Length();
+    Error->Line = Token.Line;
+    Error->LineStart = Token.LineStart;
+  }
+  return Error;
+}
+
+TErrorInfo* TErrorInfo::Create(TErrorType ErrorType, const TRangeInfo& Range) {
+  TErrorInfo* Error = NewError(ErrorType);
+  Error->Start = Range.Start;
+  Error->Length = Range.Length();
+  Error->Line = Range.Line;
+  Error->LineStart = Range.LineStart;
+  return Error;
+}
+
+static void Append(TDocumentInfo* Document, TErrorInfo* Error) {
+  Error->Next = nullptr;
+  if (!Document->Errors) Document->Errors = Error;
+  Error->Prev = Document->LastError;
+  if (Error->Prev) Error->Prev->Next = Error;
+  Document->LastError = Error;
+}
+
+bool TErrorInfo::Report() {
+  if (CurrentToken.Error) {
+    Free();
+    return false;
+  }
+  CurrentToken.Error = true;
+  Append(CurrentToken.Document, this);
+  return true;
+}
+
+void TErrorInfo::Pull() { Pull(CurrentToken.Document); }
+
+void TErrorInfo::Pull(TDocumentInfo* Document) {
+  if (Document->Errors == this) Document->Errors = Next;
+  if (Document->LastError == this) Document->LastError = Prev;
+  if (Prev) Prev->Next = Next;
+  if (Next) Next->Prev = Prev;
+  Free();
+}
+
+void TErrorInfo::Free() {
+  StrDispose(Info);
+  delete this;
+}
+
+// ---- Messages --------------------------------------------------------------
+
+static std::string Text(const char* Value) { return Value ? Value : ""; }
+
+static std::string NameOf(const TIdentifier* Identifier) {
+  return Identifier ? Text(Identifier->Name) : std::string();
+}
+
+// Three messages print names the way a 255-character string would hold them.
+static std::string ShortNameOf(const TIdentifier* Identifier) { return NameOf(Identifier).substr(0, 255); }
+
+static std::string KindName(TIdentifierType Kind) {
+  return Kind <= itFunction ? IdentifierTypeNames[Kind] : "";
+}
+
+static std::string TokenName(TTokenType Token) {
+  return Token < TokenTypeCount ? TokenNames[Token] : "";
+}
+
+std::string TErrorInfo::ToString() const {
+  switch (ErrorType) {
+    case eiInvalidChars:
+      return (Length <= 1 ? "Invalid character '" : "Invalid characters '") + Text(Info) + "'";
+    case eiNumInIdent:
+      return "Identifiers can't begin with numerals";
+    case eiExpectedToken:
+      if (!Info) return "Expected '" + TokenName(ExpectedToken) + "', but found '" + TokenName(FoundToken) + "'";
+      return "Expected '" + TokenName(ExpectedToken) + "', but found '" + Info + "' (" + TokenName(FoundToken) + ")";
+    case eiUnexpectedToken:
+      if (!Info) return "Unexpected '" + TokenName(UnexpectedToken) + "'";
+      return "Unexpected '" + Text(Info) + "' (" + TokenName(UnexpectedToken) + ")";
+    case eiChildErrors:
+      return (Child ? Child->Name : std::string()) + " has errors";
+    case eiRedeclared:
+      return "'" + ShortNameOf(Identifier) + "' has already been declared as a " + Text(InfoPointer);
+    case eiExpectedIdentifier:
+      return "Expected '" + KindName(ExpectedIdentifier) + "', but found '" + Text(InfoPointer) + "' (" +
+             KindName(FoundIdentifier) + ")";
+    case eiUndeclaredIdentifier:
+      return "Undeclared identifier '" + Text(Info) + "'";
+    case eiConstantNeedInit:
+      return "Constant variable '" + Text(Info) + "' needs initialization";
+    case eiUnexpectedIdentifier:
+      return "Unexpected identifier '" + NameOf(Identifier) + "' (" +
+             (Identifier ? KindName(Identifier->IdentifierType) : std::string()) + ")";
+    case eiParameterCount:
+      return "Function '" + NameOf(CalledFunction) + "' needs " +
+             std::to_string(CalledFunction ? CalledFunction->Header.Parameters.size() : 0) +
+             " parameters, but found " + std::to_string(ParameterCount);
+    case eiWrongReturn:
+      if (CalledFunction && CalledFunction->Header.Returns == NothingType)
+        return "Cannot return a value from function '" + NameOf(CalledFunction) + "'";
+      return "Cannot return without a value from function '" + NameOf(CalledFunction) + "'";
+    case eiDoubleEquals:
+      return "You need two equal signs to do a equality test";
+    case eiExitWhen:
+      return "'exitwhen' without a loop";
+    case eiInvalidReal:
+      return "Invalid floating point number";
+    case eiInvalidHex:
+      return "Invalid hex number";
+    case eiInvalidOctal:
+      return "Invalid octal number";
+    case eiUnterminatedRawId:
+      return "The raw id was not terminated";
+    case eiInvalidRawId:
+      return "Raw id with size " + std::to_string(RawIdLength) + " found, but the length must be 4 or 1";
+    case eiUnterminatedString:
+      return "The string was not terminated";
+    case eiInvalidStringEscape:
+      return "'" + std::string(1, EscapeChar) + "' is not a valid string escape character";
+    case eiLostLocal:
+      return "Local variable declarations must be at the start of a function";
+    case eiArithmetic:
+      return "Cannot perform arithmetic operations on type '" + NameOf(FromType) + "'";
+    case eiConvertType:
+      return "Unable to convert type '" + NameOf(FromType) + "' to type '" + NameOf(ToType) + "'";
+    case eiBoolean:
+      return "Cannot perform logic operations on type '" + NameOf(FromType) + "'";
+    case eiUsedInDeclaration:
+      return "'" + ShortNameOf(Identifier) + "' is used in it's own declaration";
+    case eiUninitializedVariable:
+      return "'" + ShortNameOf(Identifier) + "' is used before it's initialized";
+    case eiVariableInConstant:
+      return "Variable '" + NameOf(Identifier) + "' is not constant";
+    case eiFunctionInGlobal:
+      return "User function '" + NameOf(CalledFunction) + "' can't be used in globals";
+    case eiArrayInitiation:
+      return "Array variable '" + NameOf(Identifier) + "' can't be initialized";
+    case eiFunctionInConstant:
+      return "Function '" + NameOf(CalledFunction) + "' is not constant";
+    case eiConstantAssignment:
+      return "Unknown Error";
+    case eiVariableAssignmentInConstant:
+      return "Can't assign to variable '" + NameOf(Identifier) + "' in a constant function";
+    case eiVariableNotArray:
+      return "Variable '" + NameOf(Identifier) + "' is not an array";
+    case eiVariableArray:
+      return "Variable '" + NameOf(Identifier) + "' is an array";
+    case eiCodeArray:
+      return "Type 'code' can't be used to create an array";
+    case eiConstantLocal:
+      return "Local variables can not be constant";
+    case eiCodeParams:
+      return "Function '" + NameOf(CalledFunction) + "' passed as code can't have parameters";
+    case eiRecursiveLocals:
+      return "Recursive function calls are not permitted in local declarations";
+    case eiNoFunctionParams:
+      return "Function calls must have a parameter list";
+    case eiNestingTooDeep:
+      return "Nesting too deep";
+  }
+  return "Unknown Error";
+}
+
+// ---- Document tree ---------------------------------------------------------
+
+void TDocumentInfo::GenerateChildErrors() {
+  for (TDocumentInfo* Child = Children; Child; Child = Child->Next) {
+    if (Child->Errors) {
+      TErrorInfo* Error = NewError(eiChildErrors);
+      Error->Child = Child;
+      Error->Start = Child->Start;
+      Error->Length = GetLength(Child->Start, Child->Stop);
+      Error->Line = Child->Line;
+      Error->LineStart = Child->LineStart;
+      Append(this, Error);
+    }
+    Child->GenerateChildErrors();
+  }
+}
+
+void TDocumentInfo::Free() {
+  for (TDocumentInfo* Child = Children; Child;) {
+    TDocumentInfo* NextChild = Child->Next;
+    Child->Free();
+    Child = NextChild;
+  }
+  for (TErrorInfo* Error = Errors; Error;) {
+    TErrorInfo* NextError = Error->Next;
+    Error->Free();
+    Error = NextError;
+  }
+  if (Owner) delete[] Input;
+  delete this;
+}
+
+// ---- Scanning --------------------------------------------------------------
+
+void Init() {
+  InitKeywords();
+  for (TCharHandler& Handler : CharHandlers) Handler = UnknownProc;
+  for (int C = 1; C <= 32; ++C) CharHandlers[C] = WhiteProc;
+  CharHandlers[0] = NullProc;
+  CharHandlers['\n'] = LineFeedProc;
+  CharHandlers['\r'] = CarrigeReturnProc;
+  for (int C = 'A'; C <= 'Z'; ++C) CharHandlers[C] = IdentifierProc;
+  for (int C = 'a'; C <= 'z'; ++C) CharHandlers[C] = IdentifierProc;
+  CharHandlers['_'] = IdentifierProc;
+  for (int C = '1'; C <= '9'; ++C) CharHandlers[C] = NumProc;
+  CharHandlers['0'] = ZeroProc;
+  CharHandlers['.'] = RealProc;
+  CharHandlers['$'] = HexProc;
+  CharHandlers['"'] = StringProc;
+  CharHandlers['\''] = RawIdProc;
+  CharHandlers['/'] = CommentProc;
+  CharHandlers['='] = EqualProc;
+  CharHandlers['!'] = ExclamationProc;
+  CharHandlers['<'] = LessProc;
+  CharHandlers['>'] = GreaterProc;
+  CharHandlers[','] = CommaProc;
+  CharHandlers['('] = ParentOpenProc;
+  CharHandlers[')'] = ParentCloseProc;
+  CharHandlers['['] = SquareOpenProc;
+  CharHandlers[']'] = SquareCloseProc;
+  CharHandlers['+'] = AddProc;
+  CharHandlers['-'] = SubProc;
+  CharHandlers['*'] = MulProc;
+}
+
+TDocumentInfo* Parse(const char* Text) {
+  auto* Root = new TDocumentInfo;
+  Root->Name = "Test";
+  Root->Input = Text;
+  CurrentDocumentInfo = Root;
+  Cursor = Text;
+  CurrentToken.Token = ttNone;
+  CurrentToken.Document = Root;
+  CurrentToken.Line = 0;
+  CurrentToken.LineStart = Text;
+  Next();
+  return Root;
+}
+
+void Next() {
+  do {
+    CurrentToken.Start = Cursor;
+    CurrentToken.Error = false;
+  } while (!CharHandlers[uint8_t(*Cursor)]());
+}
+
+void Next(TRangeInfo& Range) {
+  Range.Stop = CurrentToken.Stop;
+  Next();
+}
+
+static char* CurrentTextIfNamed() {
+  if (CurrentToken.Token == ttIdentifier || CurrentToken.Token == ttNumber) return CurrentToken.StrNew();
+  return nullptr;
+}
+
+void Expected(TTokenType Token, bool Advance) {
+  TErrorInfo* Error = TErrorInfo::Create(eiExpectedToken);
+  Error->ExpectedToken = Token;
+  Error->FoundToken = CurrentToken.Token;
+  Error->Info = CurrentTextIfNamed();
+  Error->Report();
+  if (Advance) Next();
+}
+
+void Unexpected(bool Advance) {
+  TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedToken);
+  Error->UnexpectedToken = CurrentToken.Token;
+  Error->Info = CurrentTextIfNamed();
+  Error->Report();
+  if (Advance) Next();
+}
+
+void UnexpectedIdentifier(TIdentifier* Identifier, bool Advance) {
+  TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedIdentifier);
+  Error->Identifier = Identifier;
+  Error->Report();
+  if (Advance) Next();
+}
+
+bool Match(TTokenType Token, bool Advance, bool AdvanceOnMismatch) {
+  if (CurrentToken.Token == Token) {
+    if (Advance) Next();
+    return true;
+  }
+  Expected(Token, AdvanceOnMismatch);
+  return false;
+}
+
+// ---- Comments and child documents -------------------------------------------
+
+static bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
+static bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }
+
+static void CreateDocument(const char* Name, const char* Text, const char* Stop) {
+  auto* Child = new TDocumentInfo;
+  Child->Name = Name;
+  Child->Start = CurrentToken.Start;
+  Child->Stop = Stop;
+  Child->Owner = CurrentDocumentInfo;
+  Child->Line = CurrentToken.Line;
+  Child->LineStart = CurrentToken.LineStart;
+  Child->Input = Text;
+  Child->Next = CurrentDocumentInfo->Children;
+  CurrentDocumentInfo->Children = Child;
+
+  Cursor = Text;
+  CurrentToken.Line = 0;
+  CurrentToken.LineStart = Text;
+  CurrentDocumentInfo = Child;
+  CurrentToken.Document = Child;
+}
+
+static void OpenChildDocument() {
+  std::string Text = "Hello,\n\nThis is a dummy child with errors.\nYou found this on line " +
+                     std::to_string(CurrentToken.Line) + " on " + CurrentDocumentInfo->Name + ".";
+  char* Buffer = new char[Text.size() + 1];
+  std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
+  CreateDocument("Some command", Buffer, Cursor);
+}
+
+static bool CommentProc() {
+  ++Cursor;
+  if (*Cursor != '/') {
+    CurrentToken.Token = ttDiv;
+    CurrentToken.Stop = Cursor;
+    return true;
+  }
+  ++Cursor;
+  bool Directive = Cursor[0] == '!' &&
+                   (CurrentToken.Token == ttLine || CurrentToken.Token == ttNone) &&
+                   IsWhite(Cursor[1]);
+  while (!IsLineEnd(*Cursor)) ++Cursor;
+  if (Directive) OpenChildDocument();
+  return false;
+}
+
+}  // namespace torvane

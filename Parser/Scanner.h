@@ -1,0 +1,220 @@
+// Token and range records, diagnostics, the document tree and the pull
+// scanner. All scanner state is process-wide: one text is checked at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Tokens.h"
+
+namespace torvane {
+
+struct TDocumentInfo;
+struct TIdentifier;
+struct TFunction;
+struct TType;
+enum TIdentifierType : uint8_t;
+
+// One scanned token: a half-open stretch [Start, Stop) of its document's text.
+// For ttLine, Start is the first character of the line the break ends, Stop is
+// the break itself, and Line/LineStart already describe the next line.
+struct TTokenInfo {
+  TTokenType Token = ttNone;
+  uint8_t Hash = 0;                 // byte sum of an identifier or keyword
+  const char* Stop = nullptr;
+  const char* Start = nullptr;
+  TDocumentInfo* Document = nullptr;  // receives diagnostics reported at this token
+  uint32_t Line = 0;                // counted from 0
+  const char* LineStart = nullptr;
+  bool Error = false;               // a diagnostic is already recorded on this token
+
+  uint32_t Length() const;
+  // A new NUL-terminated copy of the token text, released with StrDispose.
+  char* StrNew() const;
+};
+
+// A stretch of source, usually from the first token of a construct to the
+// end of a later one. Same fields and meaning as the tail of TTokenInfo.
+struct TRangeInfo {
+  const char* Stop = nullptr;
+  const char* Start = nullptr;
+  TDocumentInfo* Document = nullptr;
+  uint32_t Line = 0;
+  const char* LineStart = nullptr;
+
+  // Starts the range at the current token (a line break becomes the empty
+  // position at the end of the line it closes).
+  inline void Create();
+  inline void Expand();                          // to the current token's Stop
+  void Expand(const TRangeInfo& Other) { Stop = Other.Stop; }
+  uint32_t Length() const;
+};
+
+// Stop - Start; throws std::overflow_error when Stop lies before Start.
+uint32_t GetLength(const char* Start, const char* Stop);
+// True when [Start, Stop) holds exactly the bytes of Name.
+bool ComparePChar(const char* Start, const char* Stop, const char* Name);
+// Byte sum of Name modulo 256: the Hash of the identifier token with that text.
+uint8_t HashString(const char* Name);
+char* StrNew(const char* Start, const char* Stop);
+void StrDispose(char* Text);
+
+enum TErrorType : uint8_t {
+  eiInvalidChars,
+  eiNumInIdent,
+  eiExpectedToken,
+  eiUnexpectedToken,
+  eiChildErrors,
+  eiRedeclared,
+  eiExpectedIdentifier,
+  eiUndeclaredIdentifier,
+  eiConstantNeedInit,
+  eiUnexpectedIdentifier,
+  eiParameterCount,
+  eiWrongReturn,
+  eiDoubleEquals,
+  eiExitWhen,
+  eiInvalidReal,
+  eiInvalidHex,
+  eiInvalidOctal,
+  eiUnterminatedRawId,
+  eiInvalidRawId,
+  eiUnterminatedString,
+  eiInvalidStringEscape,
+  eiLostLocal,
+  eiArithmetic,
+  eiConvertType,
+  eiBoolean,
+  eiUsedInDeclaration,
+  eiUninitializedVariable,
+  eiVariableInConstant,
+  eiFunctionInGlobal,
+  eiArrayInitiation,
+  eiFunctionInConstant,
+  eiConstantAssignment,
+  eiVariableAssignmentInConstant,
+  eiVariableNotArray,
+  eiVariableArray,
+  eiCodeArray,
+  eiConstantLocal,
+  eiCodeParams,
+  eiRecursiveLocals,
+  eiNoFunctionParams,
+  eiNestingTooDeep,  // a construct nested deeper than MaxNestingDepth
+};
+
+inline constexpr int ErrorTypeCount = eiNestingTooDeep + 1;
+// Member names ("eiConvertType"), for machine-readable output.
+extern const char* const ErrorTypeNames[ErrorTypeCount];
+
+// One diagnostic, linked into the error list of its document.
+struct TErrorInfo {
+  const char* Start;
+  uint32_t Length;       // 0 marks a position only
+  uint32_t Line;
+  const char* LineStart;
+  char* Info;            // owned copy of source text, or nullptr
+  const char* InfoPointer;  // borrowed text (a name, an IdentifierTypeNames entry)
+  TErrorInfo* Next;
+  TErrorInfo* Prev;
+  TErrorType ErrorType;
+  union {
+    TTokenType UnexpectedToken;
+    TTokenType ExpectedToken;
+    char EscapeChar;
+    TIdentifierType ExpectedIdentifier;
+  };
+  union {
+    TTokenType FoundToken;
+    TIdentifierType FoundIdentifier;
+  };
+  union {
+    TDocumentInfo* Child;
+    TIdentifier* Identifier;
+    TFunction* CalledFunction;
+    uint32_t RawIdLength;
+    TType* FromType;
+  };
+  union {
+    int32_t ParameterCount;
+    TType* ToType;
+  };
+
+  // At the current token.
+  static TErrorInfo* Create(TErrorType ErrorType);
+  static TErrorInfo* Create(TErrorType ErrorType, const TTokenInfo& Token);
+  static TErrorInfo* Create(TErrorType ErrorType, const TRangeInfo& Range);
+
+  // Appends the record to the current token's document, unless that token
+  // already carries a diagnostic: then the record is freed. Returns whether
+  // it was kept; after the call the caller no longer owns the record.
+  bool Report();
+  // Unlinks the record from the current token's document and frees it.
+  void Pull();
+  // Unlinks the record from Document's list and frees it.
+  void Pull(TDocumentInfo* Document);
+  void Free();
+  // The English message.
+  std::string ToString() const;
+};
+
+// A document of the tree: the root text, or a child opened by "//!".
+struct TDocumentInfo {
+  std::string Name;
+  TDocumentInfo* Children = nullptr;   // newest child first, chained by Next
+  TErrorInfo* Errors = nullptr;
+  TErrorInfo* LastError = nullptr;
+  const char* Start = nullptr;         // child: the directive in the owner's text
+  const char* Stop = nullptr;          // child: end of the directive's line
+  TDocumentInfo* Owner = nullptr;      // nullptr for the root
+  uint32_t Line = 0;                   // child: the directive's line in the owner
+  const char* LineStart = nullptr;     // child: start of that line
+  TDocumentInfo* Next = nullptr;       // child: next sibling
+  const char* Input = nullptr;         // the root's belongs to the caller; a child owns its own
+
+  // Appends one eiChildErrors record per child with errors, then recurses.
+  void GenerateChildErrors();
+  // Frees the document, its children, its records and (for a child) its text.
+  void Free();
+};
+
+// A character handler runs with Cursor and CurrentToken.Start on its byte.
+// It returns true when it produced a token, false when it skipped material
+// and Next must scan on.
+using TCharHandler = bool (*)();
+
+extern TTokenInfo CurrentToken;
+extern const char* Cursor;
+extern TDocumentInfo* CurrentDocumentInfo;
+extern TCharHandler CharHandlers[256];
+
+// Fills CharHandlers; call once before the first Parse.
+void Init();
+// Starts a run over a NUL-terminated text (not copied; keep it alive while the
+// tree is used) and scans the first token. Returns the new root "Test".
+TDocumentInfo* Parse(const char* Text);
+void Next();
+// Next, after moving Range's Stop to the end of the token being consumed.
+void Next(TRangeInfo& Range);
+bool Match(TTokenType Token, bool Advance = true, bool AdvanceOnMismatch = false);
+void Expected(TTokenType Token, bool Advance = false);
+void Unexpected(bool Advance = false);
+void UnexpectedIdentifier(TIdentifier* Identifier, bool Advance = false);
+
+inline void TRangeInfo::Create() {
+  if (CurrentToken.Token == ttLine) {
+    Start = Stop = CurrentToken.Stop;
+    Line = CurrentToken.Line - 1;
+    LineStart = CurrentToken.Start;
+  } else {
+    Start = CurrentToken.Start;
+    Stop = CurrentToken.Stop;
+    Line = CurrentToken.Line;
+    LineStart = CurrentToken.LineStart;
+  }
+  Document = CurrentToken.Document;
+}
+
+inline void TRangeInfo::Expand() { Stop = CurrentToken.Stop; }
+
+}  // namespace torvane

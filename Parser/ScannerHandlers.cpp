@@ -1,0 +1,253 @@
+#include "ScannerHandlers.h"
+
+#include "Scanner.h"
+
+namespace torvane {
+
+namespace {
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsOctalDigit(char C) { return C >= '0' && C <= '7'; }
+bool IsHexDigit(char C) { return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
+bool IsIdentifierChar(char C) {
+  return IsDigit(C) || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+}
+bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
+// Every control byte but NUL, LF and CR, and the space.
+bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }
+
+bool Produce(TTokenType Token) {
+  CurrentToken.Token = Token;
+  CurrentToken.Stop = Cursor;
+  return true;
+}
+
+void ReportHere(TErrorType ErrorType) { TErrorInfo::Create(ErrorType)->Report(); }
+
+// A number that runs straight into identifier characters: one identifier
+// token over the whole run, carrying the hash of its text.
+bool RunOnIdentifier() {
+  while (IsIdentifierChar(*Cursor)) ++Cursor;
+  uint8_t Hash = 0;
+  for (const char* P = CurrentToken.Start; P < Cursor; ++P) Hash = uint8_t(Hash + uint8_t(*P));
+  CurrentToken.Hash = Hash;
+  Produce(ttIdentifier);
+  ReportHere(eiNumInIdent);
+  return true;
+}
+
+// Entered on the ".".
+bool RealTail() {
+  ++Cursor;
+  while (IsDigit(*Cursor)) ++Cursor;
+  Produce(ttReal);
+  if (IsIdentifierChar(*Cursor)) {
+    while (IsIdentifierChar(*Cursor)) ++Cursor;
+    CurrentToken.Stop = Cursor;
+    ReportHere(eiInvalidReal);
+  }
+  return true;
+}
+
+// Entered on the prefix: "$", or the "x" or "X" after a "0".
+bool HexTail() {
+  bool Bad = *Cursor == 'X';
+  ++Cursor;
+  if (!IsHexDigit(*Cursor)) Bad = true;
+  while (IsHexDigit(*Cursor)) ++Cursor;
+  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  Produce(ttHex);
+  if (Bad) ReportHere(eiInvalidHex);
+  return true;
+}
+
+bool LineBreak() {
+  CurrentToken.Token = ttLine;
+  CurrentToken.Start = CurrentToken.LineStart;
+  CurrentToken.Stop = Cursor;
+  if (*Cursor++ == '\r' && *Cursor == '\n') ++Cursor;
+  ++CurrentToken.Line;
+  CurrentToken.LineStart = Cursor;
+  return true;
+}
+
+bool OneOrTwo(TTokenType One, TTokenType Two) {
+  ++Cursor;
+  if (*Cursor == '=') {
+    ++Cursor;
+    return Produce(Two);
+  }
+  return Produce(One);
+}
+
+bool Single(TTokenType Token) {
+  ++Cursor;
+  return Produce(Token);
+}
+
+}  // namespace
+
+bool NullProc() {
+  TDocumentInfo* Child = CurrentDocumentInfo;
+  if (!Child->Owner) return Produce(ttEnd);
+  // End of a child: resume in the owner right after the directive.
+  CurrentToken.Line = Child->Line;
+  CurrentToken.LineStart = Child->LineStart;
+  Cursor = Child->Stop;
+  CurrentDocumentInfo = Child->Owner;
+  CurrentToken.Document = Child->Owner;
+  return false;
+}
+
+bool LineFeedProc() { return LineBreak(); }
+bool CarrigeReturnProc() { return LineBreak(); }
+
+bool WhiteProc() {
+  while (IsWhite(*Cursor)) ++Cursor;
+  return false;
+}
+
+bool UnknownProc() {
+  ++Cursor;
+  while (CharHandlers[uint8_t(*Cursor)] == UnknownProc) ++Cursor;
+  CurrentToken.Stop = Cursor;
+  CurrentToken.Token = ttNone;
+  TErrorInfo* Error = TErrorInfo::Create(eiInvalidChars);
+  Error->Info = CurrentToken.StrNew();
+  Error->Report();
+  return false;
+}
+
+bool EqualProc() { return OneOrTwo(ttAssign, ttEqual); }
+bool LessProc() { return OneOrTwo(ttLess, ttLessOrEqual); }
+bool GreaterProc() { return OneOrTwo(ttGreater, ttGreaterOrEqual); }
+
+bool ExclamationProc() {
+  if (Cursor[1] == '=') {
+    Cursor += 2;
+    return Produce(ttNotEqual);
+  }
+  // The "!" heads a run of invalid characters.
+  return UnknownProc();
+}
+
+bool CommaProc() { return Single(ttComma); }
+bool ParentOpenProc() { return Single(ttParentOpen); }
+bool ParentCloseProc() { return Single(ttParentClose); }
+bool SquareOpenProc() { return Single(ttSquareOpen); }
+bool SquareCloseProc() { return Single(ttSquareClose); }
+bool AddProc() { return Single(ttAdd); }
+bool SubProc() { return Single(ttSub); }
+bool MulProc() { return Single(ttMul); }
+
+// ---- Literals --------------------------------------------------------------
+
+bool NumProc() {
+  ++Cursor;
+  while (IsDigit(*Cursor)) ++Cursor;
+  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  if (*Cursor == '.') return RealTail();
+  return Produce(ttNumber);
+}
+
+bool ZeroProc() {
+  ++Cursor;
+  char C = *Cursor;
+  if (C == '.') return RealTail();
+  if (C == 'x' || C == 'X') return HexTail();
+  if (!IsIdentifierChar(C)) return Produce(ttNumber);
+  while (IsOctalDigit(*Cursor)) ++Cursor;
+  bool Bad = IsDigit(*Cursor);
+  while (IsDigit(*Cursor)) ++Cursor;
+  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  Produce(ttOctal);
+  if (Bad) ReportHere(eiInvalidOctal);
+  return true;
+}
+
+bool RealProc() { return RealTail(); }
+bool HexProc() { return HexTail(); }
+
+bool RawIdProc() {
+  ++Cursor;
+  CurrentToken.Token = ttRawId;
+  uint32_t Count = 0;
+  for (;; ++Count, ++Cursor) {
+    char C = *Cursor;
+    if (IsLineEnd(C) || C == '\'') break;
+    if (Count > 4 && IsWhite(C)) {
+      CurrentToken.Stop = Cursor;
+      ReportHere(eiUnterminatedRawId);
+      return true;
+    }
+  }
+  if (*Cursor == '\'') {
+    ++Cursor;
+    CurrentToken.Stop = Cursor;
+    if (Count != 1 && Count != 4) {
+      TErrorInfo* Error = TErrorInfo::Create(eiInvalidRawId);
+      Error->RawIdLength = Count;
+      Error->Report();
+    }
+    return true;
+  }
+  CurrentToken.Stop = Cursor;
+  ReportHere(eiUnterminatedRawId);
+  return true;
+}
+
+bool StringProc() {
+  ++Cursor;
+  const uint32_t FirstLine = CurrentToken.Line;
+  const char* FirstLineStart = CurrentToken.LineStart;
+  CurrentToken.Token = ttString;
+  auto CountBreak = [] {
+    if (*Cursor++ == '\r' && *Cursor == '\n') ++Cursor;
+    ++CurrentToken.Line;
+    CurrentToken.LineStart = Cursor;
+  };
+  for (;;) {
+    switch (*Cursor) {
+      case '\0':
+        CurrentToken.Stop = Cursor;
+        CurrentToken.Line = FirstLine;
+        CurrentToken.LineStart = FirstLineStart;
+        ReportHere(eiUnterminatedString);
+        return true;
+      case '"':
+        ++Cursor;
+        CurrentToken.Stop = Cursor;
+        return true;
+      case '\n':
+      case '\r':
+        CountBreak();
+        break;
+      case '\\': {
+        const char* Backslash = Cursor++;
+        char E = *Cursor;
+        if (E == '\0') break;
+        if (E == '\\' || E == 'b' || E == 'f' || E == 'n' || E == 'r' || E == 't') {
+          ++Cursor;
+          break;
+        }
+        // Report over the backslash and the character, then resume the string.
+        const char* OpeningQuote = CurrentToken.Start;
+        CurrentToken.Start = Backslash;
+        CurrentToken.Stop = Cursor + 1;
+        TErrorInfo* Error = TErrorInfo::Create(eiInvalidStringEscape);
+        Error->EscapeChar = E;
+        Error->Report();
+        CurrentToken.Start = OpeningQuote;
+        if (E == '\n' || E == '\r')
+          CountBreak();
+        else
+          ++Cursor;
+        break;
+      }
+      default:
+        ++Cursor;
+    }
+  }
+}
+
+}  // namespace torvane

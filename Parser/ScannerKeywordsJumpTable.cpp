@@ -1,0 +1,116 @@
+#include "ScannerKeywordsJumpTable.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "Scanner.h"
+
+namespace torvane {
+
+namespace {
+
+// A keyword spelling usable as a template argument, so each comparison works
+// against constants.
+template <size_t N>
+struct Spelling {
+  char Text[N];
+  constexpr Spelling(const char (&Literal)[N]) {
+    for (size_t I = 0; I < N; ++I) Text[I] = Literal[I];
+  }
+  static constexpr uint32_t Length = N - 1;
+};
+
+constexpr uint8_t Hash(const char* Text) {
+  uint8_t H = 0;
+  for (; *Text; ++Text) H = uint8_t(H + uint8_t(*Text));
+  return H;
+}
+
+template <typename T>
+T Load(const char* P) {
+  T Value;
+  std::memcpy(&Value, P, sizeof Value);
+  return Value;
+}
+
+// Compares the word four bytes at a time, then two, then one.
+template <Spelling K>
+bool Is(const char* Word, uint32_t Length) {
+  if (Length != K.Length) return false;
+  uint32_t I = 0;
+  for (; I + 4 <= K.Length; I += 4)
+    if (Load<uint32_t>(Word + I) != Load<uint32_t>(K.Text + I)) return false;
+  if (I + 2 <= K.Length) {
+    if (Load<uint16_t>(Word + I) != Load<uint16_t>(K.Text + I)) return false;
+    I += 2;
+  }
+  return I == K.Length || Word[I] == K.Text[I];
+}
+
+#define KEYWORD(Text, Kind) \
+  case Hash(Text):          \
+    return Is<Text>(Word, Length) ? Kind : ttIdentifier;
+
+TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
+  switch (H) {
+    KEYWORD("globals", ttGlobals)
+    KEYWORD("endglobals", ttEndGlobals)
+    KEYWORD("function", ttFunction)
+    KEYWORD("endfunction", ttEndFunction)
+    KEYWORD("null", ttNull)
+    KEYWORD("true", ttTrue)
+    case Hash("false"):  // shared with "local"; both five letters long
+      if (Is<"false">(Word, Length)) return ttFalse;
+      return Is<"local">(Word, Length) ? ttLocal : ttIdentifier;
+    KEYWORD("takes", ttTakes)
+    KEYWORD("returns", ttReturns)
+    KEYWORD("nothing", ttNothing)
+    KEYWORD("constant", ttConstant)
+    KEYWORD("native", ttNative)
+    KEYWORD("type", ttType)
+    KEYWORD("extends", ttExtends)
+    KEYWORD("array", ttArray)
+    KEYWORD("set", ttSet)
+    KEYWORD("call", ttCall)
+    KEYWORD("and", ttAnd)
+    KEYWORD("not", ttNot)
+    KEYWORD("or", ttOr)
+    KEYWORD("return", ttReturn)
+    KEYWORD("if", ttIf)
+    KEYWORD("endif", ttEndIf)
+    KEYWORD("then", ttThen)
+    KEYWORD("else", ttElse)
+    KEYWORD("elseif", ttElseIf)
+    KEYWORD("loop", ttLoop)
+    KEYWORD("endloop", ttEndLoop)
+    KEYWORD("exitwhen", ttExitwhen)
+    KEYWORD("debug", ttDebug)
+    default:
+      return ttIdentifier;
+  }
+}
+
+#undef KEYWORD
+
+static_assert(Hash("false") == Hash("local"));
+
+bool IsIdentifierChar(char C) {
+  return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+}
+
+}  // namespace
+
+void InitKeywords() {}
+
+bool IdentifierProc() {
+  uint8_t H = uint8_t(*Cursor++);
+  while (IsIdentifierChar(*Cursor)) H = uint8_t(H + uint8_t(*Cursor++));
+  CurrentToken.Token = ttIdentifier;
+  CurrentToken.Hash = H;
+  CurrentToken.Stop = Cursor;
+  const uint32_t Length = uint32_t(Cursor - CurrentToken.Start);
+  if (Length >= 2 && Length <= 11) CurrentToken.Token = Classify(H, CurrentToken.Start, Length);
+  return true;
+}
+
+}  // namespace torvane

@@ -1,0 +1,19 @@
+// Statements of a function body.
+#pragma once
+
+#include "Scopes.h"
+
+namespace torvane {
+
+extern int32_t LoopDepth;
+extern TErrorInfo* LastReturnError;       // the previous return's conversion error
+extern TDocumentInfo* LastReturnDocument; // the document whose list holds it
+extern bool LocalsClosed;
+extern bool ReturnMissing;
+
+// Depth of nested "if" and "loop" blocks; bounded by MaxNestingDepth.
+extern int BlockDepth;
+
+void ParseStatement();
+
+}  // namespace torvane

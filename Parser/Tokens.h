@@ -1,0 +1,81 @@
+// Token kinds of the JASS scanner and their display names.
+#pragma once
+
+#include <cstdint>
+
+namespace torvane {
+
+// Kinds of tokens. The order is fixed: diagnostics store kinds by ordinal,
+// and the keywords are exactly ttGlobals..ttDebug.
+enum TTokenType : uint8_t {
+  ttNone,            // before the first token, and after a run of invalid characters
+  ttExpression,      // never scanned; names a missing expression
+  ttLine,            // a line break: LF, CR or CR LF
+  ttEnd,             // the terminating NUL of the root document
+  ttIdentifier,
+  ttNumber,
+  ttOctal,
+  ttReal,
+  ttHex,
+  ttRawId,
+  ttString,
+  ttColon,           // never scanned
+  ttComma,
+  ttSemicolon,       // never scanned
+  ttCurlyOpen,       // never scanned
+  ttCurlyClose,      // never scanned
+  ttParentOpen,
+  ttParentClose,
+  ttSquareOpen,
+  ttSquareClose,
+  ttAssign,
+  ttEqual,
+  ttNotEqual,
+  ttLess,
+  ttLessOrEqual,
+  ttGreater,
+  ttGreaterOrEqual,
+  ttAdd,
+  ttSub,
+  ttDiv,
+  ttMul,
+  ttGlobals,
+  ttEndGlobals,
+  ttFunction,
+  ttEndFunction,
+  ttNull,
+  ttTrue,
+  ttFalse,
+  ttTakes,
+  ttReturns,
+  ttNothing,
+  ttConstant,
+  ttNative,
+  ttType,
+  ttExtends,
+  ttArray,
+  ttSet,
+  ttCall,
+  ttAnd,
+  ttNot,
+  ttOr,
+  ttReturn,
+  ttLocal,
+  ttIf,
+  ttEndIf,
+  ttThen,
+  ttElse,
+  ttElseIf,
+  ttLoop,
+  ttEndLoop,
+  ttExitwhen,
+  ttDebug,
+};
+
+inline constexpr int TokenTypeCount = ttDebug + 1;
+inline constexpr TTokenType FirstKeyword = ttGlobals;
+
+// Display names, quoted by the diagnostics; a keyword's name is its spelling.
+extern const char* const TokenNames[TokenTypeCount];
+
+}  // namespace torvane

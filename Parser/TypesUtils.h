@@ -1,0 +1,17 @@
+// Type rules: which base types convert, which take arithmetic.
+#pragma once
+
+#include "Scopes.h"
+
+namespace torvane {
+
+// True exactly for the fifteen convertible (From, To) pairs of base types.
+bool CompitableBaseTypes(TType* From, TType* To);
+// T when its base type is integer or real (or their constant types); else
+// reports eiArithmetic over Range and returns nullptr. nullptr passes silently.
+TType* CompitableArithmetic(TType* T, const TRangeInfo& Range);
+// Whether a value of type From may stand where To is expected; an unknown
+// (nullptr) type on either side converts.
+bool CanConvertType(TType* From, TType* To);
+
+}  // namespace torvane

@@ -1,0 +1,109 @@
+// Helpers shared by the library tests: run the scanner or the whole checker
+// over a small text and collect what came out as plain values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Blocks.h"
+#include "Scanner.h"
+#include "Scopes.h"
+
+namespace torvane::test {
+
+// A diagnostic as a user sees it: line and column counted from 1.
+struct Diag {
+  TErrorType Kind;
+  uint32_t Line;
+  uint32_t Column;
+  uint32_t Length;
+  std::string Message;
+
+  bool operator==(const Diag&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& Out, const Diag& D) {
+  return Out << "{" << ErrorTypeNames[D.Kind] << ", " << D.Line << ", " << D.Column << ", "
+             << D.Length << ", \"" << D.Message << "\"}";
+}
+
+inline Diag ToDiag(const TErrorInfo* E) {
+  return {E->ErrorType, E->Line + 1, uint32_t(E->Start - E->LineStart) + 1, E->Length,
+          E->ToString()};
+}
+
+inline std::vector<Diag> Diagnostics(const TDocumentInfo* Document) {
+  std::vector<Diag> Result;
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Result.push_back(ToDiag(E));
+  return Result;
+}
+
+// Parses and checks Text as a whole script and hands the root document to
+// Inspect while the tree and the global scope are still alive.
+template <typename F>
+void WithCheckedScript(const std::string& Text, F Inspect) {
+  Init();
+  TDocumentInfo* Root = Parse(Text.c_str());
+  auto* Document = new TDocument;
+  Document->Init();
+  Document->Info = Root;
+  ParseDocument(Document);
+  Inspect(Root, Document);
+  Root->Free();
+  Document->Free();
+  delete Document;
+}
+
+// The root document's diagnostics after checking Text as a whole script.
+inline std::vector<Diag> CheckScript(const std::string& Text) {
+  std::vector<Diag> Result;
+  WithCheckedScript(Text, [&](TDocumentInfo* Root, TDocument*) { Result = Diagnostics(Root); });
+  return Result;
+}
+
+// One scanned token, as plain values.
+struct Tok {
+  TTokenType Token;
+  std::string Text;   // Start..Stop
+  uint32_t Line;      // counted from 0, as the scanner keeps it
+  uint32_t Column;    // Start - LineStart, from 0
+};
+
+inline std::ostream& operator<<(std::ostream& Out, const Tok& T) {
+  return Out << "{" << TokenNames[T.Token] << ", \"" << T.Text << "\", " << T.Line << ", "
+             << T.Column << "}";
+}
+
+// Scans Text to its end, calling Visit on every token including ttEnd.
+template <typename F>
+void ScanAll(const std::string& Text, F Visit) {
+  Init();
+  TDocumentInfo* Root = Parse(Text.c_str());
+  for (;;) {
+    Visit(CurrentToken);
+    if (CurrentToken.Token == ttEnd) break;
+    Next();
+  }
+  Root->Free();
+}
+
+inline std::vector<TTokenType> TokenKinds(const std::string& Text) {
+  std::vector<TTokenType> Kinds;
+  ScanAll(Text, [&](const TTokenInfo& T) { Kinds.push_back(T.Token); });
+  return Kinds;
+}
+
+// The diagnostics recorded while only scanning Text (no parser).
+inline std::vector<Diag> ScanDiagnostics(const std::string& Text) {
+  Init();
+  TDocumentInfo* Root = Parse(Text.c_str());
+  while (CurrentToken.Token != ttEnd) Next();
+  std::vector<Diag> Result = Diagnostics(Root);
+  Root->Free();
+  return Result;
+}
+
+}  // namespace torvane::test
