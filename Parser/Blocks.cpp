@@ -1,0 +1,200 @@
+#include "Blocks.h"
+
+#include "Documents.h"
+#include "Expressions.h"
+#include "Statements.h"
+
+namespace torvane {
+
+TScope* CurrentScope = nullptr;
+TScope* GlobalScope = nullptr;
+TFunction* CurrentFunction = nullptr;
+
+void MatchLineEnd() {
+  if (CurrentToken.Token == ttEnd) return;
+  Match(ttLine);
+  while (CurrentToken.Token == ttLine) Next();
+}
+
+// ["constant"] type-name ["array"] name ["=" expression] line-end
+static void ParseGlobal() {
+  bool IsConstant = CurrentToken.Token == ttConstant;
+  if (IsConstant) Next();
+  InConstant = IsConstant;
+
+  TType* VarType = CurrentScope->FindType(true);
+
+  bool IsArray = CurrentToken.Token == ttArray;
+  if (IsArray) Next();
+
+  TTokenInfo NameToken;
+  if (IsArray || IsConstant) NameToken = CurrentToken;
+
+  if (IsArray && TType::BaseType(VarType) == CodeType)
+    TErrorInfo::Create(eiCodeArray, NameToken)->Report();
+
+  TVariable* Variable = CurrentScope->DeclareVariable();
+  Variable->VariableType = VarType;
+  if (IsArray) Variable->Include(vfArray);
+  if (IsConstant) Variable->Include(vfConstant);
+
+  if (CurrentToken.Token == ttAssign) {
+    Next();
+    if (IsArray) {
+      TErrorInfo* Error = TErrorInfo::Create(eiArrayInitiation, NameToken);
+      Error->Identifier = Variable;
+      Error->Report();
+    }
+    DeclaredVariable = Variable;
+    InGlobalInit = true;
+    ParseRootExpression(VarType);
+    InGlobalInit = false;
+    DeclaredVariable = nullptr;
+  } else if (IsConstant) {
+    TErrorInfo* Error = TErrorInfo::Create(eiConstantNeedInit, NameToken);
+    Error->Info = NameToken.StrNew();
+    Error->Report();
+  }
+
+  InConstant = false;
+  MatchLineEnd();
+}
+
+void ParseGlobals() {
+  Match(ttGlobals);
+  MatchLineEnd();
+  for (;;) {
+    switch (CurrentToken.Token) {
+      case ttIdentifier:
+      case ttConstant:
+        ParseGlobal();
+        continue;
+      case ttLine:
+        Next();
+        continue;
+      case ttEndGlobals:
+      case ttEnd:
+        break;
+      default:
+        Unexpected(true);
+        continue;
+    }
+    break;
+  }
+  Match(ttEndGlobals);
+}
+
+void ParseType() {
+  Match(ttType);
+  TType* Type = CurrentScope->DeclareType();
+  Match(ttExtends);
+  Type->Extends = CurrentScope->FindType(true);
+  MatchLineEnd();
+}
+
+// "takes" ("nothing" | type name {"," type name}) "returns" ("nothing" | type)
+static void ParseHeader(TFunctionHeader& Header) {
+  Match(ttTakes);
+  if (CurrentToken.Token == ttNothing) {
+    Next();
+  } else {
+    for (;;) {
+      // One slot per pass, even when the type or the name is missing.
+      Header.Parameters.push_back(nullptr);
+      TType* ParameterType = CurrentScope->FindType(true);
+      TVariable* Parameter = CurrentScope->DeclareVariable();
+      Header.Parameters.back() = Parameter;
+      Parameter->VariableType = ParameterType;
+      Parameter->Initialized = true;
+      Parameter->Flags = FlagOf(vfParameter);
+      if (CurrentToken.Token != ttComma) break;
+      Next();
+    }
+  }
+  Match(ttReturns);
+  if (CurrentToken.Token == ttNothing) {
+    Next();
+    Header.Returns = NothingType;
+  } else {
+    Header.Returns = CurrentScope->FindType(true);
+  }
+}
+
+static bool EndsFunctionBody(TTokenType Token) {
+  return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
+         Token == ttEndFunction || Token == ttNative;
+}
+
+static void ParseFunction() {
+  bool IsConstant = CurrentToken.Token == ttConstant;
+  if (IsConstant) Next();
+  InConstant = IsConstant;
+
+  bool IsNative = CurrentToken.Token == ttNative;
+  if (IsNative) Next();
+  if (!IsNative) Match(ttFunction);
+
+  TFunction* Function = CurrentScope->DeclareFunction();
+  Function->Native = IsNative;
+  Function->Constant = IsConstant;
+
+  CurrentFunction = Function;
+  TScope* OuterScope = CurrentScope;
+  CurrentScope = Function->Scope;
+
+  LoopDepth = 0;
+  LastReturnError = nullptr;
+  LastReturnDocument = nullptr;
+  LocalsClosed = false;
+  ReturnMissing = true;
+  BlockDepth = 0;
+
+  ParseHeader(Function->Header);
+
+  if (!IsNative) {
+    while (!EndsFunctionBody(CurrentToken.Token)) ParseStatement();
+    TType* Returns = Function->Header.Returns;
+    if (ReturnMissing && Returns && Returns != NothingType) Match(ttReturn);
+    Match(ttEndFunction);
+  }
+
+  InConstant = false;
+  CurrentScope = OuterScope;
+  CurrentFunction = nullptr;
+  LoopDepth = 0;
+  MatchLineEnd();
+}
+
+void ParseDocument(TDocument* Document) {
+  GlobalScope = Document;
+  Document->Parent = nullptr;
+  CurrentScope = GlobalScope;
+  for (;;) {
+    switch (CurrentToken.Token) {
+      case ttLine:
+        Next();
+        break;
+      case ttGlobals:
+        ParseGlobals();
+        break;
+      case ttFunction:
+      case ttConstant:
+      case ttNative:
+        ParseFunction();
+        break;
+      case ttType:
+        ParseType();
+        break;
+      case ttEnd:
+        Document->Info->GenerateChildErrors();
+        CurrentScope = nullptr;
+        GlobalScope = nullptr;
+        return;
+      default:
+        Unexpected(true);
+        break;
+    }
+  }
+}
+
+}  // namespace torvane

@@ -1,0 +1,384 @@
+#include "Statements.h"
+
+#include "Blocks.h"
+#include "Documents.h"
+#include "Expressions.h"
+#include "TypesUtils.h"
+
+namespace torvane {
+
+int32_t LoopDepth = 0;
+TErrorInfo* LastReturnError = nullptr;
+TDocumentInfo* LastReturnDocument = nullptr;
+bool LocalsClosed = false;
+bool ReturnMissing = false;
+int BlockDepth = 0;
+
+static bool EndsBody(TTokenType Token) {
+  return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
+         Token == ttEndFunction || Token == ttNative;
+}
+
+static bool EndsIfBranch(TTokenType Token) {
+  return EndsBody(Token) || Token == ttEndIf || Token == ttElse || Token == ttElseIf;
+}
+
+static void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
+  TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
+  Error->FromType = From;
+  Error->ToType = To;
+  Error->Report();
+}
+
+// A condition of "if", "elseif" or "exitwhen": an expression that must be boolean.
+static void ParseCondition() {
+  TRangeInfo Range;
+  Range.Create();
+  TType* Type = ParseExpression(Range);
+  if (!CanConvertType(Type, BooleanType)) ReportConvert(Range, Type, BooleanType);
+}
+
+// ["constant"] ["local"] type ["array"] name ["=" expression] line-end.
+// Type is the already resolved type name at the current token, or nullptr.
+static void ParseLocal(TType* Type) {
+  if (CurrentToken.Token == ttConstant) {
+    TErrorInfo::Create(eiConstantLocal)->Report();
+    Next();
+  }
+  if (LocalsClosed) TErrorInfo::Create(eiLostLocal)->Report();
+  Match(ttLocal);
+
+  TType* LocalType;
+  if (Type) {
+    Next();
+    LocalType = Type;
+  } else {
+    LocalType = CurrentScope->FindType(true);
+  }
+
+  bool IsArray = CurrentToken.Token == ttArray;
+  if (IsArray) Next();
+
+  TTokenInfo NameToken;
+  if (IsArray) NameToken = CurrentToken;
+  if (IsArray && TType::BaseType(LocalType) == CodeType)
+    TErrorInfo::Create(eiCodeArray, NameToken)->Report();
+
+  TVariable* Variable = CurrentScope->DeclareVariable();
+  Variable->VariableType = LocalType;
+  Variable->Flags = FlagOf(vfLocal);
+  if (IsArray) {
+    Variable->Include(vfArray);
+    Variable->Initialized = true;
+  }
+
+  if (CurrentToken.Token == ttAssign) {
+    Next();
+    if (IsArray) {
+      TErrorInfo* Error = TErrorInfo::Create(eiArrayInitiation, NameToken);
+      Error->Identifier = Variable;
+      Error->Report();
+    }
+    Variable->Initialized = true;
+    InLocalInit = true;
+    DeclaredVariable = Variable;
+    TRangeInfo Range;
+    Range.Create();
+    TType* ValueType = ParseExpression(Range);
+    if (!CanConvertType(ValueType, LocalType)) ReportConvert(Range, ValueType, LocalType);
+    DeclaredVariable = nullptr;
+    InLocalInit = false;
+  }
+  MatchLineEnd();
+}
+
+// ["set"] name ["[" expression "]"] "=" expression line-end.
+static void ParseSet(TVariable* Variable) {
+  if (CurrentToken.Token == ttDebug) Next();
+  Match(ttSet);
+
+  TTokenInfo NameToken = CurrentToken;
+  if (Variable)
+    Next();
+  else
+    Variable = CurrentScope->FindVariable(true);
+
+  if (Variable && InConstant && !Variable->Has(vfLocal) && !Variable->Has(vfParameter)) {
+    TErrorInfo* Error = TErrorInfo::Create(eiVariableAssignmentInConstant, NameToken);
+    Error->Identifier = Variable;
+    Error->Report();
+  }
+
+  if (CurrentToken.Token == ttSquareOpen) {
+    Next();
+    if (Variable && !Variable->Has(vfArray)) {
+      TErrorInfo* Error = TErrorInfo::Create(eiVariableNotArray, NameToken);
+      Error->Identifier = Variable;
+      Error->Report();
+    }
+    TRangeInfo Index;
+    Index.Create();
+    TType* IndexType = ParseExpression(Index);
+    if (!CanConvertType(IndexType, IntegerType)) ReportConvert(Index, IndexType, IntegerType);
+    Match(ttSquareClose);
+  } else if (Variable && Variable->Has(vfArray)) {
+    TErrorInfo* Error = TErrorInfo::Create(eiVariableArray, NameToken);
+    Error->Identifier = Variable;
+    Error->Report();
+  }
+
+  Match(ttAssign);
+
+  TRangeInfo Range;
+  Range.Create();
+  TType* ValueType = ParseExpression(Range);
+  if (Variable) {
+    if (!CanConvertType(ValueType, Variable->VariableType))
+      ReportConvert(Range, ValueType, Variable->VariableType);
+    Variable->Initialized = true;
+  }
+  MatchLineEnd();
+}
+
+// ["call"] name "(" arguments ")" line-end.
+static void ParseCall(TFunction* Function) {
+  if (CurrentToken.Token == ttDebug) Next();
+  Match(ttCall);
+  if (!Function) Function = CurrentScope->FindFunction(false);
+  TRangeInfo Scratch;
+  Scratch.Create();
+  ParseFunctionCall(Scratch, Function);
+  MatchLineEnd();
+}
+
+static void ReportWrongReturn(const TTokenInfo& ReturnToken) {
+  TErrorInfo* Error = TErrorInfo::Create(eiWrongReturn, ReturnToken);
+  Error->CalledFunction = CurrentFunction;
+  Error->Report();
+}
+
+// "return" [expression] line-end. Only the last return of a function keeps
+// its conversion error: each return withdraws the one before it.
+static void ParseReturn() {
+  TTokenInfo ReturnToken = CurrentToken;
+  if (LastReturnError) {
+    LastReturnError->Pull(LastReturnDocument);
+    LastReturnError = nullptr;
+    LastReturnDocument = nullptr;
+  }
+  ReturnMissing = false;
+  Match(ttReturn, true, true);
+
+  TType* Returns = CurrentFunction->Header.Returns;
+  if (CurrentToken.Token == ttLine) {
+    if (Returns != NothingType) ReportWrongReturn(ReturnToken);
+  } else if (Returns == NothingType) {
+    ReportWrongReturn(ReturnToken);
+    TRangeInfo Range;
+    Range.Create();
+    ParseExpression(Range);
+  } else {
+    TRangeInfo Range;
+    Range.Create();
+    TType* ValueType = ParseExpression(Range);
+    if (!CanConvertType(ValueType, Returns)) {
+      TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
+      Error->FromType = ValueType;
+      Error->ToType = Returns;
+      TDocumentInfo* Document = CurrentToken.Document;
+      if (Error->Report()) {
+        LastReturnError = Error;
+        LastReturnDocument = Document;
+      }
+    }
+  }
+  MatchLineEnd();
+}
+
+// Counts the block it is in; refuses to enter one beyond MaxNestingDepth.
+struct TBlockGuard {
+  bool Entered;
+  TBlockGuard() : Entered(BlockDepth < MaxNestingDepth) {
+    if (Entered) ++BlockDepth;
+  }
+  ~TBlockGuard() {
+    if (Entered) --BlockDepth;
+  }
+};
+
+// Skips a block nested too deeply without recursion: the opening keyword at
+// the current token, everything up to its matching end keyword, and the line
+// end after it. Only Open and Close are counted. Stops, without consuming,
+// at a token that ends a function body.
+static void SkipBlock(TTokenType Open, TTokenType Close) {
+  TErrorInfo::Create(eiNestingTooDeep)->Report();
+  if (CurrentToken.Token == ttDebug) Next();
+  int Depth = 0;
+  while (!EndsBody(CurrentToken.Token)) {
+    TTokenType Token = CurrentToken.Token;
+    Next();
+    if (Token == Open) {
+      ++Depth;
+    } else if (Token == Close && --Depth == 0) {
+      MatchLineEnd();
+      return;
+    }
+  }
+}
+
+// "if" condition "then" line-end statements {"elseif" ...} ["else" ...] "endif" line-end.
+static void ParseIf() {
+  TBlockGuard Guard;
+  if (!Guard.Entered) return SkipBlock(ttIf, ttEndIf);
+
+  if (CurrentToken.Token == ttDebug) Next();
+  Match(ttIf);
+  ParseCondition();
+  Match(ttThen);
+  MatchLineEnd();
+  while (!EndsIfBranch(CurrentToken.Token)) ParseStatement();
+
+  bool ElseSeen = false;
+  while (CurrentToken.Token == ttElseIf || CurrentToken.Token == ttElse) {
+    if (CurrentToken.Token == ttElseIf) {
+      if (ElseSeen) Unexpected(false);
+      Next();
+      ParseCondition();
+      Match(ttThen);
+    } else {
+      if (ElseSeen) Unexpected(false);
+      ElseSeen = true;
+      Next();
+    }
+    MatchLineEnd();
+    while (!EndsIfBranch(CurrentToken.Token)) ParseStatement();
+  }
+  Match(ttEndIf);
+  MatchLineEnd();
+}
+
+// "loop" line-end statements "endloop" line-end.
+static void ParseLoop() {
+  TBlockGuard Guard;
+  if (!Guard.Entered) return SkipBlock(ttLoop, ttEndLoop);
+
+  Match(ttLoop);
+  MatchLineEnd();
+  ++LoopDepth;
+  while (!EndsBody(CurrentToken.Token) && CurrentToken.Token != ttEndLoop) ParseStatement();
+  --LoopDepth;
+  Match(ttEndLoop);
+  MatchLineEnd();
+}
+
+// "exitwhen" condition line-end.
+static void ParseExitWhen() {
+  if (LoopDepth <= 0) TErrorInfo::Create(eiExitWhen)->Report();
+  Match(ttExitwhen);
+  ParseCondition();
+  MatchLineEnd();
+}
+
+// A statement that begins with a name: a local without "local", an assignment
+// without "set", or a call without "call".
+static void ParseIdentifier() {
+  TIdentifier* Found = CurrentScope->Find(true);
+  if (!Found) return Unexpected(true);
+  switch (Found->IdentifierType) {
+    case itType:
+      ParseLocal(static_cast<TType*>(Found));
+      break;
+    case itVariable:
+      ParseSet(static_cast<TVariable*>(Found));
+      break;
+    case itFunction:
+      ParseCall(static_cast<TFunction*>(Found));
+      break;
+    default:
+      UnexpectedIdentifier(Found, true);
+      break;
+  }
+}
+
+static void ParseDebug() {
+  TTokenInfo DebugToken = CurrentToken;
+  Next();
+  switch (CurrentToken.Token) {
+    case ttSet:
+      ParseSet(nullptr);
+      break;
+    case ttCall:
+      ParseCall(nullptr);
+      break;
+    case ttIf:
+      ParseIf();
+      break;
+    case ttLoop:
+      ParseLoop();
+      break;
+    default: {
+      TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedToken, DebugToken);
+      Error->UnexpectedToken = ttDebug;
+      Error->Report();
+      break;
+    }
+  }
+}
+
+void ParseStatement() {
+  switch (CurrentToken.Token) {
+    case ttIdentifier:
+    case ttReturns:
+    case ttSet:
+    case ttCall:
+    case ttReturn:
+    case ttIf:
+    case ttLoop:
+    case ttExitwhen:
+    case ttDebug:
+      LocalsClosed = true;
+      break;
+    default:
+      break;
+  }
+
+  switch (CurrentToken.Token) {
+    case ttLine:
+      Next();
+      break;
+    case ttIdentifier:
+      ParseIdentifier();
+      break;
+    case ttReturn:
+    case ttReturns:
+      ParseReturn();
+      break;
+    case ttLocal:
+    case ttConstant:
+      ParseLocal(nullptr);
+      break;
+    case ttSet:
+      ParseSet(nullptr);
+      break;
+    case ttCall:
+      ParseCall(nullptr);
+      break;
+    case ttIf:
+      ParseIf();
+      break;
+    case ttLoop:
+      ParseLoop();
+      break;
+    case ttExitwhen:
+      ParseExitWhen();
+      break;
+    case ttDebug:
+      ParseDebug();
+      break;
+    default:
+      Unexpected(true);
+      break;
+  }
+}
+
+}  // namespace torvane

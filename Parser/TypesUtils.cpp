@@ -1,0 +1,48 @@
+#include "TypesUtils.h"
+
+#include "Documents.h"
+
+namespace torvane {
+
+bool CompitableBaseTypes(TType* From, TType* To) {
+  if (From == NullType)
+    return To == HandleType || To == StringType || To == StringConstantType ||
+           To == IntegerType || To == IntegerConstantType || To == CodeType;
+  if (From == CodeConstantType) return To == CodeType;
+  if (From == BooleanConstantType) return To == BooleanType;
+  if (From == StringConstantType) return To == StringType;
+  if (From == IntegerConstantType)
+    return To == IntegerType || To == RealConstantType || To == RealType;
+  if (From == RealConstantType) return To == RealType;
+  if (From == IntegerType) return To == RealConstantType || To == RealType;
+  return false;
+}
+
+static bool IsNumeric(TType* Base) {
+  return Base == IntegerConstantType || Base == IntegerType || Base == RealConstantType ||
+         Base == RealType;
+}
+
+TType* CompitableArithmetic(TType* T, const TRangeInfo& Range) {
+  if (!T) return nullptr;
+  if (IsNumeric(TType::BaseType(T))) return T;
+  TErrorInfo* Error = TErrorInfo::Create(eiArithmetic, Range);
+  Error->FromType = T;
+  Error->Report();
+  return nullptr;
+}
+
+bool CanConvertType(TType* From, TType* To) {
+  if (!From || !To) return true;
+  if (From == To) return true;
+  // BaseType lies on From's chain before any repetition, so this walk ends
+  // even on a cyclic chain.
+  TType* FromBase = TType::BaseType(From);
+  for (TType* Walk = From;; Walk = Walk->Extends) {
+    if (Walk == To) return true;
+    if (Walk == FromBase) break;
+  }
+  return CompitableBaseTypes(FromBase, TType::BaseType(To));
+}
+
+}  // namespace torvane
