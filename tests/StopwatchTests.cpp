@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "uTimer.h"
+
+namespace torvane {
+namespace {
+
+// GetTime's text as a number; the tests run in the "C" locale.
+double Milliseconds(const std::string& Text) {
+  char* End = nullptr;
+  double Value = std::strtod(Text.c_str(), &End);
+  EXPECT_EQ(*End, '\0') << Text;
+  return Value;
+}
+
+TEST(Stopwatch, FormatsFifteenSignificantDigits) {
+  struct Case {
+    long double Value;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {0, "0"},
+      {2, "2"},
+      {1.5L, "1.5"},
+      {12.34567890123456789L, "12.3456789012346"},
+      {9.9999999999999999L, "10"},       // rounding carries into a new digit
+      {1200, "1200"},                    // zeros before the point stay
+      {-1.5L, "-1.5"},
+      {0.00001L, "0.00001"},             // smallest fixed value
+      {0.000012345L, "0.000012345"},
+      {0.000001L, "1E-6"},
+      {0.0000012345L, "1.2345E-6"},
+      {999999999999999.0L, "999999999999999"},  // 15 digits before the point
+      {1e15L, "1E15"},
+      {123456789012345678.0L, "1.23456789012346E17"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(FormatMilliseconds(C.Value), C.Text) << double(C.Value);
+}
+
+TEST(Stopwatch, UsesTheLocaleDecimalSeparator) {
+  std::string Saved = std::setlocale(LC_NUMERIC, nullptr);
+  const char* Found = nullptr;
+  for (const char* Name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
+                           "fr_FR", "ru_RU.UTF-8", "nl_NL.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, Name)) {
+      Found = Name;
+      break;
+    }
+  }
+  if (!Found) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  std::string Separator = std::localeconv()->decimal_point;
+  std::string Half = FormatMilliseconds(1.5L);
+  std::string Small = FormatMilliseconds(0.0000015L);
+  std::setlocale(LC_NUMERIC, Saved.c_str());
+  ASSERT_EQ(Separator, ",") << Found;
+  EXPECT_EQ(Half, "1,5");
+  EXPECT_EQ(Small, "1,5E-6");
+}
+
+TEST(Stopwatch, MeasuresFromTheMarkInMilliseconds) {
+  StoreTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  double First = Milliseconds(GetTime());
+  double Second = Milliseconds(GetTime());
+  EXPECT_GE(First, 20);
+  EXPECT_LT(First, 10000);
+  EXPECT_GE(Second, First);  // reading leaves the mark where it was
+
+  StoreTime();
+  EXPECT_LT(Milliseconds(GetTime()), First);
+}
+
+TEST(Stopwatch, ZeroFrequencyGivesZero) {
+  int64_t Saved = Frequency;
+  Frequency = 0;
+  std::string Text = GetTime();
+  Frequency = Saved;
+  EXPECT_EQ(Text, "0");
+}
+
+}  // namespace
+}  // namespace torvane
