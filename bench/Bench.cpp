@@ -1,0 +1,274 @@
+// Throughput of the scanner and of the whole check, each set against a plain
+// byte scan of the same text measured in the same run.
+//
+//   torvane-bench [--corpus=DIR] [benchmark flags]
+//
+// Texts come from the corpus folder; without it, from a generated script.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Blocks.h"
+#include "Scanner.h"
+#include "Scopes.h"
+
+namespace {
+
+using namespace torvane;
+
+struct TText {
+  std::string Name;
+  std::vector<std::string> Prelude;  // checked first in the same scope, not timed
+  std::vector<std::string> Parts;    // timed, checked in order in one scope
+  size_t Bytes = 0;                  // of Parts
+  size_t Diagnostics = 0;            // found in Parts by one check
+};
+
+bool ReadFile(const std::string& Path, std::string& Text) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) return false;
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  Text = Out.str();
+  return bool(In);
+}
+
+// A valid script of at least MinBytes: globals, natives and many functions
+// with locals, loops, branches, calls, strings and every kind of literal.
+std::string SyntheticScript(size_t MinBytes) {
+  std::string S =
+      "// generated for the benchmark\n"
+      "type agent extends handle\n"
+      "type unit extends agent\n"
+      "native I2S takes integer i returns string\n"
+      "native GetUnitX takes unit u returns real\n"
+      "globals\n"
+      "    constant real Scale = 1.5\n"
+      "    unit array Units\n"
+      "    string Prefix = \"unit \"\n";
+  const int Counters = 100;
+  for (int I = 0; I < Counters; ++I)
+    S += "    integer Counter" + std::to_string(I) + " = " + std::to_string(I * 37) + "\n";
+  S += "endglobals\n\n";
+  for (int N = 0; S.size() < MinBytes; ++N) {
+    std::string Counter = "Counter" + std::to_string(N % Counters);
+    S += "function F" + std::to_string(N) +
+         " takes integer n, real x returns real\n"
+         "    local integer i = 0\n"
+         "    local real sum = x * Scale\n"
+         "    local string s = Prefix + I2S(n)\n"
+         "    loop\n"
+         "        exitwhen i >= n\n"
+         "        if i == 0x10 or i > 'A000' then\n"
+         "            set sum = sum + GetUnitX(Units[i]) / 2.0\n"
+         "        elseif not (i != 017) then\n"
+         "            set " + Counter + " = " + Counter + " + i * 3\n"
+         "        else\n"
+         "            set s = s + \"\\tx\\\\\" // tab, x, backslash\n"
+         "        endif\n"
+         "        set i = i + 1\n"
+         "    endloop\n";
+    if (N > 0) S += "    call F" + std::to_string(N - 1) + "(n - 1, sum)\n";
+    S += "    return sum\nendfunction\n\n";
+  }
+  return S;
+}
+
+// Byte at a time up to the NUL, as the scanner walks the text.
+size_t CountLineBreaks(const char* P) {
+  size_t Count = 0;
+  for (; *P; ++P) Count += (*P == '\n') | (*P == '\r');
+  return Count;
+}
+
+size_t CountDiagnostics(const TDocumentInfo* Document) {
+  size_t Count = 0;
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) ++Count;
+  for (const TDocumentInfo* Child = Document->Children; Child; Child = Child->Next)
+    Count += CountDiagnostics(Child);
+  return Count;
+}
+
+// Checks Texts in order in Document's scope; appends the roots to Roots.
+void CheckInto(TDocument* Document, const std::vector<std::string>& Texts,
+               std::vector<TDocumentInfo*>& Roots) {
+  for (const std::string& Text : Texts) {
+    TDocumentInfo* Root = Parse(Text.c_str());
+    Document->Info = Root;
+    ParseDocument(Document);
+    Roots.push_back(Root);
+  }
+}
+
+void FreeAll(TDocument* Document, std::vector<TDocumentInfo*>& Roots) {
+  for (TDocumentInfo* Root : Roots) Root->Free();
+  Roots.clear();
+  Document->Free();
+  delete Document;
+}
+
+size_t DiagnosticsOf(const TText& Text) {
+  auto* Document = new TDocument;
+  Document->Init();
+  std::vector<TDocumentInfo*> Roots;
+  CheckInto(Document, Text.Prelude, Roots);
+  size_t First = Roots.size();
+  CheckInto(Document, Text.Parts, Roots);
+  size_t Count = 0;
+  for (size_t I = First; I < Roots.size(); ++I) Count += CountDiagnostics(Roots[I]);
+  FreeAll(Document, Roots);
+  return Count;
+}
+
+void ByteScan(benchmark::State& State, const TText* Text) {
+  for (auto _ : State) {
+    for (const std::string& Part : Text->Parts) {
+      const char* P = Part.c_str();
+      benchmark::DoNotOptimize(P);
+      size_t Breaks = CountLineBreaks(P);
+      benchmark::DoNotOptimize(Breaks);
+    }
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text->Bytes));
+}
+
+void ScanOnly(benchmark::State& State, const TText* Text) {
+  for (auto _ : State) {
+    for (const std::string& Part : Text->Parts) {
+      TDocumentInfo* Root = Parse(Part.c_str());
+      while (CurrentToken.Token != ttEnd) Next();
+      Root->Free();
+    }
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text->Bytes));
+}
+
+// Parse, ParseDocument and the release of the tree and the scope. With a
+// prelude, the prelude's check and the release of the scope are not timed.
+void FullCheck(benchmark::State& State, const TText* Text) {
+  std::vector<TDocumentInfo*> Roots;
+  for (auto _ : State) {
+    bool Prelude = !Text->Prelude.empty();
+    if (Prelude) State.PauseTiming();
+    auto* Document = new TDocument;
+    Document->Init();
+    CheckInto(Document, Text->Prelude, Roots);
+    size_t First = Roots.size();
+    if (Prelude) State.ResumeTiming();
+    CheckInto(Document, Text->Parts, Roots);
+    for (size_t I = First; I < Roots.size(); ++I) Roots[I]->Free();
+    Roots.resize(First);
+    if (Prelude) State.PauseTiming();
+    FreeAll(Document, Roots);
+    if (Prelude) State.ResumeTiming();
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text->Bytes));
+}
+
+std::vector<TText> LoadTexts(const std::string& Corpus, bool& Synthetic) {
+  std::string Common, Blizzard, Map, LargestMap;
+  Synthetic = !(ReadFile(Corpus + "/std/common.j", Common) &&
+                ReadFile(Corpus + "/std/Blizzard.j", Blizzard) &&
+                ReadFile(Corpus + "/maps/warcraftmaul.j", Map) &&
+                ReadFile(Corpus + "/maps/5211dota.j", LargestMap));
+  std::vector<TText> Texts;
+  if (Synthetic) {
+    Texts.push_back({"synthetic", {}, {SyntheticScript(4 << 20)}});
+  } else {
+    Texts.push_back({"common+Blizzard+warcraftmaul", {}, {Common, Blizzard, Map}});
+    Texts.push_back({"common+Blizzard", {}, {Common, Blizzard}});
+    Texts.push_back({"5211dota after std", {Common, Blizzard}, {LargestMap}});
+  }
+  for (TText& Text : Texts) {
+    for (const std::string& Part : Text.Parts) Text.Bytes += Part.size();
+    Text.Diagnostics = DiagnosticsOf(Text);
+  }
+  return Texts;
+}
+
+// Shows the runs as usual and keeps the CPU seconds per iteration of each.
+class TCollector : public benchmark::ConsoleReporter {
+ public:
+  using ConsoleReporter::ConsoleReporter;
+  std::map<std::string, std::vector<double>> Seconds;
+
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    ConsoleReporter::ReportRuns(Runs);
+    for (const Run& R : Runs) {
+      if (R.run_type != Run::RT_Iteration || R.error_occurred) continue;
+      Seconds[R.run_name.function_name].push_back(R.GetAdjustedCPUTime() /
+                                                  benchmark::GetTimeUnitMultiplier(R.time_unit));
+    }
+  }
+
+  // Mean MiB/s of the runs of Name, or 0 when it did not run.
+  double MiBPerSecond(const std::string& Name, size_t Bytes) const {
+    auto It = Seconds.find(Name);
+    if (It == Seconds.end() || It->second.empty()) return 0;
+    double Sum = 0;
+    for (double S : It->second) Sum += S;
+    double Mean = Sum / double(It->second.size());
+    return Mean > 0 ? double(Bytes) / (1024.0 * 1024.0) / Mean : 0;
+  }
+};
+
+void PrintTable(const std::vector<TText>& Texts, const TCollector& Collector) {
+  std::printf(
+      "\n%-30s %8s %6s %11s %11s %11s %7s %7s\n", "text", "MiB", "diags", "bytes MiB/s",
+      "scan MiB/s", "check MiB/s", "scan x", "check x");
+  for (const TText& Text : Texts) {
+    double Bytes = Collector.MiBPerSecond("bytes/" + Text.Name, Text.Bytes);
+    double Scan = Collector.MiBPerSecond("scan/" + Text.Name, Text.Bytes);
+    double Check = Collector.MiBPerSecond("check/" + Text.Name, Text.Bytes);
+    auto Ratio = [&](double Rate) { return Bytes > 0 && Rate > 0 ? Bytes / Rate : 0.0; };
+    std::printf("%-30s %8.2f %6zu %11.1f %11.1f %11.1f %7.1f %7.1f\n", Text.Name.c_str(),
+                double(Text.Bytes) / (1024.0 * 1024.0), Text.Diagnostics, Bytes, Scan, Check,
+                Ratio(Scan), Ratio(Check));
+  }
+  std::printf(
+      "\nCPU time. \"x\": times slower than the byte scan of the same text (0: not run).\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string Corpus = TORVANE_CORPUS;
+  int Kept = 1;
+  for (int I = 1; I < argc; ++I) {
+    if (std::strncmp(argv[I], "--corpus=", 9) == 0)
+      Corpus = argv[I] + 9;
+    else
+      argv[Kept++] = argv[I];
+  }
+  argc = Kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  torvane::Init();
+  bool Synthetic = false;
+  std::vector<TText> Texts = LoadTexts(Corpus, Synthetic);
+  benchmark::AddCustomContext("texts", Synthetic ? "synthetic (corpus not found)" : Corpus);
+  for (const TText& Text : Texts) {
+    benchmark::RegisterBenchmark(("bytes/" + Text.Name).c_str(), ByteScan, &Text)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("scan/" + Text.Name).c_str(), ScanOnly, &Text)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("check/" + Text.Name).c_str(), FullCheck, &Text)
+        ->Unit(benchmark::kMillisecond);
+  }
+
+  TCollector Collector(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                             : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&Collector);
+  PrintTable(Texts, Collector);
+  benchmark::Shutdown();
+  return 0;
+}
