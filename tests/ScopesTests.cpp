@@ -1,0 +1,266 @@
+// Declared names and scopes: the operations called directly with the current
+// token placed on a name, and the redeclaration rules through whole scripts.
+#include <stdexcept>
+
+#include "Documents.h"
+#include "TestUtil.h"
+
+namespace torvane::test {
+namespace {
+
+// A scanner run over Text with its first token current; Text must outlive it.
+struct TRun {
+  TDocumentInfo* Root;
+  explicit TRun(const char* Text) {
+    Init();
+    Root = Parse(Text);
+  }
+  ~TRun() { Root->Free(); }
+  std::vector<Diag> Diags() const { return Diagnostics(Root); }
+};
+
+// A top scope, released with everything declared in it.
+struct TOwnedScope : TScope {
+  TOwnedScope() { Init(); }
+  ~TOwnedScope() { Free(); }
+};
+
+TEST(Scopes, DeclareEntersTheNameInItsBucketAndConsumesIt) {
+  TRun Run("abc\n");
+  TOwnedScope Scope;
+  TVariable* V = Scope.DeclareVariable();
+  ASSERT_NE(V->Name, nullptr);
+  EXPECT_STREQ(V->Name, "abc");
+  EXPECT_EQ(V->IdentifierType, itVariable);
+  EXPECT_EQ(Scope.FBuckets[38], V);
+  EXPECT_EQ(CurrentToken.Token, ttLine);
+  EXPECT_TRUE(Run.Diags().empty());
+}
+
+TEST(Scopes, FindComparesWholeNamesCaseSensitively) {
+  // "ab" and "ba" share bucket 195; "abc" begins with "ab".
+  TRun Run("ab ba abc Ab ab");
+  TOwnedScope Scope;
+  TIdentifier* Ab = Scope.DeclareVariable();
+  TIdentifier* Ba = Scope.DeclareType();
+  EXPECT_EQ(Scope.FBuckets[195], Ab);
+  EXPECT_EQ(Ab->Next, Ba);
+  EXPECT_EQ(Scope.Find(false), nullptr);  // abc
+  Next();
+  EXPECT_EQ(Scope.Find(false), nullptr);  // Ab
+  Next();
+  EXPECT_EQ(Scope.Find(false), Ab);
+  EXPECT_EQ(Scope.Find(itVariable), Ab);
+}
+
+TEST(Scopes, SameNameTwiceInOneScopeKeepsTheFirst) {
+  TRun Run("x x\nx");
+  TOwnedScope Scope;
+  TVariable* First = Scope.DeclareVariable();
+  TType* Second = Scope.DeclareType();
+  EXPECT_EQ(Second->Name, nullptr);
+  EXPECT_EQ(Scope.FIncomplete, Second);
+  EXPECT_EQ(CurrentToken.Token, ttLine);  // the taken name was consumed
+  Next();
+  EXPECT_EQ(Scope.Find(true), First);
+  EXPECT_EQ(Run.Diags(), (std::vector<Diag>{
+                             {eiRedeclared, 1, 3, 1, "'x' has already been declared as a variable"},
+                         }));
+}
+
+TEST(Scopes, MissingNameIsReportedAndParkedWithoutConsuming) {
+  TRun Run("endfunction");
+  TOwnedScope Scope;
+  TFunction* F = Scope.DeclareFunction();
+  EXPECT_EQ(F->Name, nullptr);
+  EXPECT_EQ(Scope.FIncomplete, F);
+  EXPECT_EQ(CurrentToken.Token, ttEndFunction);
+  EXPECT_EQ(Run.Diags(),
+            (std::vector<Diag>{
+                {eiExpectedToken, 1, 1, 11, "Expected 'identifier', but found 'endfunction'"},
+            }));
+}
+
+TEST(Scopes, DeclareFunctionGivesAScopeUnderTheCurrentOne) {
+  TRun Run("f g");
+  TOwnedScope Global;
+  CurrentScope = &Global;
+  TFunction* F = Global.DeclareFunction();
+  CurrentScope = nullptr;
+  ASSERT_NE(F->Scope, nullptr);
+  EXPECT_EQ(F->Scope->Parent, &Global);
+  EXPECT_TRUE(F->Header.Parameters.empty());
+  EXPECT_EQ(F->Header.Returns, nullptr);
+  EXPECT_FALSE(F->Native);
+  EXPECT_FALSE(F->Constant);
+  // Lookups from the function's scope: its own names, then the global
+  // scope, then the built-in types.
+  TVariable* G = F->Scope->DeclareVariable();
+  TRun Names("g f integer");
+  EXPECT_EQ(F->Scope->Find(true), G);
+  Next();
+  EXPECT_EQ(F->Scope->Find(true), F);
+  EXPECT_EQ(F->Scope->Find(false), nullptr);
+  Next();
+  EXPECT_EQ(F->Scope->Find(true), IntegerType);
+}
+
+TEST(Scopes, OuterNamesMayBeHiddenOnlyWhenPlainVariables) {
+  // Global scope: a plain variable v, an array a, a function f; above it the
+  // built-in types. Each name is then declared again in a function's scope.
+  TRun Run("v a f v a f integer");
+  TOwnedScope Global;
+  Global.DeclareVariable();
+  Global.DeclareVariable()->Include(vfArray);
+  CurrentScope = &Global;
+  TFunction* F = Global.DeclareFunction();
+  CurrentScope = nullptr;
+  TVariable* V = F->Scope->DeclareVariable();
+  TVariable* A = F->Scope->DeclareVariable();
+  TVariable* G = F->Scope->DeclareVariable();
+  TVariable* I = F->Scope->DeclareVariable();
+  // All four are declared and hide the outer names.
+  EXPECT_STREQ(V->Name, "v");
+  EXPECT_STREQ(A->Name, "a");
+  EXPECT_STREQ(G->Name, "f");
+  EXPECT_STREQ(I->Name, "integer");
+  EXPECT_EQ(Run.Diags(),
+            (std::vector<Diag>{
+                {eiRedeclared, 1, 9, 1, "'a' has already been declared as a variable"},
+                {eiRedeclared, 1, 11, 1, "'f' has already been declared as a function"},
+                {eiRedeclared, 1, 13, 7, "'integer' has already been declared as a type"},
+            }));
+}
+
+TEST(Scopes, FindByKindReportsUndeclaredAndWrongKinds) {
+  TRun Run("x y x 5 integer");
+  TOwnedScope Scope;
+  Scope.DeclareVariable();
+  EXPECT_EQ(Scope.FindFunction(false), nullptr);  // y
+  EXPECT_EQ(CurrentToken.Token, ttIdentifier);
+  Next();
+  EXPECT_EQ(Scope.FindFunction(true), nullptr);  // x
+  EXPECT_EQ(CurrentToken.Token, ttNumber);       // moved past the name anyway
+  EXPECT_EQ(Scope.FindType(true), nullptr);      // 5: not a name, not consumed
+  EXPECT_EQ(CurrentToken.Token, ttNumber);
+  Next();
+  EXPECT_EQ(Scope.FindType(true), IntegerType);
+  EXPECT_EQ(CurrentToken.Token, ttEnd);
+  EXPECT_EQ(Run.Diags(),
+            (std::vector<Diag>{
+                {eiUndeclaredIdentifier, 1, 3, 1, "Undeclared identifier 'y'"},
+                {eiExpectedIdentifier, 1, 5, 1, "Expected 'function', but found 'x' (variable)"},
+                {eiExpectedToken, 1, 7, 1, "Expected 'identifier', but found '5' (number)"},
+            }));
+}
+
+TEST(Scopes, AddRefusesTheSameIdentifierTwice) {
+  TOwnedScope Scope;
+  auto* T = new TType;
+  T->IdentifierType = itType;
+  T->Name = StrNew("unit", "unit" + 4);
+  auto* Twin = new TType;
+  Twin->IdentifierType = itType;
+  Twin->Name = StrNew("unit", "unit" + 4);
+  Scope.Add(T);
+  Scope.Add(Twin);  // same spelling, other storage: accepted
+  try {
+    Scope.Add(T);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& E) {
+    EXPECT_STREQ(E.what(), "unit is already declared");
+  }
+  EXPECT_EQ(Scope.FBuckets[HashString("unit")], T);
+  EXPECT_EQ(T->Next, Twin);
+  EXPECT_EQ(Twin->Next, nullptr);
+}
+
+TEST(Scopes, BaseTypeEndsOnEveryChain) {
+  TType Widget, Unit, Self, A, B, C;
+  Widget.Extends = HandleType;
+  Unit.Extends = &Widget;
+  Self.Extends = &Self;
+  A.Extends = &B;  // a -> b -> c -> b
+  B.Extends = &C;
+  C.Extends = &B;
+  EXPECT_EQ(TType::BaseType(&Unit), HandleType);
+  EXPECT_EQ(TType::BaseType(IntegerType), IntegerType);
+  EXPECT_EQ(TType::BaseType(nullptr), nullptr);
+  EXPECT_EQ(TType::BaseType(&Self), &Self);
+  EXPECT_EQ(TType::BaseType(&A), &C);
+  EXPECT_EQ(TType::BaseType(&C), &B);
+}
+
+TEST(Scopes, FreeReleasesFunctionsWithTheirScopes) {
+  // Checked by the leak detector: a function with a parameter and a local,
+  // an unnamed identifier, and a parameter array.
+  WithCheckedScript(
+      "function f takes integer a returns nothing\n"
+      "local integer b\n"
+      "local integer a\n"
+      "endfunction\n"
+      "type extends handle\n",
+      [](TDocumentInfo* Root, TDocument* Document) {
+        EXPECT_NE(Document->FIncomplete, nullptr);
+        EXPECT_EQ(Diagnostics(Root).size(), 2u);
+      });
+}
+
+TEST(Scopes, BuiltinTypesAreTheOnlyRootScope) {
+  ASSERT_EQ(RootScopes.size(), 1u);
+  EXPECT_EQ(RootScopes[0], &BuiltinScope);
+  EXPECT_STREQ(IdentifierTypeNames[itUnknown], "unknown");
+  EXPECT_STREQ(IdentifierTypeNames[itUndeclared], "undeclared");
+  EXPECT_STREQ(IdentifierTypeNames[itType], "type");
+  EXPECT_STREQ(IdentifierTypeNames[itVariable], "variable");
+  EXPECT_STREQ(IdentifierTypeNames[itFunction], "function");
+}
+
+// The redeclaration rules as scripts meet them.
+TEST(Scopes, RedeclarationInScripts) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::vector<Diag> Expected;
+  };
+  const Case Cases[] = {
+      {"a global named like a built-in type hides it",
+       "globals\ninteger integer = 1\nendglobals\n"
+       "function f takes nothing returns integer\nreturn integer\nendfunction\n",
+       {{eiRedeclared, 2, 9, 7, "'integer' has already been declared as a type"},
+        {eiExpectedIdentifier, 4, 34, 7, "Expected 'type', but found 'integer' (variable)"}}},
+      {"parameter and local hide a plain global",
+       "globals\ninteger x\nreal y\nendglobals\n"
+       "function f takes real x returns nothing\nlocal boolean y = x > 1\nendfunction\n",
+       {}},
+      {"local named like a global array, a function, a type",
+       "globals\ninteger array a\nendglobals\n"
+       "function f takes nothing returns nothing\n"
+       "local integer a\nlocal integer f\nlocal integer code\nendfunction\n",
+       {{eiRedeclared, 5, 15, 1, "'a' has already been declared as a variable"},
+        {eiRedeclared, 6, 15, 1, "'f' has already been declared as a function"},
+        {eiRedeclared, 7, 15, 4, "'code' has already been declared as a type"}}},
+      {"local named like a parameter",
+       "function f takes integer p returns nothing\nlocal integer p\nendfunction\n",
+       {{eiRedeclared, 2, 15, 1, "'p' has already been declared as a variable"}}},
+      {"a redeclared local stays the first declaration",
+       "function f takes nothing returns nothing\n"
+       "local integer x\nlocal boolean x = true\nset x = 1\nendfunction\n",
+       {{eiRedeclared, 3, 15, 1, "'x' has already been declared as a variable"}}},
+      {"hidden global: the local is checked, not the global",
+       "globals\nboolean g\nendglobals\n"
+       "function f takes nothing returns nothing\nlocal integer g\nset g = true\nendfunction\n",
+       {{eiConvertType, 6, 9, 4, "Unable to convert type 'boolean constant' to type 'integer'"}}},
+      {"lookups are case-sensitive",
+       "globals\ninteger Count\nendglobals\n"
+       "function f takes nothing returns nothing\nset count = 1\nendfunction\n",
+       {{eiUndeclaredIdentifier, 5, 5, 5, "Undeclared identifier 'count'"}}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(CheckScript(C.Text), C.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace torvane::test
