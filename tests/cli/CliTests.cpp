@@ -1,0 +1,282 @@
+// torvane-check end to end: the built program run over small scripts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "RunCheck.h"
+
+namespace torvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path Fixtures = TORVANE_CLI_FIXTURES;
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+// The text that "//!" on the given 0-based line of the root opens.
+std::string ChildText(int DirectiveLine) {
+  return "Hello,\n\nThis is a dummy child with errors.\nYou found this on line " +
+         std::to_string(DirectiveLine) + " on Test.";
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  // Runs in the fixtures directory, so fixture paths print as their names.
+  TRun Run(const std::vector<std::string>& Args, const std::string& Input = "") {
+    return RunCheck(Args, Input, Fixtures, Scratch.Path);
+  }
+  // A file in a scratch directory; returns its absolute path.
+  std::string MakeFile(const std::string& Name, const std::string& Bytes) {
+    fs::path Path = Files.Path / Name;
+    WriteFile(Path, Bytes);
+    return Path.string();
+  }
+
+  TScratchDir Scratch;  // captured streams
+  TScratchDir Files;    // scripts made by a test
+};
+
+TEST_F(CliTest, CleanScriptPrintsNothingAndExitsZero) {
+  TRun R = Run({"clean.j"});
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Out, "");
+  EXPECT_EQ(R.Err, "0 errors in 1 file\n");
+}
+
+TEST_F(CliTest, TextOutputListsRootThenChildrenInTextOrder) {
+  TRun R = Run({"mistakes.j"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err, "42 errors in 1 file\n");
+  std::vector<std::string> L = Lines(R.Out);
+  ASSERT_EQ(L.size(), 42u);
+  // The owner's list ends with one marker per child, the newest child first.
+  EXPECT_EQ(L[0], "mistakes.j:2:21: error: Unable to convert type 'string constant' to type 'integer'");
+  EXPECT_EQ(L[1], "mistakes.j:8:10: error: Undeclared identifier 'Tock'");
+  EXPECT_EQ(L[2], "mistakes.j:10:1: error: Some command has errors");
+  EXPECT_EQ(L[3], "mistakes.j:5:1: error: Some command has errors");
+  // Then each child's own diagnostics at its directive, first directive first.
+  EXPECT_EQ(L[4], "mistakes.j:5:1: error: in Some command at 1:1: Unexpected 'Hello' (identifier)");
+  EXPECT_EQ(L[5], "mistakes.j:5:1: error: in Some command at 1:6: Unexpected 'comma'");
+  EXPECT_EQ(L[19], "mistakes.j:5:1: error: in Some command at 4:24: Unexpected '4' (number)");
+  EXPECT_EQ(L[23], "mistakes.j:10:1: error: in Some command at 1:1: Unexpected 'Hello' (identifier)");
+  EXPECT_EQ(L[38], "mistakes.j:10:1: error: in Some command at 4:24: Unexpected '9' (number)");
+  for (size_t I = 4; I < L.size(); ++I)
+    EXPECT_EQ(L[I].rfind(I < 23 ? "mistakes.j:5:1: error: in Some command at "
+                                : "mistakes.j:10:1: error: in Some command at ", 0),
+              0u)
+        << L[I];
+}
+
+TEST_F(CliTest, JsonOutputLocatesEveryDiagnosticInItsOwnText) {
+  TRun R = Run({"--format=json", "mistakes.j"});
+  EXPECT_EQ(R.Status, 1);
+  json Doc = json::parse(R.Out);
+  ASSERT_EQ(Doc["files"].size(), 1u);
+  const json& File = Doc["files"][0];
+  EXPECT_EQ(File["path"], "mistakes.j");
+
+  std::string Text = ReadFile(Fixtures / "mistakes.j");
+  struct Expect {
+    const char* Kind;
+    int Line, Column;
+    std::string Marked;
+    const char* Message;
+  };
+  std::vector<Expect> Root = {
+      {"eiConvertType", 2, 21, "\"none\"", "Unable to convert type 'string constant' to type 'integer'"},
+      {"eiUndeclaredIdentifier", 8, 10, "Tock", "Undeclared identifier 'Tock'"},
+      {"eiChildErrors", 10, 1, "//! and again", "Some command has errors"},
+      {"eiChildErrors", 5, 1, "//! do something", "Some command has errors"},
+  };
+  ASSERT_EQ(File["errors"].size(), Root.size());
+  for (size_t I = 0; I < Root.size(); ++I) {
+    const json& E = File["errors"][I];
+    EXPECT_EQ(E["kind"], Root[I].Kind);
+    EXPECT_EQ(E["line"], Root[I].Line);
+    EXPECT_EQ(E["column"], Root[I].Column);
+    EXPECT_EQ(Text.substr(E["offset"], E["length"]), Root[I].Marked);
+    EXPECT_EQ(E["message"], Root[I].Message);
+  }
+
+  // Children in the order of their directives, each with offsets into its own text.
+  const json& Children = File["children"];
+  ASSERT_EQ(Children.size(), 2u);
+  int DirectiveLines[] = {5, 10};
+  const char* Directives[] = {"//! do something", "//! and again"};
+  for (int C = 0; C < 2; ++C) {
+    const json& Child = Children[C];
+    EXPECT_EQ(Child["name"], "Some command");
+    EXPECT_EQ(Child["line"], DirectiveLines[C]);
+    EXPECT_EQ(Child["column"], 1);
+    EXPECT_EQ(Text.substr(Child["offset"], Child["length"]), Directives[C]);
+    EXPECT_EQ(Child["children"], json::array());
+    // Every word and mark of the child's text is unexpected at top level.
+    std::string Own = ChildText(DirectiveLines[C] - 1);
+    std::vector<std::string> Marked = {"Hello", ",", "This", "is", "a", "dummy", "child",
+                                       "with", "errors", ".", "You", "found", "this", "on",
+                                       "line", std::to_string(DirectiveLines[C] - 1), "on",
+                                       "Test", "."};
+    const json& Errors = Child["errors"];
+    ASSERT_EQ(Errors.size(), Marked.size());
+    for (size_t I = 0; I < Marked.size(); ++I) {
+      const json& E = Errors[I];
+      EXPECT_EQ(E["kind"], "eiUnexpectedToken");
+      size_t Offset = E["offset"];
+      EXPECT_EQ(Own.substr(Offset, E["length"]), Marked[I]);
+      size_t LineStart = Offset == 0 ? 0 : Own.rfind('\n', Offset - 1) + 1;  // npos + 1 is 0
+      EXPECT_EQ(E["line"], 1 + std::count(Own.begin(), Own.begin() + Offset, '\n'));
+      EXPECT_EQ(E["column"], Offset - LineStart + 1);
+    }
+    EXPECT_EQ(Errors[0]["message"], "Unexpected 'Hello' (identifier)");
+    EXPECT_EQ(Errors[1]["message"], "Unexpected 'comma'");
+  }
+}
+
+TEST_F(CliTest, FilesAreCheckedInOrderInOneScope) {
+  // uses.j calls a function of base.j and declares one of its names again.
+  TRun Alone = Run({"uses.j"});
+  EXPECT_EQ(Alone.Out, "uses.j:6:10: error: Undeclared identifier 'AddScore'\n");
+  TRun Both = Run({"base.j", "uses.j"});
+  EXPECT_EQ(Both.Status, 1);
+  EXPECT_EQ(Both.Out, "uses.j:2:10: error: 'score' has already been declared as a variable\n");
+  EXPECT_EQ(Both.Err, "1 error in 2 files\n");
+  // The other way round, base.j's names clash with those of uses.j.
+  TRun Reversed = Run({"uses.j", "base.j"});
+  EXPECT_EQ(Reversed.Out,
+            "uses.j:6:10: error: Undeclared identifier 'AddScore'\n"
+            "base.j:2:13: error: 'score' has already been declared as a variable\n");
+}
+
+TEST_F(CliTest, StandardInputIsAFileNamedStdin) {
+  std::string Uses = ReadFile(Fixtures / "uses.j");
+  TRun R = Run({"base.j", "-"}, Uses);
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out, "<stdin>:2:10: error: 'score' has already been declared as a variable\n");
+  TRun J = Run({"--format=json", "-"}, Uses);
+  EXPECT_EQ(json::parse(J.Out)["files"][0]["path"], "<stdin>");
+}
+
+TEST_F(CliTest, ExitStatusAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Err;  // what standard error begins with
+  };
+  std::vector<Case> Cases = {
+      {{"clean.j"}, 0, "0 errors in 1 file\n"},
+      {{"clean.j", "mistakes.j"}, 1, "42 errors in 2 files\n"},
+      {{"--format=text", "clean.j"}, 0, "0 errors"},
+      {{}, 2, "torvane-check: no file given\n"},
+      {{"--format=json"}, 2, "torvane-check: no file given\n"},
+      {{"--bogus", "clean.j"}, 2, "torvane-check: unknown option '--bogus'\n"},
+      {{"clean.j", "-x"}, 2, "torvane-check: unknown option '-x'\n"},
+      {{"--format=xml", "clean.j"}, 2, "torvane-check: unknown option '--format=xml'\n"},
+      {{"--", "--help"}, 2, "torvane-check: --help: No such file or directory\n"},
+  };
+  for (const Case& C : Cases) {
+    TRun R = Run(C.Args);
+    std::string Shown = ::testing::PrintToString(C.Args);
+    EXPECT_EQ(R.Status, C.Status) << Shown;
+    EXPECT_EQ(R.Err.substr(0, C.Err.size()), C.Err) << Shown;
+  }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  TRun Help = Run({"--help"});
+  EXPECT_EQ(Help.Status, 0);
+  EXPECT_EQ(Help.Out.rfind("Usage: torvane-check [--format=text|json] [--] FILE...\n", 0), 0u);
+  TRun Version = Run({"--version", "nosuch.j"});
+  EXPECT_EQ(Version.Status, 0);
+  EXPECT_EQ(Version.Out, "torvane-check " TORVANE_VERSION "\n");
+}
+
+TEST_F(CliTest, UnreadableFilesAreReportedAndTheOthersStillChecked) {
+  std::string Dir = Files.Path.string();
+  TRun R = Run({"nosuch.j", Dir, "uses.j", "clean.j"});
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Out, "uses.j:6:10: error: Undeclared identifier 'AddScore'\n");
+  EXPECT_EQ(R.Err,
+            "torvane-check: nosuch.j: No such file or directory\n"
+            "torvane-check: " + Dir + ": Is a directory\n"
+            "1 error in 2 files\n");
+  TRun J = Run({"--format=json", "nosuch.j", "clean.j"});
+  EXPECT_EQ(J.Status, 2);
+  EXPECT_EQ(json::parse(J.Out)["files"].size(), 1u);
+}
+
+TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
+  struct Case {
+    std::string Text;
+    int Line, Column;
+  };
+  std::vector<Case> Cases = {
+      {std::string("\0", 1), 1, 1},
+      {std::string("//\0", 3), 1, 3},
+      {std::string("//\r\n//\0", 7), 2, 3},
+      {std::string("\n\r \0", 4), 3, 2},
+      {std::string("\r\r \0", 4), 3, 2},
+      {std::string("\r\0\n", 3), 2, 1},
+  };
+  for (const Case& C : Cases) {
+    std::string Path = MakeFile("nul.j", C.Text);
+    TRun R = Run({Path});
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Err, "torvane-check: " + Path + ":" + std::to_string(C.Line) + ":" +
+                         std::to_string(C.Column) +
+                         ": contains a NUL byte; the text after it was not checked\n"
+                         "0 errors in 1 file\n");
+  }
+}
+
+TEST_F(CliTest, TextBeforeANulByteIsChecked) {
+  std::string Path = MakeFile("nul.j", std::string("globals\n  integer a = \"x\"\n\0 ~~\n", 31));
+  TRun R = Run({Path});
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Out, Path + ":2:15: error: Unable to convert type 'string constant' to type 'integer'\n" +
+                       Path + ":3:1: error: Expected 'endglobals', but found 'end'\n");
+}
+
+TEST_F(CliTest, BytesAreWrittenUnchangedAsTextAndAsLatin1InJson) {
+  // A name with a quote and a byte above 0x7F; an invalid byte 0xE9 and an
+  // escape of byte 1 inside a string, both quoted by their messages.
+  std::string Path = MakeFile("we\"ird\xE9.j", "\xE9\nglobals\n  string s = \"\\\x01\"\nendglobals\n");
+  TRun Text = Run({Path});
+  EXPECT_EQ(Text.Status, 1);
+  EXPECT_EQ(Text.Out, Path + ":1:1: error: Invalid character '\xE9'\n" + Path +
+                          ":3:15: error: '\x01' is not a valid string escape character\n");
+
+  TRun J = Run({"--format=json", Path});
+  EXPECT_NE(J.Out.find("\\u0001"), std::string::npos);
+  json File = json::parse(J.Out)["files"][0];
+  std::string Utf8Path = Path.substr(0, Path.size() - 3) + "\xC3\xA9.j";
+  EXPECT_EQ(File["path"], Utf8Path);
+  EXPECT_EQ(File["errors"][0]["message"], "Invalid character '\xC3\xA9'");
+  EXPECT_EQ(File["errors"][1]["message"], "'\x01' is not a valid string escape character");
+  EXPECT_EQ(File["errors"][1]["offset"], 24);
+}
+
+TEST_F(CliTest, HundredMegabyteFile) {
+  std::string Text;
+  const std::string Line = "// " + std::string(96, '=') + "\n";
+  Text.reserve(100u << 20);
+  while (Text.size() + Line.size() < (100u << 20)) Text += Line;
+  size_t Lines = Text.size() / Line.size();
+  Text += "globals\n  integer last = 0.5\nendglobals\n";
+  std::string Path = MakeFile("big.j", Text);
+  TRun R = Run({Path});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out, Path + ":" + std::to_string(Lines + 2) +
+                       ":18: error: Unable to convert type 'real constant' to type 'integer'\n");
+}
+
+}  // namespace
+}  // namespace torvane::test
