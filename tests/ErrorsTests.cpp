@@ -1,0 +1,313 @@
+// Error records, their lists, and the document tree that owns them.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+
+namespace torvane::test {
+namespace {
+
+// Parses Text and frees the tree at the end of the test.
+class Scanning {
+ public:
+  explicit Scanning(std::string Text) : FText(std::move(Text)) {
+    Init();
+    Root = Parse(FText.c_str());
+  }
+  ~Scanning() {
+    if (Root) Root->Free();
+  }
+  const char* At(size_t Offset) const { return FText.c_str() + Offset; }
+
+  TDocumentInfo* Root;
+
+ private:
+  std::string FText;
+};
+
+// The records of Document's list, after checking that both directions agree.
+std::vector<TErrorInfo*> ListOf(const TDocumentInfo* Document) {
+  std::vector<TErrorInfo*> Forward;
+  EXPECT_EQ(Document->Errors == nullptr, Document->LastError == nullptr);
+  TErrorInfo* Previous = nullptr;
+  for (TErrorInfo* E = Document->Errors; E; E = E->Next) {
+    EXPECT_EQ(E->Prev, Previous);
+    Forward.push_back(E);
+    Previous = E;
+  }
+  EXPECT_EQ(Previous, Document->LastError);
+  std::vector<TErrorInfo*> Backward;
+  for (TErrorInfo* E = Document->LastError; E; E = E->Prev) Backward.insert(Backward.begin(), E);
+  EXPECT_EQ(Forward, Backward);
+  return Forward;
+}
+
+// Reports one record of Kind on each of the next Count tokens.
+std::vector<TErrorInfo*> ReportOnEach(int Count, TErrorType Kind = eiExitWhen) {
+  std::vector<TErrorInfo*> Records;
+  for (int I = 0; I < Count; ++I) {
+    TErrorInfo* E = TErrorInfo::Create(Kind);
+    EXPECT_TRUE(E->Report());
+    Records.push_back(E);
+    Next();
+  }
+  return Records;
+}
+
+TEST(ErrorKinds, Ordinals) {
+  EXPECT_EQ(sizeof(TErrorType), 1u);
+  EXPECT_EQ(eiInvalidChars, 0);
+  EXPECT_EQ(eiChildErrors, 4);
+  EXPECT_EQ(eiInvalidReal, 14);
+  EXPECT_EQ(eiConvertType, 23);
+  EXPECT_EQ(eiConstantAssignment, 31);
+  EXPECT_EQ(eiNoFunctionParams, 39);
+  EXPECT_EQ(ErrorTypeCount, 41);
+  EXPECT_STREQ(ErrorTypeNames[eiInvalidChars], "eiInvalidChars");
+  EXPECT_STREQ(ErrorTypeNames[eiConvertType], "eiConvertType");
+  EXPECT_STREQ(ErrorTypeNames[eiNoFunctionParams], "eiNoFunctionParams");
+  EXPECT_STREQ(ErrorTypeNames[eiNestingTooDeep], "eiNestingTooDeep");
+}
+
+TEST(ErrorRecord, CreateFromTokensAndRanges) {
+  Scanning S("x\n  a + bc");
+  Next();
+  Next();
+  ASSERT_EQ(CurrentToken.Start, S.At(4));
+  TTokenInfo A = CurrentToken;
+  TRangeInfo Range;
+  Range.Create();
+  Next();
+  Next(Range);
+  Range.Expand();
+
+  TErrorInfo* E = TErrorInfo::Create(eiArithmetic, Range);
+  EXPECT_EQ(E->ErrorType, eiArithmetic);
+  EXPECT_EQ(E->Start, S.At(4));
+  EXPECT_EQ(E->Length, 6u);
+  EXPECT_EQ(E->Line, 1u);
+  EXPECT_EQ(E->LineStart, S.At(2));
+  EXPECT_EQ(E->Info, nullptr);
+  E->Free();
+
+  E = TErrorInfo::Create(eiLostLocal, A);
+  EXPECT_EQ(E->Start, S.At(4));
+  EXPECT_EQ(E->Length, 1u);
+  EXPECT_EQ(E->Line, 1u);
+  EXPECT_EQ(E->LineStart, S.At(2));
+  E->Free();
+
+  E = TErrorInfo::Create(eiLostLocal);
+  EXPECT_EQ(E->Start, S.At(8));
+  EXPECT_EQ(E->Length, 2u);
+  EXPECT_EQ(E->Line, 1u);
+  EXPECT_EQ(E->Info, nullptr);
+  E->Free();
+}
+
+TEST(Report, OneRecordPerToken) {
+  Scanning S("a b");
+  TErrorInfo* First = TErrorInfo::Create(eiExitWhen);
+  EXPECT_FALSE(CurrentToken.Error);
+  EXPECT_TRUE(First->Report());
+  EXPECT_TRUE(CurrentToken.Error);
+  // The second one on the same token is freed (the sanitizer build checks it).
+  TErrorInfo* Second = TErrorInfo::Create(eiLostLocal);
+  Second->Info = StrNew(S.At(0), S.At(1));
+  EXPECT_FALSE(Second->Report());
+  EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{First}));
+  EXPECT_EQ(First->Next, nullptr);
+  EXPECT_EQ(First->Prev, nullptr);
+
+  Next();
+  EXPECT_FALSE(CurrentToken.Error);
+  std::vector<TErrorInfo*> More = ReportOnEach(2);
+  EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{First, More[0], More[1]}));
+}
+
+// The list is that of the current token's document, wherever the record's
+// position came from.
+TEST(Report, GoesToTheCurrentTokensDocument) {
+  Scanning S("a\n//! d\n");
+  TRangeInfo Range;
+  Range.Create();
+  Next();
+  Next();
+  TDocumentInfo* Child = CurrentToken.Document;
+  ASSERT_EQ(Child->Owner, S.Root);
+  TErrorInfo* E = TErrorInfo::Create(eiConvertType, Range);
+  EXPECT_TRUE(E->Report());
+  EXPECT_EQ(S.Root->Errors, nullptr);
+  EXPECT_EQ(ListOf(Child), (std::vector<TErrorInfo*>{E}));
+  EXPECT_EQ(E->Start, S.At(0));
+}
+
+TEST(Report, OnALineBreakMarksTheEndOfTheLine) {
+  Scanning S("ab  \r\nc");
+  Next();
+  ASSERT_EQ(CurrentToken.Token, ttLine);
+  TErrorInfo::Create(eiExitWhen)->Report();
+  EXPECT_EQ(Diagnostics(S.Root),
+            (std::vector<Diag>{{eiExitWhen, 1, 5, 0, "'exitwhen' without a loop"}}));
+}
+
+TEST(Pull, KeepsTheListLinked) {
+  struct {
+    std::vector<int> Pulled;     // indexes into the four records, in order
+    std::vector<int> Remaining;
+  } const Cases[] = {
+      {{0}, {1, 2, 3}},
+      {{3}, {0, 1, 2}},
+      {{1}, {0, 2, 3}},
+      {{2, 1}, {0, 3}},
+      {{0, 3}, {1, 2}},
+      {{0, 1, 2, 3}, {}},
+      {{3, 2, 1, 0}, {}},
+  };
+  for (const auto& C : Cases) {
+    Scanning S("a b c d e");
+    std::vector<TErrorInfo*> Records = ReportOnEach(4);
+    for (int I : C.Pulled) Records[I]->Pull();
+    std::vector<TErrorInfo*> Expected;
+    for (int I : C.Remaining) Expected.push_back(Records[I]);
+    EXPECT_EQ(ListOf(S.Root), Expected);
+    if (Expected.empty()) {
+      EXPECT_EQ(S.Root->Errors, nullptr);
+      EXPECT_EQ(S.Root->LastError, nullptr);
+    } else {
+      EXPECT_EQ(Expected.front()->Prev, nullptr);
+      EXPECT_EQ(Expected.back()->Next, nullptr);
+    }
+    // Adding after pulling appends at the new tail.
+    TErrorInfo* Added = TErrorInfo::Create(eiExitWhen);
+    Added->Report();
+    Expected.push_back(Added);
+    EXPECT_EQ(ListOf(S.Root), Expected);
+  }
+}
+
+TEST(Pull, FromANamedDocument) {
+  Scanning S("a b c\n//! d\n");
+  std::vector<TErrorInfo*> Records = ReportOnEach(3);
+  while (CurrentToken.Document == S.Root) Next();
+  Records[2]->Pull(S.Root);
+  Records[0]->Pull(S.Root);
+  EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{Records[1]}));
+}
+
+// Info is owned and InfoPointer borrowed: freeing a string literal or leaking
+// the copy would show in the sanitizer build.
+TEST(ErrorRecord, FreeReleasesOnlyTheOwnedText) {
+  Scanning S("abc");
+  TErrorInfo* E = TErrorInfo::Create(eiRedeclared);
+  E->Info = CurrentToken.StrNew();
+  E->InfoPointer = "variable";
+  E->Free();
+}
+
+TEST(GenerateChildErrors, OneMarkerPerChildWithErrorsNewestFirst) {
+  Scanning S("~\n//! a\n//! b\n  //! c\nx");
+  std::vector<TDocumentInfo*> Children;
+  bool ErrorBefore = false;
+  while (CurrentToken.Token != ttEnd) {
+    TDocumentInfo* D = CurrentToken.Document;
+    if (D != S.Root && (Children.empty() || Children.back() != D)) {
+      Children.push_back(D);
+      if (Children.size() != 2) Unexpected();  // the middle child stays clean
+    }
+    Next();
+  }
+  ASSERT_EQ(Children.size(), 3u);
+  Unexpected();
+  ErrorBefore = CurrentToken.Error;
+  std::vector<TErrorInfo*> Before = ListOf(S.Root);
+  ASSERT_EQ(Before.size(), 2u);
+
+  S.Root->GenerateChildErrors();
+  EXPECT_EQ(CurrentToken.Error, ErrorBefore);
+  std::vector<TErrorInfo*> After = ListOf(S.Root);
+  ASSERT_EQ(After.size(), 4u);
+  EXPECT_EQ(After[0], Before[0]);
+  EXPECT_EQ(After[1], Before[1]);
+  const TDocumentInfo* Expected[] = {Children[2], Children[0]};
+  for (int I = 0; I < 2; ++I) {
+    const TErrorInfo* Marker = After[2 + I];
+    const TDocumentInfo* Child = Expected[I];
+    EXPECT_EQ(Marker->ErrorType, eiChildErrors);
+    EXPECT_EQ(Marker->Child, Child);
+    EXPECT_EQ(Marker->Start, Child->Start);
+    EXPECT_EQ(Marker->Length, uint32_t(Child->Stop - Child->Start));
+    EXPECT_EQ(Marker->Line, Child->Line);
+    EXPECT_EQ(Marker->LineStart, Child->LineStart);
+    EXPECT_EQ(Marker->Info, nullptr);
+  }
+  EXPECT_EQ(Diagnostics(S.Root),
+            (std::vector<Diag>{{eiInvalidChars, 1, 1, 1, "Invalid character '~'"},
+                               {eiUnexpectedToken, 5, 2, 0, "Unexpected 'end'"},
+                               {eiChildErrors, 4, 3, 5, "Some command has errors"},
+                               {eiChildErrors, 2, 1, 5, "Some command has errors"}}));
+  // The children's own lists are untouched.
+  EXPECT_EQ(ListOf(Children[0]).size(), 1u);
+  EXPECT_EQ(ListOf(Children[1]).size(), 0u);
+  EXPECT_EQ(ListOf(Children[2]).size(), 1u);
+}
+
+// Children made by hand, since the fixed child text opens none: a child is
+// marked in its owner's list only, and only if it had errors when its owner
+// was visited.
+TEST(GenerateChildErrors, WalksDownTheTree) {
+  Scanning S("x");
+  auto MakeChild = [](TDocumentInfo* Owner, const char* Name) {
+    auto* Child = new TDocumentInfo;
+    Child->Name = Name;
+    Child->Owner = Owner;
+    Child->Next = Owner->Children;
+    Owner->Children = Child;
+    return Child;
+  };
+  TDocumentInfo* A = MakeChild(S.Root, "A");
+  TDocumentInfo* B = MakeChild(A, "B");
+  TDocumentInfo* C = MakeChild(B, "C");
+  TDocumentInfo* D = MakeChild(S.Root, "D");
+  // One error in C, one in D, reported while the current token is in each.
+  for (TDocumentInfo* Target : {C, D}) {
+    CurrentToken.Document = Target;
+    CurrentToken.Error = false;
+    TErrorInfo::Create(eiExitWhen)->Report();
+  }
+  CurrentToken.Document = S.Root;
+
+  S.Root->GenerateChildErrors();
+  auto Names = [](const TDocumentInfo* Document) {
+    std::vector<std::string> Result;
+    for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Result.push_back(E->ToString());
+    return Result;
+  };
+  EXPECT_EQ(Names(S.Root), (std::vector<std::string>{"D has errors"}));
+  EXPECT_EQ(Names(A), (std::vector<std::string>{}));
+  EXPECT_EQ(Names(B), (std::vector<std::string>{"C has errors"}));
+  EXPECT_EQ(ListOf(C).size(), 1u);
+}
+
+// Freeing the root frees every child with its text and records, never the
+// root's own text (the sanitizer build reports leaks and bad frees).
+TEST(DocumentTree, FreeReleasesEverything) {
+  const size_t Size = 64;
+  char* Text = new char[Size];
+  std::strcpy(Text, "~\n//! a\n\"\\q\"\n//! b\n$");
+  Init();
+  TDocumentInfo* Root = Parse(Text);
+  while (CurrentToken.Token != ttEnd) {
+    if (CurrentToken.Document != Root) Expected(ttComma);  // identifiers keep their text in Info
+    Next();
+  }
+  Root->GenerateChildErrors();
+  EXPECT_EQ(ListOf(Root).size(), 5u);
+  Root->Free();
+  EXPECT_STREQ(Text, "~\n//! a\n\"\\q\"\n//! b\n$");
+  delete[] Text;
+}
+
+}  // namespace
+}  // namespace torvane::test
