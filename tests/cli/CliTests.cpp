@@ -141,6 +141,25 @@ TEST_F(CliTest, JsonOutputLocatesEveryDiagnosticInItsOwnText) {
   }
 }
 
+TEST_F(CliTest, DemoShowsItsDeliberateMistakes) {
+  TRun R = RunCheck({"Demo.j"}, "", fs::path(TORVANE_DEMO).parent_path(), Scratch.Path);
+  EXPECT_EQ(R.Status, 1);
+  std::vector<std::string> L = Lines(R.Out);
+  std::vector<std::string> Own(L.begin(), std::find_if(L.begin(), L.end(), [](auto& Line) {
+                                 return Line.find(": in Some command at ") != std::string::npos;
+                               }));
+  EXPECT_EQ(Own, (std::vector<std::string>{
+                     "Demo.j:190:57: error: Function 'SpawnCreep' passed as code can't have parameters",
+                     "Demo.j:221:25: error: 'gold' is used before it's initialized",
+                     "Demo.j:240:23: error: You need two equal signs to do a equality test",
+                     "Demo.j:258:5: error: Local variable declarations must be at the start of a function",
+                     "Demo.j:288:20: error: Unable to convert type 'real' to type 'integer'",
+                     "Demo.j:299:10: error: Function 'Announce' needs 1 parameters, but found 2",
+                     "Demo.j:291:1: error: Some command has errors",
+                 }));
+  EXPECT_EQ(L.size(), Own.size() + 19);
+}
+
 TEST_F(CliTest, FilesAreCheckedInOrderInOneScope) {
   // uses.j calls a function of base.j and declares one of its names again.
   TRun Alone = Run({"uses.j"});
