@@ -154,6 +154,8 @@ static std::string NameOf(const TIdentifier* Identifier) {
 // Three messages print names the way a 255-character string would hold them.
 static std::string ShortNameOf(const TIdentifier* Identifier) { return NameOf(Identifier).substr(0, 255); }
 
+static std::string Quoted(const std::string& Value) { return std::string("'").append(Value).append("'"); }
+
 static std::string KindName(TIdentifierType Kind) {
   return Kind <= itFunction ? IdentifierTypeNames[Kind] : "";
 }
@@ -177,7 +179,7 @@ std::string TErrorInfo::ToString() const {
     case eiChildErrors:
       return (Child ? Child->Name : std::string()) + " has errors";
     case eiRedeclared:
-      return "'" + ShortNameOf(Identifier) + "' has already been declared as a " + Text(InfoPointer);
+      return Quoted(ShortNameOf(Identifier)) + " has already been declared as a " + Text(InfoPointer);
     case eiExpectedIdentifier:
       return "Expected '" + KindName(ExpectedIdentifier) + "', but found '" + Text(InfoPointer) + "' (" +
              KindName(FoundIdentifier) + ")";
@@ -213,7 +215,7 @@ std::string TErrorInfo::ToString() const {
     case eiUnterminatedString:
       return "The string was not terminated";
     case eiInvalidStringEscape:
-      return "'" + std::string(1, EscapeChar) + "' is not a valid string escape character";
+      return Quoted(std::string(1, EscapeChar)) + " is not a valid string escape character";
     case eiLostLocal:
       return "Local variable declarations must be at the start of a function";
     case eiArithmetic:
@@ -223,9 +225,9 @@ std::string TErrorInfo::ToString() const {
     case eiBoolean:
       return "Cannot perform logic operations on type '" + NameOf(FromType) + "'";
     case eiUsedInDeclaration:
-      return "'" + ShortNameOf(Identifier) + "' is used in it's own declaration";
+      return Quoted(ShortNameOf(Identifier)) + " is used in it's own declaration";
     case eiUninitializedVariable:
-      return "'" + ShortNameOf(Identifier) + "' is used before it's initialized";
+      return Quoted(ShortNameOf(Identifier)) + " is used before it's initialized";
     case eiVariableInConstant:
       return "Variable '" + NameOf(Identifier) + "' is not constant";
     case eiFunctionInGlobal:
