@@ -194,47 +194,65 @@ std::vector<TText> LoadTexts(const std::string& Corpus, bool& Synthetic) {
   return Texts;
 }
 
-// Shows the runs as usual and keeps the CPU seconds per iteration of each.
+// Shows the runs as usual and keeps the CPU seconds per iteration of each
+// repetition, and the mean (all that arrives when only aggregates are shown).
 class TCollector : public benchmark::ConsoleReporter {
  public:
   using ConsoleReporter::ConsoleReporter;
-  std::map<std::string, std::vector<double>> Seconds;
 
   void ReportRuns(const std::vector<Run>& Runs) override {
     ConsoleReporter::ReportRuns(Runs);
     for (const Run& R : Runs) {
-      if (R.run_type != Run::RT_Iteration || R.error_occurred) continue;
-      Seconds[R.run_name.function_name].push_back(R.GetAdjustedCPUTime() /
-                                                  benchmark::GetTimeUnitMultiplier(R.time_unit));
+      if (R.error_occurred) continue;
+      double Seconds = R.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(R.time_unit);
+      if (R.run_type == Run::RT_Iteration)
+        Repetitions[R.run_name.function_name].push_back(Seconds);
+      else if (R.aggregate_name == "mean")
+        Means[R.run_name.function_name] = Seconds;
     }
   }
 
-  // Mean MiB/s of the runs of Name, or 0 when it did not run.
+  // MiB/s of Name over the mean time, or 0 when it did not run.
   double MiBPerSecond(const std::string& Name, size_t Bytes) const {
-    auto It = Seconds.find(Name);
-    if (It == Seconds.end() || It->second.empty()) return 0;
-    double Sum = 0;
-    for (double S : It->second) Sum += S;
-    double Mean = Sum / double(It->second.size());
+    double Mean = 0;
+    if (auto It = Repetitions.find(Name); It != Repetitions.end()) {
+      for (double S : It->second) Mean += S;
+      Mean /= double(It->second.size());
+    } else if (auto It = Means.find(Name); It != Means.end()) {
+      Mean = It->second;
+    }
     return Mean > 0 ? double(Bytes) / (1024.0 * 1024.0) / Mean : 0;
   }
+
+ private:
+  std::map<std::string, std::vector<double>> Repetitions;
+  std::map<std::string, double> Means;
 };
 
+// A figure of the table, or "-" when its benchmark did not run.
+std::string Cell(double Value, int Width) {
+  char Text[32];
+  if (Value > 0)
+    std::snprintf(Text, sizeof Text, "%*.1f", Width, Value);
+  else
+    std::snprintf(Text, sizeof Text, "%*s", Width, "-");
+  return Text;
+}
+
 void PrintTable(const std::vector<TText>& Texts, const TCollector& Collector) {
-  std::printf(
-      "\n%-30s %8s %6s %11s %11s %11s %7s %7s\n", "text", "MiB", "diags", "bytes MiB/s",
-      "scan MiB/s", "check MiB/s", "scan x", "check x");
+  std::printf("\n%-30s %8s %6s %11s %11s %11s %7s %7s\n", "text", "MiB", "diags", "bytes MiB/s",
+              "scan MiB/s", "check MiB/s", "scan x", "check x");
   for (const TText& Text : Texts) {
     double Bytes = Collector.MiBPerSecond("bytes/" + Text.Name, Text.Bytes);
     double Scan = Collector.MiBPerSecond("scan/" + Text.Name, Text.Bytes);
     double Check = Collector.MiBPerSecond("check/" + Text.Name, Text.Bytes);
     auto Ratio = [&](double Rate) { return Bytes > 0 && Rate > 0 ? Bytes / Rate : 0.0; };
-    std::printf("%-30s %8.2f %6zu %11.1f %11.1f %11.1f %7.1f %7.1f\n", Text.Name.c_str(),
-                double(Text.Bytes) / (1024.0 * 1024.0), Text.Diagnostics, Bytes, Scan, Check,
-                Ratio(Scan), Ratio(Check));
+    std::printf("%-30s %8.2f %6zu %s %s %s %s %s\n", Text.Name.c_str(),
+                double(Text.Bytes) / (1024.0 * 1024.0), Text.Diagnostics, Cell(Bytes, 11).c_str(),
+                Cell(Scan, 11).c_str(), Cell(Check, 11).c_str(), Cell(Ratio(Scan), 7).c_str(),
+                Cell(Ratio(Check), 7).c_str());
   }
-  std::printf(
-      "\nCPU time. \"x\": times slower than the byte scan of the same text (0: not run).\n");
+  std::printf("\nMean CPU time per pass. \"x\": times slower than the byte scan of the same text.\n");
 }
 
 }  // namespace
