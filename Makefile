@@ -4,6 +4,7 @@
 
 PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
 JOBS := -j2
+MAKEFLAGS += --no-print-directory
 BUILD := build
 BUILD_ASAN := build-asan
 

@@ -34,6 +34,9 @@ const CorpusRun Runs[] = {
     {"VJass", {STD, "vjass/unit-system.vjass.j"}, false},
 };
 
+// Names the run in test listings.
+void PrintTo(const CorpusRun& Run, std::ostream* Out) { *Out << Run.Name; }
+
 size_t CountErrors(const json& Document) {
   size_t Count = Document["errors"].size();
   for (const json& Child : Document["children"]) Count += CountErrors(Child);
