@@ -6,10 +6,6 @@
 
 namespace torvane::test {
 
-bool operator==(const Tok& A, const Tok& B) {
-  return A.Token == B.Token && A.Text == B.Text && A.Line == B.Line && A.Column == B.Column;
-}
-
 namespace {
 
 struct Lexed {

@@ -13,10 +13,6 @@
 
 namespace torvane::test {
 
-bool operator==(const Tok& A, const Tok& B) {
-  return A.Token == B.Token && A.Text == B.Text && A.Line == B.Line && A.Column == B.Column;
-}
-
 namespace {
 
 // A token where a reader sees it: a line break sits at the end of the line it

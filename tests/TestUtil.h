@@ -70,6 +70,8 @@ struct Tok {
   std::string Text;   // Start..Stop
   uint32_t Line;      // counted from 0, as the scanner keeps it
   uint32_t Column;    // Start - LineStart, from 0
+
+  bool operator==(const Tok&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& Out, const Tok& T) {
