@@ -300,29 +300,33 @@ static void ParseIdentifier() {
   }
 }
 
-static void ParseDebug() {
-  TTokenInfo DebugToken = CurrentToken;
-  Next();
+// The statements that may follow "debug"; false when the current token starts none.
+static bool ParseDebuggable() {
   switch (CurrentToken.Token) {
     case ttSet:
       ParseSet(nullptr);
-      break;
+      return true;
     case ttCall:
       ParseCall(nullptr);
-      break;
+      return true;
     case ttIf:
       ParseIf();
-      break;
+      return true;
     case ttLoop:
       ParseLoop();
-      break;
-    default: {
-      TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedToken, DebugToken);
-      Error->UnexpectedToken = ttDebug;
-      Error->Report();
-      break;
-    }
+      return true;
+    default:
+      return false;
   }
+}
+
+static void ParseDebug() {
+  TTokenInfo DebugToken = CurrentToken;
+  Next();
+  if (ParseDebuggable()) return;
+  TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedToken, DebugToken);
+  Error->UnexpectedToken = ttDebug;
+  Error->Report();
 }
 
 void ParseStatement() {
@@ -357,18 +361,6 @@ void ParseStatement() {
     case ttConstant:
       ParseLocal(nullptr);
       break;
-    case ttSet:
-      ParseSet(nullptr);
-      break;
-    case ttCall:
-      ParseCall(nullptr);
-      break;
-    case ttIf:
-      ParseIf();
-      break;
-    case ttLoop:
-      ParseLoop();
-      break;
     case ttExitwhen:
       ParseExitWhen();
       break;
@@ -376,7 +368,7 @@ void ParseStatement() {
       ParseDebug();
       break;
     default:
-      Unexpected(true);
+      if (!ParseDebuggable()) Unexpected(true);
       break;
   }
 }

@@ -4,21 +4,8 @@
 namespace torvane::test {
 namespace {
 
-struct Case {
-  const char* Name;
-  std::string Text;
-  std::vector<Diag> Expected;
-};
-
-void CheckCases(const std::vector<Case>& Cases) {
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    EXPECT_EQ(CheckScript(C.Text), C.Expected);
-  }
-}
-
 TEST(Blocks, DocumentLoop) {
-  CheckCases({
+  CheckNamedCases({
       {"empty text", "", {}},
       {"empty lines only", "\n\r\n\r\n", {}},
       {"a statement at top level is skipped token by token",
@@ -41,7 +28,7 @@ TEST(Blocks, DocumentLoop) {
 }
 
 TEST(Blocks, Globals) {
-  CheckCases({
+  CheckNamedCases({
       {"endglobals needs no line end",
        "globals\nendglobals function f takes nothing returns nothing\nendfunction\n", {}},
       {"a globals block that reaches the end", "globals\ninteger x\n",
@@ -77,7 +64,7 @@ TEST(Blocks, Globals) {
 }
 
 TEST(Blocks, Functions) {
-  CheckCases({
+  CheckNamedCases({
       {"a missing return is reported at the end of the body",
        "function f takes nothing returns integer\nendfunction\n",
        {{eiExpectedToken, 2, 1, 11, "Expected 'return', but found 'endfunction'"}}},

@@ -9,19 +9,6 @@
 namespace torvane::test {
 namespace {
 
-struct Case {
-  std::string Script;
-  std::vector<Diag> Expected;
-};
-
-void CheckCases(const std::vector<Case>& Cases) {
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Script);
-    EXPECT_EQ(CheckScript(C.Script), C.Expected);
-    EXPECT_EQ(ExpressionDepth, 0);
-  }
-}
-
 // Ten lines of declarations; what follows starts on line 11.
 const std::string Prelude =
     "native n takes nothing returns integer\n"

@@ -9,19 +9,6 @@
 namespace torvane::test {
 namespace {
 
-struct Case {
-  std::string Script;
-  std::vector<Diag> Expected;
-};
-
-void CheckCases(const std::vector<Case>& Cases) {
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Script);
-    EXPECT_EQ(CheckScript(C.Script), C.Expected);
-    EXPECT_EQ(ExpressionDepth, 0);
-  }
-}
-
 // One function whose parameters give a value of each kind; its body starts
 // on line 2.
 std::string Body(const std::string& Lines) {
@@ -42,7 +29,7 @@ std::string Logic(const std::string& Type) {
 
 // "local handle x = " is 17 characters: the value starts in column 18, and
 // a value of any non-handle type is reported with its type's name.
-Case TypeOf(const std::string& Value, const std::string& Type) {
+ScriptCase TypeOf(const std::string& Value, const std::string& Type) {
   return {Body("local handle x = " + Value),
           {{eiConvertType, 2, 18, uint32_t(Value.size()), Convert(Type, "handle")}}};
 }

@@ -5,19 +5,6 @@
 namespace torvane::test {
 namespace {
 
-struct Case {
-  const char* Name;
-  std::string Text;
-  std::vector<Diag> Expected;
-};
-
-void CheckCases(const std::vector<Case>& Cases) {
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    EXPECT_EQ(CheckScript(C.Text), C.Expected);
-  }
-}
-
 // A function with an integer and a boolean parameter; its statements begin on line 2.
 std::string Body(const std::string& Statements) {
   return "function f takes integer p, boolean b returns nothing\n" + Statements +
@@ -34,7 +21,7 @@ std::string Repeat(const std::string& Text, uint32_t Count) {
 const char* const LostLocal = "Local variable declarations must be at the start of a function";
 
 TEST(Statements, Locals) {
-  CheckCases({
+  CheckNamedCases({
       {"a local after a statement is still declared",
        Body("local integer x\nset x = 1\nlocal integer y\nset y = x\n"),
        {{eiLostLocal, 4, 1, 5, LostLocal}}},
@@ -61,7 +48,7 @@ TEST(Statements, Locals) {
 
 TEST(Statements, SetAndCall) {
   const std::string Globals = "globals\ninteger array a\ninteger n\nendglobals\n";
-  CheckCases({
+  CheckNamedCases({
       {"an assignment without set", Body("local integer x\nx = 1\nset p = x\n"),
        {{eiExpectedToken, 3, 1, 1, "Expected 'set', but found 'x' (identifier)"}}},
       {"a call without call",
@@ -103,7 +90,7 @@ TEST(Statements, SetAndCall) {
 }
 
 TEST(Statements, Returns) {
-  CheckCases({
+  CheckNamedCases({
       {"a return without the value that is needed, and with one that is not",
        "function f takes nothing returns integer\nreturn\nendfunction\n"
        "function g takes nothing returns nothing\nreturn 1\nendfunction\n"
@@ -178,7 +165,7 @@ TEST(Statements, ReturnErrorWithdrawnFromTheChildThatHoldsIt) {
 }
 
 TEST(Statements, IfAndLoop) {
-  CheckCases({
+  CheckNamedCases({
       {"conditions must be boolean",
        Body("if 1 then\nelseif 2 then\nendif\nloop\nexitwhen p\nendloop\n"),
        {{eiConvertType, 2, 4, 1, "Unable to convert type 'integer constant' to type 'boolean'"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Blocks.h"
+#include "Expressions.h"
 #include "Scanner.h"
 #include "Scopes.h"
 
@@ -62,6 +63,34 @@ inline std::vector<Diag> CheckScript(const std::string& Text) {
   std::vector<Diag> Result;
   WithCheckedScript(Text, [&](TDocumentInfo* Root, TDocument*) { Result = Diagnostics(Root); });
   return Result;
+}
+
+// A script and the diagnostics it must give, in list order.
+struct ScriptCase {
+  std::string Script;
+  std::vector<Diag> Expected;
+};
+
+// The same with a name that is shown when the case fails.
+struct NamedScriptCase {
+  const char* Name;
+  std::string Script;
+  std::vector<Diag> Expected;
+};
+
+inline void ExpectDiagnostics(const std::string& Trace, const std::string& Script,
+                              const std::vector<Diag>& Expected) {
+  SCOPED_TRACE(Trace);
+  EXPECT_EQ(CheckScript(Script), Expected);
+  EXPECT_EQ(ExpressionDepth, 0);  // every expression left its nesting balanced
+}
+
+inline void CheckCases(const std::vector<ScriptCase>& Cases) {
+  for (const ScriptCase& C : Cases) ExpectDiagnostics(C.Script, C.Script, C.Expected);
+}
+
+inline void CheckNamedCases(const std::vector<NamedScriptCase>& Cases) {
+  for (const NamedScriptCase& C : Cases) ExpectDiagnostics(C.Name, C.Script, C.Expected);
 }
 
 // One scanned token, as plain values.
