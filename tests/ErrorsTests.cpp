@@ -8,23 +8,6 @@
 namespace torvane::test {
 namespace {
 
-// Parses Text and frees the tree at the end of the test.
-class Scanning {
- public:
-  explicit Scanning(std::string Text) : FText(std::move(Text)) {
-    Init();
-    Root = Parse(FText.c_str());
-  }
-  ~Scanning() {
-    if (Root) Root->Free();
-  }
-  const char* At(size_t Offset) const { return FText.c_str() + Offset; }
-
-  TDocumentInfo* Root;
-
- private:
-  std::string FText;
-};
 
 // The records of Document's list, after checking that both directions agree.
 std::vector<TErrorInfo*> ListOf(const TDocumentInfo* Document) {

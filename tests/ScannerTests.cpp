@@ -38,25 +38,6 @@ void ExpectTokens(const std::vector<Case>& Cases) {
   for (const Case& C : Cases) EXPECT_EQ(Scan(C.Text), C.Tokens) << "text: " << C.Text;
 }
 
-// Parses Text and frees the tree at the end of the test.
-class Scanning {
- public:
-  explicit Scanning(std::string Text) : FText(std::move(Text)) {
-    Init();
-    Root = Parse(FText.c_str());
-  }
-  ~Scanning() { Root->Free(); }
-  const char* At(size_t Offset) const { return FText.c_str() + Offset; }
-  // Next until the current token lies in Document.
-  void SkipTo(const TDocumentInfo* Document) {
-    while (CurrentToken.Document != Document && CurrentToken.Token != ttEnd) Next();
-  }
-
-  TDocumentInfo* Root;
-
- private:
-  std::string FText;
-};
 
 std::string ChildText(uint32_t Line, const std::string& Owner) {
   return "Hello,\n\nThis is a dummy child with errors.\nYou found this on line " +

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Blocks.h"
@@ -107,6 +108,32 @@ inline std::ostream& operator<<(std::ostream& Out, const Tok& T) {
   return Out << "{" << TokenNames[T.Token] << ", \"" << T.Text << "\", " << T.Line << ", "
              << T.Column << "}";
 }
+
+// Parses Text (its first token is current) and frees the tree when it goes
+// out of scope, unless the test took Root over and set it to nullptr.
+class Scanning {
+ public:
+  explicit Scanning(std::string Text) : FText(std::move(Text)) {
+    Init();
+    Root = Parse(FText.c_str());
+  }
+  ~Scanning() {
+    if (Root) Root->Free();
+  }
+  Scanning(const Scanning&) = delete;
+  Scanning& operator=(const Scanning&) = delete;
+
+  const char* At(size_t Offset) const { return FText.c_str() + Offset; }
+  // Next until the current token lies in Document (or the text ends).
+  void SkipTo(const TDocumentInfo* Document) {
+    while (CurrentToken.Document != Document && CurrentToken.Token != ttEnd) Next();
+  }
+
+  TDocumentInfo* Root;
+
+ private:
+  std::string FText;
+};
 
 // Scans Text to its end, calling Visit on every token including ttEnd.
 template <typename F>

@@ -7,21 +7,6 @@
 namespace torvane::test {
 namespace {
 
-// Scans Text up to its first token and frees the tree at the end of the test.
-class Scanning {
- public:
-  explicit Scanning(std::string Text) : FText(std::move(Text)) {
-    Init();
-    Root = Parse(FText.c_str());
-  }
-  ~Scanning() { Root->Free(); }
-  const char* At(size_t Offset) const { return FText.c_str() + Offset; }
-
-  TDocumentInfo* Root;
-
- private:
-  std::string FText;
-};
 
 TEST(TokenKinds, OrdinalsAndDisplayNames) {
   EXPECT_EQ(TokenTypeCount, 62);
