@@ -1,0 +1,522 @@
+#include "JassTest.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "Blocks.h"
+#include "Scanner.h"
+#include "Scopes.h"
+#include "ToolTip.h"
+#include "uTimer.h"
+
+namespace torvane {
+
+using Sc = QsciScintillaBase;
+
+TDocument* DocScope = nullptr;
+
+std::function<void(const QString&)> ShowErrorMessage = [](const QString& Message) {
+  QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Torvane"), Message);
+};
+
+std::function<void(TJassForm&)> RunModal = [](TJassForm& Form) { Form.exec(); };
+
+namespace {
+
+// The text that the tree of the last check points into.
+std::vector<char> TextCopy;
+
+constexpr int ClientWidth = 583;
+constexpr int ClientHeight = 418;
+constexpr int ErrorIndicator = 9;
+constexpr long Red = 0x0000FF;  // Scintilla colours are 0xBBGGRR
+
+const char DefaultText[] =
+    "type event extends handle\r\n"
+    "type unit extends widget\r\n"
+    "\r\n"
+    "function Testing_A takes handle hm, widget boo returns nothing\r\n"
+    "   call Testing_B()\r\n"
+    "endfunction\r\n"
+    "\r\n"
+    "##\r\n"
+    "\r\n"
+    "function Testing_B takes handle hm, widget boo returns nothing\r\n"
+    "endfunction\r\n"
+    "\r\n"
+    "globals    $~\xA8 // Invalid characters\r\n"
+    "\r\n"
+    "    constant boolean Test\r\n"
+    "    unit array Folks\r\n"
+    "\r\n"
+    "    //! some command\r\n"
+    "\r\n"
+    "    event Test\r\n"
+    "\r\n"
+    "    widget WtfIsWidget\r\n"
+    "\r\n"
+    " endglobals";
+
+const char WordChars[] = "_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+QString Latin1(const std::string& Text) {
+  return QString::fromLatin1(Text.data(), qsizetype(Text.size()));
+}
+
+// Pointer - Base as an editor offset; a pointer before Base is an overflow.
+uint32_t OffsetOf(const char* Pointer, const char* Base) {
+  if (Pointer < Base) throw std::overflow_error("Integer overflow");
+  return uint32_t(Pointer - Base);
+}
+
+QString FirstFamily(std::initializer_list<const char*> Families, QFontDatabase::SystemFont Fallback) {
+  const QStringList Installed = QFontDatabase::families();
+  for (const char* Family : Families)
+    if (Installed.contains(QLatin1String(Family), Qt::CaseInsensitive)) return QLatin1String(Family);
+  return QFontDatabase::systemFont(Fallback).family();
+}
+
+class TItemHeight : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QSize Size = QStyledItemDelegate::sizeHint(Option, Index);
+    Size.setHeight(13);
+    return Size;
+  }
+};
+
+TErrorInfo* ErrorOf(const QListWidgetItem* Item) {
+  return reinterpret_cast<TErrorInfo*>(Item->data(Qt::UserRole).value<quintptr>());
+}
+
+}  // namespace
+
+template <typename F>
+void TJassForm::Guarded(F Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& E) {
+    ShowErrorMessage(QString::fromLocal8Bit(E.what()));
+  }
+}
+
+TJassForm::TJassForm(QWidget* Parent)
+    : QDialog(Parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+  setWindowTitle(QStringLiteral("Torvane"));
+  QFont WindowFont(FirstFamily({"Tahoma", "DejaVu Sans", "Liberation Sans"},
+                               QFontDatabase::GeneralFont));
+  WindowFont.setPixelSize(11);
+  setFont(WindowFont);
+  resize(ClientWidth, ClientHeight);
+
+  Scintilla = new QsciScintilla(this);
+  Button1 = new QPushButton(QStringLiteral("&Close"), this);
+  Errors = new QListWidget(this);
+  Button2 = new QPushButton(QStringLiteral("Parse"), this);
+  Label1 = new QLabel(QStringLiteral("Time:"), this);
+  PopupMenu = new QMenu(this);
+  Action = new QAction(QStringLiteral("&Open child"), this);
+  Label2 = new QLabel(QStringLiteral("GUI:"), this);
+  Button3 = new QPushButton(QStringLiteral("Parse Demo"), this);
+  HintTimer = new QTimer(this);
+  HintTimer->setInterval(500);
+
+  PopupMenu->addAction(Action);
+  Errors->setItemDelegate(new TItemHeight(Errors));
+  Errors->setUniformItemSizes(true);
+  Button1->setDefault(true);
+  Label1->adjustSize();
+  Label2->adjustSize();
+
+  Place(Scintilla, 8, 8, 567, 264, true, true, true, true);
+  Place(Errors, 8, 278, 402, 132, true, true, false, true);
+  Place(Label1, 416, 278, Label1->width(), Label1->height(), false, true, false, true);
+  Place(Label2, 416, 297, Label2->width(), Label2->height(), false, true, false, true);
+  Place(Button2, 416, 323, 159, 25, false, true, false, true);
+  Place(Button3, 416, 354, 159, 25, false, true, false, true);
+  Place(Button1, 416, 385, 159, 25, false, true, false, true);
+  setTabOrder(Scintilla, Button1);
+  setTabOrder(Button1, Errors);
+  setTabOrder(Errors, Button2);
+  setTabOrder(Button2, Button3);
+
+  SetupEditor();
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(HintTimer, &QTimer::timeout, this, [this] { Guarded([this] { HintTimerTimer(); }); });
+  connect(PopupMenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { ActionUpdate(); }); });
+  connect(Action, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      ActionUpdate();
+      if (Action->isEnabled()) ActionExecute();
+    });
+  });
+  connect(Scintilla, &QsciScintillaBase::SCN_CHARADDED, this, [this](int) { ScintillaCharAdded(); });
+  connect(Scintilla->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+          [this](int) { ScintillaVScroll(); });
+
+  Scintilla->installEventFilter(this);
+  Scintilla->viewport()->installEventFilter(this);
+  Scintilla->viewport()->setMouseTracking(true);
+  Errors->viewport()->installEventFilter(this);
+
+  // FormCreate
+  ToolTip = new TToolTip(Scintilla->viewport());
+}
+
+TJassForm::~TJassForm() {
+  // FormDestroy: a child-document window only borrows its document.
+  delete ToolTip;
+  ToolTip = nullptr;
+  if (DocScope && DocInfo && !DocInfo->Owner) ReleaseRun();
+}
+
+long TJassForm::Sci(unsigned Message, unsigned long WParam, long LParam) const {
+  return Scintilla->SendScintilla(Message, WParam, LParam);
+}
+
+void TJassForm::SetupEditor() {
+  const QString Family = FirstFamily({"Courier New", "Liberation Mono", "DejaVu Sans Mono"},
+                                     QFontDatabase::FixedFont);
+  // 12 pixels high at the screen's resolution; Scintilla sizes fonts in points.
+  const double Points = 12.0 * 72.0 / std::max(1, Scintilla->logicalDpiY());
+
+  Sci(Sc::SCI_SETCODEPAGE, 0);
+  Sci(Sc::SCI_SETLEXER, Sc::SCLEX_NULL);
+  Scintilla->SendScintilla(Sc::SCI_STYLESETFONT, Sc::STYLE_DEFAULT, Family.toLatin1().constData());
+  Sci(Sc::SCI_STYLESETSIZEFRACTIONAL, Sc::STYLE_DEFAULT, long(Points * 100 + 0.5));
+  Sci(Sc::SCI_STYLESETCHARACTERSET, Sc::STYLE_DEFAULT, Sc::SC_CHARSET_ANSI);
+  Sci(Sc::SCI_STYLECLEARALL);
+  Sci(Sc::SCI_SETEOLMODE, Sc::SC_EOL_CRLF);
+
+  Sci(Sc::SCI_SETMARGINTYPEN, 0, Sc::SC_MARGIN_NUMBER);
+  Sci(Sc::SCI_SETMARGINWIDTHN, 0, 50);
+  Sci(Sc::SCI_SETMARGINTYPEN, 1, Sc::SC_MARGIN_SYMBOL);
+  Sci(Sc::SCI_SETMARGINWIDTHN, 1, 5);
+  for (unsigned long Margin = 2; Margin <= 4; ++Margin) Sci(Sc::SCI_SETMARGINWIDTHN, Margin, 0);
+  Sci(Sc::SCI_SETMARGINLEFT, 0, 1);
+  Sci(Sc::SCI_SETMARGINRIGHT, 0, 1);
+
+  Sci(Sc::SCI_SETWRAPMODE, Sc::SC_WRAP_NONE);
+  Sci(Sc::SCI_SETHSCROLLBAR, 1);
+  Sci(Sc::SCI_SETVSCROLLBAR, 1);
+  Sci(Sc::SCI_SETENDATLASTLINE, 1);
+  Sci(Sc::SCI_SETPASTECONVERTENDINGS, 1);
+
+  Sci(Sc::SCI_SETCARETWIDTH, 1);
+  Sci(Sc::SCI_SETCARETPERIOD, 500);
+  Sci(Sc::SCI_SETCARETLINEVISIBLE, 0);
+  const QPalette Palette = QApplication::palette();
+  Scintilla->SendScintilla(Sc::SCI_SETSELFORE, 1, Palette.color(QPalette::Active, QPalette::HighlightedText));
+  Scintilla->SendScintilla(Sc::SCI_SETSELBACK, 1, Palette.color(QPalette::Active, QPalette::Highlight));
+  Sci(Sc::SCI_HIDESELECTION, 0);
+  Scintilla->SendScintilla(Sc::SCI_SETWORDCHARS, 0UL, WordChars);
+
+  Scintilla->SendScintilla(Sc::SCI_SETTEXT, 0UL, DefaultText);
+  Sci(Sc::SCI_EMPTYUNDOBUFFER);
+  Sci(Sc::SCI_SETSAVEPOINT);
+}
+
+void TJassForm::Place(QWidget* Control, int Left, int Top, int Width, int Height, bool AnchorLeft,
+                      bool AnchorRight, bool AnchorTop, bool AnchorBottom) {
+  FAnchors.push_back({Control, Left, Top, Width, Height, AnchorLeft, AnchorRight, AnchorTop, AnchorBottom});
+  Control->setGeometry(Left, Top, Width, Height);
+}
+
+// Keeps each control's distance to the edges it is anchored to; a control
+// anchored to both opposite edges stretches. Labels keep their own size.
+void TJassForm::Relayout() {
+  const int DX = width() - ClientWidth;
+  const int DY = height() - ClientHeight;
+  for (const TAnchor& A : FAnchors) {
+    const bool Label = qobject_cast<QLabel*>(A.Control) != nullptr;
+    int Left = A.Left, Top = A.Top;
+    int Width = Label ? A.Control->width() : A.Width;
+    int Height = Label ? A.Control->height() : A.Height;
+    if (A.AnchorLeft && A.AnchorRight) Width = std::max(0, Width + DX);
+    else if (A.AnchorRight) Left += DX;
+    if (A.AnchorTop && A.AnchorBottom) Height = std::max(0, Height + DY);
+    else if (A.AnchorBottom) Top += DY;
+    A.Control->setGeometry(Left, Top, Width, Height);
+  }
+}
+
+void TJassForm::resizeEvent(QResizeEvent* E) {
+  QDialog::resizeEvent(E);
+  Relayout();
+}
+
+// Escape does not close the window: it has no cancel button.
+void TJassForm::keyPressEvent(QKeyEvent* E) {
+  if (E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
+    E->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(E);
+}
+
+// FormShow
+void TJassForm::showEvent(QShowEvent* E) {
+  QDialog::showEvent(E);
+  if (FShowHandler && !E->spontaneous()) Init();
+}
+
+bool TJassForm::event(QEvent* E) {
+  if (E->type() == QEvent::WindowDeactivate) FormDeactivate();
+  return QDialog::event(E);
+}
+
+bool TJassForm::eventFilter(QObject* Watched, QEvent* E) {
+  if (Watched == Scintilla) {
+    switch (E->type()) {
+      case QEvent::Enter: ScintillaMouseEnter(); break;
+      case QEvent::Leave: ScintillaMouseLeave(); break;
+      case QEvent::FocusOut: ScintillaExit(); break;
+      case QEvent::ContextMenu: OpenContextMenu(static_cast<QContextMenuEvent*>(E)); return true;
+      default: break;
+    }
+  } else if (Watched == Scintilla->viewport()) {
+    switch (E->type()) {
+      case QEvent::MouseMove: {
+        const QPoint P = static_cast<QMouseEvent*>(E)->position().toPoint();
+        ScintillaMouseMove(P.x(), P.y());
+        break;
+      }
+      case QEvent::ContextMenu: OpenContextMenu(static_cast<QContextMenuEvent*>(E)); return true;
+      default: break;
+    }
+  } else if (Watched == Errors->viewport() && E->type() == QEvent::MouseButtonDblClick) {
+    Guarded([this] { ErrorsDblClick(); });
+  }
+  return QDialog::eventFilter(Watched, E);
+}
+
+// A right click outside the selection first puts the caret there, so that
+// the menu acts on the clicked line.
+void TJassForm::OpenContextMenu(QContextMenuEvent* E) {
+  QPoint Global = E->globalPos();
+  if (E->reason() == QContextMenuEvent::Mouse) {
+    const QPoint P = Scintilla->viewport()->mapFromGlobal(Global);
+    const long Position = Sci(Sc::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(P.x()), P.y());
+    const long Start = Sci(Sc::SCI_GETSELECTIONSTART), End = Sci(Sc::SCI_GETSELECTIONEND);
+    if (!(Start < End && Start <= Position && Position < End)) Sci(Sc::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(Position));
+  }
+  PopupMenu->exec(Global);
+}
+
+void TJassForm::FormDeactivate() { ToolTip->Hide(); }
+
+void TJassForm::Button1Click() { close(); }
+
+void TJassForm::ReleaseRun() {
+  Errors->clear();  // the items point into the tree
+  if (DocInfo) DocInfo->Free();
+  if (DocScope) {
+    DocScope->Free();
+    delete DocScope;
+  }
+  TextCopy.clear();
+  DocInfo = nullptr;
+  DocScope = nullptr;
+}
+
+void TJassForm::Button2Click() {
+  Guarded([this] { ParseEditorText(); });
+}
+
+void TJassForm::ParseEditorText() {
+  if (DocScope || DocInfo) ReleaseRun();
+  const auto Length = static_cast<unsigned long>(Sci(Sc::SCI_GETLENGTH));
+  TextCopy.assign(Length + 1, '\0');
+  Scintilla->SendScintilla(Sc::SCI_GETTEXT, Length + 1, static_cast<void*>(TextCopy.data()));
+  StoreTime();
+  DocInfo = Parse(TextCopy.data());
+  DocScope = new TDocument;
+  DocScope->Info = DocInfo;
+  DocScope->Init();
+  ParseDocument(DocScope);
+  Label1->setText(Latin1("Time: " + GetTime() + " ms"));
+  Label1->adjustSize();
+  StoreTime();
+  ApplyErrors(DocInfo, Errors);
+  ApplyErrors(DocInfo, Scintilla);
+  Label2->setText(Latin1("GUI: " + GetTime() + " ms"));
+  Label2->adjustSize();
+}
+
+void TJassForm::Button3Click() {
+  Guarded([this] { LoadDemo(); });
+}
+
+// Loads Demo.j from the current directory as the editor's whole text, then
+// parses it; when the file cannot be read the editor keeps its text.
+void TJassForm::LoadDemo() {
+  const char* Name = "Demo.j";
+  std::ifstream In(Name, std::ios::binary);
+  if (!In) {
+    const int Error = errno;
+    std::error_code Ignored;
+    const std::filesystem::path Path = std::filesystem::absolute(Name, Ignored);
+    throw std::runtime_error("Cannot open file \"" + Path.string() + "\". " + std::strerror(Error));
+  }
+  const std::string Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  if (In.bad()) throw std::runtime_error("Cannot read file \"Demo.j\".");
+  Sci(Sc::SCI_CLEARALL);
+  Scintilla->SendScintilla(Sc::SCI_ADDTEXT, Bytes.size(), Bytes.data());
+  Sci(Sc::SCI_EMPTYUNDOBUFFER);
+  Sci(Sc::SCI_SETSAVEPOINT);
+  Sci(Sc::SCI_GOTOPOS, 0);
+  Button2Click();
+}
+
+void TJassForm::ErrorsDblClick() {
+  const QListWidgetItem* Item = Errors->currentItem();
+  if (!Item || !Item->isSelected()) return;
+  const TErrorInfo* E = ErrorOf(Item);
+  Sci(Sc::SCI_GOTOLINE, E->Line);
+  Sci(Sc::SCI_GOTOPOS, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Start - E->LineStart));
+  Sci(Sc::SCI_SETSELECTIONEND, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + E->Length);
+}
+
+void TJassForm::ScintillaMouseEnter() { Over = true; }
+
+void TJassForm::ScintillaMouseLeave() {
+  ToolTip->Hide();
+  Over = false;
+}
+
+void TJassForm::ScintillaMouseMove(int32_t AX, int32_t AY) {
+  X = AX;
+  Y = AY;
+  if (!ToolTip->Activated() || ToolTip->Outside(X, Y)) {
+    ToolTip->Hide();
+    if (!HintTimer->isActive()) HintTimer->start();
+  }
+}
+
+void TJassForm::ScintillaExit() { ToolTip->Hide(); }
+void TJassForm::ScintillaCharAdded() { ToolTip->Hide(); }
+void TJassForm::ScintillaVScroll() { ToolTip->Hide(); }
+
+void TJassForm::HintTimerTimer() {
+  // An open popup menu has the input: no hint over it.
+  if (!Over || !isActiveWindow() || QApplication::activePopupWidget()) return;
+  const long P = Sci(Sc::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(X), Y);
+  if (P == -1) return;
+  const TErrorInfo* E = ErrorFromPosition(uint32_t(P));
+  if (!E || E->Length == 0) return;
+  const uint32_t S = uint32_t(E->Start - DocInfo->Input);
+  const uint32_t T = S + E->Length;
+  TRect Rect;
+  Rect.Left = std::min(int32_t(Sci(Sc::SCI_POINTXFROMPOSITION, 0, S)) - 2, X);
+  Rect.Right = std::max(int32_t(Sci(Sc::SCI_POINTXFROMPOSITION, 0, T)) + 2, X);
+  Rect.Top = std::min(int32_t(Sci(Sc::SCI_POINTYFROMPOSITION, 0, S)) - 2, Y);
+  const long Line = Sci(Sc::SCI_LINEFROMPOSITION, S);
+  Rect.Bottom = std::max(Rect.Top + int32_t(Sci(Sc::SCI_TEXTHEIGHT, Line + 1)) + 2, Y);
+  ToolTip->Show(Rect.Left, Rect.Bottom + 5, &Rect, E->ToString());
+}
+
+void TJassForm::ActionUpdate() {
+  const long Start = Sci(Sc::SCI_GETSELECTIONSTART);
+  const long End = Sci(Sc::SCI_GETSELECTIONEND);
+  Action->setEnabled(Start == End && DocumentFromPosition(uint32_t(Start)) != nullptr);
+}
+
+void TJassForm::ActionExecute() {
+  ToolTip->Hide();
+  ShowDocument(DocumentFromPosition(uint32_t(Sci(Sc::SCI_GETSELECTIONSTART))));
+}
+
+TErrorInfo* TJassForm::ErrorFromPosition(uint32_t P) const {
+  if (!DocInfo) return nullptr;
+  for (TErrorInfo* E = DocInfo->Errors; E; E = E->Next) {
+    const uint32_t S = uint32_t(uintptr_t(E->Start) - uintptr_t(DocInfo->Input));
+    if (S <= P && P < S + E->Length) return E;
+  }
+  return nullptr;
+}
+
+TDocumentInfo* TJassForm::DocumentFromPosition(uint32_t P) const {
+  if (!DocInfo) return nullptr;
+  for (TDocumentInfo* C = DocInfo->Children; C; C = C->Next)
+    if (OffsetOf(C->Start, DocInfo->Input) <= P && P <= OffsetOf(C->Stop, DocInfo->Input)) return C;
+  return nullptr;
+}
+
+void ApplyErrors(TDocumentInfo* Document, QListWidget* List) {
+  List->setUpdatesEnabled(false);
+  List->clear();
+  for (TErrorInfo* E = Document->Errors; E; E = E->Next) {
+    try {
+      const uint32_t L = E->Line + 1;
+      const uint32_t C = uint32_t(uintptr_t(E->Start) - uintptr_t(E->LineStart)) + 1;
+      auto* Item = new QListWidgetItem(
+          Latin1("Error [" + std::to_string(L) + ": " + std::to_string(C) + "] " + E->ToString()));
+      Item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(E)));
+      List->addItem(Item);
+    } catch (const std::exception& X) {
+      ShowErrorMessage(QString::fromLocal8Bit(X.what()));
+    }
+  }
+  List->setUpdatesEnabled(true);
+}
+
+void ApplyErrors(TDocumentInfo* Document, QsciScintilla* Editor) {
+  Editor->SendScintilla(Sc::SCI_INDICSETSTYLE, ErrorIndicator, Sc::INDIC_SQUIGGLE);
+  Editor->SendScintilla(Sc::SCI_INDICSETFORE, ErrorIndicator, Red);
+  Editor->SendScintilla(Sc::SCI_SETINDICATORCURRENT, ErrorIndicator);
+  Editor->SendScintilla(Sc::SCI_INDICATORCLEARRANGE, 0, Editor->SendScintilla(Sc::SCI_GETLENGTH));
+  for (TErrorInfo* E = Document->Errors; E; E = E->Next) {
+    try {
+      Editor->SendScintilla(Sc::SCI_INDICATORFILLRANGE, OffsetOf(E->Start, Document->Input), long(E->Length));
+    } catch (const std::exception& X) {
+      ShowErrorMessage(QString::fromLocal8Bit(X.what()));
+    }
+  }
+}
+
+void ShowDocument(TDocumentInfo* Info) {
+  std::unique_ptr<TJassForm> Form(new TJassForm(nullptr));
+  Form->FShowHandler = false;
+  Form->setWindowTitle(QStringLiteral("Showing ") + Latin1(Info->Name));
+  Form->Scintilla->SendScintilla(Sc::SCI_SETTEXT, 0UL, Info->Input);
+  Form->Scintilla->SendScintilla(Sc::SCI_EMPTYUNDOBUFFER);
+  Form->Button2->hide();
+  Form->Button3->hide();
+  Form->Label1->hide();
+  Form->Label2->hide();
+  Form->DocInfo = Info;
+  ApplyErrors(Info, Form->Errors);
+  ApplyErrors(Info, Form->Scintilla);
+  RunModal(*Form);
+}
+
+}  // namespace torvane
