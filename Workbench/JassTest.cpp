@@ -168,7 +168,7 @@ TJassForm::TJassForm(QWidget* Parent)
 
   SetupEditor();
 
-  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(HintTimer, &QTimer::timeout, this, [this] { Guarded([this] { HintTimerTimer(); }); });
@@ -193,6 +193,9 @@ TJassForm::TJassForm(QWidget* Parent)
 }
 
 TJassForm::~TJassForm() {
+  Scintilla->removeEventFilter(this);
+  Scintilla->viewport()->removeEventFilter(this);
+  Errors->viewport()->removeEventFilter(this);
   // FormDestroy: a child-document window only borrows its document.
   delete ToolTip;
   ToolTip = nullptr;
