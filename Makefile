@@ -2,7 +2,8 @@
 # Both install the Debian packages they need, then build in build/ (Release)
 # and, for the tests, in build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
 
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
+  qt6-base-dev libqscintilla2-qt6-dev
 JOBS := -j2
 MAKEFLAGS += --no-print-directory
 BUILD := build
@@ -14,10 +15,19 @@ test: release asan
 	cd $(BUILD) && ctest --output-on-failure $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure $(JOBS)
 
-# Demo.j has deliberate mistakes, so the checker exits with 1: only a worse
-# status (2, or a crash) fails.
+# With a display, the workbench; without one, the command-line checker over
+# Demo.j. Demo.j has deliberate mistakes, so the checker exits with 1: only a
+# worse status (2, or a crash) fails.
 run: release
-	@status=0; $(BUILD)/torvane-check Demo.j || status=$$?; \
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(BUILD)/torvane-workbench ]; then \
+	  exec $(BUILD)/torvane-workbench; \
+	fi; \
+	if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "The workbench was not built; checking Demo.j with torvane-check instead."; \
+	else \
+	  echo "No display (DISPLAY or WAYLAND_DISPLAY is unset); checking Demo.j with torvane-check instead."; \
+	fi; \
+	status=0; $(BUILD)/torvane-check Demo.j || status=$$?; \
 	if [ $$status -gt 1 ]; then echo "torvane-check exited with status $$status" >&2; exit 1; fi
 
 bench: release
