@@ -39,13 +39,6 @@ char* TTokenInfo::StrNew() const { return torvane::StrNew(Start, Stop); }
 
 void StrDispose(char* Text) { delete[] Text; }
 
-bool ComparePChar(const char* Start, const char* Stop, const char* Name) {
-  const char* P = Start;
-  for (; P < Stop; ++P, ++Name)
-    if (*Name != *P || *Name == '\0') return false;
-  return *Name == '\0';
-}
-
 uint8_t HashString(const char* Name) {
   uint8_t Hash = 0;
   for (; *Name; ++Name) Hash = uint8_t(Hash + uint8_t(*Name));

@@ -53,7 +53,11 @@ struct TRangeInfo {
 // Stop - Start; throws std::overflow_error when Stop lies before Start.
 uint32_t GetLength(const char* Start, const char* Stop);
 // True when [Start, Stop) holds exactly the bytes of Name.
-bool ComparePChar(const char* Start, const char* Stop, const char* Name);
+inline bool ComparePChar(const char* Start, const char* Stop, const char* Name) {
+  for (; Start < Stop; ++Start, ++Name)
+    if (*Name != *Start || *Name == '\0') return false;
+  return *Name == '\0';
+}
 // Byte sum of Name modulo 256: the Hash of the identifier token with that text.
 uint8_t HashString(const char* Name);
 char* StrNew(const char* Start, const char* Stop);
