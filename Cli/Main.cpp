@@ -94,7 +94,7 @@ int Check(const TOptions& Options) {
     auto Source = std::make_unique<TSource>();
     std::string Reason;
     if (!ReadSource(Arg, *Source, Reason)) {
-      std::fprintf(stderr, "torvane-check: %s: %s\n", Arg.c_str(), Reason.c_str());
+      std::fprintf(stderr, "torvane-check: %s: %s\n", Source->Path.c_str(), Reason.c_str());
       Trouble = true;
       continue;
     }

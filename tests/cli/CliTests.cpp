@@ -182,6 +182,10 @@ TEST_F(CliTest, StandardInputIsAFileNamedStdin) {
   EXPECT_EQ(R.Out, "<stdin>:2:10: error: 'score' has already been declared as a variable\n");
   TRun J = Run({"--format=json", "-"}, Uses);
   EXPECT_EQ(json::parse(J.Out)["files"][0]["path"], "<stdin>");
+  // Also where it cannot be read.
+  TRun Dir = RunCheck({"-", "clean.j"}, "", Fixtures, Scratch.Path, Files.Path);
+  EXPECT_EQ(Dir.Status, 2);
+  EXPECT_EQ(Dir.Err, "torvane-check: <stdin>: Is a directory\n0 errors in 1 file\n");
 }
 
 TEST_F(CliTest, ExitStatusAndUsageErrors) {

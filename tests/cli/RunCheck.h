@@ -37,11 +37,16 @@ inline void WriteFile(const std::filesystem::path& Path, const std::string& Byte
 }
 
 // Runs torvane-check with Args in the directory WorkDir, feeding Input on
-// standard input. Scratch is a directory for the captured streams.
+// standard input, or the file or directory StdinFrom when it is given.
+// Scratch is a directory for the captured streams.
 inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& Input,
-                     const std::filesystem::path& WorkDir, const std::filesystem::path& Scratch) {
+                     const std::filesystem::path& WorkDir, const std::filesystem::path& Scratch,
+                     const std::filesystem::path& StdinFrom = {}) {
   auto InPath = Scratch / "stdin", OutPath = Scratch / "stdout", ErrPath = Scratch / "stderr";
-  WriteFile(InPath, Input);
+  if (StdinFrom.empty())
+    WriteFile(InPath, Input);
+  else
+    InPath = StdinFrom;
 
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
