@@ -1,5 +1,7 @@
 #include "JassTest.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -242,6 +244,27 @@ void TJassForm::SetupEditor() {
   Scintilla->SendScintilla(Sc::SCI_SETSELBACK, 1, Palette.color(QPalette::Active, QPalette::Highlight));
   Sci(Sc::SCI_HIDESELECTION, 0);
   Scintilla->SendScintilla(Sc::SCI_SETWORDCHARS, 0UL, WordChars);
+
+  // QScintilla puts word parts and paragraphs on Ctrl with / \ [ ] and has no
+  // zoom reset. Here they go on Ctrl+Alt with the arrows, and Ctrl with the
+  // keypad's divide key (it reaches the editor as "/") resets the zoom.
+  QsciCommandSet* Keys = Scintilla->standardCommands();
+  const struct {
+    QsciCommand::Command Command;
+    int Key;
+  } Moved[] = {
+      {QsciCommand::WordPartLeft, (Qt::CTRL | Qt::ALT | Qt::Key_Left).toCombined()},
+      {QsciCommand::WordPartLeftExtend, (Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Left).toCombined()},
+      {QsciCommand::WordPartRight, (Qt::CTRL | Qt::ALT | Qt::Key_Right).toCombined()},
+      {QsciCommand::WordPartRightExtend, (Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Right).toCombined()},
+      {QsciCommand::ParaUp, (Qt::CTRL | Qt::ALT | Qt::Key_Up).toCombined()},
+      {QsciCommand::ParaUpExtend, (Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Up).toCombined()},
+      {QsciCommand::ParaDown, (Qt::CTRL | Qt::ALT | Qt::Key_Down).toCombined()},
+      {QsciCommand::ParaDownExtend, (Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Down).toCombined()},
+  };
+  for (const auto& M : Moved)
+    if (QsciCommand* Command = Keys->find(M.Command)) Command->setKey(M.Key);
+  Sci(Sc::SCI_ASSIGNCMDKEY, '/' + (Sc::SCMOD_CTRL << 16), Sc::SCI_SETZOOM);
 
   Scintilla->SendScintilla(Sc::SCI_SETTEXT, 0UL, DefaultText);
   Sci(Sc::SCI_EMPTYUNDOBUFFER);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -119,6 +120,30 @@ TEST_F(Workbench, StartsWithTheDemonstrationScriptInAnEightBitEditor) {
   EXPECT_EQ(Sci(*Form, Sc::SCI_GETMARGINWIDTHN, 1), 5);
   EXPECT_EQ(Form->Errors->count(), 0);
   EXPECT_EQ(Form->Document(), nullptr);
+}
+
+// The editor's key map beyond QScintilla's defaults: Ctrl+Alt with the arrows
+// for word parts and paragraphs, Ctrl with the keypad's divide key for zoom reset.
+TEST_F(Workbench, EditorKeysForWordPartsParagraphsAndZoomReset) {
+  SetEditorText(*Form, "abcDef ghi\r\n\r\nnext\r\n");
+  const auto CtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+  const auto Extend = CtrlAlt | Qt::ShiftModifier;
+  struct Case { Qt::Key Key; Qt::KeyboardModifiers Modifiers; long From, Anchor, Caret; };
+  for (const Case& C : {Case{Qt::Key_Right, CtrlAlt, 0, 3, 3}, Case{Qt::Key_Right, Extend, 0, 0, 3},
+                        Case{Qt::Key_Left, CtrlAlt, 5, 3, 3}, Case{Qt::Key_Left, Extend, 5, 5, 3},
+                        Case{Qt::Key_Down, CtrlAlt, 1, 14, 14}, Case{Qt::Key_Down, Extend, 1, 1, 14},
+                        Case{Qt::Key_Up, CtrlAlt, 16, 0, 0}, Case{Qt::Key_Up, Extend, 16, 16, 0}}) {
+    Sci(*Form, Sc::SCI_GOTOPOS, C.From);
+    QKeyEvent Press(QEvent::KeyPress, C.Key, C.Modifiers);
+    QApplication::sendEvent(Form->Scintilla, &Press);
+    EXPECT_EQ(Sci(*Form, Sc::SCI_GETANCHOR), C.Anchor) << C.Key << " " << C.Modifiers << " from " << C.From;
+    EXPECT_EQ(Sci(*Form, Sc::SCI_GETCURRENTPOS), C.Caret) << C.Key << " " << C.Modifiers << " from " << C.From;
+  }
+  Sci(*Form, Sc::SCI_SETZOOM, 3);
+  QKeyEvent Reset(QEvent::KeyPress, Qt::Key_Slash, Qt::ControlModifier | Qt::KeypadModifier, QStringLiteral("/"));
+  QApplication::sendEvent(Form->Scintilla, &Reset);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETZOOM), 0);
+  EXPECT_EQ(EditorText(*Form), "abcDef ghi\r\n\r\nnext\r\n");
 }
 
 TEST_F(Workbench, ParseListsAndMarksTheRootErrors) {
