@@ -186,7 +186,11 @@ static void ParseReturn() {
       Error->FromType = ValueType;
       Error->ToType = Returns;
       TDocumentInfo* Document = CurrentToken.Document;
-      if (Error->Report()) {
+      // Only a record that sits on the line end may be withdrawn: on a stray
+      // token it has taken that token's one diagnostic, and withdrawing it
+      // would leave the stray token unreported.
+      bool Withdrawable = CurrentToken.Token == ttLine || CurrentToken.Token == ttEnd;
+      if (Error->Report() && Withdrawable) {
         LastReturnError = Error;
         LastReturnDocument = Document;
       }

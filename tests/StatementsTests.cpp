@@ -115,6 +115,9 @@ TEST(Statements, Returns) {
       {"a conversion error dropped on a marked token is not withdrawn later",
        "function f takes nothing returns integer\nreturn (2.5\nreturn 1\nendfunction\n",
        {{eiExpectedToken, 2, 12, 0, "Expected 'closing parenthesis', but found 'newline'"}}},
+      {"an error that took a stray token's place is not withdrawn",
+       "function f takes nothing returns integer\nreturn 2.5 x\nreturn 1\nendfunction\n",
+       {{eiConvertType, 2, 8, 3, "Unable to convert type 'real constant' to type 'integer'"}}},
       {"the withdrawn error belongs to the function",
        "function f takes nothing returns integer\nreturn 2.5\nendfunction\n"
        "function g takes nothing returns integer\nreturn 1\nendfunction\n",
@@ -123,9 +126,9 @@ TEST(Statements, Returns) {
 }
 
 // A return whose value ends where a directive opens a child document: its
-// conversion error lands in the child's list, and the next return must take
-// it out of that list, not the root's.
-TEST(Statements, ReturnErrorWithdrawnFromTheChildThatHoldsIt) {
+// conversion error lands in the child's list, on the child's first token, so
+// the next return leaves it there and both lists stay intact.
+TEST(Statements, ReturnErrorInTheChildStaysThere) {
   const std::string Head = "function f takes nothing returns integer\nreturn 2.5 ~ //! x\n";
   const std::vector<Diag> RootDiags = {
       {eiInvalidChars, 2, 12, 1, "Invalid character '~'"},
@@ -159,8 +162,9 @@ TEST(Statements, ReturnErrorWithdrawnFromTheChildThatHoldsIt) {
     ASSERT_NE(Root->Children, nullptr);
     CheckList(Root->Children);
     std::vector<Diag> Child = Diagnostics(Root->Children);
-    ASSERT_FALSE(Child.empty());
-    EXPECT_EQ(Child[0], FirstChildError);
+    ASSERT_GE(Child.size(), 2u);
+    EXPECT_EQ(Child[0], Convert);
+    EXPECT_EQ(Child[1], FirstChildError);
   });
 }
 
