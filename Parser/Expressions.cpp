@@ -146,7 +146,7 @@ TType* ParseNot(TRangeInfo& Range) {
     ReportType(eiBoolean, U, Result);
     Result = nullptr;
   }
-  Range.Stop = U.Stop;
+  Range.Expand(U);
   return Result;
 }
 
@@ -155,7 +155,7 @@ TType* ParseSign(TRangeInfo& Range) {
   U.Create();
   Next();
   TType* Result = CompitableArithmetic(ParseFactor(U), U);
-  Range.Stop = U.Stop;
+  Range.Expand(U);
   return Result;
 }
 
@@ -176,7 +176,7 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
   } else {
     Expected(ttIdentifier);
   }
-  Range.Stop = U.Stop;
+  Range.Expand(U);
   return CodeConstantType;
 }
 
@@ -238,7 +238,7 @@ TType* ParseExpression(TRangeInfo& Range) {
       }
     } while (IsLogicOperator(CurrentToken.Token));
   }
-  Range.Stop = R.Stop;
+  Range.Expand(R);
   return Result;
 }
 
@@ -280,7 +280,7 @@ static TType* ParseComparison(TRangeInfo& Range) {
       IsOrdering = IsOrderingOperator(CurrentToken.Token);
     } while (IsComparisonOperator(CurrentToken.Token));
   }
-  Range.Stop = R.Stop;
+  Range.Expand(R);
   return Result;
 }
 
@@ -328,7 +328,7 @@ static TType* ParseArithmetic(TRangeInfo& Range) {
       IsAdd = CurrentToken.Token == ttAdd;
     } while (IsArithmeticOperator(CurrentToken.Token));
   }
-  Range.Stop = R.Stop;
+  Range.Expand(R);
   return Result;
 }
 
@@ -390,7 +390,7 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
     TRangeInfo Index;
     Index.Create();
     ParseExpression(Index);
-    Range.Stop = Index.Stop;
+    Range.Expand(Index);
     if (CurrentToken.Token == ttSquareClose)
       Next(Range);
     else
@@ -447,7 +447,7 @@ static int32_t ParseFunctionParameters(TRangeInfo& Range, TFunction* Function) {
       if (CurrentToken.Token != ttComma) break;
       Next();
     }
-    Range.Stop = Argument.Stop;
+    Range.Expand(Argument);
   }
   if (CurrentToken.Token == ttParentClose)
     Next(Range);

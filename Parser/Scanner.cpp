@@ -340,7 +340,7 @@ void Next() {
 }
 
 void Next(TRangeInfo& Range) {
-  Range.Stop = CurrentToken.Stop;
+  Range.Expand();
   Next();
 }
 

@@ -45,8 +45,13 @@ struct TRangeInfo {
   // Starts the range at the current token (a line break becomes the empty
   // position at the end of the line it closes).
   inline void Create();
-  inline void Expand();                          // to the current token's Stop
-  void Expand(const TRangeInfo& Other) { Stop = Other.Stop; }
+  // Moves Stop to the end of the current token, or of Other. A range never
+  // leaves the text it started in: a directive may switch documents in the
+  // middle of a construct, and Start and Stop must stay in one text.
+  inline void Expand();
+  void Expand(const TRangeInfo& Other) {
+    if (Other.Document == Document) Stop = Other.Stop;
+  }
   uint32_t Length() const;
 };
 
@@ -219,6 +224,8 @@ inline void TRangeInfo::Create() {
   Document = CurrentToken.Document;
 }
 
-inline void TRangeInfo::Expand() { Stop = CurrentToken.Stop; }
+inline void TRangeInfo::Expand() {
+  if (CurrentToken.Document == Document) Stop = CurrentToken.Stop;
+}
 
 }  // namespace torvane

@@ -163,5 +163,27 @@ TEST(Expressions, GlobalInitialiserIsCheckedAsAWhole) {
   });
 }
 
+// A directive in the middle of an expression switches to the child's text,
+// whose first word is "Hello". The diagnostic goes to the child's list, but
+// its range stays in the text where the expression began: "true and".
+TEST(Expressions, RangeStopsAtADirectiveThatOpensInsideIt) {
+  const std::string Script =
+      "globals\ninteger Hello\nboolean b\nendglobals\n"
+      "function f takes nothing returns nothing\nset b = true and ~ //! x\nendfunction\n";
+  // A long tail moves the root text into its own mapping, far from the child's.
+  for (const std::string& Tail : {std::string(), "// " + std::string(1 << 20, 'x') + "\n"}) {
+    SCOPED_TRACE(Tail.size());
+    WithCheckedScript(Script + Tail, [](TDocumentInfo* Root, TDocument*) {
+      ASSERT_NE(Root->Children, nullptr);
+      const TErrorInfo* First = Root->Children->Errors;
+      ASSERT_NE(First, nullptr);
+      ASSERT_EQ(First->Length, 8u);
+      EXPECT_EQ(std::string(First->Start, First->Length), "true and");
+      EXPECT_EQ(ToDiag(First),
+                (Diag{eiBoolean, 6, 9, 8, "Cannot perform logic operations on type 'integer'"}));
+    });
+  }
+}
+
 }  // namespace
 }  // namespace torvane::test
