@@ -40,11 +40,8 @@ static void ParseGlobal() {
 
   if (CurrentToken.Token == ttAssign) {
     Next();
-    if (IsArray) {
-      TErrorInfo* Error = TErrorInfo::Create(eiArrayInitiation, NameToken);
-      Error->Identifier = Variable;
-      Error->Report();
-    }
+    if (IsArray)
+      ReportIdentifier(eiArrayInitiation, NameToken, Variable);
     DeclaredVariable = Variable;
     InGlobalInit = true;
     ParseRootExpression(VarType);

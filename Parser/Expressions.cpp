@@ -68,22 +68,9 @@ TType* LiteralType(TTokenType Token) {
   }
 }
 
-void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
-  TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
-  Error->FromType = From;
-  Error->ToType = To;
-  Error->Report();
-}
-
 void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From) {
   TErrorInfo* Error = TErrorInfo::Create(Kind, Range);
   Error->FromType = From;
-  Error->Report();
-}
-
-void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier) {
-  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
-  Error->Identifier = Identifier;
   Error->Report();
 }
 

@@ -207,4 +207,10 @@ void TScope::Free() {
   for (TIdentifier* Bucket : FBuckets) FreeIdentifierList(Bucket);
 }
 
+void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
+  Error->Identifier = Identifier;
+  Error->Report();
+}
+
 }  // namespace torvane

@@ -23,13 +23,6 @@ static bool EndsIfBranch(TTokenType Token) {
   return EndsBody(Token) || Token == ttEndIf || Token == ttElse || Token == ttElseIf;
 }
 
-static void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
-  TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
-  Error->FromType = From;
-  Error->ToType = To;
-  Error->Report();
-}
-
 // A condition of "if", "elseif" or "exitwhen": an expression that must be boolean.
 static void ParseCondition() {
   TRangeInfo Range;
@@ -74,11 +67,8 @@ static void ParseLocal(TType* Type) {
 
   if (CurrentToken.Token == ttAssign) {
     Next();
-    if (IsArray) {
-      TErrorInfo* Error = TErrorInfo::Create(eiArrayInitiation, NameToken);
-      Error->Identifier = Variable;
-      Error->Report();
-    }
+    if (IsArray)
+      ReportIdentifier(eiArrayInitiation, NameToken, Variable);
     Variable->Initialized = true;
     InLocalInit = true;
     DeclaredVariable = Variable;
@@ -103,28 +93,20 @@ static void ParseSet(TVariable* Variable) {
   else
     Variable = CurrentScope->FindVariable(true);
 
-  if (Variable && InConstant && !Variable->Has(vfLocal) && !Variable->Has(vfParameter)) {
-    TErrorInfo* Error = TErrorInfo::Create(eiVariableAssignmentInConstant, NameToken);
-    Error->Identifier = Variable;
-    Error->Report();
-  }
+  if (Variable && InConstant && !Variable->Has(vfLocal) && !Variable->Has(vfParameter))
+    ReportIdentifier(eiVariableAssignmentInConstant, NameToken, Variable);
 
   if (CurrentToken.Token == ttSquareOpen) {
     Next();
-    if (Variable && !Variable->Has(vfArray)) {
-      TErrorInfo* Error = TErrorInfo::Create(eiVariableNotArray, NameToken);
-      Error->Identifier = Variable;
-      Error->Report();
-    }
+    if (Variable && !Variable->Has(vfArray))
+      ReportIdentifier(eiVariableNotArray, NameToken, Variable);
     TRangeInfo Index;
     Index.Create();
     TType* IndexType = ParseExpression(Index);
     if (!CanConvertType(IndexType, IntegerType)) ReportConvert(Index, IndexType, IntegerType);
     Match(ttSquareClose);
   } else if (Variable && Variable->Has(vfArray)) {
-    TErrorInfo* Error = TErrorInfo::Create(eiVariableArray, NameToken);
-    Error->Identifier = Variable;
-    Error->Report();
+    ReportIdentifier(eiVariableArray, NameToken, Variable);
   }
 
   Match(ttAssign);

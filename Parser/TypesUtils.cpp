@@ -45,4 +45,11 @@ bool CanConvertType(TType* From, TType* To) {
   return CompitableBaseTypes(FromBase, TType::BaseType(To));
 }
 
+void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
+  TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
+  Error->FromType = From;
+  Error->ToType = To;
+  Error->Report();
+}
+
 }  // namespace torvane

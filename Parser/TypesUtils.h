@@ -13,5 +13,7 @@ TType* CompitableArithmetic(TType* T, const TRangeInfo& Range);
 // Whether a value of type From may stand where To is expected; an unknown
 // (nullptr) type on either side converts.
 bool CanConvertType(TType* From, TType* To);
+// Reports eiConvertType over Range: a value of type From where To is expected.
+void ReportConvert(const TRangeInfo& Range, TType* From, TType* To);
 
 }  // namespace torvane
