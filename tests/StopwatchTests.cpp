@@ -65,10 +65,10 @@ TEST(Stopwatch, UsesTheLocaleDecimalSeparator) {
 
 TEST(Stopwatch, MeasuresFromTheMarkInMilliseconds) {
   StoreTime();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   double First = Milliseconds(GetTime());
   double Second = Milliseconds(GetTime());
-  EXPECT_GE(First, 20);
+  EXPECT_GE(First, 100);
   EXPECT_LT(First, 10000);
   EXPECT_GE(Second, First);  // reading leaves the mark where it was
 
