@@ -117,11 +117,6 @@ static void ParseHeader(TFunctionHeader& Header) {
   }
 }
 
-static bool EndsFunctionBody(TTokenType Token) {
-  return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
-         Token == ttEndFunction || Token == ttNative;
-}
-
 static void ParseFunction() {
   bool IsConstant = CurrentToken.Token == ttConstant;
   if (IsConstant) Next();

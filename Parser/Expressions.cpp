@@ -27,11 +27,6 @@ bool IsBoolean(TType* Type) {
   return Base == BooleanType || Base == BooleanConstantType;
 }
 
-bool IsNumeric(TType* Base) {
-  return Base == IntegerConstantType || Base == IntegerType || Base == RealConstantType ||
-         Base == RealType;
-}
-
 bool IsLogicOperator(TTokenType Token) { return Token == ttAnd || Token == ttOr; }
 
 bool IsOrderingOperator(TTokenType Token) {

@@ -384,8 +384,6 @@ bool Match(TTokenType Token, bool Advance, bool AdvanceOnMismatch) {
 
 // ---- Comments and child documents -------------------------------------------
 
-static bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
-static bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }
 
 static void CreateDocument(const char* Name, const char* Text, const char* Stop) {
   auto* Child = new TDocumentInfo;

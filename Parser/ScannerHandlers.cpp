@@ -6,16 +6,6 @@ namespace torvane {
 
 namespace {
 
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-bool IsOctalDigit(char C) { return C >= '0' && C <= '7'; }
-bool IsHexDigit(char C) { return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
-bool IsIdentifierChar(char C) {
-  return IsDigit(C) || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
-}
-bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
-// Every control byte but NUL, LF and CR, and the space.
-bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }
-
 bool Produce(TTokenType Token) {
   CurrentToken.Token = Token;
   CurrentToken.Stop = Cursor;

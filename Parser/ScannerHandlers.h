@@ -2,7 +2,22 @@
 // Each returns true after producing a token, false to let Next scan on.
 #pragma once
 
+#include <cstdint>
+
 namespace torvane {
+
+// Character classes of the scanner.
+inline bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+inline bool IsOctalDigit(char C) { return C >= '0' && C <= '7'; }
+inline bool IsHexDigit(char C) {
+  return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f');
+}
+inline bool IsIdentifierChar(char C) {
+  return IsDigit(C) || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+}
+inline bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
+// Every control byte but NUL, LF and CR, and the space.
+inline bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }
 
 bool NullProc();
 bool LineFeedProc();

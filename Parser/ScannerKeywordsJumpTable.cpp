@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Scanner.h"
+#include "ScannerHandlers.h"
 
 namespace torvane {
 
@@ -94,9 +95,6 @@ TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
 
 static_assert(Hash("false") == Hash("local"));
 
-bool IsIdentifierChar(char C) {
-  return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
-}
 
 }  // namespace
 

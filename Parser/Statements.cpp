@@ -14,13 +14,13 @@ bool LocalsClosed = false;
 bool ReturnMissing = false;
 int BlockDepth = 0;
 
-static bool EndsBody(TTokenType Token) {
+bool EndsFunctionBody(TTokenType Token) {
   return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
          Token == ttEndFunction || Token == ttNative;
 }
 
 static bool EndsIfBranch(TTokenType Token) {
-  return EndsBody(Token) || Token == ttEndIf || Token == ttElse || Token == ttElseIf;
+  return EndsFunctionBody(Token) || Token == ttEndIf || Token == ttElse || Token == ttElseIf;
 }
 
 // A condition of "if", "elseif" or "exitwhen": an expression that must be boolean.
@@ -200,7 +200,7 @@ static void SkipBlock(TTokenType Open, TTokenType Close) {
   TErrorInfo::Create(eiNestingTooDeep)->Report();
   if (CurrentToken.Token == ttDebug) Next();
   int Depth = 0;
-  while (!EndsBody(CurrentToken.Token)) {
+  while (!EndsFunctionBody(CurrentToken.Token)) {
     TTokenType Token = CurrentToken.Token;
     Next();
     if (Token == Open) {
@@ -251,7 +251,7 @@ static void ParseLoop() {
   Match(ttLoop);
   MatchLineEnd();
   ++LoopDepth;
-  while (!EndsBody(CurrentToken.Token) && CurrentToken.Token != ttEndLoop) ParseStatement();
+  while (!EndsFunctionBody(CurrentToken.Token) && CurrentToken.Token != ttEndLoop) ParseStatement();
   --LoopDepth;
   Match(ttEndLoop);
   MatchLineEnd();

@@ -15,5 +15,7 @@ extern bool ReturnMissing;
 extern int BlockDepth;
 
 void ParseStatement();
+// The tokens that end a function body, and every block inside it.
+bool EndsFunctionBody(TTokenType Token);
 
 }  // namespace torvane

@@ -18,7 +18,7 @@ bool CompitableBaseTypes(TType* From, TType* To) {
   return false;
 }
 
-static bool IsNumeric(TType* Base) {
+bool IsNumeric(TType* Base) {
   return Base == IntegerConstantType || Base == IntegerType || Base == RealConstantType ||
          Base == RealType;
 }

@@ -5,6 +5,8 @@
 
 namespace torvane {
 
+// True for the base types that take arithmetic: integer, real and their constants.
+bool IsNumeric(TType* Base);
 // True exactly for the fifteen convertible (From, To) pairs of base types.
 bool CompitableBaseTypes(TType* From, TType* To);
 // T when its base type is integer or real (or their constant types); else
