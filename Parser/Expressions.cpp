@@ -63,12 +63,6 @@ TType* LiteralType(TTokenType Token) {
   }
 }
 
-void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From) {
-  TErrorInfo* Error = TErrorInfo::Create(Kind, Range);
-  Error->FromType = From;
-  Error->Report();
-}
-
 void ReportCalled(TErrorType Kind, const TTokenInfo& Token, TFunction* Function) {
   TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
   Error->CalledFunction = Function;

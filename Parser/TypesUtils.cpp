@@ -26,9 +26,7 @@ bool IsNumeric(TType* Base) {
 TType* CompitableArithmetic(TType* T, const TRangeInfo& Range) {
   if (!T) return nullptr;
   if (IsNumeric(TType::BaseType(T))) return T;
-  TErrorInfo* Error = TErrorInfo::Create(eiArithmetic, Range);
-  Error->FromType = T;
-  Error->Report();
+  ReportType(eiArithmetic, Range, T);
   return nullptr;
 }
 
@@ -43,6 +41,12 @@ bool CanConvertType(TType* From, TType* To) {
     if (Walk == FromBase) break;
   }
   return CompitableBaseTypes(FromBase, TType::BaseType(To));
+}
+
+void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Range);
+  Error->FromType = From;
+  Error->Report();
 }
 
 void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
