@@ -3,7 +3,7 @@
 # and, for the tests, in build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
 
 PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
-  qt6-base-dev libqscintilla2-qt6-dev
+  qt6-base-dev libqscintilla2-qt6-dev locales
 JOBS := -j2
 MAKEFLAGS += --no-print-directory
 BUILD := build
