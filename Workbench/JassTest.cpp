@@ -272,7 +272,7 @@ TJassForm::TJassForm(QWidget* Parent)
   connect(CheckAsYouTypeAction, &QAction::toggled, this, [this](bool On) { SetCheckAsYouType(On); });
   connect(ParseAction, &QAction::triggered, this, [this] { Button2Click(); });
   connect(Scintilla, &QsciScintilla::textChanged, this, [this] {
-    if (CheckAsYouTypeAction->isChecked()) TypingTimer->start();
+    if (FShowHandler && CheckAsYouTypeAction->isChecked()) TypingTimer->start();
   });
   connect(TypingTimer, &QTimer::timeout, this, [this] {
     if (OpenChildWindows > 0 || FParsing) TypingTimer->start();  // later
@@ -523,7 +523,6 @@ void TJassForm::ParseEditorText() {
   DocInfo = Parse(TextCopy.data());
   if (!DocScope) {
     DocScope = new TDocument;
-    DocScope->Info = DocInfo;
     DocScope->Init();
   }
   DocScope->Info = DocInfo;

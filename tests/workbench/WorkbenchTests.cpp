@@ -873,9 +873,9 @@ TEST_F(Workbench, StandardFilesScopeTheTextAndListOnlyItsOwnDiagnostics) {
 // A real map after the real standard files: the same list as torvane-check's.
 TEST_F(Workbench, RealMapAfterTheStandardFilesListsWhatTheCheckerReports) {
   const std::string Corpus = TORVANE_CORPUS;
-  if (!std::filesystem::exists(Corpus + "/maps/tribute-alliance.j")) GTEST_SKIP() << "no corpus at " << Corpus;
+  if (!std::filesystem::exists(Corpus + "/maps/warcraftmaul.j")) GTEST_SKIP() << "no corpus at " << Corpus;
   const std::vector<std::string> Paths = {Corpus + "/std/common.j", Corpus + "/std/Blizzard.j",
-                                          Corpus + "/maps/tribute-alliance.j"};
+                                          Corpus + "/maps/warcraftmaul.j"};
   const auto Checker = RunChecker(Paths);
   ASSERT_EQ(Checker.size(), 3u);
   QStringList Arguments;
@@ -887,6 +887,7 @@ TEST_F(Workbench, RealMapAfterTheStandardFilesListsWhatTheCheckerReports) {
       Expected.push_back("Standard file " + std::filesystem::path(Paths[I]).filename().string() + " has " +
                          std::to_string(Checker[I].Count) + (Checker[I].Count == 1 ? " error" : " errors"));
   Expected.insert(Expected.end(), Checker[2].Items.begin(), Checker[2].Items.end());
+  ASSERT_FALSE(Checker[2].Items.empty());
   EXPECT_EQ(ListItems(Form->Errors), Expected);
   EXPECT_EQ(Messages, std::vector<std::string>{});
 }
