@@ -31,6 +31,7 @@
 
 #include "JassTest.h"
 #include "OneLine.h"
+#include "StandardFiles.h"
 #include "TestUtil.h"
 #include "ToolTip.h"
 
@@ -890,6 +891,25 @@ TEST_F(Workbench, RealMapAfterTheStandardFilesListsWhatTheCheckerReports) {
   ASSERT_FALSE(Checker[2].Items.empty());
   EXPECT_EQ(ListItems(Form->Errors), Expected);
   EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+TEST(StandardFilesForm, ReordersAndRemovesFiles) {
+  TStandardFilesForm Form({QStringLiteral("a.j"), QStringLiteral("b.j"), QStringLiteral("c.j")});
+  EXPECT_EQ(Form.windowTitle(), "Standard files");
+  EXPECT_FALSE(Form.RemoveButton->isEnabled()) << "nothing chosen";
+  Form.List->setCurrentRow(2);
+  EXPECT_FALSE(Form.DownButton->isEnabled());
+  Form.UpButton->click();
+  EXPECT_EQ(Form.Files(), (QStringList{"a.j", "c.j", "b.j"}));
+  EXPECT_EQ(Form.List->currentRow(), 1);
+  Form.UpButton->click();
+  EXPECT_FALSE(Form.UpButton->isEnabled());
+  Form.DownButton->click();
+  Form.DownButton->click();
+  EXPECT_EQ(Form.Files(), (QStringList{"a.j", "b.j", "c.j"}));
+  Form.List->setCurrentRow(0);
+  Form.RemoveButton->click();
+  EXPECT_EQ(Form.Files(), (QStringList{"b.j", "c.j"}));
 }
 
 TEST(ToolTip, ShowHideAndTheHoverRectangle) {
