@@ -535,19 +535,31 @@ TEST_F(Workbench, KeysOfTheCommands) {
                      Form->CheckAsYouTypeAction})
     EXPECT_TRUE(MenuItems.contains(A)) << A->text().toStdString();
 
-  // F5 parses, also with the focus in the editor; Ctrl+O goes past the editor.
+  // The keys reach their commands past the editor, which has the focus.
   ActivateWindow(*Form);
   Form->Scintilla->setFocus();
   QTest::keyClick(Form->Scintilla, Qt::Key_F5);
   ASSERT_NE(Form->Document(), nullptr);
   EXPECT_EQ(ListItems(Form->Errors), AsShown(ExpectedItems(ReadFixture("default-text.j"))));
-  int Asks = 0;
-  AskOpenFileName = [&](QWidget*, const QString&) {
-    ++Asks;
-    return QString();
+  AskOpenFileName = [](QWidget*, const QString&) { return QString(); };
+  AskSaveFileName = [](QWidget*, const QString&) { return QString(); };
+  EditStandardFiles = [](QWidget*, QStringList&) { return false; };
+  struct KeyCase {
+    QAction* Action;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
   };
-  QTest::keyClick(Form->Scintilla, Qt::Key_O, Qt::ControlModifier);
-  EXPECT_EQ(Asks, 1);
+  for (const KeyCase& C : {KeyCase{Form->OpenAction, Qt::Key_O, Qt::ControlModifier},
+                           KeyCase{Form->SaveAction, Qt::Key_S, Qt::ControlModifier},
+                           KeyCase{Form->SaveAsAction, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
+                           KeyCase{Form->StandardFilesAction, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier},
+                           KeyCase{Form->ParseAction, Qt::Key_F5, Qt::NoModifier}}) {
+    int Runs = 0;
+    const auto Connection = QObject::connect(C.Action, &QAction::triggered, [&] { ++Runs; });
+    QTest::keyClick(Form->Scintilla, C.Key, C.Modifiers);
+    QObject::disconnect(Connection);
+    EXPECT_EQ(Runs, 1) << C.Action->text().toStdString();
+  }
   EXPECT_EQ(EditorText(*Form), ReadFixture("default-text.j"));
 
   // Escape leaves the main window open and closes a child-document window.
