@@ -714,6 +714,7 @@ void TJassForm::StandardFilesExecute() {
 void TJassForm::SetCheckAsYouType(bool On) {
   QSettings().setValue(SettingCheckAsYouType, On);
   if (!On) TypingTimer->stop();
+  else if (FShowHandler) TypingTimer->start();  // the list may already be stale
 }
 
 // A child-document window shows a borrowed document: nothing to open, save

@@ -585,6 +585,7 @@ TEST_F(Workbench, CheckAsYouTypeIsOffUntilChosenAndRemembered) {
 
   Form->CheckAsYouTypeAction->trigger();
   EXPECT_TRUE(QSettings().value(QStringLiteral("CheckAsYouType")).toBool());
+  EXPECT_TRUE(Form->TypingTimer->isActive()) << "the text changed before it was chosen";
   const std::string Text = "globals\r\n    integer x = 1.5\r\nendglobals\r\n";
   SetEditorText(*Form, Text);
   EXPECT_TRUE(Form->TypingTimer->isActive());
