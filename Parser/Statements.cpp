@@ -24,12 +24,7 @@ static bool EndsIfBranch(TTokenType Token) {
 }
 
 // A condition of "if", "elseif" or "exitwhen": an expression that must be boolean.
-static void ParseCondition() {
-  TRangeInfo Range;
-  Range.Create();
-  TType* Type = ParseExpression(Range);
-  if (!CanConvertType(Type, BooleanType)) ReportConvert(Range, Type, BooleanType);
-}
+static void ParseCondition() { ParseRootExpression(BooleanType); }
 
 // ["constant"] ["local"] type ["array"] name ["=" expression] line-end.
 // Type is the already resolved type name at the current token, or nullptr.
@@ -72,10 +67,7 @@ static void ParseLocal(TType* Type) {
     Variable->Initialized = true;
     InLocalInit = true;
     DeclaredVariable = Variable;
-    TRangeInfo Range;
-    Range.Create();
-    TType* ValueType = ParseExpression(Range);
-    if (!CanConvertType(ValueType, LocalType)) ReportConvert(Range, ValueType, LocalType);
+    ParseRootExpression(LocalType);
     DeclaredVariable = nullptr;
     InLocalInit = false;
   }
@@ -100,10 +92,7 @@ static void ParseSet(TVariable* Variable) {
     Next();
     if (Variable && !Variable->Has(vfArray))
       ReportIdentifier(eiVariableNotArray, NameToken, Variable);
-    TRangeInfo Index;
-    Index.Create();
-    TType* IndexType = ParseExpression(Index);
-    if (!CanConvertType(IndexType, IntegerType)) ReportConvert(Index, IndexType, IntegerType);
+    ParseRootExpression(IntegerType);
     Match(ttSquareClose);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
@@ -111,14 +100,8 @@ static void ParseSet(TVariable* Variable) {
 
   Match(ttAssign);
 
-  TRangeInfo Range;
-  Range.Create();
-  TType* ValueType = ParseExpression(Range);
-  if (Variable) {
-    if (!CanConvertType(ValueType, Variable->VariableType))
-      ReportConvert(Range, ValueType, Variable->VariableType);
-    Variable->Initialized = true;
-  }
+  ParseRootExpression(Variable ? Variable->VariableType : nullptr);
+  if (Variable) Variable->Initialized = true;
   MatchLineEnd();
 }
 
@@ -156,9 +139,7 @@ static void ParseReturn() {
     if (Returns != NothingType) ReportWrongReturn(ReturnToken);
   } else if (Returns == NothingType) {
     ReportWrongReturn(ReturnToken);
-    TRangeInfo Range;
-    Range.Create();
-    ParseExpression(Range);
+    ParseRootExpression(nullptr);
   } else {
     TRangeInfo Range;
     Range.Create();
