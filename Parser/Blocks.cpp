@@ -18,14 +18,12 @@ void MatchLineEnd() {
 
 // ["constant"] type-name ["array"] name ["=" expression] line-end
 static void ParseGlobal() {
-  bool IsConstant = CurrentToken.Token == ttConstant;
-  if (IsConstant) Next();
+  bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
   TType* VarType = CurrentScope->FindType(true);
 
-  bool IsArray = CurrentToken.Token == ttArray;
-  if (IsArray) Next();
+  bool IsArray = Accept(ttArray);
 
   TTokenInfo NameToken;
   if (IsArray || IsConstant) NameToken = CurrentToken;
@@ -38,8 +36,7 @@ static void ParseGlobal() {
   if (IsArray) Variable->Include(vfArray);
   if (IsConstant) Variable->Include(vfConstant);
 
-  if (CurrentToken.Token == ttAssign) {
-    Next();
+  if (Accept(ttAssign)) {
     if (IsArray)
       ReportIdentifier(eiArrayInitiation, NameToken, Variable);
     DeclaredVariable = Variable;
@@ -92,10 +89,8 @@ void ParseType() {
 // "takes" ("nothing" | type name {"," type name}) "returns" ("nothing" | type)
 static void ParseHeader(TFunctionHeader& Header) {
   Match(ttTakes);
-  if (CurrentToken.Token == ttNothing) {
-    Next();
-  } else {
-    for (;;) {
+  if (!Accept(ttNothing)) {
+    do {
       // One slot per pass, even when the type or the name is missing.
       Header.Parameters.push_back(nullptr);
       TType* ParameterType = CurrentScope->FindType(true);
@@ -104,26 +99,17 @@ static void ParseHeader(TFunctionHeader& Header) {
       Parameter->VariableType = ParameterType;
       Parameter->Initialized = true;
       Parameter->Flags = FlagOf(vfParameter);
-      if (CurrentToken.Token != ttComma) break;
-      Next();
-    }
+    } while (Accept(ttComma));
   }
   Match(ttReturns);
-  if (CurrentToken.Token == ttNothing) {
-    Next();
-    Header.Returns = NothingType;
-  } else {
-    Header.Returns = CurrentScope->FindType(true);
-  }
+  Header.Returns = Accept(ttNothing) ? NothingType : CurrentScope->FindType(true);
 }
 
 static void ParseFunction() {
-  bool IsConstant = CurrentToken.Token == ttConstant;
-  if (IsConstant) Next();
+  bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
-  bool IsNative = CurrentToken.Token == ttNative;
-  if (IsNative) Next();
+  bool IsNative = Accept(ttNative);
   if (!IsNative) Match(ttFunction);
 
   TFunction* Function = CurrentScope->DeclareFunction();

@@ -147,8 +147,7 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
       Error->CalledFunction = Function;
       Error->Report();
     }
-    U.Expand();
-    Next();
+    Next(U);
   } else {
     Expected(ttIdentifier);
   }
@@ -163,8 +162,7 @@ TType* ParseName(TRangeInfo& Range) {
     TErrorInfo* Error = TErrorInfo::Create(eiUndeclaredIdentifier);
     Error->Info = CurrentToken.StrNew();
     Error->Report();
-    Range.Expand();
-    Next();
+    Next(Range);
     ParseFunctionParameters(Range, nullptr);
     return nullptr;
   }
@@ -201,8 +199,7 @@ TType* ParseExpression(TRangeInfo& Range) {
       Result = nullptr;
     }
     do {
-      R.Expand();
-      Next();
+      Next(R);
       TType* Operand = ParseComparison(R);
       if (!Operand) {
         Result = nullptr;
@@ -249,8 +246,7 @@ static TType* ParseComparison(TRangeInfo& Range) {
     ValidateResult(Left);
     do {
       if (CurrentToken.Token == ttAssign) TErrorInfo::Create(eiDoubleEquals)->Report();
-      R.Expand();
-      Next();
+      Next(R);
       R.Create();
       ValidateResult(ParseArithmetic(R));
       IsOrdering = IsOrderingOperator(CurrentToken.Token);
@@ -297,8 +293,7 @@ static TType* ParseArithmetic(TRangeInfo& Range) {
     do {
       // A joined string followed by "-", "*" or "/" restarts the chain.
       if (!IsAdd && TType::BaseType(Result) == StringType) Result = nullptr;
-      R.Expand();
-      Next();
+      Next(R);
       R.Create();
       ValidateResult(ParseFactor(R));
       IsAdd = CurrentToken.Token == ttAdd;
@@ -320,8 +315,7 @@ static TType* ParseFactor(TRangeInfo& Range) {
 
   TTokenType Token = CurrentToken.Token;
   if (IsLiteral(Token)) {
-    Range.Expand();
-    Next();
+    Next(Range);
     return LiteralType(Token);
   }
   switch (Token) {
@@ -356,8 +350,7 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
     else if (!Variable->Initialized && Variable->Has(vfLocal))
       ReportIdentifier(eiUninitializedVariable, CurrentToken, Variable);
   }
-  Range.Expand();
-  Next();
+  Next(Range);
   TType* Result = Variable ? Variable->VariableType : nullptr;
   if (CurrentToken.Token == ttSquareOpen) {
     Next(Range);
@@ -387,8 +380,7 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
     else if (InLocalInit && Function == CurrentFunction)
       TErrorInfo::Create(eiRecursiveLocals)->Report();
   }
-  Range.Expand();
-  Next();
+  Next(Range);
   TType* Result = Function ? Function->Header.Returns : nullptr;
   int32_t Count = ParseFunctionParameters(Range, Function);
   if (Count == -1) {
@@ -420,8 +412,7 @@ static int32_t ParseFunctionParameters(TRangeInfo& Range, TFunction* Function) {
       }
       if (!CanConvertType(Type, ParameterType)) ReportConvert(Argument, Type, ParameterType);
       ++Count;
-      if (CurrentToken.Token != ttComma) break;
-      Next();
+      if (!Accept(ttComma)) break;
     }
     Range.Expand(Argument);
   }

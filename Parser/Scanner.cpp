@@ -373,12 +373,21 @@ void UnexpectedIdentifier(TIdentifier* Identifier, bool Advance) {
   if (Advance) Next();
 }
 
-bool Match(TTokenType Token, bool Advance, bool AdvanceOnMismatch) {
-  if (CurrentToken.Token == Token) {
-    if (Advance) Next();
-    return true;
-  }
-  Expected(Token, AdvanceOnMismatch);
+bool Accept(TTokenType Token) {
+  if (CurrentToken.Token != Token) return false;
+  Next();
+  return true;
+}
+
+bool Match(TTokenType Token) {
+  if (Accept(Token)) return true;
+  Expected(Token);
+  return false;
+}
+
+bool Check(TTokenType Token) {
+  if (CurrentToken.Token == Token) return true;
+  Expected(Token);
   return false;
 }
 

@@ -192,22 +192,44 @@ struct TDocumentInfo {
 // and Next must scan on.
 using TCharHandler = bool (*)();
 
+// CurrentToken is the token the parser looks at: the one token of lookahead.
+// Reports go to its Document, at most one per token (its Error flag).
 extern TTokenInfo CurrentToken;
+// Cursor is the next byte to scan: the end of CurrentToken, or a handler's
+// position inside the token it is scanning.
 extern const char* Cursor;
+// CurrentDocumentInfo is the document Cursor is in (a child while its text is scanned).
 extern TDocumentInfo* CurrentDocumentInfo;
 extern TCharHandler CharHandlers[256];
 
-// Fills CharHandlers; call once before the first Parse.
+// Init fills CharHandlers; call it once before the first Parse.
 void Init();
-// Starts a run over a NUL-terminated text (not copied; keep it alive while the
-// tree is used) and scans the first token. Returns the new root "Test".
+// Parse starts a run over a NUL-terminated text (not copied; keep it alive
+// while the tree is used) and scans the first token. Returns the new root "Test".
 TDocumentInfo* Parse(const char* Text);
+// Next consumes CurrentToken and scans the following one into it, skipping
+// white space and comments and entering and leaving child documents.
 void Next();
 // Next, after moving Range's Stop to the end of the token being consumed.
 void Next(TRangeInfo& Range);
-bool Match(TTokenType Token, bool Advance = true, bool AdvanceOnMismatch = false);
+// Accept consumes CurrentToken when it is Token and tells whether it did; it
+// never reports.
+bool Accept(TTokenType Token);
+// Match consumes CurrentToken when it is Token; otherwise it reports
+// eiExpectedToken there and leaves the token for the caller. Returns whether
+// the token was Token.
+bool Match(TTokenType Token);
+// Check reports eiExpectedToken unless CurrentToken is Token, and consumes
+// nothing either way. Returns whether the token was Token.
+bool Check(TTokenType Token);
+// Expected reports eiExpectedToken (Token expected, CurrentToken found) at
+// CurrentToken; with Advance it then consumes that token.
 void Expected(TTokenType Token, bool Advance = false);
+// Unexpected reports eiUnexpectedToken at CurrentToken; with Advance it then
+// consumes that token.
 void Unexpected(bool Advance = false);
+// UnexpectedIdentifier reports eiUnexpectedIdentifier at CurrentToken, a name
+// declared as Identifier where it cannot stand; with Advance it then consumes it.
 void UnexpectedIdentifier(TIdentifier* Identifier, bool Advance = false);
 
 inline void TRangeInfo::Create() {

@@ -103,7 +103,7 @@ static void Park(TIdentifier*& Incomplete, TIdentifier* Identifier) {
 }
 
 void TScope::Declare(TIdentifier* Identifier) {
-  if (!Match(ttIdentifier, false, false)) {
+  if (!Check(ttIdentifier)) {
     Park(FIncomplete, Identifier);
     return;
   }
@@ -184,7 +184,7 @@ TIdentifier* TScope::Find(TIdentifierType Expected) {
 // The current token must be an identifier; a missing one is reported and
 // left in place, while a wrong one is reported and consumed when Advance is set.
 static TIdentifier* FindKind(TScope* Scope, TIdentifierType Kind, bool Advance) {
-  if (!Match(ttIdentifier, false, false)) return nullptr;
+  if (!Check(ttIdentifier)) return nullptr;
   TIdentifier* Found = Scope->Find(Kind);
   if (Advance) Next();
   return Found;

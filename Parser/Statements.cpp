@@ -44,8 +44,7 @@ static void ParseLocal(TType* Type) {
     LocalType = CurrentScope->FindType(true);
   }
 
-  bool IsArray = CurrentToken.Token == ttArray;
-  if (IsArray) Next();
+  bool IsArray = Accept(ttArray);
 
   TTokenInfo NameToken;
   if (IsArray) NameToken = CurrentToken;
@@ -60,8 +59,7 @@ static void ParseLocal(TType* Type) {
     Variable->Initialized = true;
   }
 
-  if (CurrentToken.Token == ttAssign) {
-    Next();
+  if (Accept(ttAssign)) {
     if (IsArray)
       ReportIdentifier(eiArrayInitiation, NameToken, Variable);
     Variable->Initialized = true;
@@ -88,8 +86,7 @@ static void ParseSet(TVariable* Variable) {
   if (Variable && InConstant && !Variable->Has(vfLocal) && !Variable->Has(vfParameter))
     ReportIdentifier(eiVariableAssignmentInConstant, NameToken, Variable);
 
-  if (CurrentToken.Token == ttSquareOpen) {
-    Next();
+  if (Accept(ttSquareOpen)) {
     if (Variable && !Variable->Has(vfArray))
       ReportIdentifier(eiVariableNotArray, NameToken, Variable);
     ParseRootExpression(IntegerType);
@@ -132,7 +129,9 @@ static void ParseReturn() {
     LastReturnDocument = nullptr;
   }
   ReturnMissing = false;
-  Match(ttReturn, true, true);
+  // "returns" where a statement starts is taken for a misspelt "return": it
+  // is reported, and the statement goes on as a return.
+  if (!Accept(ttReturn)) Expected(ttReturn, true);
 
   TType* Returns = CurrentFunction->Header.Returns;
   if (CurrentToken.Token == ttLine) {

@@ -393,17 +393,30 @@ TEST(Directive, ChildrenNest) {
 // -- Reporting at the current token -------------------------------------------
 
 TEST(Reporting, MatchConsumesTheExpectedKind) {
-  Scanning S("( x");
+  Scanning S("( x , y");
   EXPECT_TRUE(Match(ttParentOpen));
   EXPECT_EQ(CurrentToken.Token, ttIdentifier);
-  EXPECT_TRUE(Match(ttIdentifier, false));
+  EXPECT_TRUE(Check(ttIdentifier));
+  EXPECT_EQ(CurrentToken.Token, ttIdentifier);
+  EXPECT_FALSE(Accept(ttComma));
+  EXPECT_EQ(CurrentToken.Token, ttIdentifier);
+  Next();
+  EXPECT_TRUE(Accept(ttComma));
   EXPECT_EQ(CurrentToken.Token, ttIdentifier);
   EXPECT_EQ(S.Root->Errors, nullptr);
 }
 
+TEST(Reporting, CheckReportsAndStays) {
+  Scanning S("x )");
+  EXPECT_FALSE(Check(ttComma));
+  EXPECT_EQ(CurrentToken.Start, S.At(0));
+  EXPECT_EQ(Diagnostics(S.Root),
+            (std::vector<Diag>{{eiExpectedToken, 1, 1, 1, "Expected 'comma', but found 'x' (identifier)"}}));
+}
+
 TEST(Reporting, OneDiagnosticPerToken) {
   Scanning S("x )");
-  EXPECT_FALSE(Match(ttParentOpen, true, false));
+  EXPECT_FALSE(Match(ttParentOpen));
   EXPECT_EQ(CurrentToken.Start, S.At(0));
   EXPECT_TRUE(CurrentToken.Error);
   EXPECT_FALSE(Match(ttComma));
@@ -413,8 +426,8 @@ TEST(Reporting, OneDiagnosticPerToken) {
             (std::vector<Diag>{{eiExpectedToken, 1, 1, 1,
                                 "Expected 'opening parenthesis', but found 'x' (identifier)"}}));
 
-  // Advancing on the mismatch moves to a fresh token that may carry its own.
-  EXPECT_FALSE(Match(ttComma, true, true));
+  // Advancing past the mismatch moves to a fresh token that may carry its own.
+  Expected(ttComma, true);
   EXPECT_EQ(CurrentToken.Token, ttParentClose);
   EXPECT_FALSE(CurrentToken.Error);
   EXPECT_FALSE(Match(ttComma));
