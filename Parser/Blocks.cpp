@@ -125,7 +125,6 @@ static void ParseFunction() {
   LastReturnDocument = nullptr;
   LocalsClosed = false;
   ReturnMissing = true;
-  BlockDepth = 0;
 
   ParseHeader(Function->Header);
 

@@ -147,7 +147,7 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
       Error->CalledFunction = Function;
       Error->Report();
     }
-    Next(U);
+    Next();
   } else {
     Expected(ttIdentifier);
   }
@@ -156,7 +156,6 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
 }
 
 TType* ParseName(TRangeInfo& Range) {
-  Range.Expand();
   TIdentifier* Found = CurrentScope->Find(true);
   if (!Found) {
     TErrorInfo* Error = TErrorInfo::Create(eiUndeclaredIdentifier);
@@ -172,7 +171,8 @@ TType* ParseName(TRangeInfo& Range) {
     case itFunction:
       return ParseFunctionCall(Range, static_cast<TFunction*>(Found));
     default:
-      UnexpectedIdentifier(Found, true);
+      UnexpectedIdentifier(Found);
+      Next(Range);
       ParseFunctionParameters(Range, nullptr);
       return nullptr;
   }

@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "Documents.h"
@@ -47,7 +48,7 @@ uint8_t HashString(const char* Name) {
 
 // ---- Error records ---------------------------------------------------------
 
-const char* const ErrorTypeNames[ErrorTypeCount] = {
+const char* const ErrorTypeNames[] = {
     "eiInvalidChars", "eiNumInIdent", "eiExpectedToken", "eiUnexpectedToken",
     "eiChildErrors", "eiRedeclared", "eiExpectedIdentifier", "eiUndeclaredIdentifier",
     "eiConstantNeedInit", "eiUnexpectedIdentifier", "eiParameterCount", "eiWrongReturn",
@@ -60,6 +61,7 @@ const char* const ErrorTypeNames[ErrorTypeCount] = {
     "eiConstantLocal", "eiCodeParams", "eiRecursiveLocals", "eiNoFunctionParams",
     "eiNestingTooDeep",
 };
+static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 
 static TErrorInfo* NewError(TErrorType ErrorType) {
   auto* Error = new TErrorInfo;

@@ -114,7 +114,7 @@ enum TErrorType : uint8_t {
 
 inline constexpr int ErrorTypeCount = eiNestingTooDeep + 1;
 // Member names ("eiConvertType"), for machine-readable output.
-extern const char* const ErrorTypeNames[ErrorTypeCount];
+extern const char* const ErrorTypeNames[];
 
 // One diagnostic, linked into the error list of its document.
 struct TErrorInfo {

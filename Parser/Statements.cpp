@@ -74,7 +74,6 @@ static void ParseLocal(TType* Type) {
 
 // ["set"] name ["[" expression "]"] "=" expression line-end.
 static void ParseSet(TVariable* Variable) {
-  if (CurrentToken.Token == ttDebug) Next();
   Match(ttSet);
 
   TTokenInfo NameToken = CurrentToken;
@@ -104,7 +103,6 @@ static void ParseSet(TVariable* Variable) {
 
 // ["call"] name "(" arguments ")" line-end.
 static void ParseCall(TFunction* Function) {
-  if (CurrentToken.Token == ttDebug) Next();
   Match(ttCall);
   if (!Function) Function = CurrentScope->FindFunction(false);
   TRangeInfo Scratch;
@@ -178,7 +176,6 @@ struct TBlockGuard {
 // at a token that ends a function body.
 static void SkipBlock(TTokenType Open, TTokenType Close) {
   TErrorInfo::Create(eiNestingTooDeep)->Report();
-  if (CurrentToken.Token == ttDebug) Next();
   int Depth = 0;
   while (!EndsFunctionBody(CurrentToken.Token)) {
     TTokenType Token = CurrentToken.Token;
@@ -197,7 +194,6 @@ static void ParseIf() {
   TBlockGuard Guard;
   if (!Guard.Entered) return SkipBlock(ttIf, ttEndIf);
 
-  if (CurrentToken.Token == ttDebug) Next();
   Match(ttIf);
   ParseCondition();
   Match(ttThen);
