@@ -120,25 +120,16 @@ static void ParseFunction() {
   TScope* OuterScope = CurrentScope;
   CurrentScope = Function->Scope;
 
-  LoopDepth = 0;
-  LastReturnError = nullptr;
-  LastReturnDocument = nullptr;
-  LocalsClosed = false;
-  ReturnMissing = true;
-
   ParseHeader(Function->Header);
 
   if (!IsNative) {
-    while (!EndsFunctionBody(CurrentToken.Token)) ParseStatement();
-    TType* Returns = Function->Header.Returns;
-    if (ReturnMissing && Returns && Returns != NothingType) Match(ttReturn);
+    ParseFunctionBody(Function->Header.Returns);
     Match(ttEndFunction);
   }
 
   InConstant = false;
   CurrentScope = OuterScope;
   CurrentFunction = nullptr;
-  LoopDepth = 0;
   MatchLineEnd();
 }
 

@@ -7,12 +7,33 @@
 
 namespace torvane {
 
-int32_t LoopDepth = 0;
-TErrorInfo* LastReturnError = nullptr;
-TDocumentInfo* LastReturnDocument = nullptr;
-bool LocalsClosed = false;
-bool ReturnMissing = false;
 int BlockDepth = 0;
+
+namespace {
+
+// A reported diagnostic with the document whose list holds it, so that it
+// can be withdrawn later.
+struct TFiledError {
+  TErrorInfo* Error = nullptr;
+  TDocumentInfo* Document = nullptr;
+
+  void Withdraw() {
+    if (Error) Error->Pull(Document);
+    *this = {};
+  }
+};
+
+// What the statements of the function body being parsed know about it.
+struct TFunctionBody {
+  int32_t LoopDepth = 0;        // "loop" blocks around the current statement
+  bool LocalsClosed = false;    // a statement other than a local has begun
+  bool ReturnMissing = true;    // no "return" seen yet, at any depth
+  TFiledError LastReturnError;  // the previous return's conversion error
+};
+
+TFunctionBody Body;
+
+}  // namespace
 
 bool EndsFunctionBody(TTokenType Token) {
   return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
@@ -33,7 +54,7 @@ static void ParseLocal(TType* Type) {
     TErrorInfo::Create(eiConstantLocal)->Report();
     Next();
   }
-  if (LocalsClosed) TErrorInfo::Create(eiLostLocal)->Report();
+  if (Body.LocalsClosed) TErrorInfo::Create(eiLostLocal)->Report();
   Match(ttLocal);
 
   TType* LocalType;
@@ -121,12 +142,8 @@ static void ReportWrongReturn(const TTokenInfo& ReturnToken) {
 // its conversion error: each return withdraws the one before it.
 static void ParseReturn() {
   TTokenInfo ReturnToken = CurrentToken;
-  if (LastReturnError) {
-    LastReturnError->Pull(LastReturnDocument);
-    LastReturnError = nullptr;
-    LastReturnDocument = nullptr;
-  }
-  ReturnMissing = false;
+  Body.LastReturnError.Withdraw();
+  Body.ReturnMissing = false;
   // "returns" where a statement starts is taken for a misspelt "return": it
   // is reported, and the statement goes on as a return.
   if (!Accept(ttReturn)) Expected(ttReturn, true);
@@ -150,10 +167,7 @@ static void ParseReturn() {
       // token it has taken that token's one diagnostic, and withdrawing it
       // would leave the stray token unreported.
       bool Withdrawable = CurrentToken.Token == ttLine || CurrentToken.Token == ttEnd;
-      if (Error->Report() && Withdrawable) {
-        LastReturnError = Error;
-        LastReturnDocument = Document;
-      }
+      if (Error->Report() && Withdrawable) Body.LastReturnError = {Error, Document};
     }
   }
   MatchLineEnd();
@@ -226,16 +240,16 @@ static void ParseLoop() {
 
   Match(ttLoop);
   MatchLineEnd();
-  ++LoopDepth;
+  ++Body.LoopDepth;
   while (!EndsFunctionBody(CurrentToken.Token) && CurrentToken.Token != ttEndLoop) ParseStatement();
-  --LoopDepth;
+  --Body.LoopDepth;
   Match(ttEndLoop);
   MatchLineEnd();
 }
 
 // "exitwhen" condition line-end.
 static void ParseExitWhen() {
-  if (LoopDepth <= 0) TErrorInfo::Create(eiExitWhen)->Report();
+  if (Body.LoopDepth <= 0) TErrorInfo::Create(eiExitWhen)->Report();
   Match(ttExitwhen);
   ParseCondition();
   MatchLineEnd();
@@ -302,7 +316,7 @@ void ParseStatement() {
     case ttLoop:
     case ttExitwhen:
     case ttDebug:
-      LocalsClosed = true;
+      Body.LocalsClosed = true;
       break;
     default:
       break;
@@ -333,6 +347,12 @@ void ParseStatement() {
       if (!ParseDebuggable()) Unexpected(true);
       break;
   }
+}
+
+void ParseFunctionBody(TType* Returns) {
+  Body = TFunctionBody();
+  while (!EndsFunctionBody(CurrentToken.Token)) ParseStatement();
+  if (Body.ReturnMissing && Returns && Returns != NothingType) Match(ttReturn);
 }
 
 }  // namespace torvane

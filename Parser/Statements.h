@@ -5,17 +5,20 @@
 
 namespace torvane {
 
-extern int32_t LoopDepth;
-extern TErrorInfo* LastReturnError;       // the previous return's conversion error
-extern TDocumentInfo* LastReturnDocument; // the document whose list holds it
-extern bool LocalsClosed;
-extern bool ReturnMissing;
-
-// Depth of nested "if" and "loop" blocks; bounded by MaxNestingDepth.
+// BlockDepth is the depth of the "if" and "loop" blocks being parsed; a block
+// that would go deeper than MaxNestingDepth is skipped with one eiNestingTooDeep.
 extern int BlockDepth;
 
+// ParseFunctionBody parses the statements of a function body up to the token
+// that ends it (see EndsFunctionBody), which it leaves current. When Returns
+// is a type other than nothing and no "return" was seen, it reports the
+// missing "return" at that token. Each body starts with a fresh loop depth,
+// locals allowed and no withdrawable return diagnostic.
+void ParseFunctionBody(TType* Returns);
+// ParseStatement parses one statement, or skips one blank line.
 void ParseStatement();
-// The tokens that end a function body, and every block inside it.
+// EndsFunctionBody is true for the tokens that end a function body, and with
+// it every block inside the body.
 bool EndsFunctionBody(TTokenType Token);
 
 }  // namespace torvane
