@@ -32,10 +32,6 @@ std::string Globals(const std::string& Lines) {
   return Prelude + "globals\n" + Lines + "\nendglobals\n";
 }
 
-std::string Convert(const std::string& From, const std::string& To) {
-  return "Unable to convert type '" + From + "' to type '" + To + "'";
-}
-
 const char* const NoParams = "Function calls must have a parameter list";
 
 TEST(Calls, ArgumentLists) {

@@ -1,17 +1,10 @@
 // The workbench's demonstration script: 24 lines with CR LF line ends, one
 // byte 0xA8 on line 13, and a directive that opens a child document.
-#include <fstream>
-#include <iterator>
 
 #include "TestUtil.h"
 
 namespace torvane::test {
 namespace {
-
-std::string ReadFixture(const char* Name) {
-  std::ifstream In(std::string(TORVANE_FIXTURES) + "/" + Name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
 
 TEST(DefaultText, ChecksToItsKnownDiagnostics) {
   const std::string Text = ReadFixture("default-text.j");

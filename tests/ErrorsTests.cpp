@@ -9,23 +9,6 @@ namespace torvane::test {
 namespace {
 
 
-// The records of Document's list, after checking that both directions agree.
-std::vector<TErrorInfo*> ListOf(const TDocumentInfo* Document) {
-  std::vector<TErrorInfo*> Forward;
-  EXPECT_EQ(Document->Errors == nullptr, Document->LastError == nullptr);
-  TErrorInfo* Previous = nullptr;
-  for (TErrorInfo* E = Document->Errors; E; E = E->Next) {
-    EXPECT_EQ(E->Prev, Previous);
-    Forward.push_back(E);
-    Previous = E;
-  }
-  EXPECT_EQ(Previous, Document->LastError);
-  std::vector<TErrorInfo*> Backward;
-  for (TErrorInfo* E = Document->LastError; E; E = E->Prev) Backward.insert(Backward.begin(), E);
-  EXPECT_EQ(Forward, Backward);
-  return Forward;
-}
-
 // Reports one record of Kind on each of the next Count tokens.
 std::vector<TErrorInfo*> ReportOnEach(int Count, TErrorType Kind = eiExitWhen) {
   std::vector<TErrorInfo*> Records;
@@ -111,6 +94,9 @@ TEST(Report, OneRecordPerToken) {
 
 // The list is that of the current token's document, wherever the record's
 // position came from.
+// Whatever the record's position, it lands in the list of the document the
+// current token is in: here a child's, for a range taken in the root and for
+// Expected at a token of the child.
 TEST(Report, GoesToTheCurrentTokensDocument) {
   Scanning S("a\n//! d\n");
   TRangeInfo Range;
@@ -121,9 +107,15 @@ TEST(Report, GoesToTheCurrentTokensDocument) {
   ASSERT_EQ(Child->Owner, S.Root);
   TErrorInfo* E = TErrorInfo::Create(eiConvertType, Range);
   EXPECT_TRUE(E->Report());
+  Next();
+  Expected(ttIdentifier);
   EXPECT_EQ(S.Root->Errors, nullptr);
-  EXPECT_EQ(ListOf(Child), (std::vector<TErrorInfo*>{E}));
+  const std::vector<TErrorInfo*> Records = ListOf(Child);
+  ASSERT_EQ(Records.size(), 2u);
+  EXPECT_EQ(Records[0], E);
   EXPECT_EQ(E->Start, S.At(0));
+  EXPECT_EQ(ToDiag(Records[1]),
+            (Diag{eiExpectedToken, 1, 6, 1, "Expected 'identifier', but found 'comma'"}));
 }
 
 TEST(Report, OnALineBreakMarksTheEndOfTheLine) {

@@ -17,9 +17,6 @@ std::string Body(const std::string& Lines) {
          Lines + "\nendfunction\n";
 }
 
-std::string Convert(const std::string& From, const std::string& To) {
-  return "Unable to convert type '" + From + "' to type '" + To + "'";
-}
 std::string Arithmetic(const std::string& Type) {
   return "Cannot perform arithmetic operations on type '" + Type + "'";
 }

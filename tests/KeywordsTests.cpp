@@ -109,10 +109,6 @@ TEST(Keywords, EveryPositionIsCompared) {
 }
 
 TEST(Keywords, InContext) {
-  auto Kinds = [](std::vector<TTokenType> K) {
-    K.push_back(ttEnd);
-    return K;
-  };
   EXPECT_EQ(TokenKinds("if(x)then"), Kinds({ttIf, ttParentOpen, ttIdentifier, ttParentClose, ttThen}));
   EXPECT_EQ(TokenKinds("endfunction\n"), Kinds({ttEndFunction, ttLine}));
   EXPECT_EQ(TokenKinds("not-1"), Kinds({ttNot, ttSub, ttNumber}));

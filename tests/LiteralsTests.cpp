@@ -20,15 +20,10 @@ Lexed Lex(const std::string& Text) {
   Init();
   TDocumentInfo* Root = Parse(Text.c_str());
   for (; CurrentToken.Token != ttEnd; Next()) {
-    const TTokenInfo& T = CurrentToken;
-    std::string Spelling(T.Start, T.Stop);
-    if (T.Token == ttLine) {
-      Result.Tokens.push_back({T.Token, Spelling, T.Line - 1, uint32_t(T.Stop - T.Start)});
-      continue;
-    }
-    Result.Tokens.push_back({T.Token, Spelling, T.Line, uint32_t(T.Start - T.LineStart)});
-    if (T.Token == ttIdentifier) {
-      EXPECT_EQ(T.Hash, HashString(Spelling.c_str())) << Spelling;
+    const Tok Token = Seen(CurrentToken);
+    Result.Tokens.push_back(Token);
+    if (Token.Token == ttIdentifier) {
+      EXPECT_EQ(CurrentToken.Hash, HashString(Token.Text.c_str())) << Token.Text;
     }
   }
   Result.Diags = Diagnostics(Root);

@@ -9,13 +9,6 @@
 namespace torvane::test {
 namespace {
 
-std::string Repeat(const std::string& Text, size_t Count) {
-  std::string Result;
-  Result.reserve(Text.size() * Count);
-  for (size_t I = 0; I < Count; ++I) Result += Text;
-  return Result;
-}
-
 // "local integer x = " and its like are 18 characters: the value starts in
 // column 19 of line 3. Line 4 holds an unrelated error.
 std::string Script(const std::string& Local) {

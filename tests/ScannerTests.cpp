@@ -15,14 +15,6 @@ namespace torvane::test {
 
 namespace {
 
-// A token where a reader sees it: a line break sits at the end of the line it
-// closes (the position a diagnostic at it would get).
-Tok Seen(const TTokenInfo& T) {
-  std::string Text(T.Start, T.Stop);
-  if (T.Token == ttLine) return {T.Token, Text, T.Line - 1, uint32_t(T.Stop - T.Start)};
-  return {T.Token, Text, T.Line, uint32_t(T.Start - T.LineStart)};
-}
-
 std::vector<Tok> Scan(const std::string& Text) {
   std::vector<Tok> Tokens;
   ScanAll(Text, [&](const TTokenInfo& T) { Tokens.push_back(Seen(T)); });
@@ -81,19 +73,6 @@ TEST(Scanner, LineBreaks) {
   });
 }
 
-TEST(Scanner, LineBreakTokenFields) {
-  Scanning S("ab\r\ncd");
-  Next();
-  ASSERT_EQ(CurrentToken.Token, ttLine);
-  EXPECT_EQ(CurrentToken.Start, S.At(0));
-  EXPECT_EQ(CurrentToken.Stop, S.At(2));
-  EXPECT_EQ(CurrentToken.Line, 1u);
-  EXPECT_EQ(CurrentToken.LineStart, S.At(4));
-  Next();
-  EXPECT_EQ(CurrentToken.Start, S.At(4));
-  EXPECT_EQ(CurrentToken.LineStart, S.At(4));
-}
-
 TEST(Scanner, WhiteSpaceCommentsAndDivision) {
   ExpectTokens({
       {" \t\v\f\x01\x1fx", {{ttIdentifier, "x", 0, 6}, {ttEnd, "", 0, 7}}},
@@ -112,10 +91,6 @@ TEST(Scanner, WhiteSpaceCommentsAndDivision) {
 }
 
 TEST(Scanner, Operators) {
-  auto Kinds = [](std::vector<TTokenType> K) {
-    K.push_back(ttEnd);
-    return K;
-  };
   struct {
     const char* Text;
     std::vector<TTokenType> Kinds;
@@ -528,18 +503,6 @@ TEST(Reporting, UnexpectedIdentifierNamesTheDeclaration) {
                                 "Unexpected identifier 'count' (variable)"}}));
 }
 
-TEST(Reporting, InAChildGoesToTheChild) {
-  Scanning S("x\n//! y\n");
-  Next();
-  Next();
-  TDocumentInfo* Child = CurrentToken.Document;
-  ASSERT_EQ(Child->Owner, S.Root);
-  Next();
-  Expected(ttIdentifier);
-  EXPECT_EQ(S.Root->Errors, nullptr);
-  EXPECT_EQ(Diagnostics(Child),
-            (std::vector<Diag>{{eiExpectedToken, 1, 6, 1, "Expected 'identifier', but found 'comma'"}}));
-}
 
 // -- Bad input ----------------------------------------------------------------
 

@@ -218,12 +218,7 @@ TEST(Scopes, BuiltinTypesAreTheOnlyRootScope) {
 
 // The redeclaration rules as scripts meet them.
 TEST(Scopes, RedeclarationInScripts) {
-  struct Case {
-    const char* Name;
-    std::string Text;
-    std::vector<Diag> Expected;
-  };
-  const Case Cases[] = {
+  CheckNamedCases({
       {"a global named like a built-in type hides it",
        "globals\ninteger integer = 1\nendglobals\n"
        "function f takes nothing returns integer\nreturn integer\nendfunction\n",
@@ -255,11 +250,7 @@ TEST(Scopes, RedeclarationInScripts) {
        "globals\ninteger Count\nendglobals\n"
        "function f takes nothing returns nothing\nset count = 1\nendfunction\n",
        {{eiUndeclaredIdentifier, 5, 5, 5, "Undeclared identifier 'count'"}}},
-  };
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    EXPECT_EQ(CheckScript(C.Text), C.Expected);
-  }
+  });
 }
 
 }  // namespace

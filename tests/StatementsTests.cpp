@@ -11,13 +11,6 @@ std::string Body(const std::string& Statements) {
          "endfunction\n";
 }
 
-std::string Repeat(const std::string& Text, uint32_t Count) {
-  std::string Result;
-  Result.reserve(Text.size() * Count);
-  for (uint32_t I = 0; I < Count; ++I) Result += Text;
-  return Result;
-}
-
 const char* const LostLocal = "Local variable declarations must be at the start of a function";
 
 TEST(Statements, Locals) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -79,6 +82,56 @@ struct NamedScriptCase {
   std::vector<Diag> Expected;
 };
 
+// The message of eiConvertType.
+inline std::string Convert(const std::string& From, const std::string& To) {
+  return "Unable to convert type '" + From + "' to type '" + To + "'";
+}
+
+// A diagnostic whose place is marked in the script (see Marked).
+struct MarkedDiag {
+  TErrorType Kind;
+  std::string Message;
+};
+
+// Takes the marks out of Script and gives each diagnostic of Expected, in
+// order, the line, column and length of the next marked stretch: the bytes
+// between "«" and "»" ("«»" marks a position).
+inline ScriptCase Marked(const std::string& Script, const std::vector<MarkedDiag>& Expected) {
+  static const std::string Open = "«", Close = "»";
+  ScriptCase Result;
+  uint32_t Line = 1;
+  size_t LineStart = 0;
+  size_t MarkStart = 0;
+  for (size_t I = 0; I < Script.size();) {
+    if (Script.compare(I, Open.size(), Open) == 0) {
+      const size_t Index = Result.Expected.size();
+      EXPECT_LT(Index, Expected.size()) << "more marks than diagnostics in " << Script;
+      if (Index >= Expected.size()) break;
+      MarkStart = Result.Script.size();
+      Result.Expected.push_back({Expected[Index].Kind, Line, uint32_t(MarkStart - LineStart) + 1, 0,
+                                 Expected[Index].Message});
+      I += Open.size();
+    } else if (Script.compare(I, Close.size(), Close) == 0) {
+      EXPECT_FALSE(Result.Expected.empty()) << "a close mark without an open one in " << Script;
+      if (!Result.Expected.empty()) Result.Expected.back().Length = uint32_t(Result.Script.size() - MarkStart);
+      I += Close.size();
+    } else {
+      const char C = Script[I++];
+      Result.Script += C;
+      if (C == '\n' || (C == '\r' && (I == Script.size() || Script[I] != '\n'))) {
+        ++Line;
+        LineStart = Result.Script.size();
+      }
+    }
+  }
+  EXPECT_EQ(Result.Expected.size(), Expected.size()) << "fewer marks than diagnostics in " << Script;
+  return Result;
+}
+
+inline ScriptCase Marked(const std::string& Script, TErrorType Kind, const std::string& Message) {
+  return Marked(Script, {{Kind, Message}});
+}
+
 inline void ExpectDiagnostics(const std::string& Trace, const std::string& Script,
                               const std::vector<Diag>& Expected) {
   SCOPED_TRACE(Trace);
@@ -107,6 +160,14 @@ struct Tok {
 inline std::ostream& operator<<(std::ostream& Out, const Tok& T) {
   return Out << "{" << TokenNames[T.Token] << ", \"" << T.Text << "\", " << T.Line << ", "
              << T.Column << "}";
+}
+
+// A token where a reader sees it: a line break sits at the end of the line it
+// closes (the position a diagnostic at it would get).
+inline Tok Seen(const TTokenInfo& T) {
+  std::string Text(T.Start, T.Stop);
+  if (T.Token == ttLine) return {T.Token, Text, T.Line - 1, uint32_t(T.Stop - T.Start)};
+  return {T.Token, Text, T.Line, uint32_t(T.Start - T.LineStart)};
 }
 
 // Parses Text (its first token is current) and frees the tree when it goes
@@ -154,6 +215,13 @@ inline std::vector<TTokenType> TokenKinds(const std::string& Text) {
   return Kinds;
 }
 
+// Kinds, then the ttEnd that every scan ends with: what TokenKinds gives.
+inline std::vector<TTokenType> Kinds(std::initializer_list<TTokenType> Kinds) {
+  std::vector<TTokenType> Result(Kinds);
+  Result.push_back(ttEnd);
+  return Result;
+}
+
 // The diagnostics recorded while only scanning Text (no parser).
 inline std::vector<Diag> ScanDiagnostics(const std::string& Text) {
   Init();
@@ -162,6 +230,37 @@ inline std::vector<Diag> ScanDiagnostics(const std::string& Text) {
   std::vector<Diag> Result = Diagnostics(Root);
   Root->Free();
   return Result;
+}
+
+// The records of Document's list, after checking that both directions agree.
+inline std::vector<TErrorInfo*> ListOf(const TDocumentInfo* Document) {
+  std::vector<TErrorInfo*> Forward;
+  EXPECT_EQ(Document->Errors == nullptr, Document->LastError == nullptr);
+  TErrorInfo* Previous = nullptr;
+  for (TErrorInfo* E = Document->Errors; E; E = E->Next) {
+    EXPECT_EQ(E->Prev, Previous);
+    Forward.push_back(E);
+    Previous = E;
+  }
+  EXPECT_EQ(Previous, Document->LastError);
+  std::vector<TErrorInfo*> Backward;
+  for (TErrorInfo* E = Document->LastError; E; E = E->Prev) Backward.insert(Backward.begin(), E);
+  EXPECT_EQ(Forward, Backward);
+  return Forward;
+}
+
+// Text repeated Count times.
+inline std::string Repeat(const std::string& Text, size_t Count) {
+  std::string Result;
+  Result.reserve(Text.size() * Count);
+  for (size_t I = 0; I < Count; ++I) Result += Text;
+  return Result;
+}
+
+// The bytes of a file in tests/fixtures.
+inline std::string ReadFixture(const char* Name) {
+  std::ifstream In(std::string(TORVANE_FIXTURES) + "/" + Name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace torvane::test

@@ -83,38 +83,48 @@ TEST(TokenRecord, EndTokenIsEmpty) {
 }
 
 // A line break's own text is the line it closes; a position taken from it is
-// the empty spot at the end of that line.
+// the empty spot at the end of that line. The token after it starts the next line.
 TEST(TokenRecord, LineBreakRule) {
-  Scanning S("abc\nd");
-  Next();
-  ASSERT_EQ(CurrentToken.Token, ttLine);
-  EXPECT_EQ(CurrentToken.Start, S.At(0));
-  EXPECT_EQ(CurrentToken.Stop, S.At(3));
-  EXPECT_EQ(CurrentToken.Length(), 3u);
-  EXPECT_EQ(CurrentToken.Line, 1u);
-  EXPECT_EQ(CurrentToken.LineStart, S.At(4));
+  struct {
+    const char* Text;
+    size_t BreakAt;   // the first byte of the line break
+    size_t NextLine;  // the first byte after it
+  } const Cases[] = {{"abc\nd", 3, 4}, {"ab\r\ncd", 2, 4}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    Scanning S(C.Text);
+    Next();
+    ASSERT_EQ(CurrentToken.Token, ttLine);
+    EXPECT_EQ(CurrentToken.Start, S.At(0));
+    EXPECT_EQ(CurrentToken.Stop, S.At(C.BreakAt));
+    EXPECT_EQ(CurrentToken.Length(), uint32_t(C.BreakAt));
+    EXPECT_EQ(CurrentToken.Line, 1u);
+    EXPECT_EQ(CurrentToken.LineStart, S.At(C.NextLine));
 
-  TRangeInfo Range;
-  Range.Create();
-  EXPECT_EQ(Range.Start, S.At(3));
-  EXPECT_EQ(Range.Stop, S.At(3));
-  EXPECT_EQ(Range.Length(), 0u);
-  EXPECT_EQ(Range.Line, 0u);
-  EXPECT_EQ(Range.LineStart, S.At(0));
-  EXPECT_EQ(Range.Document, S.Root);
+    TRangeInfo Range;
+    Range.Create();
+    EXPECT_EQ(Range.Start, S.At(C.BreakAt));
+    EXPECT_EQ(Range.Stop, S.At(C.BreakAt));
+    EXPECT_EQ(Range.Length(), 0u);
+    EXPECT_EQ(Range.Line, 0u);
+    EXPECT_EQ(Range.LineStart, S.At(0));
+    EXPECT_EQ(Range.Document, S.Root);
 
-  // The same from the current token and from a kept copy of it.
-  TTokenInfo Kept = CurrentToken;
-  TErrorInfo* FromCurrent = TErrorInfo::Create(eiExpectedToken);
-  Next();
-  TErrorInfo* FromCopy = TErrorInfo::Create(eiExpectedToken, Kept);
-  for (TErrorInfo* E : {FromCurrent, FromCopy}) {
-    EXPECT_EQ(E->Start, S.At(3));
-    EXPECT_EQ(E->Length, 0u);
-    EXPECT_EQ(E->Line, 0u);
-    EXPECT_EQ(E->LineStart, S.At(0));
-    EXPECT_EQ(E->Info, nullptr);
-    E->Free();
+    // The same from the current token and from a kept copy of it.
+    TTokenInfo Kept = CurrentToken;
+    TErrorInfo* FromCurrent = TErrorInfo::Create(eiExpectedToken);
+    Next();
+    EXPECT_EQ(CurrentToken.Start, S.At(C.NextLine));
+    EXPECT_EQ(CurrentToken.LineStart, S.At(C.NextLine));
+    TErrorInfo* FromCopy = TErrorInfo::Create(eiExpectedToken, Kept);
+    for (TErrorInfo* E : {FromCurrent, FromCopy}) {
+      EXPECT_EQ(E->Start, S.At(C.BreakAt));
+      EXPECT_EQ(E->Length, 0u);
+      EXPECT_EQ(E->Line, 0u);
+      EXPECT_EQ(E->LineStart, S.At(0));
+      EXPECT_EQ(E->Info, nullptr);
+      E->Free();
+    }
   }
 }
 

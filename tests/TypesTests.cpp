@@ -116,12 +116,7 @@ std::string Body(const std::string& Statements) {
 }
 
 TEST(Types, ConversionsInScripts) {
-  struct Case {
-    const char* Name;
-    std::string Text;
-    std::vector<Diag> Expected;
-  };
-  const Case Cases[] = {
+  CheckNamedCases({
       {"integer widens to real", Body("local real r = 1\nlocal real s = r + 2\n"), {}},
       {"real does not narrow to integer", Body("local integer i = 2.5\n"),
        {{eiConvertType, 5, 19, 3, "Unable to convert type 'real constant' to type 'integer'"}}},
@@ -164,11 +159,7 @@ TEST(Types, ConversionsInScripts) {
         {eiUnexpectedToken, 3, 1, 7, "Unexpected 'nothing'"},
         {eiUndeclaredIdentifier, 3, 9, 1, "Undeclared identifier 'm'"},
         {eiExpectedToken, 3, 10, 0, "Expected 'identifier', but found 'newline'"}}},
-  };
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    EXPECT_EQ(CheckScript(C.Text), C.Expected);
-  }
+  });
 }
 
 }  // namespace

@@ -40,11 +40,6 @@ namespace {
 
 using Sc = QsciScintillaBase;
 
-std::string ReadFixture(const char* Name) {
-  std::ifstream In(std::string(TORVANE_FIXTURES) + "/" + Name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
 long Sci(const TJassForm& Form, unsigned Message, unsigned long WParam = 0, long LParam = 0) {
   return Form.Scintilla->SendScintilla(Message, WParam, LParam);
 }
