@@ -37,19 +37,19 @@ const char* const NoParams = "Function calls must have a parameter list";
 TEST(Calls, ArgumentLists) {
   CheckCases({
       {Body("call g(u(), n() + cn())"), {}},
-      {Body("call g(1)"), {{eiParameterCount, 12, 6, 1, "Function 'g' needs 2 parameters, but found 1"}}},
-      {Body("call g()"), {{eiParameterCount, 12, 6, 1, "Function 'g' needs 2 parameters, but found 0"}}},
-      {Body("call u(1)"), {{eiParameterCount, 12, 6, 1, "Function 'u' needs 0 parameters, but found 1"}}},
+      Marked(Body("call «g»(1)"), eiParameterCount, "Function 'g' needs 2 parameters, but found 1"),
+      Marked(Body("call «g»()"), eiParameterCount, "Function 'g' needs 2 parameters, but found 0"),
+      Marked(Body("call «u»(1)"), eiParameterCount, "Function 'u' needs 0 parameters, but found 1"),
       // Surplus arguments are counted, not checked.
-      {Body("call g(1, 2, \"x\")"),
-       {{eiParameterCount, 12, 6, 1, "Function 'g' needs 2 parameters, but found 3"}}},
-      {Body("call g(1, 2.5 + 1)"), {{eiConvertType, 12, 11, 7, Convert("real constant", "integer")}}},
-      {Body("call g(1, none())"), {{eiConvertType, 12, 11, 6, Convert("nothing", "integer")}}},
-      {Body("call g(1, 2"),
-       {{eiExpectedToken, 12, 12, 0, "Expected 'closing parenthesis', but found 'newline'"}}},
-      {Body("call u"), {{eiNoFunctionParams, 12, 6, 1, NoParams}}},
-      {Body("local integer x = u"), {{eiNoFunctionParams, 12, 19, 1, NoParams}}},
-      {Body("local integer x = none()"), {{eiConvertType, 12, 19, 6, Convert("nothing", "integer")}}},
+      Marked(Body("call «g»(1, 2, \"x\")"),
+             eiParameterCount, "Function 'g' needs 2 parameters, but found 3"),
+      Marked(Body("call g(1, «2.5 + 1»)"), eiConvertType, Convert("real constant", "integer")),
+      Marked(Body("call g(1, «none()»)"), eiConvertType, Convert("nothing", "integer")),
+      Marked(Body("call g(1, 2«»"),
+             eiExpectedToken, "Expected 'closing parenthesis', but found 'newline'"),
+      Marked(Body("call «u»"), eiNoFunctionParams, NoParams),
+      Marked(Body("local integer x = «u»"), eiNoFunctionParams, NoParams),
+      Marked(Body("local integer x = «none()»"), eiConvertType, Convert("nothing", "integer")),
       // The lookup reports the name at once, the missing list after it.
       {Body("call nosuch"),
        {{eiUndeclaredIdentifier, 12, 6, 6, "Undeclared identifier 'nosuch'"},
@@ -68,13 +68,14 @@ TEST(Calls, ArgumentLists) {
 TEST(Calls, ContextRules) {
   CheckCases({
       {Globals("integer x = n()"), {}},
-      {Globals("integer x = u()"),
-       {{eiFunctionInGlobal, 12, 13, 1, "User function 'u' can't be used in globals"}}},
+      Marked(Globals("integer x = «u»()"),
+             eiFunctionInGlobal, "User function 'u' can't be used in globals"),
       {Globals("constant integer x = cn()"), {}},
-      {Globals("constant integer x = n()"), {{eiFunctionInConstant, 12, 22, 1, "Function 'n' is not constant"}}},
+      Marked(Globals("constant integer x = «n»()"),
+             eiFunctionInConstant, "Function 'n' is not constant"),
       // Only the first rule that applies reports.
-      {Globals("constant integer x = u()"),
-       {{eiFunctionInGlobal, 12, 22, 1, "User function 'u' can't be used in globals"}}},
+      Marked(Globals("constant integer x = «u»()"),
+             eiFunctionInGlobal, "User function 'u' can't be used in globals"),
       {Prelude + "constant function k takes nothing returns integer\n"
                  "call u()\n"
                  "return cn() + n()\n"
@@ -100,14 +101,15 @@ TEST(Calls, ContextRules) {
 
 TEST(Calls, VariableReads) {
   CheckCases({
-      {Body("local integer x\nlocal integer y = x"),
-       {{eiUninitializedVariable, 13, 19, 1, "'x' is used before it's initialized"}}},
+      Marked(Body("local integer x\nlocal integer y = «x»"),
+             eiUninitializedVariable, "'x' is used before it's initialized"),
       // The value is read before the target counts as set.
-      {Body("local integer x\nset x = x + 1"),
-       {{eiUninitializedVariable, 13, 9, 1, "'x' is used before it's initialized"}}},
-      {Body("local integer x = x + 1"),
-       {{eiUsedInDeclaration, 12, 19, 1, "'x' is used in it's own declaration"}}},
-      {Globals("integer gv = gv"), {{eiUsedInDeclaration, 12, 14, 2, "'gv' is used in it's own declaration"}}},
+      Marked(Body("local integer x\nset x = «x» + 1"),
+             eiUninitializedVariable, "'x' is used before it's initialized"),
+      Marked(Body("local integer x = «x» + 1"),
+             eiUsedInDeclaration, "'x' is used in it's own declaration"),
+      Marked(Globals("integer gv = «gv»"),
+             eiUsedInDeclaration, "'gv' is used in it's own declaration"),
       // Globals are never tracked; the first assignment in the text counts.
       {Globals("integer gv") + "function f takes nothing returns nothing\nlocal integer y = gv\nendfunction\n",
        {}},
@@ -118,15 +120,15 @@ TEST(Calls, VariableReads) {
 TEST(Calls, ArrayReads) {
   CheckCases({
       {Body("local integer array a\nlocal integer y = a[1] + a[true]"), {}},
-      {Body("local integer array a\nlocal integer y = a"),
-       {{eiVariableArray, 13, 19, 1, "Variable 'a' is an array"}}},
-      {Body("local integer v = 1\nlocal integer y = v[1]"),
-       {{eiVariableNotArray, 13, 19, 1, "Variable 'v' is not an array"}}},
+      Marked(Body("local integer array a\nlocal integer y = «a»"),
+             eiVariableArray, "Variable 'a' is an array"),
+      Marked(Body("local integer v = 1\nlocal integer y = «v»[1]"),
+             eiVariableNotArray, "Variable 'v' is not an array"),
       // An element has the array's type; the range covers the index.
-      {Body("local string array a\nlocal integer y = a[1]"),
-       {{eiConvertType, 13, 19, 4, Convert("string", "integer")}}},
-      {Body("local integer array a\nlocal integer y = a[1"),
-       {{eiExpectedToken, 13, 22, 0, "Expected 'closing square bracket', but found 'newline'"}}},
+      Marked(Body("local string array a\nlocal integer y = «a[1]»"),
+             eiConvertType, Convert("string", "integer")),
+      Marked(Body("local integer array a\nlocal integer y = a[1«»"),
+             eiExpectedToken, "Expected 'closing square bracket', but found 'newline'"),
       // One diagnostic made at the name while it is current, one made from
       // the kept copy after it.
       {Body("local integer x\nlocal integer y = x[1]"),
@@ -137,8 +139,8 @@ TEST(Calls, ArrayReads) {
         {eiNoFunctionParams, 12, 13, 1, NoParams}}},
       // eiVariableNotArray is reported while the index's first token is
       // current, so that token can carry nothing else.
-      {Body("local integer v = 1\nlocal integer y = v[nosuch]"),
-       {{eiVariableNotArray, 13, 19, 1, "Variable 'v' is not an array"}}},
+      Marked(Body("local integer v = 1\nlocal integer y = «v»[nosuch]"),
+             eiVariableNotArray, "Variable 'v' is not an array"),
   });
 }
 

@@ -24,11 +24,9 @@ std::string Logic(const std::string& Type) {
   return "Cannot perform logic operations on type '" + Type + "'";
 }
 
-// "local handle x = " is 17 characters: the value starts in column 18, and
-// a value of any non-handle type is reported with its type's name.
+// A value of any non-handle type is reported with its type's name.
 ScriptCase TypeOf(const std::string& Value, const std::string& Type) {
-  return {Body("local handle x = " + Value),
-          {{eiConvertType, 2, 18, uint32_t(Value.size()), Convert(Type, "handle")}}};
+  return Marked(Body("local handle x = «" + Value + "»"), eiConvertType, Convert(Type, "handle"));
 }
 
 TEST(Expressions, TypesOfChainsAndLiterals) {
@@ -52,7 +50,7 @@ TEST(Expressions, TypesOfChainsAndLiterals) {
       TypeOf("false", "boolean constant"),
       {"function k takes nothing returns nothing\nendfunction\n" + Body("local handle x = function k"),
        {{eiConvertType, 4, 18, 10, Convert("code constant", "handle")}}},
-      {Body("local real x = null"), {{eiConvertType, 2, 16, 4, Convert("null", "real")}}},
+      Marked(Body("local real x = «null»"), eiConvertType, Convert("null", "real")),
       {Body("local handle x = null"), {}},
       {Body("local real x = 1 + 2 * 3"), {}},
   });
@@ -61,11 +59,11 @@ TEST(Expressions, TypesOfChainsAndLiterals) {
 TEST(Expressions, LogicOperators) {
   CheckCases({
       {Body("local boolean x = b or true and b"), {}},
-      {Body("local boolean x = i and true"), {{eiBoolean, 2, 19, 1, Logic("integer")}}},
+      Marked(Body("local boolean x = «i» and true"), eiBoolean, Logic("integer")),
       // The chain is reported from the start of the whole expression.
-      {Body("local boolean x = true and i"), {{eiBoolean, 2, 19, 10, Logic("integer")}}},
+      Marked(Body("local boolean x = «true and i»"), eiBoolean, Logic("integer")),
       // "not" binds to its factor: (not i) == b.
-      {Body("local boolean x = not i == b"), {{eiBoolean, 2, 19, 5, Logic("integer")}}},
+      Marked(Body("local boolean x = «not i» == b"), eiBoolean, Logic("integer")),
   });
 }
 
@@ -75,38 +73,39 @@ TEST(Expressions, Comparisons) {
       {Body("local boolean x = null == null"), {}},
       {Body("local boolean x = 1 == 2.5"), {}},
       {Body("local boolean x = s != null"), {}},
-      {Body("local boolean x = 1 == \"a\""),
-       {{eiConvertType, 2, 24, 3, Convert("string constant", "integer constant")}}},
-      {Body("local boolean x = true < false"),
-       {{eiArithmetic, 2, 19, 4, Arithmetic("boolean constant")},
-        {eiArithmetic, 2, 26, 5, Arithmetic("boolean constant")}}},
+      Marked(Body("local boolean x = 1 == «\"a\"»"),
+             eiConvertType, Convert("string constant", "integer constant")),
+      Marked(Body("local boolean x = «true» < «false»"),
+             {{eiArithmetic, Arithmetic("boolean constant")},
+              {eiArithmetic, Arithmetic("boolean constant")}}),
       // Every operand is compared with the first, not with the boolean result.
-      {Body("local boolean x = 1 < 2 == b"),
-       {{eiConvertType, 2, 28, 1, Convert("boolean", "integer constant")}}},
-      {Body("if i = 1 then\nendif"),
-       {{eiDoubleEquals, 2, 6, 1, "You need two equal signs to do a equality test"}}},
+      Marked(Body("local boolean x = 1 < 2 == «b»"),
+             eiConvertType, Convert("boolean", "integer constant")),
+      Marked(Body("if i «=» 1 then\nendif"),
+             eiDoubleEquals, "You need two equal signs to do a equality test"),
       // After the report, "=" is checked like "==".
-      {Body("if i = \"a\" then\nendif"),
-       {{eiDoubleEquals, 2, 6, 1, "You need two equal signs to do a equality test"},
-        {eiConvertType, 2, 8, 3, Convert("string constant", "integer")}}},
+      Marked(Body("if i «=» «\"a\"» then\nendif"),
+             {{eiDoubleEquals, "You need two equal signs to do a equality test"},
+              {eiConvertType, Convert("string constant", "integer")}}),
   });
 }
 
 TEST(Expressions, Arithmetic) {
   CheckCases({
       {Body("local string x = \"a\" + s + u"), {}},
-      {Body("local string x = s + 1"), {{eiConvertType, 2, 22, 1, Convert("integer constant", "string")}}},
-      {Body("local integer x = s - 1"), {{eiArithmetic, 2, 19, 1, Arithmetic("string")}}},
+      Marked(Body("local string x = s + «1»"),
+             eiConvertType, Convert("integer constant", "string")),
+      Marked(Body("local integer x = «s» - 1"), eiArithmetic, Arithmetic("string")),
       // After the report the chain restarts: "u" is not reported.
-      {Body("local string x = s * u"), {{eiArithmetic, 2, 18, 1, Arithmetic("string")}}},
+      Marked(Body("local string x = «s» * u"), eiArithmetic, Arithmetic("string")),
       // Joined string variables are dropped before "-"; string literals are not.
       {Body("local integer x = s + u - 1"), {}},
-      {Body("local string x = \"a\" + \"b\" - 1"),
-       {{eiConvertType, 2, 30, 1, Convert("integer constant", "string constant")}}},
-      {Body("local integer x = 1 + b"), {{eiArithmetic, 2, 23, 1, Arithmetic("boolean")}}},
-      {Body("local integer x = i * h"), {{eiArithmetic, 2, 23, 1, Arithmetic("handle")}}},
-      {Body("local integer x = 1 + (2 + \"a\")"),
-       {{eiConvertType, 2, 28, 3, Convert("string constant", "integer constant")}}},
+      Marked(Body("local string x = \"a\" + \"b\" - «1»"),
+             eiConvertType, Convert("integer constant", "string constant")),
+      Marked(Body("local integer x = 1 + «b»"), eiArithmetic, Arithmetic("boolean")),
+      Marked(Body("local integer x = i * «h»"), eiArithmetic, Arithmetic("handle")),
+      Marked(Body("local integer x = 1 + (2 + «\"a\"»)"),
+             eiConvertType, Convert("string constant", "integer constant")),
   });
 }
 
@@ -114,40 +113,40 @@ TEST(Expressions, UnaryOperators) {
   CheckCases({
       {Body("local integer x = - - 1"), {}},
       {Body("local boolean x = not not b"), {}},
-      {Body("local boolean x = not 5"), {{eiBoolean, 2, 19, 5, Logic("integer constant")}}},
-      {Body("local boolean x = not (1 + 2)"), {{eiBoolean, 2, 19, 11, Logic("integer constant")}}},
-      {Body("local integer x = -true"), {{eiArithmetic, 2, 19, 5, Arithmetic("boolean constant")}}},
-      {Body("local integer x = 1 - -s"), {{eiArithmetic, 2, 23, 2, Arithmetic("string")}}},
+      Marked(Body("local boolean x = «not 5»"), eiBoolean, Logic("integer constant")),
+      Marked(Body("local boolean x = «not (1 + 2)»"), eiBoolean, Logic("integer constant")),
+      Marked(Body("local integer x = «-true»"), eiArithmetic, Arithmetic("boolean constant")),
+      Marked(Body("local integer x = 1 - «-s»"), eiArithmetic, Arithmetic("string")),
   });
 }
 
 TEST(Expressions, MissingAndWrongFactors) {
   CheckCases({
-      {Body("local integer x = (1 + 2"),
-       {{eiExpectedToken, 2, 25, 0, "Expected 'closing parenthesis', but found 'newline'"}}},
+      Marked(Body("local integer x = (1 + 2«»"),
+             eiExpectedToken, "Expected 'closing parenthesis', but found 'newline'"),
       // The ")" is left for the statement, whose complaints on it are dropped.
-      {Body("local integer x = )"),
-       {{eiExpectedToken, 2, 19, 1, "Expected 'expression', but found 'closing parenthesis'"}}},
-      {Body("local integer x = 1 +"),
-       {{eiExpectedToken, 2, 22, 0, "Expected 'expression', but found 'newline'"}}},
+      Marked(Body("local integer x = «)»"),
+             eiExpectedToken, "Expected 'expression', but found 'closing parenthesis'"),
+      Marked(Body("local integer x = 1 +«»"),
+             eiExpectedToken, "Expected 'expression', but found 'newline'"),
       // Unknown names and type names take their argument list with them.
-      {Body("local integer x = foo(1, 2) + 1"),
-       {{eiUndeclaredIdentifier, 2, 19, 3, "Undeclared identifier 'foo'"}}},
-      {Body("local integer x = integer(3) + 1"),
-       {{eiUnexpectedIdentifier, 2, 19, 7, "Unexpected identifier 'integer' (type)"}}},
+      Marked(Body("local integer x = «foo»(1, 2) + 1"),
+             eiUndeclaredIdentifier, "Undeclared identifier 'foo'"),
+      Marked(Body("local integer x = «integer»(3) + 1"),
+             eiUnexpectedIdentifier, "Unexpected identifier 'integer' (type)"),
   });
 }
 
 TEST(Expressions, FunctionReferences) {
   CheckCases({
-      {Body("local code x = function t"),
-       {{eiCodeParams, 2, 16, 10, "Function 't' passed as code can't have parameters"}}},
-      {Body("local code x = function 5"),
-       {{eiExpectedToken, 2, 25, 1, "Expected 'identifier', but found '5' (number)"}}},
-      {Body("local code x = function nosuch"),
-       {{eiUndeclaredIdentifier, 2, 25, 6, "Undeclared identifier 'nosuch'"}}},
-      {Body("local code x = function i"),
-       {{eiExpectedIdentifier, 2, 25, 1, "Expected 'function', but found 'i' (variable)"}}},
+      Marked(Body("local code x = «function t»"),
+             eiCodeParams, "Function 't' passed as code can't have parameters"),
+      Marked(Body("local code x = function «5»"),
+             eiExpectedToken, "Expected 'identifier', but found '5' (number)"),
+      Marked(Body("local code x = function «nosuch»"),
+             eiUndeclaredIdentifier, "Undeclared identifier 'nosuch'"),
+      Marked(Body("local code x = function «i»"),
+             eiExpectedIdentifier, "Expected 'function', but found 'i' (variable)"),
   });
 }
 
