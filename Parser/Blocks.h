@@ -7,16 +7,19 @@
 namespace torvane {
 
 extern TScope* CurrentScope;   // where names are declared and looked up
-extern TScope* GlobalScope;
-extern TFunction* CurrentFunction;
+extern TScope* GlobalScope;    // the document being checked, while it is
+extern TFunction* CurrentFunction;  // the function whose body is parsed, or nullptr
 
-// Checks a whole script. Document's Info must be the root returned by Parse.
+// ParseDocument checks a whole script. Document's Info must be the root
+// returned by Parse.
 void ParseDocument(TDocument* Document);
+// ParseGlobals parses a "globals" block up to and including "endglobals".
 void ParseGlobals();
+// ParseType parses "type" name "extends" type-name line-end.
 void ParseType();
 
-// Consumes a line break and the empty lines after it; reports anything else
-// (nothing at the end of the text).
+// MatchLineEnd consumes a line break and the empty lines after it; it reports
+// anything else (and accepts the end of the text).
 void MatchLineEnd();
 
 }  // namespace torvane

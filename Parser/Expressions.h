@@ -15,11 +15,17 @@ extern TVariable* DeclaredVariable;  // the variable whose initialiser is parsed
 inline constexpr int MaxNestingDepth = 2000;
 extern int ExpressionDepth;
 
-// Parses an expression that must convert to Target (nullptr: anything).
+// ParseRootExpression parses an expression that must convert to Target
+// (nullptr: anything) and reports eiConvertType over the whole of it if not.
 void ParseRootExpression(TType* Target);
-// Parses an expression; moves Range.Stop to its end; returns its type.
+// ParseExpression parses an expression, moves Range.Stop to its end and
+// returns its type (nullptr: unknown).
 TType* ParseExpression(TRangeInfo& Range);
+// ParseVariable parses a read of Variable (nullptr: unknown) at the current
+// name, with its index if one follows, and returns the variable's type.
 TType* ParseVariable(TRangeInfo& Range, TVariable* Variable);
+// ParseFunctionCall parses a call of Function (nullptr: unknown) at the
+// current name with its argument list, and returns the function's return type.
 TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function);
 
 }  // namespace torvane

@@ -65,6 +65,7 @@ inline bool ComparePChar(const char* Start, const char* Stop, const char* Name) 
 }
 // Byte sum of Name modulo 256: the Hash of the identifier token with that text.
 uint8_t HashString(const char* Name);
+// StrNew returns a new NUL-terminated copy of [Start, Stop), released with StrDispose.
 char* StrNew(const char* Start, const char* Stop);
 void StrDispose(char* Text);
 
