@@ -133,6 +133,13 @@ static void ParseFunction() {
   MatchLineEnd();
 }
 
+TDocumentInfo* CheckText(TDocument* Scope, const char* Text) {
+  TDocumentInfo* Root = Parse(Text);
+  Scope->Info = Root;
+  ParseDocument(Scope);
+  return Root;
+}
+
 void ParseDocument(TDocument* Document) {
   GlobalScope = Document;
   Document->Parent = nullptr;

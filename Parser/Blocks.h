@@ -13,6 +13,11 @@ extern TFunction* CurrentFunction;  // the function whose body is parsed, or nul
 // ParseDocument checks a whole script. Document's Info must be the root
 // returned by Parse.
 void ParseDocument(TDocument* Document);
+// CheckText checks Text in Scope, the global scope it shares with the texts
+// checked in it before, and returns the root of its document tree, which
+// the caller frees. Text is NUL-terminated and must outlive the tree; Init
+// must have run.
+TDocumentInfo* CheckText(TDocument* Scope, const char* Text);
 // ParseGlobals parses a "globals" block up to and including "endglobals".
 void ParseGlobals();
 // ParseType parses "type" name "extends" type-name line-end.

@@ -25,6 +25,10 @@ uint32_t GetLength(const char* Start, const char* Stop) {
   return uint32_t(Stop - Start);
 }
 
+int64_t Distance(const char* From, const char* To) {
+  return int64_t(reinterpret_cast<intptr_t>(To) - reinterpret_cast<intptr_t>(From));
+}
+
 uint32_t TTokenInfo::Length() const { return GetLength(Start, Stop); }
 uint32_t TRangeInfo::Length() const { return GetLength(Start, Stop); }
 
@@ -270,6 +274,13 @@ void TDocumentInfo::GenerateChildErrors() {
     }
     Child->GenerateChildErrors();
   }
+}
+
+size_t TDocumentInfo::CountErrors() const {
+  size_t Count = 0;
+  for (const TErrorInfo* E = Errors; E; E = E->Next) ++Count;
+  for (const TDocumentInfo* Child = Children; Child; Child = Child->Next) Count += Child->CountErrors();
+  return Count;
 }
 
 void TDocumentInfo::Free() {

@@ -2,6 +2,7 @@
 // scanner. All scanner state is process-wide: one text is checked at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +58,10 @@ struct TRangeInfo {
 
 // Stop - Start; throws std::overflow_error when Stop lies before Start.
 uint32_t GetLength(const char* Start, const char* Stop);
+// Distance is To - From in bytes, taken between the addresses, so it is
+// defined even for positions in different texts (a record made over a range
+// in the owner and reported in a child points into the owner's text).
+int64_t Distance(const char* From, const char* To);
 // True when [Start, Stop) holds exactly the bytes of Name.
 inline bool ComparePChar(const char* Start, const char* Stop, const char* Name) {
   for (; Start < Stop; ++Start, ++Name)
@@ -166,6 +171,8 @@ struct TErrorInfo {
   void Free();
   // The English message.
   std::string ToString() const;
+  // Column is the column of Start, counted from 1 in bytes.
+  int64_t Column() const { return Distance(LineStart, Start) + 1; }
 };
 
 // A document of the tree: the root text, or a child opened by "//!".
@@ -184,6 +191,11 @@ struct TDocumentInfo {
 
   // Appends one eiChildErrors record per child with errors, then recurses.
   void GenerateChildErrors();
+  // CountErrors is the number of records in the lists of this document and
+  // of all the documents below it.
+  size_t CountErrors() const;
+  // Column is, for a child, the column of its directive, counted from 1 in bytes.
+  int64_t Column() const { return Distance(LineStart, Start) + 1; }
   // Frees the document, its children, its records and (for a child) its text.
   void Free();
 };

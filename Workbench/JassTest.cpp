@@ -151,6 +151,11 @@ uint32_t OffsetOf(const char* Pointer, const char* Base) {
   return uint32_t(Pointer - Base);
 }
 
+// Pointer - Base as an editor offset, never failing: for looking up what
+// lies at a position, where a record pointing into another text must only
+// not match.
+uint32_t OffsetFrom(const char* Base, const char* Pointer) { return uint32_t(Distance(Base, Pointer)); }
+
 QString FirstFamily(std::initializer_list<const char*> Families, QFontDatabase::SystemFont Fallback) {
   const QStringList Installed = QFontDatabase::families();
   for (const char* Family : Families)
@@ -520,13 +525,11 @@ void TJassForm::ParseEditorText() {
     ParseStandardFiles();
   }
   StoreTime();
-  DocInfo = Parse(TextCopy.data());
   if (!DocScope) {
     DocScope = new TDocument;
     DocScope->Init();
   }
-  DocScope->Info = DocInfo;
-  ParseDocument(DocScope);
+  DocInfo = CheckText(DocScope, TextCopy.data());
   Label1->setText(Latin1("Time: " + GetTime() + " ms"));
   Label1->adjustSize();
   StoreTime();
@@ -546,9 +549,7 @@ void TJassForm::ParseStandardFiles() {
     TStandardRun& Run = FStandardRuns.back();
     Run.Name = Name;
     if (!ReadFileBytes(LocalPath(Name), Run.Text, Run.Reason)) continue;
-    Run.Root = Parse(Run.Text.c_str());
-    DocScope->Info = Run.Root;
-    ParseDocument(DocScope);
+    Run.Root = CheckText(DocScope, Run.Text.c_str());
   }
 }
 
@@ -561,7 +562,7 @@ void TJassForm::ListStandardFiles() {
     if (!Run.Root) {
       Text = QStringLiteral("Cannot read standard file \"") + Shown(Run.Name) + QStringLiteral("\". ") +
              QString::fromLocal8Bit(Run.Reason);
-    } else if (const size_t Count = CountDiagnostics(Run.Root)) {
+    } else if (const size_t Count = Run.Root->CountErrors()) {
       Text = QStringLiteral("Standard file ") + QFileInfo(Run.Name).fileName() + QStringLiteral(" has ") +
              QString::number(Count) + (Count == 1 ? QStringLiteral(" error") : QStringLiteral(" errors"));
     } else {
@@ -736,7 +737,7 @@ void TJassForm::ErrorsDblClick() {
   const TErrorInfo* E = ErrorOf(Item);
   if (!E) return;
   Sci(Sc::SCI_GOTOLINE, E->Line);
-  Sci(Sc::SCI_GOTOPOS, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Start - E->LineStart));
+  Sci(Sc::SCI_GOTOPOS, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Column() - 1));
   Sci(Sc::SCI_SETSELECTIONEND, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + E->Length);
 }
 
@@ -779,7 +780,7 @@ void TJassForm::HintTimerTimer() {
   if (P == -1) return;
   const TErrorInfo* E = ErrorFromPosition(uint32_t(P));
   if (!E || E->Length == 0) return;
-  const uint32_t S = uint32_t(E->Start - DocInfo->Input);
+  const uint32_t S = OffsetFrom(DocInfo->Input, E->Start);
   const uint32_t T = S + E->Length;
   TRect Rect;
   Rect.Left = std::min(int32_t(Sci(Sc::SCI_POINTXFROMPOSITION, 0, S)) - 2, X);
@@ -807,18 +808,10 @@ void OpenCommandLine(TJassForm& Form, const QStringList& Arguments) {
   Form.OpenFile(Arguments.last());
 }
 
-size_t CountDiagnostics(const TDocumentInfo* Document) {
-  size_t Count = 0;
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) ++Count;
-  for (const TDocumentInfo* Child = Document->Children; Child; Child = Child->Next)
-    Count += CountDiagnostics(Child);
-  return Count;
-}
-
 TErrorInfo* TJassForm::ErrorFromPosition(uint32_t P) const {
   if (!DocInfo) return nullptr;
   for (TErrorInfo* E = DocInfo->Errors; E; E = E->Next) {
-    const uint32_t S = uint32_t(uintptr_t(E->Start) - uintptr_t(DocInfo->Input));
+    const uint32_t S = OffsetFrom(DocInfo->Input, E->Start);
     if (S <= P && P < S + E->Length) return E;
   }
   return nullptr;
@@ -837,7 +830,7 @@ void ApplyErrors(TDocumentInfo* Document, QListWidget* List) {
   for (TErrorInfo* E = Document->Errors; E; E = E->Next) {
     try {
       const uint32_t L = E->Line + 1;
-      const uint32_t C = uint32_t(uintptr_t(E->Start) - uintptr_t(E->LineStart)) + 1;
+      const uint32_t C = uint32_t(E->Column());
       auto* Item = new QListWidgetItem(
           OneLine("Error [" + std::to_string(L) + ": " + std::to_string(C) + "] " + E->ToString()));
       Item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(E)));

@@ -164,8 +164,6 @@ void ShowDocument(TDocumentInfo* Info);
 // one but the last is a standard file for this run (not remembered), the
 // last one is opened. Call it on the shown main window.
 void OpenCommandLine(TJassForm& Form, const QStringList& Arguments);
-// The diagnostics of Document and of its children, all the way down.
-size_t CountDiagnostics(const TDocumentInfo* Document);
 
 // The global scope of the last check; owned by the main window.
 extern TDocument* DocScope;

@@ -118,5 +118,30 @@ TEST(Blocks, Functions) {
   });
 }
 
+// Texts checked one after the other in one scope see each other's names;
+// CountErrors counts a tree's records, its children's included.
+TEST(Blocks, CheckTextInAScope) {
+  Init();
+  auto* Scope = new TDocument;
+  Scope->Init();
+  const std::string First = "type unit extends handle\n";
+  const std::string Second = "globals\nunit u\nunit unit\nendglobals\n  //! x\n";
+  TDocumentInfo* FirstRoot = CheckText(Scope, First.c_str());
+  TDocumentInfo* SecondRoot = CheckText(Scope, Second.c_str());
+  EXPECT_EQ(FirstRoot->CountErrors(), 0u);
+  EXPECT_EQ(Diagnostics(SecondRoot),
+            (std::vector<Diag>{{eiRedeclared, 3, 6, 4, "'unit' has already been declared as a type"},
+                               {eiChildErrors, 5, 3, 5, "Some command has errors"}}));
+  ASSERT_NE(SecondRoot->Children, nullptr);
+  EXPECT_EQ(SecondRoot->Children->Column(), 3);
+  const size_t InChild = Diagnostics(SecondRoot->Children).size();
+  EXPECT_GT(InChild, 0u);
+  EXPECT_EQ(SecondRoot->CountErrors(), 2 + InChild);
+  FirstRoot->Free();
+  SecondRoot->Free();
+  Scope->Free();
+  delete Scope;
+}
+
 }  // namespace
 }  // namespace torvane::test

@@ -36,8 +36,7 @@ inline std::ostream& operator<<(std::ostream& Out, const Diag& D) {
 }
 
 inline Diag ToDiag(const TErrorInfo* E) {
-  return {E->ErrorType, E->Line + 1, uint32_t(E->Start - E->LineStart) + 1, E->Length,
-          E->ToString()};
+  return {E->ErrorType, E->Line + 1, uint32_t(E->Column()), E->Length, E->ToString()};
 }
 
 inline std::vector<Diag> Diagnostics(const TDocumentInfo* Document) {
@@ -51,11 +50,9 @@ inline std::vector<Diag> Diagnostics(const TDocumentInfo* Document) {
 template <typename F>
 void WithCheckedScript(const std::string& Text, F Inspect) {
   Init();
-  TDocumentInfo* Root = Parse(Text.c_str());
   auto* Document = new TDocument;
   Document->Init();
-  Document->Info = Root;
-  ParseDocument(Document);
+  TDocumentInfo* Root = CheckText(Document, Text.c_str());
   Inspect(Root, Document);
   Root->Free();
   Document->Free();
