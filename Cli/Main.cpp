@@ -47,8 +47,10 @@ const char Usage[] =
 
 // The check runs on a thread of its own with this stack: the parser
 // descends once per nesting level, up to MaxNestingDepth levels, and must not
-// depend on the stack limit the process was started with.
-constexpr size_t CheckStackSize = size_t(256) << 20;
+// depend on the stack limit the process was started with. The deepest
+// script needs about 1.7 MiB in the Release build and 5 MiB under the
+// sanitizers.
+constexpr size_t CheckStackSize = size_t(64) << 20;
 
 struct TOptions {
   bool Json = false;

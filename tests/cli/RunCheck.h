@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SanitizerOptions.h"
+
 #include <chrono>
 #include <thread>
 
@@ -86,6 +88,7 @@ inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& In
   for (const std::string& Arg : Command) Argv.push_back(const_cast<char*>(Arg.c_str()));
   Argv.push_back(nullptr);
 
+  UseSanitizerOptionsInChildren();
   pid_t Pid;
   int Failed = posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
@@ -101,10 +104,8 @@ inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& In
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   int Status = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
-#ifdef TORVANE_SANITIZER_EXIT_CODE
   if (Status == TORVANE_SANITIZER_EXIT_CODE)
     ADD_FAILURE() << "a sanitizer reported a fault in torvane-check:\n" << ReadFile(ErrPath);
-#endif
   return {Status, Limits.KeepOut ? ReadFile(OutPath) : std::string(), ReadFile(ErrPath),
           Usage.ru_maxrss};
 }

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "SanitizerOptions.h"
+
 TEST(Sanitizers, EveryReportEndsWithTheirOwnStatus) {
+  torvane::test::UseSanitizerOptionsInChildren();
   for (const char* Fault : {"overflow", "signed", "leak"}) {
     std::string Command = std::string(TORVANE_SANITIZER_PROBE) + " " + Fault + " 2>/dev/null";
     int Status = std::system(Command.c_str());
