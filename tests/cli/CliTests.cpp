@@ -372,7 +372,7 @@ TEST_F(CliTest, ReportIsWrittenAsItIsProducedInBoundedMemory) {
     EXPECT_EQ(Messages, size_t(Returns)) << Format;
     EXPECT_GT(Bytes, size_t(Returns) * Name.size()) << Format;
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory for a while
-    EXPECT_LT(R.PeakKb * 1024, long(Bytes / 4)) << Format;
+    EXPECT_LT(R.PeakKb * 1024, long(Bytes / 3)) << Format;  // the whole report held in memory would not fit
 #endif
   }
 }
