@@ -136,7 +136,6 @@ static void ParseFunction() {
 
   LoopDepth = 0;
   LastReturnError = nullptr;
-  LastReturnDocument = nullptr;
   LocalsClosed = false;
   ReturnMissing = true;
   BlockDepth = 0;

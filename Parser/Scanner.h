@@ -126,6 +126,7 @@ struct TErrorInfo {
   const char* InfoPointer;  // borrowed text (a name, an IdentifierTypeNames entry)
   TErrorInfo* Next;
   TErrorInfo* Prev;
+  TDocumentInfo* Document;  // the document whose text Start points into
   TErrorType ErrorType;
   union {
     TTokenType UnexpectedToken;
@@ -154,14 +155,12 @@ struct TErrorInfo {
   static TErrorInfo* Create(TErrorType ErrorType, const TTokenInfo& Token);
   static TErrorInfo* Create(TErrorType ErrorType, const TRangeInfo& Range);
 
-  // Appends the record to the current token's document, unless that token
+  // Appends the record to the list of its Document, unless the current token
   // already carries a diagnostic: then the record is freed. Returns whether
   // it was kept; after the call the caller no longer owns the record.
   bool Report();
-  // Unlinks the record from the current token's document and frees it.
+  // Unlinks the record from its Document's list and frees it.
   void Pull();
-  // Unlinks the record from Document's list and frees it.
-  void Pull(TDocumentInfo* Document);
   void Free();
   // The English message.
   std::string ToString() const;

@@ -9,7 +9,6 @@ namespace torvane {
 
 int32_t LoopDepth = 0;
 TErrorInfo* LastReturnError = nullptr;
-TDocumentInfo* LastReturnDocument = nullptr;
 bool LocalsClosed = false;
 bool ReturnMissing = false;
 int BlockDepth = 0;
@@ -144,9 +143,8 @@ static void ReportWrongReturn(const TTokenInfo& ReturnToken) {
 static void ParseReturn() {
   TTokenInfo ReturnToken = CurrentToken;
   if (LastReturnError) {
-    LastReturnError->Pull(LastReturnDocument);
+    LastReturnError->Pull();
     LastReturnError = nullptr;
-    LastReturnDocument = nullptr;
   }
   ReturnMissing = false;
   Match(ttReturn, true, true);
@@ -167,15 +165,11 @@ static void ParseReturn() {
       TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
       Error->FromType = ValueType;
       Error->ToType = Returns;
-      TDocumentInfo* Document = CurrentToken.Document;
       // Only a record that sits on the line end may be withdrawn: on a stray
       // token it has taken that token's one diagnostic, and withdrawing it
       // would leave the stray token unreported.
       bool Withdrawable = CurrentToken.Token == ttLine || CurrentToken.Token == ttEnd;
-      if (Error->Report() && Withdrawable) {
-        LastReturnError = Error;
-        LastReturnDocument = Document;
-      }
+      if (Error->Report() && Withdrawable) LastReturnError = Error;
     }
   }
   MatchLineEnd();

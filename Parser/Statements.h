@@ -7,7 +7,6 @@ namespace torvane {
 
 extern int32_t LoopDepth;
 extern TErrorInfo* LastReturnError;       // the previous return's conversion error
-extern TDocumentInfo* LastReturnDocument; // the document whose list holds it
 extern bool LocalsClosed;
 extern bool ReturnMissing;
 

@@ -109,9 +109,9 @@ TEST(Report, OneRecordPerToken) {
   EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{First, More[0], More[1]}));
 }
 
-// The list is that of the current token's document, wherever the record's
-// position came from.
-TEST(Report, GoesToTheCurrentTokensDocument) {
+// The list is that of the document whose text holds the record's position,
+// also when a directive has switched the current token to another text.
+TEST(Report, GoesToTheDocumentThatHoldsItsPosition) {
   Scanning S("a\n//! d\n");
   TRangeInfo Range;
   Range.Create();
@@ -121,9 +121,17 @@ TEST(Report, GoesToTheCurrentTokensDocument) {
   ASSERT_EQ(Child->Owner, S.Root);
   TErrorInfo* E = TErrorInfo::Create(eiConvertType, Range);
   EXPECT_TRUE(E->Report());
-  EXPECT_EQ(S.Root->Errors, nullptr);
-  EXPECT_EQ(ListOf(Child), (std::vector<TErrorInfo*>{E}));
+  EXPECT_TRUE(CurrentToken.Error);  // still one diagnostic per current token
+  EXPECT_EQ(Child->Errors, nullptr);
+  EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{E}));
   EXPECT_EQ(E->Start, S.At(0));
+  // And back: a token of the child kept while the scan returns to the root.
+  TTokenInfo InChild = CurrentToken;
+  S.SkipTo(S.Root);
+  TErrorInfo* F = TErrorInfo::Create(eiLostLocal, InChild);
+  EXPECT_TRUE(F->Report());
+  EXPECT_EQ(ListOf(Child), (std::vector<TErrorInfo*>{F}));
+  EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{E}));
 }
 
 TEST(Report, OnALineBreakMarksTheEndOfTheLine) {
@@ -170,12 +178,12 @@ TEST(Pull, KeepsTheListLinked) {
   }
 }
 
-TEST(Pull, FromANamedDocument) {
+TEST(Pull, FromItsOwnDocumentWhereverTheScanIs) {
   Scanning S("a b c\n//! d\n");
   std::vector<TErrorInfo*> Records = ReportOnEach(3);
   while (CurrentToken.Document == S.Root) Next();
-  Records[2]->Pull(S.Root);
-  Records[0]->Pull(S.Root);
+  Records[2]->Pull();
+  Records[0]->Pull();
   EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{Records[1]}));
 }
 
