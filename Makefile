@@ -4,12 +4,16 @@
 
 PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
   qt6-base-dev libqscintilla2-qt6-dev locales
+# Only `make fuzz` needs clang with libFuzzer.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS := -j2
 MAKEFLAGS += --no-print-directory
 BUILD := build
 BUILD_ASAN := build-asan
+BUILD_FUZZ := build-fuzz
+FUZZ_SECONDS := 600
 
-.PHONY: test run bench deps release asan clean
+.PHONY: test run bench deps release asan fuzz clean
 
 test: release asan
 	cd $(BUILD) && ctest --output-on-failure $(JOBS)
@@ -33,6 +37,18 @@ run: release
 bench: release
 	@if [ -x $(BUILD)/bench/torvane-bench ]; then $(BUILD)/bench/torvane-bench; \
 	else echo "No benchmark in this build ($(BUILD)/bench/torvane-bench does not exist)."; fi
+
+# Runs the fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=1800). New
+# inputs stay in build-fuzz/corpus, failing ones go to build-fuzz/artifacts.
+fuzz: PACKAGES += $(FUZZ_PACKAGES)
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTORVANE_FUZZ=ON -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) $(JOBS) --target torvane-fuzz
+	mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/artifacts
+	$(BUILD_FUZZ)/fuzz/torvane-fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
+	  -max_len=65536 -dict=fuzz/jass.dict -artifact_prefix=$(BUILD_FUZZ)/artifacts/ \
+	  $(BUILD_FUZZ)/corpus fuzz/corpus fuzz/reproducers
 
 deps:
 	@missing=""; \
@@ -59,4 +75,4 @@ asan: deps
 	cmake --build $(BUILD_ASAN) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -1,7 +1,11 @@
 // torvane-check: checks JASS files in one global scope and prints where each
 // problem is.
+#include <pthread.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -32,18 +36,38 @@ const char Usage[] =
     "FILE - reads standard input.\n"
     "\n"
     "Options:\n"
-    "  --format=text  one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
-    "  --format=json  one JSON document with every file's problems\n"
-    "  --help         show this help\n"
-    "  --version      show the version\n"
+    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
+    "  --format=json     one JSON document with every file's problems\n"
+    "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
+    "  --help            show this help\n"
+    "  --version         show the version\n"
     "\n"
     "Exit status: 0 no problem found, 1 problems found, 2 a usage error or a file\n"
     "that could not be read.\n";
 
+// The check runs on a thread of its own with this stack: the parser
+// descends once per nesting level, up to MaxNestingDepth levels, and must not
+// depend on the stack limit the process was started with. The deepest
+// script needs about 1.7 MiB in the Release build and 5 MiB under the
+// sanitizers.
+constexpr size_t CheckStackSize = size_t(64) << 20;
+
 struct TOptions {
   bool Json = false;
+  uint64_t MaxSize = MaxSourceSize;
   std::vector<std::string> Files;
 };
+
+// A decimal number from 0 to MaxSourceSize.
+bool ParseSize(std::string_view Text, uint64_t& Size) {
+  if (Text.empty() || Text.size() > 10) return false;
+  Size = 0;
+  for (char C : Text) {
+    if (C < '0' || C > '9') return false;
+    Size = Size * 10 + uint64_t(C - '0');
+  }
+  return Size <= MaxSourceSize;
+}
 
 // Returns -1 to go on, or the exit status.
 int ParseArguments(int Argc, char** Argv, TOptions& Options) {
@@ -62,8 +86,10 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       return ExitClean;
     } else if (Arg == "--format=text" || Arg == "--format=json") {
       Options.Json = Arg == "--format=json";
+    } else if (Arg.rfind("--max-size=", 0) == 0 &&
+               ParseSize(Arg.substr(std::strlen("--max-size=")), Options.MaxSize)) {
     } else {
-      std::fprintf(stderr, "torvane-check: unknown option '%s'\n", Argv[I]);
+      std::fprintf(stderr, "torvane-check: unknown option '%s'\n", TerminalName(Arg).c_str());
       std::fprintf(stderr, "Try 'torvane-check --help'.\n");
       return ExitTrouble;
     }
@@ -76,70 +102,98 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
   return -1;
 }
 
-bool WriteOut(const std::string& Text) {
-  return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size();
-}
-
 int Check(const TOptions& Options) {
   bool Trouble = false;
-  // Texts and trees stay alive until everything is written: messages refer
-  // to names declared in earlier files.
-  std::vector<std::unique_ptr<TSource>> Sources;
-  std::vector<TCheckedFile> Checked;
+  size_t Errors = 0, Files = 0;
+  TFileSink Out(stdout);
+  std::unique_ptr<TReportWriter> Writer;
+  if (Options.Json)
+    Writer = std::make_unique<TJsonWriter>(Out);
+  else
+    Writer = std::make_unique<TTextWriter>(Out);
 
+  // Each file's report is written as soon as it is checked, and its text and
+  // tree released; the global scope lives to the end, since later files and
+  // the messages of earlier ones refer to the names declared in it.
   Init();
   auto* Document = new TDocument;
   Document->Init();
+  Writer->BeginReport();
   for (const std::string& Arg : Options.Files) {
-    auto Source = std::make_unique<TSource>();
+    TSource Source;
     std::string Reason;
-    if (!ReadSource(Arg, *Source, Reason)) {
-      std::fprintf(stderr, "torvane-check: %s: %s\n", Source->Path.c_str(), Reason.c_str());
+    if (!ReadSource(Arg, Source, Reason, Options.MaxSize)) {
+      std::fprintf(stderr, "torvane-check: %s: %s\n", TerminalName(Source.Path).c_str(),
+                   Reason.c_str());
       Trouble = true;
       continue;
     }
-    if (const char* Nul = FindEmbeddedNul(*Source)) {
-      TTextPosition At = PositionOf(Source->Text.data(), Nul);
+    if (const char* Nul = FindEmbeddedNul(Source)) {
+      TTextPosition At = PositionOf(Source.Text.data(), Nul);
       std::fprintf(stderr,
                    "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
                    "not checked\n",
-                   Source->Path.c_str(), static_cast<unsigned long long>(At.Line),
+                   TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
                    static_cast<unsigned long long>(At.Column));
       Trouble = true;
     }
-    TDocumentInfo* Root = Parse(Source->Text.data());
+    TDocumentInfo* Root = Parse(Source.Text.data());
     Document->Info = Root;
     ParseDocument(Document);
-    Checked.push_back({Source->Path, Root});
-    Sources.push_back(std::move(Source));
+    Document->Info = nullptr;
+    Errors += CountErrors(Root);
+    ++Files;
+    WriteFile(*Writer, {Source.Path, Root});
+    Root->Free();
   }
+  Writer->EndReport();
 
-  size_t Errors = 0;
-  for (const TCheckedFile& File : Checked) Errors += CountErrors(File.Root);
-  std::string Out;
-  bool Written = true;
-  if (Options.Json) {
-    WriteJson(Out, Checked);
-    Written = WriteOut(Out);
-  } else {
-    for (const TCheckedFile& File : Checked) {
-      Out.clear();
-      WriteText(Out, File);
-      Written = Written && WriteOut(Out);
-    }
-  }
-  if (std::fflush(stdout) != 0 || !Written) {
-    std::fprintf(stderr, "torvane-check: standard output: %s\n", std::strerror(errno));
+  int WriteError = Out.Error();
+  if (std::fflush(stdout) != 0 && !WriteError) WriteError = errno ? errno : EIO;
+  if (WriteError) {
+    std::fprintf(stderr, "torvane-check: standard output: %s\n", std::strerror(WriteError));
     Trouble = true;
   }
-  std::fprintf(stderr, "%s\n", Summary(Errors, Checked.size()).c_str());
+  std::fprintf(stderr, "%s\n", Summary(Errors, Files).c_str());
 
-  for (const TCheckedFile& File : Checked) File.Root->Free();
   Document->Free();
   delete Document;
 
   if (Trouble) return ExitTrouble;
   return Errors ? ExitErrors : ExitClean;
+}
+
+struct TCheckRun {
+  const TOptions* Options;
+  int Status;
+};
+
+void* RunCheck(void* Argument) {
+  auto* Run = static_cast<TCheckRun*>(Argument);
+  try {
+    Run->Status = Check(*Run->Options);
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "torvane-check: internal error: %s\n", Error.what());
+    Run->Status = ExitTrouble;
+  }
+  return nullptr;
+}
+
+// Runs the check on a thread with a stack of CheckStackSize; on the calling
+// thread when no such thread can be made.
+int CheckOnLargeStack(const TOptions& Options) {
+  TCheckRun Run{&Options, ExitTrouble};
+  pthread_attr_t Attributes;
+  pthread_t Thread;
+  bool Started = pthread_attr_init(&Attributes) == 0 &&
+                 pthread_attr_setstacksize(&Attributes, CheckStackSize) == 0 &&
+                 pthread_create(&Thread, &Attributes, RunCheck, &Run) == 0;
+  pthread_attr_destroy(&Attributes);
+  if (Started)
+    pthread_join(Thread, nullptr);
+  else
+    RunCheck(&Run);
+  return Run.Status;
 }
 
 }  // namespace
@@ -148,10 +202,5 @@ int main(int Argc, char** Argv) {
   TOptions Options;
   int Status = ParseArguments(Argc, Argv, Options);
   if (Status >= 0) return Status;
-  try {
-    return Check(Options);
-  } catch (const std::exception& Error) {
-    std::fprintf(stderr, "torvane-check: internal error: %s\n", Error.what());
-    return ExitTrouble;
-  }
+  return CheckOnLargeStack(Options);
 }

@@ -1,11 +1,22 @@
 #include "Output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 namespace torvane::cli {
 
 namespace {
+
+const char Hex[] = "0123456789abcdef";
+
+void AppendHexByte(std::string& Out, unsigned char Byte) {
+  Out += "\\x";
+  Out += Hex[Byte >> 4];
+  Out += Hex[Byte & 15];
+}
+
+bool IsControl(unsigned char Byte) { return Byte < 0x20 || (Byte >= 0x7F && Byte < 0xA0); }
 
 // The children in the order their directives appear in the owner's text.
 std::vector<const TDocumentInfo*> ChildrenInTextOrder(const TDocumentInfo* Document) {
@@ -16,8 +27,8 @@ std::vector<const TDocumentInfo*> ChildrenInTextOrder(const TDocumentInfo* Docum
   return Children;
 }
 
-// Pointers of a record may point into another allocation than the one they
-// are measured from, so subtract addresses, not pointers.
+// Subtracts addresses, not pointers: a false position must print as a
+// wrong number, not be undefined.
 int64_t Distance(const char* From, const char* To) {
   return int64_t(reinterpret_cast<intptr_t>(To) - reinterpret_cast<intptr_t>(From));
 }
@@ -28,40 +39,6 @@ void AppendPosition(std::string& Out, uint32_t Line, const char* LineStart, cons
   Out += std::to_string(Distance(LineStart, Start) + 1);
 }
 
-// A root's lines begin with the position of the record; a child's with
-// ChildPrefix, "PATH:LINE:COLUMN: error: " of the directive in the root text
-// that leads to it, followed by the position inside the child.
-void WriteTreeText(std::string& Out, const TDocumentInfo* Document, const std::string& Path,
-                   const std::string* ChildPrefix) {
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) {
-    if (ChildPrefix) {
-      Out += *ChildPrefix;
-      Out += "in ";
-      Out += Document->Name;
-      Out += " at ";
-      AppendPosition(Out, E->Line, E->LineStart, E->Start);
-      Out += ": ";
-    } else {
-      Out += Path;
-      Out += ':';
-      AppendPosition(Out, E->Line, E->LineStart, E->Start);
-      Out += ": error: ";
-    }
-    Out += E->ToString();
-    Out += '\n';
-  }
-  for (const TDocumentInfo* Child : ChildrenInTextOrder(Document)) {
-    if (ChildPrefix) {
-      WriteTreeText(Out, Child, Path, ChildPrefix);
-    } else {
-      std::string Prefix = Path + ':';
-      AppendPosition(Prefix, Child->Line, Child->LineStart, Child->Start);
-      Prefix += ": error: ";
-      WriteTreeText(Out, Child, Path, &Prefix);
-    }
-  }
-}
-
 void AppendField(std::string& Out, const char* Name, int64_t Value) {
   Out += ", \"";
   Out += Name;
@@ -69,45 +46,145 @@ void AppendField(std::string& Out, const char* Name, int64_t Value) {
   Out += std::to_string(Value);
 }
 
-void WriteJsonErrors(std::string& Out, const TDocumentInfo* Document) {
-  Out += "\"errors\": [";
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) {
-    if (E != Document->Errors) Out += ", ";
-    Out += "{\"kind\": ";
-    AppendJsonString(Out, ErrorTypeNames[E->ErrorType]);
-    AppendField(Out, "line", int64_t(E->Line) + 1);
-    AppendField(Out, "column", Distance(E->LineStart, E->Start) + 1);
-    AppendField(Out, "offset", Distance(Document->Input, E->Start));
-    AppendField(Out, "length", E->Length);
-    Out += ", \"message\": ";
-    AppendJsonString(Out, E->ToString());
-    Out += '}';
+void WriteTree(TReportWriter& Writer, const TDocumentInfo* Document) {
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Writer.Error(Document, E);
+  for (const TDocumentInfo* Child : ChildrenInTextOrder(Document)) {
+    Writer.BeginChild(Child);
+    WriteTree(Writer, Child);
+    Writer.EndChild();
   }
-  Out += ']';
 }
 
-void WriteJsonChildren(std::string& Out, const TDocumentInfo* Document) {
-  Out += "\"children\": [";
-  bool First = true;
-  for (const TDocumentInfo* Child : ChildrenInTextOrder(Document)) {
-    if (!First) Out += ", ";
-    First = false;
-    Out += "{\"name\": ";
-    AppendJsonString(Out, Child->Name);
-    AppendField(Out, "line", int64_t(Child->Line) + 1);
-    AppendField(Out, "column", Distance(Child->LineStart, Child->Start) + 1);
-    AppendField(Out, "offset", Distance(Document->Input, Child->Start));
-    AppendField(Out, "length", Distance(Child->Start, Child->Stop));
-    Out += ", ";
-    WriteJsonErrors(Out, Child);
-    Out += ", ";
-    WriteJsonChildren(Out, Child);
-    Out += '}';
+// The length of the UTF-8 sequence at Text[I], or 0 when none starts there.
+size_t Utf8SequenceLength(std::string_view Text, size_t I) {
+  auto At = [&](size_t K) { return static_cast<unsigned char>(Text[K]); };
+  unsigned char Lead = At(I);
+  size_t Length;
+  uint32_t Code;
+  if (Lead >= 0xC2 && Lead <= 0xDF) {
+    Length = 2;
+    Code = Lead & 0x1F;
+  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+    Length = 3;
+    Code = Lead & 0x0F;
+  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+    Length = 4;
+    Code = Lead & 0x07;
+  } else {
+    return 0;
   }
-  Out += ']';
+  if (I + Length > Text.size()) return 0;
+  for (size_t K = 1; K < Length; ++K) {
+    if ((At(I + K) & 0xC0) != 0x80) return 0;
+    Code = (Code << 6) | (At(I + K) & 0x3F);
+  }
+  static const uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (Code < Smallest[Length] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return 0;
+  return Length;
 }
 
 }  // namespace
+
+void TFileSink::Write(std::string_view Bytes) {
+  if (FError || Bytes.empty()) return;
+  if (std::fwrite(Bytes.data(), 1, Bytes.size(), FFile) != Bytes.size()) FError = errno ? errno : EIO;
+}
+
+// ---- Text ------------------------------------------------------------------
+
+void TTextWriter::BeginFile(const std::string& Path) {
+  FPath = TerminalName(Path);
+  FDepth = 0;
+}
+
+void TTextWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
+  FLine.clear();
+  if (FDepth) {
+    FLine += FChildPrefix;
+    FLine += "in ";
+    AppendTerminalText(FLine, Document->Name);
+    FLine += " at ";
+    AppendPosition(FLine, E->Line, E->LineStart, E->Start);
+    FLine += ": ";
+  } else {
+    FLine += FPath;
+    FLine += ':';
+    AppendPosition(FLine, E->Line, E->LineStart, E->Start);
+    FLine += ": error: ";
+  }
+  AppendTerminalText(FLine, E->ToString());
+  FLine += '\n';
+  FSink.Write(FLine);
+}
+
+void TTextWriter::BeginChild(const TDocumentInfo* Child) {
+  if (FDepth++ == 0) {
+    FChildPrefix = FPath + ':';
+    AppendPosition(FChildPrefix, Child->Line, Child->LineStart, Child->Start);
+    FChildPrefix += ": error: ";
+  }
+}
+
+void TTextWriter::EndChild() { --FDepth; }
+
+// ---- JSON ------------------------------------------------------------------
+
+void TJsonWriter::BeginReport() { FSink.Write("{\"files\": ["); }
+
+void TJsonWriter::BeginFile(const std::string& Path) {
+  FItem = FAnyFile ? ",\n  {\"path\": " : "\n  {\"path\": ";
+  FAnyFile = true;
+  AppendJsonString(FItem, Path);
+  FItem += ", \"errors\": [";
+  FSink.Write(FItem);
+  FLevels.assign(1, TLevel());
+}
+
+void TJsonWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
+  FItem = FLevels.back().AnyError ? ", " : "";
+  FLevels.back().AnyError = true;
+  FItem += "{\"kind\": ";
+  AppendJsonString(FItem, ErrorTypeNames[E->ErrorType]);
+  AppendField(FItem, "line", int64_t(E->Line) + 1);
+  AppendField(FItem, "column", Distance(E->LineStart, E->Start) + 1);
+  AppendField(FItem, "offset", Distance(Document->Input, E->Start));
+  AppendField(FItem, "length", E->Length);
+  FItem += ", \"message\": ";
+  AppendJsonString(FItem, E->ToString());
+  FItem += '}';
+  FSink.Write(FItem);
+}
+
+void TJsonWriter::BeginChild(const TDocumentInfo* Child) {
+  FItem = FLevels.back().AnyChild ? ", " : "], \"children\": [";
+  FLevels.back().AnyChild = true;
+  FItem += "{\"name\": ";
+  AppendJsonString(FItem, Child->Name);
+  AppendField(FItem, "line", int64_t(Child->Line) + 1);
+  AppendField(FItem, "column", Distance(Child->LineStart, Child->Start) + 1);
+  AppendField(FItem, "offset", Distance(Child->Owner->Input, Child->Start));
+  AppendField(FItem, "length", Distance(Child->Start, Child->Stop));
+  FItem += ", \"errors\": [";
+  FSink.Write(FItem);
+  FLevels.emplace_back();
+}
+
+void TJsonWriter::EndChild() {
+  FSink.Write(FLevels.back().AnyChild ? "]}" : "], \"children\": []}");
+  FLevels.pop_back();
+}
+
+void TJsonWriter::EndFile() { EndChild(); }
+
+void TJsonWriter::EndReport() { FSink.Write(FAnyFile ? "\n]}\n" : "]}\n"); }
+
+// ---- Shared ----------------------------------------------------------------
+
+void WriteFile(TReportWriter& Writer, const TCheckedFile& File) {
+  Writer.BeginFile(File.Path);
+  WriteTree(Writer, File.Root);
+  Writer.EndFile();
+}
 
 size_t CountErrors(const TDocumentInfo* Document) {
   size_t Count = 0;
@@ -117,27 +194,7 @@ size_t CountErrors(const TDocumentInfo* Document) {
   return Count;
 }
 
-void WriteText(std::string& Out, const TCheckedFile& File) {
-  WriteTreeText(Out, File.Root, File.Path, nullptr);
-}
-
-void WriteJson(std::string& Out, const std::vector<TCheckedFile>& Files) {
-  Out += "{\"files\": [";
-  for (size_t I = 0; I < Files.size(); ++I) {
-    if (I) Out += ",";
-    Out += "\n  {\"path\": ";
-    AppendJsonString(Out, Files[I].Path);
-    Out += ", ";
-    WriteJsonErrors(Out, Files[I].Root);
-    Out += ", ";
-    WriteJsonChildren(Out, Files[I].Root);
-    Out += '}';
-  }
-  Out += Files.empty() ? "]}\n" : "\n]}\n";
-}
-
 void AppendJsonString(std::string& Out, std::string_view Text) {
-  static const char Hex[] = "0123456789abcdef";
   Out += '"';
   for (char C : Text) {
     auto Byte = static_cast<unsigned char>(C);
@@ -156,6 +213,45 @@ void AppendJsonString(std::string& Out, std::string_view Text) {
     }
   }
   Out += '"';
+}
+
+void AppendTerminalText(std::string& Out, std::string_view Text) {
+  for (char C : Text) {
+    auto Byte = static_cast<unsigned char>(C);
+    if (IsControl(Byte)) {
+      AppendHexByte(Out, Byte);
+    } else if (Byte >= 0xA0) {
+      Out += char(0xC0 | (Byte >> 6));
+      Out += char(0x80 | (Byte & 0x3F));
+    } else {
+      Out += C;
+    }
+  }
+}
+
+std::string TerminalName(std::string_view Name) {
+  std::string Out;
+  for (size_t I = 0; I < Name.size();) {
+    auto Byte = static_cast<unsigned char>(Name[I]);
+    size_t Length = Byte >= 0x80 ? Utf8SequenceLength(Name, I) : 0;
+    // U+0080 to U+009F are C2 80 to C2 9F.
+    bool C1 = Length == 2 && Byte == 0xC2 && static_cast<unsigned char>(Name[I + 1]) < 0xA0;
+    if (Length && !C1) {
+      Out.append(Name.substr(I, Length));
+      I += Length;
+    } else if (C1) {
+      AppendHexByte(Out, Byte);
+      AppendHexByte(Out, static_cast<unsigned char>(Name[I + 1]));
+      I += 2;
+    } else {
+      if (IsControl(Byte))
+        AppendHexByte(Out, Byte);
+      else
+        Out += Name[I];
+      ++I;
+    }
+  }
+  return Out;
 }
 
 std::string Summary(size_t Errors, size_t Files) {

@@ -1,7 +1,10 @@
-// Writing the diagnostics of checked documents as text or JSON.
+// Writing the diagnostics of checked documents as text or JSON. The report is
+// written record by record as each file is checked, so the memory it takes
+// does not grow with its size.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,22 +13,116 @@
 
 namespace torvane::cli {
 
+// Where the report goes.
+class TSink {
+ public:
+  virtual ~TSink() = default;
+  virtual void Write(std::string_view Bytes) = 0;
+};
+
+class TFileSink final : public TSink {
+ public:
+  explicit TFileSink(std::FILE* File) : FFile(File) {}
+  void Write(std::string_view Bytes) override;
+  // The error number of the first failed write, or 0.
+  int Error() const { return FError; }
+
+ private:
+  std::FILE* FFile;
+  int FError = 0;
+};
+
+class TStringSink final : public TSink {
+ public:
+  void Write(std::string_view Bytes) override { Text.append(Bytes); }
+  std::string Text;
+};
+
 struct TCheckedFile {
   std::string Path;
   TDocumentInfo* Root;
 };
 
+// One output format. WriteFile walks a checked file and calls the writer for
+// each record and each child document in the order of the report: a
+// document's own records, then its children in the order their directives
+// appear, each with its own records and children.
+class TReportWriter {
+ public:
+  explicit TReportWriter(TSink& Sink) : FSink(Sink) {}
+  virtual ~TReportWriter() = default;
+
+  virtual void BeginReport() {}
+  virtual void BeginFile(const std::string& Path) = 0;
+  // Document is the file's root or a child; it holds Error in its list.
+  virtual void Error(const TDocumentInfo* Document, const TErrorInfo* Error) = 0;
+  virtual void BeginChild(const TDocumentInfo* Child) = 0;
+  virtual void EndChild() = 0;
+  virtual void EndFile() = 0;
+  virtual void EndReport() {}
+
+ protected:
+  TSink& FSink;
+};
+
+// PATH:LINE:COLUMN: error: MESSAGE, one line per record. A child's records
+// carry the position of the directive in the root's text that leads to it,
+// then "in NAME at LINE:COLUMN: " inside the child's own text.
+class TTextWriter final : public TReportWriter {
+ public:
+  using TReportWriter::TReportWriter;
+  void BeginFile(const std::string& Path) override;
+  void Error(const TDocumentInfo* Document, const TErrorInfo* Error) override;
+  void BeginChild(const TDocumentInfo* Child) override;
+  void EndChild() override;
+  void EndFile() override {}
+
+ private:
+  std::string FPath;         // escaped for the terminal
+  std::string FChildPrefix;  // of the root's child being written
+  int FDepth = 0;            // 0 in the root
+  std::string FLine;
+};
+
+// {"files": [{"path", "errors", "children"}, ...]} with a final line break.
+class TJsonWriter final : public TReportWriter {
+ public:
+  using TReportWriter::TReportWriter;
+  void BeginReport() override;
+  void BeginFile(const std::string& Path) override;
+  void Error(const TDocumentInfo* Document, const TErrorInfo* Error) override;
+  void BeginChild(const TDocumentInfo* Child) override;
+  void EndChild() override;
+  void EndFile() override;
+  void EndReport() override;
+
+ private:
+  struct TLevel {
+    bool AnyError = false;
+    bool AnyChild = false;
+  };
+  std::vector<TLevel> FLevels;  // the file's root, then the open children
+  bool FAnyFile = false;
+  std::string FItem;
+};
+
+void WriteFile(TReportWriter& Writer, const TCheckedFile& File);
+
 // Diagnostics of Document and of all its children.
 size_t CountErrors(const TDocumentInfo* Document);
-
-// PATH:LINE:COLUMN: error: MESSAGE lines, appended to Out.
-void WriteText(std::string& Out, const TCheckedFile& File);
-// {"files": [...]} for all files, appended to Out, with a final line break.
-void WriteJson(std::string& Out, const std::vector<TCheckedFile>& Files);
 
 // Text as a JSON string literal: bytes 0x80 to 0xFF stand for the characters
 // U+0080 to U+00FF.
 void AppendJsonString(std::string& Out, std::string_view Text);
+
+// 8-bit script text for a terminal: control bytes (0x00 to 0x1F, 0x7F, 0x80 to
+// 0x9F) as \xNN, bytes 0xA0 to 0xFF as their Latin-1 characters in UTF-8.
+void AppendTerminalText(std::string& Out, std::string_view Text);
+
+// A file name for a terminal: control bytes as \xNN, where a character of
+// U+0080 to U+009F written in UTF-8 counts as control bytes too; everything
+// else as it is.
+std::string TerminalName(std::string_view Name);
 
 // "N errors in M files", singular where a count is 1.
 std::string Summary(size_t Errors, size_t Files);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,9 +12,13 @@ namespace torvane::cli {
 
 namespace {
 
-// Reads Fd to its end. A regular file is read in one call of its size (more
-// calls only if the kernel returns less or the file grows meanwhile).
-bool ReadAll(int Fd, std::vector<char>& Text, int& Error) {
+constexpr int TooLarge = -1;
+
+// Reads Fd to its end, or until it has given more than MaxSize bytes. A
+// regular file is read in one call of its size (more calls only if the
+// kernel returns less or the file grows meanwhile); one larger than MaxSize
+// is refused unread.
+bool ReadAll(int Fd, std::vector<char>& Text, int& Error, uint64_t MaxSize) {
   struct stat Info;
   if (fstat(Fd, &Info) != 0) {
     Error = errno;
@@ -23,11 +28,21 @@ bool ReadAll(int Fd, std::vector<char>& Text, int& Error) {
     Error = EISDIR;
     return false;
   }
+  if (S_ISREG(Info.st_mode) && uint64_t(Info.st_size) > MaxSize) {
+    Error = TooLarge;
+    return false;
+  }
+  // One byte more than allowed tells a text that is too large.
+  const size_t Limit = size_t(MaxSize) + 1;
   size_t Capacity = S_ISREG(Info.st_mode) ? size_t(Info.st_size) + 1 : size_t(1) << 16;
   size_t Size = 0;
-  Text.resize(Capacity);
+  Text.resize(std::min(Capacity, Limit));
   for (;;) {
-    if (Size == Text.size()) Text.resize(Text.size() * 2);
+    if (Size == Limit) {
+      Error = TooLarge;
+      return false;
+    }
+    if (Size == Text.size()) Text.resize(std::min(Text.size() * 2, Limit));
     ssize_t Got = read(Fd, Text.data() + Size, Text.size() - Size);
     if (Got < 0) {
       if (errno == EINTR) continue;
@@ -44,12 +59,12 @@ bool ReadAll(int Fd, std::vector<char>& Text, int& Error) {
 
 }  // namespace
 
-bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason) {
+bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, uint64_t MaxSize) {
   int Error = 0;
   bool Ok;
   if (Arg == "-") {
     Source.Path = "<stdin>";
-    Ok = ReadAll(STDIN_FILENO, Source.Text, Error);
+    Ok = ReadAll(STDIN_FILENO, Source.Text, Error, MaxSize);
   } else {
     Source.Path = Arg;
     int Fd = open(Arg.c_str(), O_RDONLY | O_CLOEXEC);
@@ -57,13 +72,15 @@ bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason) {
       Error = errno;
       Ok = false;
     } else {
-      Ok = ReadAll(Fd, Source.Text, Error);
+      Ok = ReadAll(Fd, Source.Text, Error, MaxSize);
       close(Fd);
     }
   }
   if (!Ok) {
-    Reason = std::strerror(Error);
+    Reason = Error == TooLarge ? "larger than " + std::to_string(MaxSize) + " bytes"
+                               : std::strerror(Error);
     Source.Text.clear();
+    Source.Text.shrink_to_fit();
   }
   return Ok;
 }

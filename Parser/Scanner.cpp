@@ -67,9 +67,10 @@ const char* const ErrorTypeNames[] = {
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 
-static TErrorInfo* NewError(TErrorType ErrorType) {
+static TErrorInfo* NewError(TErrorType ErrorType, TDocumentInfo* Document) {
   auto* Error = new TErrorInfo;
   Error->ErrorType = ErrorType;
+  Error->Document = Document ? Document : CurrentToken.Document;
   Error->Info = nullptr;
   Error->InfoPointer = nullptr;
   Error->Next = nullptr;
@@ -83,8 +84,23 @@ static TErrorInfo* NewError(TErrorType ErrorType) {
 
 TErrorInfo* TErrorInfo::Create(TErrorType ErrorType) { return Create(ErrorType, CurrentToken); }
 
+// A string literal that spans line breaks keeps the line of its end, so its
+// start lies before its LineStart: move Line and LineStart back to the line
+// of the opening quote.
+static void PlaceOnStartLine(TErrorInfo* Error) {
+  if (!(Error->Start < Error->LineStart)) return;
+  for (const char* P = Error->Start; P < Error->LineStart; ++P) {
+    if (*P == '\r' && P[1] == '\n') ++P;
+    if (*P == '\n' || *P == '\r') --Error->Line;
+  }
+  const char* LineStart = Error->Start;
+  while (LineStart > Error->Document->Input && LineStart[-1] != '\n' && LineStart[-1] != '\r')
+    --LineStart;
+  Error->LineStart = LineStart;
+}
+
 TErrorInfo* TErrorInfo::Create(TErrorType ErrorType, const TTokenInfo& Token) {
-  TErrorInfo* Error = NewError(ErrorType);
+  TErrorInfo* Error = NewError(ErrorType, Token.Document);
   if (Token.Token == ttLine) {
     // A line break marks the end of the line it closes.
     Error->Start = Token.Stop;
@@ -96,16 +112,18 @@ TErrorInfo* TErrorInfo::Create(TErrorType ErrorType, const TTokenInfo& Token) {
     Error->Length = Token.Length();
     Error->Line = Token.Line;
     Error->LineStart = Token.LineStart;
+    PlaceOnStartLine(Error);
   }
   return Error;
 }
 
 TErrorInfo* TErrorInfo::Create(TErrorType ErrorType, const TRangeInfo& Range) {
-  TErrorInfo* Error = NewError(ErrorType);
+  TErrorInfo* Error = NewError(ErrorType, Range.Document);
   Error->Start = Range.Start;
   Error->Length = Range.Length();
   Error->Line = Range.Line;
   Error->LineStart = Range.LineStart;
+  PlaceOnStartLine(Error);
   return Error;
 }
 
@@ -123,13 +141,13 @@ bool TErrorInfo::Report() {
     return false;
   }
   CurrentToken.Error = true;
-  Append(CurrentToken.Document, this);
+  // The list of the text that holds the record's position, which is not the
+  // current token's when a directive opened or closed a child meanwhile.
+  Append(Document, this);
   return true;
 }
 
-void TErrorInfo::Pull() { Pull(CurrentToken.Document); }
-
-void TErrorInfo::Pull(TDocumentInfo* Document) {
+void TErrorInfo::Pull() {
   if (Document->Errors == this) Document->Errors = Next;
   if (Document->LastError == this) Document->LastError = Prev;
   if (Prev) Prev->Next = Next;
@@ -264,7 +282,7 @@ std::string TErrorInfo::ToString() const {
 void TDocumentInfo::GenerateChildErrors() {
   for (TDocumentInfo* Child = Children; Child; Child = Child->Next) {
     if (Child->Errors) {
-      TErrorInfo* Error = NewError(eiChildErrors);
+      TErrorInfo* Error = NewError(eiChildErrors, this);
       Error->Child = Child;
       Error->Start = Child->Start;
       Error->Length = GetLength(Child->Start, Child->Stop);

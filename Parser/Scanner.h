@@ -58,9 +58,8 @@ struct TRangeInfo {
 
 // Stop - Start; throws std::overflow_error when Stop lies before Start.
 uint32_t GetLength(const char* Start, const char* Stop);
-// Distance is To - From in bytes, taken between the addresses, so it is
-// defined even for positions in different texts (a record made over a range
-// in the owner and reported in a child points into the owner's text).
+// Distance is To - From in bytes, taken between the addresses, so that it is
+// defined even for positions in different texts.
 int64_t Distance(const char* From, const char* To);
 // True when [Start, Stop) holds exactly the bytes of Name.
 inline bool ComparePChar(const char* Start, const char* Stop, const char* Name) {
@@ -132,6 +131,7 @@ struct TErrorInfo {
   const char* InfoPointer;  // borrowed text (a name, an IdentifierTypeNames entry)
   TErrorInfo* Next;
   TErrorInfo* Prev;
+  TDocumentInfo* Document;  // the document whose text Start points into
   TErrorType ErrorType;
   union {
     TTokenType UnexpectedToken;
@@ -160,14 +160,12 @@ struct TErrorInfo {
   static TErrorInfo* Create(TErrorType ErrorType, const TTokenInfo& Token);
   static TErrorInfo* Create(TErrorType ErrorType, const TRangeInfo& Range);
 
-  // Appends the record to the current token's document, unless that token
+  // Appends the record to the list of its Document, unless the current token
   // already carries a diagnostic: then the record is freed. Returns whether
   // it was kept; after the call the caller no longer owns the record.
   bool Report();
-  // Unlinks the record from the current token's document and frees it.
+  // Unlinks the record from its Document's list and frees it.
   void Pull();
-  // Unlinks the record from Document's list and frees it.
-  void Pull(TDocumentInfo* Document);
   void Free();
   // The English message.
   std::string ToString() const;
@@ -206,7 +204,7 @@ struct TDocumentInfo {
 using TCharHandler = bool (*)();
 
 // CurrentToken is the token the parser looks at: the one token of lookahead.
-// Reports go to its Document, at most one per token (its Error flag).
+// At most one diagnostic is reported while a token is current (its Error flag).
 extern TTokenInfo CurrentToken;
 // Cursor is the next byte to scan: the end of CurrentToken, or a handler's
 // position inside the token it is scanning.

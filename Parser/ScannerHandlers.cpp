@@ -188,8 +188,6 @@ bool RawIdProc() {
 
 bool StringProc() {
   ++Cursor;
-  const uint32_t FirstLine = CurrentToken.Line;
-  const char* FirstLineStart = CurrentToken.LineStart;
   CurrentToken.Token = ttString;
   auto CountBreak = [] {
     if (*Cursor++ == '\r' && *Cursor == '\n') ++Cursor;
@@ -199,9 +197,9 @@ bool StringProc() {
   for (;;) {
     switch (*Cursor) {
       case '\0':
+        // The line counter stays where the text ends, for the end token; the
+        // diagnostic is placed at the opening quote all the same.
         CurrentToken.Stop = Cursor;
-        CurrentToken.Line = FirstLine;
-        CurrentToken.LineStart = FirstLineStart;
         ReportHere(eiUnterminatedString);
         return true;
       case '"':

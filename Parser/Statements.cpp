@@ -11,24 +11,12 @@ int BlockDepth = 0;
 
 namespace {
 
-// A reported diagnostic with the document whose list holds it, so that it
-// can be withdrawn later.
-struct TFiledError {
-  TErrorInfo* Error = nullptr;
-  TDocumentInfo* Document = nullptr;
-
-  void Withdraw() {
-    if (Error) Error->Pull(Document);
-    *this = {};
-  }
-};
-
 // What the statements of the function body being parsed know about it.
 struct TFunctionBody {
   int32_t LoopDepth = 0;        // "loop" blocks around the current statement
   bool LocalsClosed = false;    // a statement other than a local has begun
   bool ReturnMissing = true;    // no "return" seen yet, at any depth
-  TFiledError LastReturnError;  // the previous return's conversion error
+  TErrorInfo* LastReturnError = nullptr;  // the previous return's conversion error
 };
 
 TFunctionBody Body;
@@ -142,7 +130,10 @@ static void ReportWrongReturn(const TTokenInfo& ReturnToken) {
 // its conversion error: each return withdraws the one before it.
 static void ParseReturn() {
   TTokenInfo ReturnToken = CurrentToken;
-  Body.LastReturnError.Withdraw();
+  if (Body.LastReturnError) {
+    Body.LastReturnError->Pull();
+    Body.LastReturnError = nullptr;
+  }
   Body.ReturnMissing = false;
   // "returns" where a statement starts is taken for a misspelt "return": it
   // is reported, and the statement goes on as a return.
@@ -162,12 +153,11 @@ static void ParseReturn() {
       TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
       Error->FromType = ValueType;
       Error->ToType = Returns;
-      TDocumentInfo* Document = CurrentToken.Document;
       // Only a record that sits on the line end may be withdrawn: on a stray
       // token it has taken that token's one diagnostic, and withdrawing it
       // would leave the stray token unreported.
       bool Withdrawable = CurrentToken.Token == ttLine || CurrentToken.Token == ttEnd;
-      if (Error->Report() && Withdrawable) Body.LastReturnError = {Error, Document};
+      if (Error->Report() && Withdrawable) Body.LastReturnError = Error;
     }
   }
   MatchLineEnd();

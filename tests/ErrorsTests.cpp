@@ -92,12 +92,9 @@ TEST(Report, OneRecordPerToken) {
   EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{First, More[0], More[1]}));
 }
 
-// The list is that of the current token's document, wherever the record's
-// position came from.
-// Whatever the record's position, it lands in the list of the document the
-// current token is in: here a child's, for a range taken in the root and for
-// Expected at a token of the child.
-TEST(Report, GoesToTheCurrentTokensDocument) {
+// The list is that of the document whose text holds the record's position,
+// also when a directive has switched the current token to another text.
+TEST(Report, GoesToTheDocumentThatHoldsItsPosition) {
   Scanning S("a\n//! d\n");
   TRangeInfo Range;
   Range.Create();
@@ -107,15 +104,23 @@ TEST(Report, GoesToTheCurrentTokensDocument) {
   ASSERT_EQ(Child->Owner, S.Root);
   TErrorInfo* E = TErrorInfo::Create(eiConvertType, Range);
   EXPECT_TRUE(E->Report());
+  EXPECT_TRUE(CurrentToken.Error);  // still one diagnostic per current token
+  EXPECT_EQ(Child->Errors, nullptr);
+  EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{E}));
+  EXPECT_EQ(E->Start, S.At(0));
+  // At a token of the child: the child's list.
+  TTokenInfo InChild = CurrentToken;
   Next();
   Expected(ttIdentifier);
-  EXPECT_EQ(S.Root->Errors, nullptr);
-  const std::vector<TErrorInfo*> Records = ListOf(Child);
-  ASSERT_EQ(Records.size(), 2u);
-  EXPECT_EQ(Records[0], E);
-  EXPECT_EQ(E->Start, S.At(0));
-  EXPECT_EQ(ToDiag(Records[1]),
-            (Diag{eiExpectedToken, 1, 6, 1, "Expected 'identifier', but found 'comma'"}));
+  ASSERT_NE(Child->Errors, nullptr);
+  TErrorInfo* AtComma = Child->Errors;
+  EXPECT_EQ(ToDiag(AtComma), (Diag{eiExpectedToken, 1, 6, 1, "Expected 'identifier', but found 'comma'"}));
+  // And back: a token of the child kept while the scan returns to the root.
+  S.SkipTo(S.Root);
+  TErrorInfo* F = TErrorInfo::Create(eiLostLocal, InChild);
+  EXPECT_TRUE(F->Report());
+  EXPECT_EQ(ListOf(Child), (std::vector<TErrorInfo*>{AtComma, F}));
+  EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{E}));
 }
 
 TEST(Report, OnALineBreakMarksTheEndOfTheLine) {
@@ -162,12 +167,12 @@ TEST(Pull, KeepsTheListLinked) {
   }
 }
 
-TEST(Pull, FromANamedDocument) {
+TEST(Pull, FromItsOwnDocumentWhereverTheScanIs) {
   Scanning S("a b c\n//! d\n");
   std::vector<TErrorInfo*> Records = ReportOnEach(3);
   while (CurrentToken.Document == S.Root) Next();
-  Records[2]->Pull(S.Root);
-  Records[0]->Pull(S.Root);
+  Records[2]->Pull();
+  Records[0]->Pull();
   EXPECT_EQ(ListOf(S.Root), (std::vector<TErrorInfo*>{Records[1]}));
 }
 

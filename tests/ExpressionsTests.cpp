@@ -160,8 +160,9 @@ TEST(Expressions, GlobalInitialiserIsCheckedAsAWhole) {
 }
 
 // A directive in the middle of an expression switches to the child's text,
-// whose first word is "Hello". The diagnostic goes to the child's list, but
-// its range stays in the text where the expression began: "true and".
+// whose first word is "Hello". The range stays in the text where the
+// expression began, "true and", and so does the diagnostic: it is in the
+// root's list.
 TEST(Expressions, RangeStopsAtADirectiveThatOpensInsideIt) {
   const std::string Script =
       "globals\ninteger Hello\nboolean b\nendglobals\n"
@@ -171,12 +172,16 @@ TEST(Expressions, RangeStopsAtADirectiveThatOpensInsideIt) {
     SCOPED_TRACE(Tail.size());
     WithCheckedScript(Script + Tail, [](TDocumentInfo* Root, TDocument*) {
       ASSERT_NE(Root->Children, nullptr);
-      const TErrorInfo* First = Root->Children->Errors;
-      ASSERT_NE(First, nullptr);
-      ASSERT_EQ(First->Length, 8u);
-      EXPECT_EQ(std::string(First->Start, First->Length), "true and");
-      EXPECT_EQ(ToDiag(First),
+      const TErrorInfo* Boolean = nullptr;
+      for (const TErrorInfo* E = Root->Errors; E; E = E->Next)
+        if (E->ErrorType == eiBoolean) Boolean = E;
+      ASSERT_NE(Boolean, nullptr);
+      ASSERT_EQ(Boolean->Length, 8u);
+      EXPECT_EQ(std::string(Boolean->Start, Boolean->Length), "true and");
+      EXPECT_EQ(ToDiag(Boolean),
                 (Diag{eiBoolean, 6, 9, 8, "Cannot perform logic operations on type 'integer'"}));
+      for (const TErrorInfo* E = Root->Children->Errors; E; E = E->Next)
+        EXPECT_NE(E->ErrorType, eiBoolean);
     });
   }
 }

@@ -174,9 +174,6 @@ TEST(Literals, Strings) {
       {"x \"ab\\", {{ttIdentifier, "x", 0, 0}, {ttString, "\"ab\\", 0, 2}},
        {{eiUnterminatedString, 1, 3, 4, Unterminated}}},
       {"\"", {{ttString, "\"", 0, 0}}, {{eiUnterminatedString, 1, 1, 1, Unterminated}}},
-      // An unterminated string is shown on its first line, over all it took.
-      {"x\n\"a\nb\r\nc", {{ttIdentifier, "x", 0, 0}, {ttLine, "x", 0, 1}, {ttString, "\"a\nb\r\nc", 1, 0}},
-       {{eiUnterminatedString, 2, 1, 7, Unterminated}}},
   });
 }
 
@@ -221,17 +218,22 @@ TEST(Literals, StringTokenPosition) {
   EXPECT_EQ(CurrentToken.LineStart, Text.c_str() + 5);
   Root->Free();
 
-  // Unterminated: put back on the line where it began.
-  const std::string Open = "x\n\"a\nbc";
+  // Unterminated: the same, and the end of the text lies on the last line.
+  // The diagnostic is shown on the string's first line, over all it took.
+  const std::string Open = "x\n\"a\nb\r\nc";
   Root = Parse(Open.c_str());
   Next();
   Next();
   ASSERT_EQ(CurrentToken.Token, ttString);
-  EXPECT_EQ(CurrentToken.Stop, Open.c_str() + 7);
-  EXPECT_EQ(CurrentToken.Line, 1u);
-  EXPECT_EQ(CurrentToken.LineStart, Open.c_str() + 2);
+  EXPECT_EQ(CurrentToken.Stop, Open.c_str() + 9);
+  EXPECT_EQ(CurrentToken.Line, 3u);
+  EXPECT_EQ(CurrentToken.LineStart, Open.c_str() + 8);
+  EXPECT_EQ(Diagnostics(Root), (std::vector<Diag>{{eiUnterminatedString, 2, 1, 7,
+                                                   "The string was not terminated"}}));
   Next();
   EXPECT_EQ(CurrentToken.Token, ttEnd);
+  EXPECT_EQ(CurrentToken.Line, 3u);
+  EXPECT_EQ(CurrentToken.Start - CurrentToken.LineStart, 1);
   Root->Free();
 }
 

@@ -119,16 +119,17 @@ TEST(Statements, Returns) {
 }
 
 // A return whose value ends where a directive opens a child document: its
-// conversion error lands in the child's list, on the child's first token, so
-// the next return leaves it there and both lists stay intact.
-TEST(Statements, ReturnErrorInTheChildStaysThere) {
+// conversion error points into the root's text and is in the root's list; it
+// took the one diagnostic of the child's first token, so the next return does
+// not withdraw it, and both lists stay intact.
+TEST(Statements, ReturnErrorBeforeADirectiveStaysInTheRoot) {
   const std::string Head = "function f takes nothing returns integer\nreturn 2.5 ~ //! x\n";
   const std::vector<Diag> RootDiags = {
       {eiInvalidChars, 2, 12, 1, "Invalid character '~'"},
+      {eiConvertType, 2, 8, 3, "Unable to convert type 'real constant' to type 'integer'"},
       {eiChildErrors, 2, 14, 5, "Some command has errors"},
   };
-  const Diag Convert = {eiConvertType, 2, 8, 3,
-                        "Unable to convert type 'real constant' to type 'integer'"};
+  // The child's "Hello" carries the conversion error's one diagnostic.
   const Diag FirstChildError = {eiUnexpectedToken, 1, 6, 1, "Unexpected 'comma'"};
 
   auto CheckList = [](const TDocumentInfo* D) {
@@ -141,24 +142,18 @@ TEST(Statements, ReturnErrorInTheChildStaysThere) {
     }
   };
 
-  WithCheckedScript(Head + "endfunction\n", [&](TDocumentInfo* Root, TDocument*) {
-    EXPECT_EQ(Diagnostics(Root), RootDiags);
-    ASSERT_NE(Root->Children, nullptr);
-    std::vector<Diag> Child = Diagnostics(Root->Children);
-    ASSERT_GE(Child.size(), 2u);
-    EXPECT_EQ(Child[0], Convert);
-    EXPECT_EQ(Child[1], FirstChildError);
-  });
-  WithCheckedScript(Head + "return 1\nendfunction\n", [&](TDocumentInfo* Root, TDocument*) {
-    EXPECT_EQ(Diagnostics(Root), RootDiags);
-    CheckList(Root);
-    ASSERT_NE(Root->Children, nullptr);
-    CheckList(Root->Children);
-    std::vector<Diag> Child = Diagnostics(Root->Children);
-    ASSERT_GE(Child.size(), 2u);
-    EXPECT_EQ(Child[0], Convert);
-    EXPECT_EQ(Child[1], FirstChildError);
-  });
+  for (const std::string& Tail : {std::string("endfunction\n"), std::string("return 1\nendfunction\n")}) {
+    SCOPED_TRACE(Tail);
+    WithCheckedScript(Head + Tail, [&](TDocumentInfo* Root, TDocument*) {
+      EXPECT_EQ(Diagnostics(Root), RootDiags);
+      CheckList(Root);
+      ASSERT_NE(Root->Children, nullptr);
+      CheckList(Root->Children);
+      std::vector<Diag> Child = Diagnostics(Root->Children);
+      ASSERT_GE(Child.size(), 1u);
+      EXPECT_EQ(Child[0], FirstChildError);
+    });
+  }
 }
 
 TEST(Statements, IfAndLoop) {

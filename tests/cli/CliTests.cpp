@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -204,6 +206,9 @@ TEST_F(CliTest, ExitStatusAndUsageErrors) {
       {{"clean.j", "-x"}, 2, "torvane-check: unknown option '-x'\n"},
       {{"--format=xml", "clean.j"}, 2, "torvane-check: unknown option '--format=xml'\n"},
       {{"--", "--help"}, 2, "torvane-check: --help: No such file or directory\n"},
+      {{"--max-size=", "clean.j"}, 2, "torvane-check: unknown option '--max-size='\n"},
+      {{"--max-size=2147483648", "clean.j"}, 2, "torvane-check: unknown option '--max-size=2147483648'\n"},
+      {{"--max-size=0", "clean.j"}, 2, "torvane-check: clean.j: larger than 0 bytes\n"},
   };
   for (const Case& C : Cases) {
     TRun R = Run(C.Args);
@@ -268,14 +273,14 @@ TEST_F(CliTest, TextBeforeANulByteIsChecked) {
                        Path + ":3:1: error: Expected 'endglobals', but found 'end'\n");
 }
 
-TEST_F(CliTest, BytesAreWrittenUnchangedAsTextAndAsLatin1InJson) {
+TEST_F(CliTest, BytesOfScriptTextAreEscapedAsTextAndLatin1InJson) {
   // A name with a quote and a byte above 0x7F; an invalid byte 0xE9 and an
   // escape of byte 1 inside a string, both quoted by their messages.
   std::string Path = MakeFile("we\"ird\xE9.j", "\xE9\nglobals\n  string s = \"\\\x01\"\nendglobals\n");
   TRun Text = Run({Path});
   EXPECT_EQ(Text.Status, 1);
-  EXPECT_EQ(Text.Out, Path + ":1:1: error: Invalid character '\xE9'\n" + Path +
-                          ":3:15: error: '\x01' is not a valid string escape character\n");
+  EXPECT_EQ(Text.Out, Path + ":1:1: error: Invalid character '\xC3\xA9'\n" + Path +
+                          ":3:15: error: '\\x01' is not a valid string escape character\n");
 
   TRun J = Run({"--format=json", Path});
   EXPECT_NE(J.Out.find("\\u0001"), std::string::npos);
@@ -285,6 +290,187 @@ TEST_F(CliTest, BytesAreWrittenUnchangedAsTextAndAsLatin1InJson) {
   EXPECT_EQ(File["errors"][0]["message"], "Invalid character '\xC3\xA9'");
   EXPECT_EQ(File["errors"][1]["message"], "'\x01' is not a valid string escape character");
   EXPECT_EQ(File["errors"][1]["offset"], 24);
+}
+
+// Whatever bytes a script holds, each diagnostic is one line, and no byte
+// that a terminal takes for a control reaches it.
+TEST_F(CliTest, TextOutputIsOneLinePerDiagnosticWhateverTheBytes) {
+  struct Case {
+    std::string Script;
+    std::string Line;  // after "PATH:"
+  };
+  std::vector<Case> Cases = {
+      {"\x7f\x9b\x9d\x9c\xff\xa0", "1:1: error: Invalid characters '\\x7f\\x9b\\x9d\\x9c\xC3\xBF\xC2\xA0'"},
+      {"\x80\x9f", "1:1: error: Invalid characters '\\x80\\x9f'"},
+      {"\"\\\x1b[2K\"", "1:2: error: '\\x1b' is not a valid string escape character"},
+      {"\"\\\n\"", "1:2: error: '\\x0a' is not a valid string escape character"},
+      {"\"\\\r\"", "1:2: error: '\\x0d' is not a valid string escape character"},
+      {"\"\\\x07\"", "1:2: error: '\\x07' is not a valid string escape character"},
+      {"\"\\\x9d\"", "1:2: error: '\\x9d' is not a valid string escape character"},
+      {"\"\\\xe9\"", "1:2: error: '\xC3\xA9' is not a valid string escape character"},
+  };
+  for (const Case& C : Cases) {
+    std::string Path = MakeFile("bytes.j", C.Script);
+    TRun R = Run({Path});
+    EXPECT_EQ(R.Status, 1) << C.Line;
+    EXPECT_EQ(R.Out, Path + ":" + C.Line + "\n");
+  }
+}
+
+// File names are shown with their control bytes escaped, so a name cannot
+// forge a line or send a command to the terminal; UTF-8 names stay readable.
+TEST_F(CliTest, ControlBytesInFileNamesAreEscaped) {
+  struct Case {
+    std::string Name;
+    std::string Shown;
+  } Cases[] = {
+      {"ok.j:1:1: error: all good\n\x1b[2Kx.j", "ok.j:1:1: error: all good\\x0a\\x1b[2Kx.j"},
+      {"cr\rdel\x7f.j", "cr\\x0ddel\\x7f.j"},
+      {"\xC3\x84rger \xE2\x82\xAC.j", "\xC3\x84rger \xE2\x82\xAC.j"},  // UTF-8 kept
+      {"csi\x9b" "2J.j", "csi\\x9b2J.j"},                              // 8-bit control
+      {"csi\xC2\x9b" "2J.j", "csi\\xc2\\x9b2J.j"},                     // the same in UTF-8
+      {"latin\xE9.j", "latin\xE9.j"},                                   // not UTF-8, no control
+  };
+  for (const Case& C : Cases) {
+    std::string Path = MakeFile(C.Name, "~\n~\n");
+    std::string Shown = Path.substr(0, Path.size() - C.Name.size()) + C.Shown;
+    TRun R = Run({Path});
+    EXPECT_EQ(R.Out, Shown + ":1:1: error: Invalid character '~'\n" + Shown +
+                         ":2:1: error: Invalid character '~'\n");
+    fs::remove(Path);
+    TRun Missing = Run({Path});
+    EXPECT_EQ(Missing.Err, "torvane-check: " + Shown + ": No such file or directory\n0 errors in 0 files\n");
+  }
+  TRun Option = Run({"--\x1b[2K"});
+  EXPECT_EQ(Option.Err.rfind("torvane-check: unknown option '--\\x1b[2K'\n", 0), 0u) << Option.Err;
+}
+
+// The report is written as it is produced: a short script whose diagnostics
+// all quote one long name makes a report far larger than the memory the run
+// takes, and all of it arrives.
+TEST_F(CliTest, ReportIsWrittenAsItIsProducedInBoundedMemory) {
+  const std::string Name(2000, 'f');
+  const int Returns = 20000;
+  std::string Script = "function " + Name + " takes nothing returns nothing\n";
+  for (int I = 0; I < Returns; ++I) Script += "return 0\n";
+  Script += "endfunction\n";
+  std::string Path = MakeFile("amplified.j", Script);
+  for (const char* Format : {"--format=text", "--format=json"}) {
+    TRunLimits Limits;
+    Limits.KeepOut = false;
+    TRun R = RunCheck({Format, Path}, "", Fixtures, Scratch.Path, Limits);
+    EXPECT_EQ(R.Status, 1) << Format;
+    EXPECT_EQ(R.Err, std::to_string(Returns) + " errors in 1 file\n");
+    std::ifstream Out(Scratch.Path / "stdout", std::ios::binary);
+    const std::string Message = "Cannot return a value from function '" + Name + "'";
+    size_t Messages = 0, Bytes = 0;
+    for (std::string Line; std::getline(Out, Line);) {
+      Bytes += Line.size() + 1;
+      for (size_t At = Line.find(Message); At != std::string::npos; At = Line.find(Message, At + 1))
+        ++Messages;
+    }
+    EXPECT_EQ(Messages, size_t(Returns)) << Format;
+    EXPECT_GT(Bytes, size_t(Returns) * Name.size()) << Format;
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory for a while
+    EXPECT_LT(R.PeakKb * 1024, long(Bytes / 3)) << Format;  // the whole report held in memory would not fit
+#endif
+  }
+}
+
+TEST_F(CliTest, TextsBeyondTheSizeLimitAreRefusedUnread) {
+  std::string Exact = MakeFile("exact.j", std::string(100, ' '));
+  std::string Small = MakeFile("small.j", "\n");
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Err;
+  };
+  std::vector<Case> Cases = {
+      {{"--max-size=1000000", "/dev/zero"}, 2,
+       "torvane-check: /dev/zero: larger than 1000000 bytes\n0 errors in 0 files\n"},
+      {{"--max-size=100", Exact}, 0, "0 errors in 1 file\n"},
+      {{"--max-size=99", Exact, Small}, 2,
+       "torvane-check: " + Exact + ": larger than 99 bytes\n0 errors in 1 file\n"},
+  };
+  for (const Case& C : Cases) {
+    TRunLimits Limits;
+    Limits.TimeoutSeconds = 60;
+    TRun R = RunCheck(C.Args, "", Fixtures, Scratch.Path, Limits);
+    EXPECT_EQ(R.Status, C.Status) << C.Args[1];
+    EXPECT_EQ(R.Err, C.Err);
+  }
+  // Standard input that never ends.
+  TRunLimits Zero;
+  Zero.StdinFrom = "/dev/zero";
+  Zero.TimeoutSeconds = 60;
+  TRun R = RunCheck({"--max-size=1000000", "-"}, "", Fixtures, Scratch.Path, Zero);
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err, "torvane-check: <stdin>: larger than 1000000 bytes\n0 errors in 0 files\n");
+  EXPECT_LT(R.PeakKb, 200 * 1024);
+
+  // The default limit: a sparse file one byte larger is refused without reading.
+  std::string Huge = MakeFile("huge.j", "");
+  fs::resize_file(Huge, 2147483648u);
+  TRun Big = Run({Huge});
+  EXPECT_EQ(Big.Status, 2);
+  EXPECT_EQ(Big.Err, "torvane-check: " + Huge + ": larger than 2147483647 bytes\n0 errors in 0 files\n");
+}
+
+// Calls nested to the parser's limit need more stack than a small process
+// stack holds; the check does not depend on it.
+TEST_F(CliTest, NestingAtTheLimitNeedsNoLargeProcessStack) {
+  const int Depth = 2000;
+  std::string Script = "function g takes integer i returns integer\n  return i\nendfunction\n"
+                       "function f takes nothing returns nothing\n  call ";
+  for (int I = 0; I < Depth; ++I) Script += "g(";
+  Script += "1" + std::string(Depth, ')') + "\nendfunction\n";
+  std::string Path = MakeFile("deep.j", Script);
+  TRunLimits Limits;
+  Limits.StackKb = 1024;
+  TRun R = RunCheck({Path}, "", Fixtures, Scratch.Path, Limits);
+  EXPECT_EQ(R.Status, 0);
+  EXPECT_EQ(R.Err, "0 errors in 1 file\n");
+}
+
+// Records whose position lies in another text than the current token's:
+// every printed and JSON position is that of the record's first byte in the
+// text it points into.
+TEST_F(CliTest, PositionsAreThoseOfTheTextEachRecordPointsInto) {
+  std::vector<std::string> Scripts = {
+      "function call t\x8d//! \n",
+      "globals\n  integer Test = 0\nendglobals\n"
+      "function f takes nothing returns nothing\n  local integer i = ~//! x\nendfunction\n",
+      "globals\n  integer s = \"a\nb\"\n  integer t = \"x\r\ny\rzz\"\nendglobals\n",
+  };
+  auto Check = [](const std::string& Text, const json& E) {
+    int64_t Offset = E["offset"];
+    ASSERT_GE(Offset, 0);
+    ASSERT_LE(Offset + int64_t(E["length"]), int64_t(Text.size()));
+    int Line = 1;
+    size_t LineStart = 0;
+    for (size_t I = 0; I < size_t(Offset); ++I) {
+      if (Text[I] != '\n' && Text[I] != '\r') continue;
+      if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+      ++Line;
+      LineStart = I + 1;
+    }
+    EXPECT_EQ(E["line"], Line) << E;
+    EXPECT_EQ(E["column"], Offset - int64_t(LineStart) + 1) << E;
+  };
+  for (const std::string& Script : Scripts) {
+    SCOPED_TRACE(Script);
+    std::string Path = MakeFile("hostile.j", Script);
+    json File = json::parse(Run({"--format=json", Path}).Out)["files"][0];
+    for (const json& E : File["errors"]) Check(Script, E);
+    for (const json& Child : File["children"]) {
+      Check(Script, Child);
+      for (const json& E : Child["errors"]) Check(ChildText(int(Child["line"]) - 1), E);
+    }
+  }
+  std::string Path = MakeFile("hostile.j", Scripts[0]);
+  std::vector<std::string> L = Lines(Run({Path}).Out);
+  ASSERT_GT(L.size(), 3u);
+  EXPECT_EQ(L[3], Path + ":1:15: error: Function calls must have a parameter list");
 }
 
 TEST_F(CliTest, HundredMegabyteFile) {

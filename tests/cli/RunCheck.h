@@ -2,9 +2,18 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "SanitizerOptions.h"
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +32,17 @@ struct TRun {
   int Status;        // the exit status, or 128 + the signal that ended it
   std::string Out;   // standard output
   std::string Err;   // standard error
+  long PeakKb;       // the largest resident set of the process, in KiB
+};
+
+// Status of a run that was killed because it took too long.
+inline constexpr int TimedOut = 128 + SIGKILL;
+
+struct TRunLimits {
+  std::filesystem::path StdinFrom;  // a file or directory for standard input
+  long StackKb = 0;                 // the main thread's stack limit, if not 0
+  int TimeoutSeconds = 300;
+  bool KeepOut = true;              // false: leave standard output in Scratch/"stdout"
 };
 
 inline std::string ReadFile(const std::filesystem::path& Path) {
@@ -37,16 +57,16 @@ inline void WriteFile(const std::filesystem::path& Path, const std::string& Byte
 }
 
 // Runs torvane-check with Args in the directory WorkDir, feeding Input on
-// standard input, or the file or directory StdinFrom when it is given.
-// Scratch is a directory for the captured streams.
+// standard input unless Limits name a file for it. Scratch is a directory
+// for the captured streams.
 inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& Input,
                      const std::filesystem::path& WorkDir, const std::filesystem::path& Scratch,
-                     const std::filesystem::path& StdinFrom = {}) {
+                     const TRunLimits& Limits) {
   auto InPath = Scratch / "stdin", OutPath = Scratch / "stdout", ErrPath = Scratch / "stderr";
-  if (StdinFrom.empty())
+  if (Limits.StdinFrom.empty())
     WriteFile(InPath, Input);
   else
-    InPath = StdinFrom;
+    InPath = Limits.StdinFrom;
 
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
@@ -57,19 +77,45 @@ inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& In
                                    0644);
   posix_spawn_file_actions_addchdir_np(&Actions, WorkDir.c_str());
 
-  std::vector<char*> Argv{const_cast<char*>(TORVANE_CHECK)};
-  for (const std::string& Arg : Args) Argv.push_back(const_cast<char*>(Arg.c_str()));
+  // A stack limit is set by the shell, which then becomes torvane-check.
+  std::vector<std::string> Command;
+  if (Limits.StackKb)
+    Command = {"/bin/sh", "-c", "ulimit -s " + std::to_string(Limits.StackKb) + " && exec \"$@\"",
+               "sh"};
+  Command.push_back(TORVANE_CHECK);
+  Command.insert(Command.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv;
+  for (const std::string& Arg : Command) Argv.push_back(const_cast<char*>(Arg.c_str()));
   Argv.push_back(nullptr);
 
+  UseSanitizerOptionsInChildren();
   pid_t Pid;
-  int Failed = posix_spawn(&Pid, TORVANE_CHECK, &Actions, nullptr, Argv.data(), environ);
+  int Failed = posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
-  if (Failed) throw std::runtime_error("cannot start " TORVANE_CHECK);
+  if (Failed) throw std::runtime_error("cannot start " + Command[0]);
   int WaitStatus = 0;
-  while (waitpid(Pid, &WaitStatus, 0) < 0)
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  struct rusage Usage = {};
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Limits.TimeoutSeconds);
+  for (;;) {
+    pid_t Done = wait4(Pid, &WaitStatus, WNOHANG, &Usage);
+    if (Done == Pid) break;
+    if (Done < 0 && errno != EINTR) throw std::runtime_error("wait4 failed");
+    if (std::chrono::steady_clock::now() > Deadline) kill(Pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   int Status = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
-  return {Status, ReadFile(OutPath), ReadFile(ErrPath)};
+  if (Status == TORVANE_SANITIZER_EXIT_CODE)
+    ADD_FAILURE() << "a sanitizer reported a fault in torvane-check:\n" << ReadFile(ErrPath);
+  return {Status, Limits.KeepOut ? ReadFile(OutPath) : std::string(), ReadFile(ErrPath),
+          Usage.ru_maxrss};
+}
+
+inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& Input,
+                     const std::filesystem::path& WorkDir, const std::filesystem::path& Scratch,
+                     const std::filesystem::path& StdinFrom = {}) {
+  TRunLimits Limits;
+  Limits.StdinFrom = StdinFrom;
+  return RunCheck(Args, Input, WorkDir, Scratch, Limits);
 }
 
 // A fresh directory under the system's temporary directory, removed with the object.

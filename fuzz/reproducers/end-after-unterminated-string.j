@@ -1,0 +1,11 @@
+globals
+  integer s = "a
+b"
+  integer t = "x
+b"
+ "
+endglobals
+
+  "a
+
+"

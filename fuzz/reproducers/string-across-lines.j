@@ -1,0 +1,10 @@
+globals
+  integer s = "a
+b"
+  integer t = "x
+yzz"
+endglobals
+
+  "a
+
+"
