@@ -102,15 +102,50 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
   return -1;
 }
 
+std::unique_ptr<TReportWriter> MakeWriter(const TOptions& Options, TSink& Out) {
+  if (Options.Json) return std::make_unique<TJsonWriter>(Out);
+  return std::make_unique<TTextWriter>(Out);
+}
+
+// Reads the file Arg names into Source. A file that cannot be read, or that
+// holds a NUL byte, is reported on standard error and sets Trouble; only the
+// first is left out (false).
+bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source, bool& Trouble) {
+  std::string Reason;
+  if (!ReadSource(Arg, Source, Reason, Options.MaxSize)) {
+    std::fprintf(stderr, "torvane-check: %s: %s\n", TerminalName(Source.Path).c_str(),
+                 Reason.c_str());
+    Trouble = true;
+    return false;
+  }
+  if (const char* Nul = FindEmbeddedNul(Source)) {
+    TTextPosition At = PositionOf(Source.Text.data(), Nul);
+    std::fprintf(stderr,
+                 "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
+                 "not checked\n",
+                 TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
+                 static_cast<unsigned long long>(At.Column));
+    Trouble = true;
+  }
+  return true;
+}
+
+// Flushes standard output; a failed write, there or earlier, is reported and
+// sets Trouble.
+void FinishOutput(const TFileSink& Out, bool& Trouble) {
+  int WriteError = Out.Error();
+  if (std::fflush(stdout) != 0 && !WriteError) WriteError = errno ? errno : EIO;
+  if (WriteError) {
+    std::fprintf(stderr, "torvane-check: standard output: %s\n", std::strerror(WriteError));
+    Trouble = true;
+  }
+}
+
 int Check(const TOptions& Options) {
   bool Trouble = false;
   size_t Errors = 0, Files = 0;
   TFileSink Out(stdout);
-  std::unique_ptr<TReportWriter> Writer;
-  if (Options.Json)
-    Writer = std::make_unique<TJsonWriter>(Out);
-  else
-    Writer = std::make_unique<TTextWriter>(Out);
+  std::unique_ptr<TReportWriter> Writer = MakeWriter(Options, Out);
 
   // Each file's report is written as soon as it is checked, and its text and
   // tree released; the global scope lives to the end, since later files and
@@ -121,39 +156,15 @@ int Check(const TOptions& Options) {
   Writer->BeginReport();
   for (const std::string& Arg : Options.Files) {
     TSource Source;
-    std::string Reason;
-    if (!ReadSource(Arg, Source, Reason, Options.MaxSize)) {
-      std::fprintf(stderr, "torvane-check: %s: %s\n", TerminalName(Source.Path).c_str(),
-                   Reason.c_str());
-      Trouble = true;
-      continue;
-    }
-    if (const char* Nul = FindEmbeddedNul(Source)) {
-      TTextPosition At = PositionOf(Source.Text.data(), Nul);
-      std::fprintf(stderr,
-                   "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
-                   "not checked\n",
-                   TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
-                   static_cast<unsigned long long>(At.Column));
-      Trouble = true;
-    }
-    TDocumentInfo* Root = Parse(Source.Text.data());
-    Document->Info = Root;
-    ParseDocument(Document);
-    Document->Info = nullptr;
-    Errors += CountErrors(Root);
+    if (!ReadScript(Arg, Options, Source, Trouble)) continue;
+    TDocumentInfo* Root = CheckText(Document, Source.Text.data());
+    Errors += Root->CountErrors();
     ++Files;
     WriteFile(*Writer, {Source.Path, Root});
     Root->Free();
   }
   Writer->EndReport();
-
-  int WriteError = Out.Error();
-  if (std::fflush(stdout) != 0 && !WriteError) WriteError = errno ? errno : EIO;
-  if (WriteError) {
-    std::fprintf(stderr, "torvane-check: standard output: %s\n", std::strerror(WriteError));
-    Trouble = true;
-  }
+  FinishOutput(Out, Trouble);
   std::fprintf(stderr, "%s\n", Summary(Errors, Files).c_str());
 
   Document->Free();

@@ -27,16 +27,12 @@ std::vector<const TDocumentInfo*> ChildrenInTextOrder(const TDocumentInfo* Docum
   return Children;
 }
 
-// Subtracts addresses, not pointers: a false position must print as a
-// wrong number, not be undefined.
-int64_t Distance(const char* From, const char* To) {
-  return int64_t(reinterpret_cast<intptr_t>(To) - reinterpret_cast<intptr_t>(From));
-}
-
-void AppendPosition(std::string& Out, uint32_t Line, const char* LineStart, const char* Start) {
+// LINE:COLUMN, both counted from 1. Distance and Column subtract addresses,
+// not pointers: a false position must print as a wrong number, not be undefined.
+void AppendPosition(std::string& Out, uint32_t Line, int64_t Column) {
   Out += std::to_string(uint64_t(Line) + 1);
   Out += ':';
-  Out += std::to_string(Distance(LineStart, Start) + 1);
+  Out += std::to_string(Column);
 }
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {
@@ -104,12 +100,12 @@ void TTextWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
     FLine += "in ";
     AppendTerminalText(FLine, Document->Name);
     FLine += " at ";
-    AppendPosition(FLine, E->Line, E->LineStart, E->Start);
+    AppendPosition(FLine, E->Line, E->Column());
     FLine += ": ";
   } else {
     FLine += FPath;
     FLine += ':';
-    AppendPosition(FLine, E->Line, E->LineStart, E->Start);
+    AppendPosition(FLine, E->Line, E->Column());
     FLine += ": error: ";
   }
   AppendTerminalText(FLine, E->ToString());
@@ -120,7 +116,7 @@ void TTextWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
 void TTextWriter::BeginChild(const TDocumentInfo* Child) {
   if (FDepth++ == 0) {
     FChildPrefix = FPath + ':';
-    AppendPosition(FChildPrefix, Child->Line, Child->LineStart, Child->Start);
+    AppendPosition(FChildPrefix, Child->Line, Child->Column());
     FChildPrefix += ": error: ";
   }
 }
@@ -146,7 +142,7 @@ void TJsonWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
   FItem += "{\"kind\": ";
   AppendJsonString(FItem, ErrorTypeNames[E->ErrorType]);
   AppendField(FItem, "line", int64_t(E->Line) + 1);
-  AppendField(FItem, "column", Distance(E->LineStart, E->Start) + 1);
+  AppendField(FItem, "column", E->Column());
   AppendField(FItem, "offset", Distance(Document->Input, E->Start));
   AppendField(FItem, "length", E->Length);
   FItem += ", \"message\": ";
@@ -161,7 +157,7 @@ void TJsonWriter::BeginChild(const TDocumentInfo* Child) {
   FItem += "{\"name\": ";
   AppendJsonString(FItem, Child->Name);
   AppendField(FItem, "line", int64_t(Child->Line) + 1);
-  AppendField(FItem, "column", Distance(Child->LineStart, Child->Start) + 1);
+  AppendField(FItem, "column", Child->Column());
   AppendField(FItem, "offset", Distance(Child->Owner->Input, Child->Start));
   AppendField(FItem, "length", Distance(Child->Start, Child->Stop));
   FItem += ", \"errors\": [";
@@ -184,14 +180,6 @@ void WriteFile(TReportWriter& Writer, const TCheckedFile& File) {
   Writer.BeginFile(File.Path);
   WriteTree(Writer, File.Root);
   Writer.EndFile();
-}
-
-size_t CountErrors(const TDocumentInfo* Document) {
-  size_t Count = 0;
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) ++Count;
-  for (const TDocumentInfo* Child = Document->Children; Child; Child = Child->Next)
-    Count += CountErrors(Child);
-  return Count;
 }
 
 void AppendJsonString(std::string& Out, std::string_view Text) {

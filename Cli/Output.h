@@ -108,9 +108,6 @@ class TJsonWriter final : public TReportWriter {
 
 void WriteFile(TReportWriter& Writer, const TCheckedFile& File);
 
-// Diagnostics of Document and of all its children.
-size_t CountErrors(const TDocumentInfo* Document);
-
 // Text as a JSON string literal: bytes 0x80 to 0xFF stand for the characters
 // U+0080 to U+00FF.
 void AppendJsonString(std::string& Out, std::string_view Text);

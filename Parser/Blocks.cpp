@@ -137,6 +137,7 @@ TDocumentInfo* CheckText(TDocument* Scope, const char* Text) {
   TDocumentInfo* Root = Parse(Text);
   Scope->Info = Root;
   ParseDocument(Scope);
+  Scope->Info = nullptr;
   return Root;
 }
 

@@ -15,8 +15,8 @@ extern TFunction* CurrentFunction;  // the function whose body is parsed, or nul
 void ParseDocument(TDocument* Document);
 // CheckText checks Text in Scope, the global scope it shares with the texts
 // checked in it before, and returns the root of its document tree, which
-// the caller frees. Text is NUL-terminated and must outlive the tree; Init
-// must have run.
+// the caller frees; Scope keeps no pointer to it. Text is NUL-terminated and
+// must outlive the tree; Init must have run.
 TDocumentInfo* CheckText(TDocument* Scope, const char* Text);
 // ParseGlobals parses a "globals" block up to and including "endglobals".
 void ParseGlobals();

@@ -116,10 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Json.BeginReport();
   size_t Records = 0;
   for (const std::string& T : Texts) {
-    TDocumentInfo* Root = Parse(T.c_str());
-    Document->Info = Root;
-    ParseDocument(Document);
-    Document->Info = nullptr;
+    TDocumentInfo* Root = torvane::CheckText(Document, T.c_str());
     std::string Problem = positions::CheckPositions(Root);
     if (!Problem.empty()) Fail(Problem);
     std::string Path = "f";
@@ -128,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Files.push_back({Path, Root});
     cli::WriteFile(Text, Files.back());
     cli::WriteFile(Json, Files.back());
-    Records += cli::CountErrors(Root);
+    Records += Root->CountErrors();
   }
   Json.EndReport();
 
