@@ -17,9 +17,10 @@ using namespace torvane::lsp;
 namespace {
 
 // The checker descends once per nesting level of an expression or block, up
-// to its limit of 2,000 levels; the sanitizer build needs about 20 MiB for
-// that, so the thread that checks gets several times as much.
-constexpr size_t CheckerStackSize = size_t(64) << 20;
+// to its limit of 2,000 levels of each. Both at their deepest (2,000 nested
+// calls inside 2,000 nested blocks) take 3.2 MiB of stack in the sanitizer
+// build without optimisation; the thread that checks gets five times that.
+constexpr size_t CheckerStackSize = size_t(16) << 20;
 
 struct TItem {
   enum TKind { Message, ParseError, End } Kind;
