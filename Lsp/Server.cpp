@@ -36,10 +36,10 @@ const json& Field(const json& Object, const char* Key) {
   return Object.at(Key);
 }
 
-std::string StringField(const json& Object, const char* Key) {
+const std::string& StringField(const json& Object, const char* Key) {
   const json& Value = Field(Object, Key);
   if (!Value.is_string()) throw std::invalid_argument(std::string(Key) + " is not a string");
-  return Value.get<std::string>();
+  return Value.get_ref<const std::string&>();
 }
 
 int64_t VersionField(const json& Object) {
@@ -89,7 +89,9 @@ void TServer::Handle(const json& Message) {
     return;
   }
   std::string Name = Method->get<std::string>();
-  json Params = Message.contains("params") ? Message["params"] : json(nullptr);
+  static const json NoParams;
+  auto Found = Message.find("params");
+  const json& Params = Found == Message.end() ? NoParams : *Found;
   try {
     if (HasId)
       HandleRequest(Id, Name, Params);
@@ -199,7 +201,7 @@ json TServer::Initialize(const json& Params) {
 void TServer::DidOpen(const json& Params) {
   const json& Item = Field(Params, "textDocument");
   std::string Uri = StringField(Item, "uri");
-  std::string Text = StringField(Item, "text");
+  const std::string& Text = StringField(Item, "text");
   TOpenDocument& Document = FWorkspace.Open(Uri, VersionField(Item));
   Document.Text.Assign(Text);
 }
@@ -215,7 +217,7 @@ void TServer::DidChange(const json& Params) {
   const json& Changes = Field(Params, "contentChanges");
   if (!Changes.is_array()) throw std::invalid_argument("contentChanges is not a list");
   for (const json& Change : Changes) {
-    std::string Text = StringField(Change, "text");
+    const std::string& Text = StringField(Change, "text");
     if (!Change.contains("range")) {
       Document->Text.Assign(Text);
       continue;

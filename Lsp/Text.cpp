@@ -20,8 +20,15 @@ size_t SequenceLength(unsigned char Lead) {
 void Encode(std::string_view Text, std::string& Out, std::vector<size_t>& Wide, size_t Base) {
   Out.reserve(Out.size() + Text.size());
   for (size_t I = 0; I < Text.size();) {
+    size_t Ascii = I;
+    while (Ascii < Text.size() && static_cast<unsigned char>(Text[Ascii]) < 0x80) ++Ascii;
+    if (Ascii > I) {
+      Out.append(Text, I, Ascii - I);
+      I = Ascii;
+      continue;
+    }
     auto Lead = static_cast<unsigned char>(Text[I]);
-    size_t Length = Lead < 0x80 ? 1 : SequenceLength(Lead);
+    size_t Length = SequenceLength(Lead);
     if (Length == 1 || I + Length > Text.size()) {
       Out += Text[I++];
     } else if (Lead <= 0xC3) {

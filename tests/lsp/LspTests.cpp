@@ -368,16 +368,20 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
 }
 
 TEST(LspRobustness, FiftyMegabyteDocument) {
-  std::string Text = "function f takes nothing returns nothing\nlocal integer x = 0\n";
-  const std::string Line = "set x = x + 1 // " + std::string(46, '-') + "\n";
-  while (Text.size() < (size_t(50) << 20)) Text += Line;
-  Text += "set x = 1.5\nendfunction\n";
-  int LastLine = int(std::count(Text.begin(), Text.end(), '\n')) - 2;
+  // Written as JSON directly (line breaks escaped), as a serializer would be
+  // slow on this much text in the sanitizer build.
+  std::string Text = "function f takes nothing returns nothing\\nlocal integer x = 0\\n";
+  const std::string Line = "set x = x + 1 // " + std::string(45, '-') + "\\n";
+  int Lines = 2;
+  for (; Text.size() < (size_t(51) << 20); ++Lines) Text += Line;  // 50 MiB once unescaped
+  Text += "set x = 1.5\\nendfunction\\n";
   TLspServer Server;
   Server.Initialize();
-  Server.Open(Uri, Text);
+  Server.SendRaw(Frame(R"({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {)"
+                       R"("textDocument": {"uri": ")" + Uri + R"(", "languageId": "jass", )"
+                       R"("version": 1, "text": ")" + Text + "\"}}}"));
   EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1)),
-            (std::vector<Published>{{LastLine, 8, LastLine, 11, "eiConvertType",
+            (std::vector<Published>{{Lines, 8, Lines, 11, "eiConvertType",
                                      "Unable to convert type 'real constant' to type 'integer'"}}));
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
