@@ -33,6 +33,7 @@ run: release
 bench: release
 	@if [ -x $(BUILD)/bench/torvane-bench ]; then $(BUILD)/bench/torvane-bench; \
 	else echo "No benchmark in this build ($(BUILD)/bench/torvane-bench does not exist)."; fi
+	@if [ -x $(BUILD)/bench/torvane-lsp-latency ]; then $(BUILD)/bench/torvane-lsp-latency; fi
 
 deps:
 	@missing=""; \
