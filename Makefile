@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 BUILD_ASAN := build-asan
 
-.PHONY: test run bench deps release asan clean
+.PHONY: test run bench deps release asan clean vscode
 
 test: release asan
 	cd $(BUILD) && ctest --output-on-failure $(JOBS)
@@ -58,6 +58,13 @@ release: deps
 asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON -DTORVANE_BENCH=OFF
 	cmake --build $(BUILD_ASAN) $(JOBS)
+
+# The VS Code extension (needs Node.js 20 and npm, which make test does not):
+# its grammar tests, then editors/vscode/torvane-VERSION.vsix.
+vscode:
+	@command -v npm >/dev/null || { echo "npm is needed for the VS Code extension (Node.js 20 or later)." >&2; exit 1; }
+	cd editors/vscode && npm ci && npm run build && npm test && \
+	  npx @vscode/vsce package --allow-missing-repository --skip-license
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)
