@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "Blocks.h"
 #include "Output.h"
 #include "Scanner.h"
+#include "Sarif.h"
 #include "Scopes.h"
 #include "Source.h"
 
@@ -25,7 +27,7 @@ constexpr int ExitErrors = 1;
 constexpr int ExitTrouble = 2;
 
 const char Usage[] =
-    "Usage: torvane-check [--format=text|json] [--] FILE...\n"
+    "Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n"
     "Checks JASS scripts. The files are checked in order in one global scope, so a\n"
     "map script follows the scripts whose declarations it uses:\n"
     "  torvane-check common.j Blizzard.j war3map.j\n"
@@ -34,6 +36,7 @@ const char Usage[] =
     "Options:\n"
     "  --format=text  one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
     "  --format=json  one JSON document with every file's problems\n"
+    "  --format=sarif a SARIF 2.1.0 log, for code-scanning services\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
     "\n"
@@ -42,6 +45,7 @@ const char Usage[] =
 
 struct TOptions {
   bool Json = false;
+  bool Sarif = false;
   std::vector<std::string> Files;
 };
 
@@ -60,8 +64,9 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
     } else if (Arg == "--version") {
       std::printf("torvane-check %s\n", TORVANE_VERSION);
       return ExitClean;
-    } else if (Arg == "--format=text" || Arg == "--format=json") {
+    } else if (Arg == "--format=text" || Arg == "--format=json" || Arg == "--format=sarif") {
       Options.Json = Arg == "--format=json";
+      Options.Sarif = Arg == "--format=sarif";
     } else {
       std::fprintf(stderr, "torvane-check: unknown option '%s'\n", Argv[I]);
       std::fprintf(stderr, "Try 'torvane-check --help'.\n");
@@ -118,7 +123,11 @@ int Check(const TOptions& Options) {
   for (const TCheckedFile& File : Checked) Errors += CountErrors(File.Root);
   std::string Out;
   bool Written = true;
-  if (Options.Json) {
+  if (Options.Sarif) {
+    std::error_code NoDirectory;
+    WriteSarif(Out, Checked, TORVANE_VERSION, std::filesystem::current_path(NoDirectory).string());
+    Written = WriteOut(Out);
+  } else if (Options.Json) {
     WriteJson(Out, Checked);
     Written = WriteOut(Out);
   } else {
