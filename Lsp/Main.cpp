@@ -1,6 +1,7 @@
 // torvane-lsp: a language server over standard input and output that checks
 // JASS documents as they are edited.
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -107,6 +108,10 @@ int main(int Argc, char** Argv) {
     std::fprintf(stderr, "torvane-lsp: unknown option '%s'\n%s", Argv[I], Usage);
     return 2;
   }
+
+  // A client that goes away makes writes fail instead of ending the server;
+  // its standard input then ends too.
+  signal(SIGPIPE, SIG_IGN);
 
   TWorker Worker;
   pthread_attr_t Attributes;
