@@ -2,8 +2,8 @@
 # Both install the Debian packages they need, then build in build/ (Release)
 # and, for the tests, in build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
 
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev neovim python3-jsonschema \
-  qt6-base-dev libqscintilla2-qt6-dev
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev neovim \
+  python3-jsonschema qt6-base-dev libqscintilla2-qt6-dev locales
 JOBS := -j2
 MAKEFLAGS += --no-print-directory
 BUILD := build

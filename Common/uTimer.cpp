@@ -4,7 +4,6 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
-#include <cstdlib>
 
 namespace torvane {
 
@@ -48,7 +47,13 @@ std::string FormatMilliseconds(long double Milliseconds) {
   const char* P = Buffer;
   for (; P < End && *P != 'e'; ++P)
     if (*P != '.') Digits += *P;
-  int Exponent = std::atoi(P + 1);
+  // to_chars writes no terminating NUL: the exponent ends at End.
+  int Exponent = 0;
+  if (P < End) {
+    const char* E = P + 1;
+    if (E < End && *E == '+') ++E;
+    std::from_chars(E, End, Exponent);
+  }
   while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
 
   const char* Separator = std::localeconv()->decimal_point;

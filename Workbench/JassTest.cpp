@@ -6,18 +6,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,8 +40,11 @@
 #include <string>
 
 #include "Blocks.h"
+#include "Files.h"
+#include "OneLine.h"
 #include "Scanner.h"
 #include "Scopes.h"
+#include "StandardFiles.h"
 #include "ToolTip.h"
 #include "uTimer.h"
 
@@ -48,6 +61,49 @@ std::function<void(const QString&)> ShowErrorMessage = [](const QString& Message
 std::function<void(TJassForm&)> RunModal = [](TJassForm& Form) { Form.exec(); };
 
 namespace {
+
+const QString ScriptFilter = QStringLiteral("JASS scripts (*.j *.ai);;All files (*)");
+
+}  // namespace
+
+std::function<QString(QWidget*, const QString&)> AskOpenFileName = [](QWidget* Parent, const QString& Folder) {
+  return QFileDialog::getOpenFileName(Parent, QStringLiteral("Open"), Folder, ScriptFilter);
+};
+
+std::function<QString(QWidget*, const QString&)> AskSaveFileName = [](QWidget* Parent, const QString& Proposed) {
+  return QFileDialog::getSaveFileName(Parent, QStringLiteral("Save as"), Proposed, ScriptFilter);
+};
+
+std::function<int(QWidget*, const QString&)> AskSaveChanges = [](QWidget* Parent, const QString& Name) {
+  QMessageBox Box(QMessageBox::Warning, QStringLiteral("Torvane"),
+                  Name + QStringLiteral(" has unsaved changes. Save them?"),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Parent);
+  Box.setDefaultButton(QMessageBox::Save);
+  return Box.exec();
+};
+
+std::function<bool(QWidget*, QStringList&)> EditStandardFiles = [](QWidget* Parent, QStringList& Files) {
+  TStandardFilesForm Form(Files, Parent);
+  if (Form.exec() != QDialog::Accepted) return false;
+  Files = Form.Files();
+  return true;
+};
+
+namespace {
+
+// Child-document windows borrow the main window's tree: no check may run
+// while one is open.
+int OpenChildWindows = 0;
+
+constexpr int TypingDelay = 300;  // ms from the last change to the check as you type
+
+const char SettingStandardFiles[] = "StandardFiles";
+const char SettingCheckAsYouType[] = "CheckAsYouType";
+const char SettingFolder[] = "LastFolder";
+
+std::string LocalPath(const QString& Name) { return QFile::encodeName(Name).toStdString(); }
+
+QString Shown(const QString& Name) { return QDir::toNativeSeparators(Name); }
 
 // The text that the tree of the last check points into.
 std::vector<char> TextCopy;
@@ -112,6 +168,7 @@ class TItemHeight : public QStyledItemDelegate {
   }
 };
 
+// The error a list item stands for; nullptr for an item about a standard file.
 TErrorInfo* ErrorOf(const QListWidgetItem* Item) {
   return reinterpret_cast<TErrorInfo*>(Item->data(Qt::UserRole).value<quintptr>());
 }
@@ -149,7 +206,33 @@ TJassForm::TJassForm(QWidget* Parent)
   HintTimer = new QTimer(this);
   HintTimer->setInterval(500);
 
+  const auto Command = [this](const char* Text, QKeySequence Key) {
+    auto* A = new QAction(QString::fromLatin1(Text), this);
+    A->setShortcut(Key);
+    addAction(A);  // the keys work wherever the focus is in the window
+    return A;
+  };
+  OpenAction = Command("Open &file...", QKeySequence(Qt::CTRL | Qt::Key_O));
+  SaveAction = Command("&Save", QKeySequence(Qt::CTRL | Qt::Key_S));
+  SaveAsAction = Command("Save &as...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  StandardFilesAction = Command("Standard files...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  CheckAsYouTypeAction = Command("Check as you &type", QKeySequence());
+  CheckAsYouTypeAction->setCheckable(true);
+  CheckAsYouTypeAction->setChecked(QSettings().value(SettingCheckAsYouType, false).toBool());
+  ParseAction = Command("Parse", QKeySequence(Qt::Key_F5));
+  TypingTimer = new QTimer(this);
+  TypingTimer->setSingleShot(true);
+  TypingTimer->setInterval(TypingDelay);
+  FStandardFiles = QSettings().value(SettingStandardFiles).toStringList();
+
   PopupMenu->addAction(Action);
+  PopupMenu->addSeparator();
+  PopupMenu->addAction(OpenAction);
+  PopupMenu->addAction(SaveAction);
+  PopupMenu->addAction(SaveAsAction);
+  PopupMenu->addSeparator();
+  PopupMenu->addAction(StandardFilesAction);
+  PopupMenu->addAction(CheckAsYouTypeAction);
   Errors->setItemDelegate(new TItemHeight(Errors));
   Errors->setUniformItemSizes(true);
   Button1->setDefault(true);
@@ -182,6 +265,20 @@ TJassForm::TJassForm(QWidget* Parent)
     });
   });
   connect(Scintilla, &QsciScintillaBase::SCN_CHARADDED, this, [this](int) { ScintillaCharAdded(); });
+  connect(OpenAction, &QAction::triggered, this, [this] { Guarded([this] { OpenFileExecute(); }); });
+  connect(SaveAction, &QAction::triggered, this, [this] { Guarded([this] { Save(); }); });
+  connect(SaveAsAction, &QAction::triggered, this, [this] { Guarded([this] { SaveAs(); }); });
+  connect(StandardFilesAction, &QAction::triggered, this, [this] { Guarded([this] { StandardFilesExecute(); }); });
+  connect(CheckAsYouTypeAction, &QAction::toggled, this, [this](bool On) { SetCheckAsYouType(On); });
+  connect(ParseAction, &QAction::triggered, this, [this] { Button2Click(); });
+  connect(Scintilla, &QsciScintilla::textChanged, this, [this] {
+    if (FShowHandler && CheckAsYouTypeAction->isChecked()) TypingTimer->start();
+  });
+  connect(TypingTimer, &QTimer::timeout, this, [this] {
+    if (OpenChildWindows > 0 || FParsing) TypingTimer->start();  // later
+    else Button2Click();
+  });
+  connect(Scintilla, &QsciScintilla::modificationChanged, this, [this](bool) { UpdateCaption(); });
   connect(Scintilla->verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this](int) { ScintillaVScroll(); });
 
@@ -201,7 +298,7 @@ TJassForm::~TJassForm() {
   // FormDestroy: a child-document window only borrows its document.
   delete ToolTip;
   ToolTip = nullptr;
-  if (DocScope && DocInfo && !DocInfo->Owner) ReleaseRun();
+  if (FShowHandler && (DocScope || DocInfo)) ReleaseRun();
 }
 
 long TJassForm::Sci(unsigned Message, unsigned long WParam, long LParam) const {
@@ -300,13 +397,27 @@ void TJassForm::resizeEvent(QResizeEvent* E) {
   Relayout();
 }
 
-// Escape does not close the window: it has no cancel button.
+// Escape closes a child-document window; the main window has no cancel
+// button and ignores it.
 void TJassForm::keyPressEvent(QKeyEvent* E) {
   if (E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
-    E->ignore();
+    if (FShowHandler) E->ignore();
+    else close();
     return;
   }
   QDialog::keyPressEvent(E);
+}
+
+void TJassForm::closeEvent(QCloseEvent* E) {
+  if (FShowHandler) {
+    bool Go = false;
+    Guarded([&] { Go = MaybeSave(); });
+    if (!Go) {
+      E->ignore();
+      return;
+    }
+  }
+  QDialog::closeEvent(E);
 }
 
 // FormShow
@@ -337,6 +448,11 @@ bool TJassForm::eventFilter(QObject* Watched, QEvent* E) {
         break;
       }
       case QEvent::ContextMenu: OpenContextMenu(static_cast<QContextMenuEvent*>(E)); return true;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        if (DropFile(E)) return true;
+        break;
       default: break;
     }
   } else if (Watched == Errors->viewport() && E->type() == QEvent::MouseButtonDblClick) {
@@ -365,6 +481,9 @@ void TJassForm::Button1Click() { close(); }
 void TJassForm::ReleaseRun() {
   Errors->clear();  // the items point into the tree
   if (DocInfo) DocInfo->Free();
+  for (TStandardRun& Run : FStandardRuns)
+    if (Run.Root) Run.Root->Free();
+  FStandardRuns.clear();
   if (DocScope) {
     DocScope->Free();
     delete DocScope;
@@ -379,27 +498,83 @@ void TJassForm::Button2Click() {
 }
 
 void TJassForm::ParseEditorText() {
+  // A message box shown during a check runs the event loop: no check may
+  // start inside another.
+  if (FParsing) return;
+  FParsing = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } Done{FParsing};
+  TypingTimer->stop();
+
   if (DocScope || DocInfo) ReleaseRun();
   const auto Length = static_cast<unsigned long>(Sci(Sc::SCI_GETLENGTH));
   TextCopy.assign(Length + 1, '\0');
   Scintilla->SendScintilla(Sc::SCI_GETTEXT, Length + 1, static_cast<void*>(TextCopy.data()));
+  if (!FStandardFiles.isEmpty()) {
+    // The standard files are checked first, off the clock: "Time" covers
+    // the editor's text alone.
+    DocScope = new TDocument;
+    DocScope->Init();
+    ParseStandardFiles();
+  }
   StoreTime();
   DocInfo = Parse(TextCopy.data());
-  DocScope = new TDocument;
+  if (!DocScope) {
+    DocScope = new TDocument;
+    DocScope->Init();
+  }
   DocScope->Info = DocInfo;
-  DocScope->Init();
   ParseDocument(DocScope);
   Label1->setText(Latin1("Time: " + GetTime() + " ms"));
   Label1->adjustSize();
   StoreTime();
   ApplyErrors(DocInfo, Errors);
+  ListStandardFiles();
   ApplyErrors(DocInfo, Scintilla);
   Label2->setText(Latin1("GUI: " + GetTime() + " ms"));
   Label2->adjustSize();
 }
 
+// Reads each standard file and checks it in DocScope; one that cannot be
+// read is left out (and listed).
+void TJassForm::ParseStandardFiles() {
+  FStandardRuns.reserve(size_t(FStandardFiles.size()));  // the trees point into the texts
+  for (const QString& Name : FStandardFiles) {
+    FStandardRuns.emplace_back();
+    TStandardRun& Run = FStandardRuns.back();
+    Run.Name = Name;
+    if (!ReadFileBytes(LocalPath(Name), Run.Text, Run.Reason)) continue;
+    Run.Root = Parse(Run.Text.c_str());
+    DocScope->Info = Run.Root;
+    ParseDocument(DocScope);
+  }
+}
+
+// One item at the top of the list per standard file that could not be read
+// or has diagnostics of its own; such items carry no error.
+void TJassForm::ListStandardFiles() {
+  int Row = 0;
+  for (const TStandardRun& Run : FStandardRuns) {
+    QString Text;
+    if (!Run.Root) {
+      Text = QStringLiteral("Cannot read standard file \"") + Shown(Run.Name) + QStringLiteral("\". ") +
+             QString::fromLocal8Bit(Run.Reason);
+    } else if (const size_t Count = CountDiagnostics(Run.Root)) {
+      Text = QStringLiteral("Standard file ") + QFileInfo(Run.Name).fileName() + QStringLiteral(" has ") +
+             QString::number(Count) + (Count == 1 ? QStringLiteral(" error") : QStringLiteral(" errors"));
+    } else {
+      continue;
+    }
+    Errors->insertItem(Row++, Text);
+  }
+}
+
 void TJassForm::Button3Click() {
-  Guarded([this] { LoadDemo(); });
+  Guarded([this] {
+    if (MaybeSave()) LoadDemo();
+  });
 }
 
 // Loads Demo.j from the current directory as the editor's whole text, then
@@ -415,18 +590,151 @@ void TJassForm::LoadDemo() {
   }
   const std::string Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
   if (In.bad()) throw std::runtime_error("Cannot read file \"Demo.j\".");
+  LoadText(Bytes);
+  FFileName.clear();
+  UpdateCaption();
+  Button2Click();
+}
+
+// The editor's file loading: the bytes unchanged, no undo history, saved
+// state, caret at the start.
+void TJassForm::LoadText(const std::string& Bytes) {
   Sci(Sc::SCI_CLEARALL);
   Scintilla->SendScintilla(Sc::SCI_ADDTEXT, Bytes.size(), Bytes.data());
   Sci(Sc::SCI_EMPTYUNDOBUFFER);
   Sci(Sc::SCI_SETSAVEPOINT);
   Sci(Sc::SCI_GOTOPOS, 0);
+}
+
+bool TJassForm::OpenFile(const QString& Name) {
+  std::string Bytes, Reason;
+  if (!ReadFileBytes(LocalPath(Name), Bytes, Reason)) {
+    ShowErrorMessage(QStringLiteral("Cannot open file \"") + Shown(Name) + QStringLiteral("\". ") +
+                     QString::fromLocal8Bit(Reason));
+    return false;
+  }
+  LoadText(Bytes);
+  FFileName = QFileInfo(Name).absoluteFilePath();
+  QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
+  UpdateCaption();
   Button2Click();
+  return true;
+}
+
+void TJassForm::OpenFileExecute() {
+  if (!MaybeSave()) return;
+  const QString Folder = FFileName.isEmpty() ? QSettings().value(SettingFolder).toString()
+                                             : QFileInfo(FFileName).path();
+  const QString Name = AskOpenFileName(this, Folder);
+  if (!Name.isEmpty()) OpenFile(Name);
+}
+
+bool TJassForm::Save() { return FFileName.isEmpty() ? SaveAs() : SaveTo(FFileName); }
+
+bool TJassForm::SaveAs() {
+  QString Proposed = FFileName;
+  if (Proposed.isEmpty()) {
+    const QString Folder = QSettings().value(SettingFolder).toString();
+    Proposed = Folder.isEmpty() ? QStringLiteral("war3map.j") : Folder + QStringLiteral("/war3map.j");
+  }
+  const QString Name = AskSaveFileName(this, Proposed);
+  return !Name.isEmpty() && SaveTo(Name);
+}
+
+bool TJassForm::SaveTo(const QString& Name) {
+  std::string Bytes(size_t(Sci(Sc::SCI_GETLENGTH)) + 1, '\0');
+  Scintilla->SendScintilla(Sc::SCI_GETTEXT, Bytes.size(), static_cast<void*>(Bytes.data()));
+  Bytes.pop_back();
+  std::string Reason;
+  if (!WriteFileAtomically(LocalPath(Name), Bytes, Reason)) {
+    ShowErrorMessage(QStringLiteral("Cannot save file \"") + Shown(Name) + QStringLiteral("\". ") +
+                     QString::fromLocal8Bit(Reason));
+    return false;
+  }
+  FFileName = QFileInfo(Name).absoluteFilePath();
+  QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
+  Sci(Sc::SCI_SETSAVEPOINT);
+  UpdateCaption();
+  return true;
+}
+
+bool TJassForm::MaybeSave() {
+  if (!Sci(Sc::SCI_GETMODIFY)) return true;
+  const QString Name = FFileName.isEmpty() ? QStringLiteral("The text") : QFileInfo(FFileName).fileName();
+  switch (AskSaveChanges(this, Name)) {
+    case QMessageBox::Save: return Save();
+    case QMessageBox::Discard: return true;
+    default: return false;
+  }
+}
+
+// "NAME - Torvane" while a file is open, with an asterisk after NAME when
+// the text has unsaved changes; "Torvane" otherwise.
+void TJassForm::UpdateCaption() {
+  if (!FShowHandler) return;
+  if (FFileName.isEmpty()) {
+    setWindowTitle(QStringLiteral("Torvane"));
+    return;
+  }
+  setWindowTitle(QFileInfo(FFileName).fileName() + (Sci(Sc::SCI_GETMODIFY) ? QStringLiteral("*") : QString()) +
+                 QStringLiteral(" - Torvane"));
+}
+
+// A local file dragged onto the editor is accepted, and opened when dropped.
+bool TJassForm::DropFile(QEvent* E) {
+  if (!FShowHandler) return false;
+  auto* Drop = static_cast<QDropEvent*>(E);
+  const QMimeData* Data = Drop->mimeData();
+  if (!Data || !Data->hasUrls() || Data->urls().isEmpty() || !Data->urls().front().isLocalFile()) return false;
+  Drop->acceptProposedAction();
+  if (E->type() == QEvent::Drop) {
+    const QString Name = Data->urls().front().toLocalFile();
+    // Not inside the drop: the question about unsaved changes is a modal window.
+    QTimer::singleShot(0, this, [this, Name] {
+      Guarded([&] {
+        if (MaybeSave()) OpenFile(Name);
+      });
+    });
+  }
+  return true;
+}
+
+void TJassForm::SetStandardFiles(const QStringList& Files, bool Remember) {
+  FStandardFiles = Files;
+  if (Remember) QSettings().setValue(SettingStandardFiles, Files);
+}
+
+void TJassForm::StandardFilesExecute() {
+  QStringList Files = FStandardFiles;
+  if (!EditStandardFiles(this, Files)) return;
+  SetStandardFiles(Files, true);
+  if (DocInfo) Button2Click();  // the list shows the text in its new scope
+}
+
+void TJassForm::SetCheckAsYouType(bool On) {
+  QSettings().setValue(SettingCheckAsYouType, On);
+  if (!On) TypingTimer->stop();
+  else if (FShowHandler) TypingTimer->start();  // the list may already be stale
+}
+
+// A child-document window shows a borrowed document: nothing to open, save
+// or check.
+void TJassForm::BecomeChildWindow() {
+  FShowHandler = false;
+  for (QAction* A : {OpenAction, SaveAction, SaveAsAction, StandardFilesAction, CheckAsYouTypeAction, ParseAction}) {
+    A->setEnabled(false);
+    removeAction(A);
+  }
+  PopupMenu->clear();
+  PopupMenu->addAction(Action);
+  TypingTimer->stop();
 }
 
 void TJassForm::ErrorsDblClick() {
   const QListWidgetItem* Item = Errors->currentItem();
   if (!Item || !Item->isSelected()) return;
   const TErrorInfo* E = ErrorOf(Item);
+  if (!E) return;
   Sci(Sc::SCI_GOTOLINE, E->Line);
   Sci(Sc::SCI_GOTOPOS, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Start - E->LineStart));
   Sci(Sc::SCI_SETSELECTIONEND, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + E->Length);
@@ -452,7 +760,19 @@ void TJassForm::ScintillaExit() { ToolTip->Hide(); }
 void TJassForm::ScintillaCharAdded() { ToolTip->Hide(); }
 void TJassForm::ScintillaVScroll() { ToolTip->Hide(); }
 
+// Whether the mouse pointer is over the editor's text area now.
+bool TJassForm::MouseOverEditor() const {
+  const QWidget* View = Scintilla->viewport();
+  return View->isVisible() && View->rect().contains(View->mapFromGlobal(QCursor::pos()));
+}
+
 void TJassForm::HintTimerTimer() {
+  // Enter and leave events can go astray (a modal window in between keeps
+  // the leave from the editor): where the mouse really is decides.
+  if (!MouseOverEditor()) {
+    ToolTip->Hide();
+    return;
+  }
   // An open popup menu has the input: no hint over it.
   if (!Over || !isActiveWindow() || QApplication::activePopupWidget()) return;
   const long P = Sci(Sc::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(X), Y);
@@ -481,6 +801,20 @@ void TJassForm::ActionExecute() {
   ShowDocument(DocumentFromPosition(uint32_t(Sci(Sc::SCI_GETSELECTIONSTART))));
 }
 
+void OpenCommandLine(TJassForm& Form, const QStringList& Arguments) {
+  if (Arguments.isEmpty()) return;
+  if (Arguments.size() > 1) Form.SetStandardFiles(Arguments.mid(0, Arguments.size() - 1), false);
+  Form.OpenFile(Arguments.last());
+}
+
+size_t CountDiagnostics(const TDocumentInfo* Document) {
+  size_t Count = 0;
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) ++Count;
+  for (const TDocumentInfo* Child = Document->Children; Child; Child = Child->Next)
+    Count += CountDiagnostics(Child);
+  return Count;
+}
+
 TErrorInfo* TJassForm::ErrorFromPosition(uint32_t P) const {
   if (!DocInfo) return nullptr;
   for (TErrorInfo* E = DocInfo->Errors; E; E = E->Next) {
@@ -505,7 +839,7 @@ void ApplyErrors(TDocumentInfo* Document, QListWidget* List) {
       const uint32_t L = E->Line + 1;
       const uint32_t C = uint32_t(uintptr_t(E->Start) - uintptr_t(E->LineStart)) + 1;
       auto* Item = new QListWidgetItem(
-          Latin1("Error [" + std::to_string(L) + ": " + std::to_string(C) + "] " + E->ToString()));
+          OneLine("Error [" + std::to_string(L) + ": " + std::to_string(C) + "] " + E->ToString()));
       Item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(E)));
       List->addItem(Item);
     } catch (const std::exception& X) {
@@ -531,8 +865,8 @@ void ApplyErrors(TDocumentInfo* Document, QsciScintilla* Editor) {
 
 void ShowDocument(TDocumentInfo* Info) {
   std::unique_ptr<TJassForm> Form(new TJassForm(nullptr));
-  Form->FShowHandler = false;
-  Form->setWindowTitle(QStringLiteral("Showing ") + Latin1(Info->Name));
+  Form->BecomeChildWindow();
+  Form->setWindowTitle(QStringLiteral("Showing ") + OneLine(Info->Name));
   Form->Scintilla->SendScintilla(Sc::SCI_SETTEXT, 0UL, Info->Input);
   Form->Scintilla->SendScintilla(Sc::SCI_EMPTYUNDOBUFFER);
   Form->Button2->hide();
@@ -542,6 +876,10 @@ void ShowDocument(TDocumentInfo* Info) {
   Form->DocInfo = Info;
   ApplyErrors(Info, Form->Errors);
   ApplyErrors(Info, Form->Scintilla);
+  ++OpenChildWindows;
+  struct TClosed {
+    ~TClosed() { --OpenChildWindows; }
+  } Closed;
   RunModal(*Form);
 }
 

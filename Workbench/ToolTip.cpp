@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QToolTip>
 
+#include "OneLine.h"
+
 namespace torvane {
 
 TToolTip::TToolTip(QWidget* AControl) : FControl(AControl) {
@@ -30,7 +32,7 @@ void TToolTip::Show(int32_t X, int32_t Y, const TRect* Rect, const std::string& 
   FActivated = true;
   FText = Text;
   FRect = *Rect;
-  FHandle->setText(QString::fromLatin1(FText.data(), qsizetype(FText.size())));
+  FHandle->setText(OneLine(FText));
   FHandle->adjustSize();
   FHandle->move(FControl->mapToGlobal(QPoint(X, Y)));
   FHandle->show();

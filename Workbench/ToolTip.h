@@ -27,7 +27,8 @@ class TToolTip {
   TToolTip& operator=(const TToolTip&) = delete;
 
   // Puts the popup's top-left corner at (X, Y) with Text (8-bit, shown
-  // literally) and makes *Rect the hover rectangle. Replaces a shown tip.
+  // literally on one line: control bytes as "\xNN") and makes *Rect the
+  // hover rectangle. Replaces a shown tip.
   void Show(int32_t X, int32_t Y, const TRect* Rect, const std::string& Text);
   void Hide();
   // Whether (X, Y) lies outside the last hover rectangle; its edges are inside.

@@ -3,8 +3,12 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include <unistd.h>
 
 #include "uTimer.h"
 
@@ -43,21 +47,67 @@ TEST(Stopwatch, FormatsFifteenSignificantDigits) {
   for (const Case& C : Cases) EXPECT_EQ(FormatMilliseconds(C.Value), C.Text) << double(C.Value);
 }
 
-TEST(Stopwatch, UsesTheLocaleDecimalSeparator) {
-  std::string Saved = std::setlocale(LC_NUMERIC, nullptr);
-  const char* Found = nullptr;
-  for (const char* Name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                           "fr_FR", "ru_RU.UTF-8", "nl_NL.UTF-8"}) {
-    if (std::setlocale(LC_NUMERIC, Name)) {
-      Found = Name;
-      break;
-    }
+// Leaves the stack below the caller's frame full of digits, as earlier calls
+// may leave it: a read past the end of the formatter's own text then meets
+// digits instead of whatever happened to be there.
+[[gnu::noinline]] void FillStackWithDigits() {
+  volatile char Area[16384];
+  for (volatile char& C : Area) C = '4';
+}
+
+// The exponent is read only from the formatted number itself.
+TEST(Stopwatch, FormatsAlikeWhateverTheStackHolds) {
+  const std::pair<long double, const char*> Cases[] = {
+      {0.051146L, "0.051146"}, {0.245779L, "0.245779"}, {6.5179L, "6.5179"}, {1.5e-9L, "1.5E-9"}};
+  for (auto [Value, Text] : Cases) {
+    FillStackWithDigits();
+    EXPECT_EQ(FormatMilliseconds(Value), Text);
   }
-  if (!Found) GTEST_SKIP() << "no locale with a decimal comma is installed";
+}
+
+// Makes the German locale available under LOCPATH when the system has no
+// compiled locale with a decimal comma (localedef builds it from the locale
+// sources of the "locales" package).
+class CommaLocale {
+ public:
+  CommaLocale() {
+    for (const char* Name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "fr_FR"})
+      if (Use(Name)) return;
+    Dir = std::filesystem::temp_directory_path() / ("torvane-locale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir);
+    const std::string Command =
+        "localedef -i de_DE -f UTF-8 '" + (Dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(Command.c_str()) == -1) return;
+    ::setenv("LOCPATH", Dir.c_str(), 1);
+    Use("de_DE.UTF-8");
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_NUMERIC, Saved.c_str());
+    if (Dir.empty()) return;
+    ::unsetenv("LOCPATH");
+    std::error_code Ignored;
+    std::filesystem::remove_all(Dir, Ignored);
+  }
+  const char* Name() const { return Found; }
+
+ private:
+  bool Use(const char* Candidate) {
+    if (!std::setlocale(LC_NUMERIC, Candidate)) return false;
+    Found = Candidate;
+    return true;
+  }
+  std::string Saved = std::setlocale(LC_NUMERIC, nullptr);
+  std::filesystem::path Dir;
+  const char* Found = nullptr;
+};
+
+TEST(Stopwatch, UsesTheLocaleDecimalSeparator) {
+  CommaLocale Locale;
+  const char* Found = Locale.Name();
+  if (!Found) GTEST_SKIP() << "no locale with a decimal comma is installed, and localedef could not make one";
   std::string Separator = std::localeconv()->decimal_point;
   std::string Half = FormatMilliseconds(1.5L);
   std::string Small = FormatMilliseconds(0.0000015L);
-  std::setlocale(LC_NUMERIC, Saved.c_str());
   ASSERT_EQ(Separator, ",") << Found;
   EXPECT_EQ(Half, "1,5");
   EXPECT_EQ(Small, "1,5E-6");

@@ -4,12 +4,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +30,8 @@
 #include <unistd.h>
 
 #include "JassTest.h"
+#include "OneLine.h"
+#include "StandardFiles.h"
 #include "TestUtil.h"
 #include "ToolTip.h"
 
@@ -63,10 +77,23 @@ std::vector<std::string> ExpectedItems(const std::string& Text) {
   return Items;
 }
 
-// Items as the list shows them: bytes 0x80..0xFF as the same code points.
+// Items as the list shows them: control bytes as "\xNN", bytes 0xA0..0xFF as
+// the same code points.
 std::vector<std::string> AsShown(std::vector<std::string> Items) {
-  for (std::string& Item : Items) Item = QString::fromLatin1(Item.c_str()).toStdString();
+  for (std::string& Item : Items) Item = OneLine(Item).toStdString();
   return Items;
+}
+
+// The mouse pointer goes to (X, Y) of the editor and the editor hears of it.
+void MoveMouse(TJassForm& Form, int X, int Y) {
+  QCursor::setPos(Form.Scintilla->viewport()->mapToGlobal(QPoint(X, Y)));
+  Form.ScintillaMouseMove(X, Y);
+}
+
+void ActivateWindow(TJassForm& Form) {
+  Form.activateWindow();
+  for (int I = 0; I < 100 && !Form.isActiveWindow(); ++I) QApplication::processEvents();
+  ASSERT_TRUE(Form.isActiveWindow());
 }
 
 uint32_t OffsetOf(const TErrorInfo* E, const TDocumentInfo* Document) {
@@ -90,13 +117,22 @@ class Workbench : public ::testing::Test {
  protected:
   void SetUp() override {
     Messages.clear();
+    QSettings().clear();
     ShowErrorMessage = [this](const QString& Message) { Messages.push_back(Message.toStdString()); };
+    AskSaveChanges = [this](QWidget*, const QString& Name) {
+      Asked.push_back(Name.toStdString());
+      return Answer;
+    };
     Form = std::make_unique<TJassForm>();
     Form->show();  // initialises the scanner, as the program's main window does
   }
   void TearDown() override {
     Form.reset();
-    RunModal = [](TJassForm& F) { F.exec(); };
+    RunModal = SavedRunModal;
+    AskSaveChanges = SavedAskSaveChanges;
+    AskOpenFileName = SavedAskOpenFileName;
+    AskSaveFileName = SavedAskSaveFileName;
+    EditStandardFiles = SavedEditStandardFiles;
   }
 
   // Parses and checks that no message box came up.
@@ -107,6 +143,15 @@ class Workbench : public ::testing::Test {
 
   std::unique_ptr<TJassForm> Form;
   std::vector<std::string> Messages;
+  std::vector<std::string> Asked;  // names the unsaved-changes question was asked about
+  int Answer = QMessageBox::Cancel;
+
+ private:
+  const decltype(RunModal) SavedRunModal = RunModal;
+  const decltype(AskSaveChanges) SavedAskSaveChanges = AskSaveChanges;
+  const decltype(AskOpenFileName) SavedAskOpenFileName = AskOpenFileName;
+  const decltype(AskSaveFileName) SavedAskSaveFileName = AskSaveFileName;
+  const decltype(EditStandardFiles) SavedEditStandardFiles = EditStandardFiles;
 };
 
 TEST_F(Workbench, StartsWithTheDemonstrationScriptInAnEightBitEditor) {
@@ -319,16 +364,14 @@ TEST_F(Workbench, PositionsMapToErrorsAndChildren) {
 }
 
 TEST_F(Workbench, HoverShowsTheMessageOfTheErrorUnderTheMouse) {
-  Form->activateWindow();
-  for (int I = 0; I < 100 && !Form->isActiveWindow(); ++I) QApplication::processEvents();
-  ASSERT_TRUE(Form->isActiveWindow());
+  ActivateWindow(*Form);
   Parse();
   const TErrorInfo* E = Form->Document()->Errors;  // "widget" on line 2
   const uint32_t S = OffsetOf(E, Form->Document());
   const int X = int(Sci(*Form, Sc::SCI_POINTXFROMPOSITION, 0, S + 2));
   const int Y = int(Sci(*Form, Sc::SCI_POINTYFROMPOSITION, 0, S)) + 3;
 
-  Form->ScintillaMouseMove(X, Y);
+  MoveMouse(*Form, X, Y);
   EXPECT_TRUE(Form->HintTimer->isActive());
   Form->HintTimerTimer();
   EXPECT_FALSE(Form->Tip()->Activated()) << "the mouse has not entered the editor";
@@ -344,12 +387,12 @@ TEST_F(Workbench, HoverShowsTheMessageOfTheErrorUnderTheMouse) {
   EXPECT_EQ(Form->Tip()->Handle()->pos(),
             Form->Scintilla->viewport()->mapToGlobal(QPoint(R.Left, R.Bottom + 5)));
 
-  Form->ScintillaMouseMove(R.Right, R.Bottom);
+  MoveMouse(*Form, R.Right, R.Bottom);
   EXPECT_TRUE(Form->Tip()->Activated()) << "still inside the rectangle";
-  Form->ScintillaMouseMove(R.Right + 1, R.Bottom);
+  MoveMouse(*Form, R.Right + 1, R.Bottom);
   EXPECT_FALSE(Form->Tip()->Activated());
 
-  Form->ScintillaMouseMove(X, Y);
+  MoveMouse(*Form, X, Y);
   Form->HintTimerTimer();
   EXPECT_TRUE(Form->Tip()->Activated());
   Form->ScintillaMouseLeave();
@@ -397,6 +440,489 @@ TEST_F(DemoFile, MissingLeavesTheEditorAndListAlone) {
   EXPECT_EQ(Messages[0].rfind("Cannot open file \"" + (Dir / "Demo.j").string() + "\".", 0), 0u) << Messages[0];
   EXPECT_EQ(EditorText(*Form), Text);
   EXPECT_EQ(ListItems(Form->Errors), Items);
+}
+
+
+// Resting on a directive's mark, then "&Open child" and its window closed:
+// no leave event reaches the editor, and the mouse goes far off the window.
+TEST_F(Workbench, TooltipHidesOnceTheMouseIsOffTheEditorAfterAChildWindow) {
+  ActivateWindow(*Form);
+  Parse();
+  TDocumentInfo* Root = Form->Document();
+  const TDocumentInfo* Child = Root->Children;
+  const TErrorInfo* Summary = Root->Errors;
+  while (Summary && Summary->Start != Child->Start) Summary = Summary->Next;
+  ASSERT_NE(Summary, nullptr);
+  const uint32_t S = OffsetOf(Summary, Root);
+  Sci(*Form, Sc::SCI_GOTOPOS, S);  // the right click's caret, for "&Open child"
+  const int X = int(Sci(*Form, Sc::SCI_POINTXFROMPOSITION, 0, S + 2));
+  const int Y = int(Sci(*Form, Sc::SCI_POINTYFROMPOSITION, 0, S)) + 3;
+  Form->ScintillaMouseEnter();
+  MoveMouse(*Form, X, Y);
+  Form->HintTimerTimer();
+  ASSERT_TRUE(Form->Tip()->Activated());
+  EXPECT_EQ(Form->Tip()->Text(), "Some command has errors");
+
+  RunModal = [](TJassForm& Shown) { Shown.Button1Click(); };
+  Form->Action->trigger();
+  QCursor::setPos(Form->frameGeometry().bottomRight() + QPoint(400, 400));
+  for (int Tick = 0; Tick < 2; ++Tick) {
+    Form->HintTimerTimer();
+    EXPECT_FALSE(Form->Tip()->Activated()) << "tick " << Tick;
+    EXPECT_FALSE(Form->Tip()->Handle()->isVisible()) << "tick " << Tick;
+  }
+
+  // Back over the error, the hint comes again.
+  Form->ScintillaMouseEnter();
+  MoveMouse(*Form, X, Y);
+  Form->HintTimerTimer();
+  EXPECT_TRUE(Form->Tip()->Activated());
+}
+
+// Messages quote script bytes raw; the list and the tooltip keep each on one
+// line.
+TEST_F(Workbench, MessagesShowOnOneLine) {
+  struct Case {
+    std::string Raw;
+    const char* Shown;
+  };
+  const Case Cases[] = {
+      {"a\nb\rc", "a\\x0Ab\\x0Dc"},
+      {std::string("\x00\x1b[2K\x7f", 6), "\\x00\\x1B[2K\\x7F"},
+      {"\x80\x9b\x9c\x9d\x9f", "\\x80\\x9B\\x9C\\x9D\\x9F"},
+      {"\xa0\xa8\xe9\xff ok", "\u00a0\u00a8\u00e9\u00ff ok"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(OneLine(C.Raw).toStdString(), C.Shown) << C.Shown;
+
+  // Invalid characters and a string with a line break and an escape byte.
+  const std::string Text = "globals\r\n    string s = \"a\\\x1b\"\r\n \x1b\x9b\r\nendglobals\r\n";
+  SetEditorText(*Form, Text);
+  Parse();
+  const auto Items = ListItems(Form->Errors);
+  ASSERT_FALSE(Items.empty());
+  std::vector<std::string> Expected;
+  for (const Diag& D : CheckScript(Text)) Expected.push_back(OneLine(ItemText(D)).toStdString());
+  EXPECT_EQ(Items, Expected);
+  bool Quoted = false;
+  for (const std::string& Item : Items) {
+    EXPECT_EQ(Item.find_first_of(std::string("\r\n\x1b", 3)), std::string::npos) << Item;
+    Quoted = Quoted || Item.find("\\x1B") != std::string::npos;
+  }
+  EXPECT_TRUE(Quoted);
+
+  const TRect R{0, 0, 10, 10};
+  Form->Tip()->Show(0, 0, &R, "a\nb\x9b\xe9");
+  EXPECT_EQ(Form->Tip()->Handle()->text().toStdString(), "a\\x0Ab\\x9B\u00e9");
+  EXPECT_EQ(Form->Tip()->Text(), "a\nb\x9b\xe9");
+  Form->Tip()->Hide();
+}
+
+TEST_F(Workbench, KeysOfTheCommands) {
+  struct Case {
+    QAction* Action;
+    QKeySequence Key;
+  };
+  for (const Case& C : {Case{Form->OpenAction, QKeySequence(QStringLiteral("Ctrl+O"))},
+                        Case{Form->SaveAction, QKeySequence(QStringLiteral("Ctrl+S"))},
+                        Case{Form->SaveAsAction, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+                        Case{Form->StandardFilesAction, QKeySequence(QStringLiteral("Ctrl+Shift+O"))},
+                        Case{Form->ParseAction, QKeySequence(QStringLiteral("F5"))}})
+    EXPECT_EQ(C.Action->shortcut(), C.Key) << C.Action->text().toStdString();
+  EXPECT_EQ(Form->StandardFilesAction->text(), "Standard files...");
+  const auto MenuItems = Form->PopupMenu->actions();
+  EXPECT_EQ(MenuItems.front(), Form->Action);
+  for (QAction* A : {Form->OpenAction, Form->SaveAction, Form->SaveAsAction, Form->StandardFilesAction,
+                     Form->CheckAsYouTypeAction})
+    EXPECT_TRUE(MenuItems.contains(A)) << A->text().toStdString();
+
+  // The keys reach their commands past the editor, which has the focus.
+  ActivateWindow(*Form);
+  Form->Scintilla->setFocus();
+  QTest::keyClick(Form->Scintilla, Qt::Key_F5);
+  ASSERT_NE(Form->Document(), nullptr);
+  EXPECT_EQ(ListItems(Form->Errors), AsShown(ExpectedItems(ReadFixture("default-text.j"))));
+  AskOpenFileName = [](QWidget*, const QString&) { return QString(); };
+  AskSaveFileName = [](QWidget*, const QString&) { return QString(); };
+  EditStandardFiles = [](QWidget*, QStringList&) { return false; };
+  struct KeyCase {
+    QAction* Action;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  };
+  for (const KeyCase& C : {KeyCase{Form->OpenAction, Qt::Key_O, Qt::ControlModifier},
+                           KeyCase{Form->SaveAction, Qt::Key_S, Qt::ControlModifier},
+                           KeyCase{Form->SaveAsAction, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
+                           KeyCase{Form->StandardFilesAction, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier},
+                           KeyCase{Form->ParseAction, Qt::Key_F5, Qt::NoModifier}}) {
+    int Runs = 0;
+    const auto Connection = QObject::connect(C.Action, &QAction::triggered, [&] { ++Runs; });
+    QTest::keyClick(Form->Scintilla, C.Key, C.Modifiers);
+    QObject::disconnect(Connection);
+    EXPECT_EQ(Runs, 1) << C.Action->text().toStdString();
+  }
+  EXPECT_EQ(EditorText(*Form), ReadFixture("default-text.j"));
+
+  // Escape leaves the main window open and closes a child-document window.
+  QTest::keyClick(Form.get(), Qt::Key_Escape);
+  EXPECT_TRUE(Form->isVisible());
+  bool Closed = false;
+  RunModal = [&](TJassForm& Shown) {
+    Shown.show();
+    EXPECT_EQ(Shown.OpenAction->isEnabled(), false);
+    EXPECT_FALSE(Shown.PopupMenu->actions().contains(Shown.SaveAction));
+    QTest::keyClick(&Shown, Qt::Key_Escape);
+    Closed = !Shown.isVisible();
+  };
+  Sci(*Form, Sc::SCI_GOTOPOS, uint32_t(Form->Document()->Children->Start - Form->Document()->Input));
+  Form->Action->trigger();
+  EXPECT_TRUE(Closed);
+}
+
+TEST_F(Workbench, CheckAsYouTypeIsOffUntilChosenAndRemembered) {
+  EXPECT_FALSE(Form->CheckAsYouTypeAction->isChecked());
+  Sci(*Form, Sc::SCI_INSERTTEXT, 0, reinterpret_cast<long>("x"));
+  EXPECT_FALSE(Form->TypingTimer->isActive());
+
+  Form->CheckAsYouTypeAction->trigger();
+  EXPECT_TRUE(QSettings().value(QStringLiteral("CheckAsYouType")).toBool());
+  EXPECT_TRUE(Form->TypingTimer->isActive()) << "the text changed before it was chosen";
+  const std::string Text = "globals\r\n    integer x = 1.5\r\nendglobals\r\n";
+  SetEditorText(*Form, Text);
+  EXPECT_TRUE(Form->TypingTimer->isActive());
+  EXPECT_EQ(Form->TypingTimer->interval(), 300);
+  EXPECT_TRUE(Form->TypingTimer->isSingleShot());
+  for (int I = 0; I < 200 && Form->TypingTimer->isActive(); ++I) QTest::qWait(10);
+  ASSERT_NE(Form->Document(), nullptr);
+  EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Text));
+
+  TJassForm Another;
+  EXPECT_TRUE(Another.CheckAsYouTypeAction->isChecked());
+}
+
+// Files in a folder of their own; the file dialogs answer from the test.
+class Files : public Workbench {
+ protected:
+  void SetUp() override {
+    Workbench::SetUp();
+    Dir = std::filesystem::temp_directory_path() / ("torvane-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    AskOpenFileName = [this](QWidget*, const QString&) { return Next(); };
+    AskSaveFileName = [this](QWidget*, const QString&) { return Next(); };
+  }
+  void TearDown() override {
+    std::error_code Ignored;
+    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all, Ignored);
+    std::filesystem::remove_all(Dir, Ignored);
+    Workbench::TearDown();
+  }
+  QString Next() {
+    if (Names.empty()) return {};
+    QString Name = QString::fromStdString(Names.front().string());
+    Names.erase(Names.begin());
+    return Name;
+  }
+  std::filesystem::path Write(const std::string& Name, const std::string& Bytes) {
+    std::ofstream(Dir / Name, std::ios::binary) << Bytes;
+    return Dir / Name;
+  }
+  static std::string Read(const std::filesystem::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  }
+  void Edit() { Sci(*Form, Sc::SCI_INSERTTEXT, 0, reinterpret_cast<long>("// edited\r\n")); }
+  QString Q(const std::filesystem::path& Path) { return QString::fromStdString(Path.string()); }
+
+  std::filesystem::path Dir;
+  std::vector<std::filesystem::path> Names;  // the file dialogs' answers, in turn
+};
+
+TEST_F(Files, OpenEditSaveAndReopenKeepEveryByte) {
+  std::string High;
+  for (int B = 0x80; B <= 0xFF; ++B) High += char(B);
+  const std::pair<const char*, std::string> Cases[] = {
+      {"cr.j", "globals\r    integer a = 1\rendglobals\r"},
+      {"crlf.j", "globals\r\n    integer a = 1\r\nendglobals\r\n"},
+      {"lf.ai", "globals\n    integer a = 1\nendglobals"},
+      {"mixed.j", "// \r\n\n\r\r\n" + High + "\r\nglobals\rendglobals\n"},
+  };
+  for (const auto& [Name, Bytes] : Cases) {
+    SCOPED_TRACE(Name);
+    const auto Path = Write(Name, Bytes);
+    Names = {Path};
+    Form->OpenAction->trigger();
+    EXPECT_EQ(EditorText(*Form), Bytes);
+    EXPECT_EQ(Form->windowTitle().toStdString(), std::string(Name) + " - Torvane");
+    ASSERT_NE(Form->Document(), nullptr) << "opening checks the text";
+    EXPECT_EQ(ListItems(Form->Errors), AsShown(ExpectedItems(Bytes)));
+    EXPECT_EQ(Sci(*Form, Sc::SCI_CANUNDO), 0);
+
+    Edit();
+    EXPECT_EQ(Form->windowTitle().toStdString(), std::string(Name) + "* - Torvane");
+    Form->SaveAction->trigger();
+    EXPECT_EQ(Read(Path), "// edited\r\n" + Bytes);
+    EXPECT_EQ(Form->windowTitle().toStdString(), std::string(Name) + " - Torvane");
+
+    // Save as: a new file, and the window now shows it.
+    Names = {Dir / ("copy-" + std::string(Name))};
+    Form->SaveAsAction->trigger();
+    EXPECT_EQ(Read(Dir / ("copy-" + std::string(Name))), "// edited\r\n" + Bytes);
+    EXPECT_EQ(Form->windowTitle().toStdString(), "copy-" + std::string(Name) + " - Torvane");
+
+    ASSERT_TRUE(Form->OpenFile(Q(Path)));
+    EXPECT_EQ(EditorText(*Form), "// edited\r\n" + Bytes);
+  }
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+  EXPECT_EQ(Asked, std::vector<std::string>{});
+  EXPECT_EQ(QSettings().value(QStringLiteral("LastFolder")).toString(), Q(Dir));
+}
+
+// A save that fails leaves the old file as it was and says which file and why.
+// A name a byte short of the longest leaves no room for the temporary file's,
+// which stops even root; a read-only folder stops everyone else.
+TEST_F(Files, FailedSaveKeepsTheOldFileAndSaysWhy) {
+  struct Case {
+    std::string Name;
+    bool ReadOnlyFolder;
+    const char* Reason;
+  };
+  const Case Cases[] = {{std::string(254, 'n'), false, "File name too long"},
+                        {"locked.j", true, "Permission denied"}};
+  for (const Case& C : Cases) {
+    if (C.ReadOnlyFolder && ::geteuid() == 0) continue;  // root writes anyway
+    SCOPED_TRACE(C.Reason);
+    Messages.clear();
+    const std::string Old = "globals\r\nendglobals\r\n";
+    const auto Path = Write(C.Name, Old);
+    ASSERT_TRUE(Form->OpenFile(Q(Path)));
+    Edit();
+    if (C.ReadOnlyFolder) std::filesystem::permissions(Dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(Form->Save());
+    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Cannot save file \"" + Path.string() + "\". " + C.Reason);
+    EXPECT_EQ(Read(Path), Old);
+    EXPECT_TRUE(Form->windowTitle().endsWith("* - Torvane")) << "the changes are still unsaved";
+    size_t Entries = 0;
+    for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Dir)) ++Entries;
+    EXPECT_EQ(Entries, 1u) << "no temporary file is left";
+    std::filesystem::remove(Path);
+    Sci(*Form, Sc::SCI_SETSAVEPOINT);
+  }
+}
+
+TEST_F(Files, OpenFailureSaysWhyAndKeepsTheText) {
+  Edit();
+  const std::string Text = EditorText(*Form);
+  const auto Missing = Dir / "missing.j";
+  EXPECT_FALSE(Form->OpenFile(Q(Missing)));
+  EXPECT_EQ(Messages, std::vector<std::string>{"Cannot open file \"" + Missing.string() + "\". No such file or directory"});
+  EXPECT_EQ(EditorText(*Form), Text);
+  EXPECT_EQ(Form->windowTitle(), "Torvane");
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETMODIFY), 1);
+}
+
+// Closing the window, opening another file and "Parse Demo" ask first when
+// the text has unsaved changes.
+TEST_F(Files, UnsavedChangesAskSaveDiscardOrCancel) {
+  const auto Path = Write("map.j", "globals\r\nendglobals\r\n");
+  const auto Other = Write("other.j", "// other\r\n");
+  Write("Demo.j", "// demo\r\n");
+  const auto Saved = std::filesystem::current_path();
+  std::filesystem::current_path(Dir);
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+
+  // Without changes nothing is asked.
+  Names = {Other};
+  Form->OpenAction->trigger();
+  EXPECT_EQ(Asked, std::vector<std::string>{});
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+
+  struct Case {
+    int Answer;
+    std::function<void()> Act;
+    bool Replaced;  // the text was replaced or the window closed
+    const char* After;  // the file's bytes afterwards
+  };
+  const auto Close = [&] { Form->Button1Click(); };
+  const auto Open = [&] {
+    Names = {Other};
+    Form->OpenAction->trigger();
+  };
+  const auto Demo = [&] { Form->Button3Click(); };
+  const Case Cases[] = {
+      {QMessageBox::Cancel, Close, false, "globals\r\nendglobals\r\n"},
+      {QMessageBox::Cancel, Open, false, "globals\r\nendglobals\r\n"},
+      {QMessageBox::Cancel, Demo, false, "globals\r\nendglobals\r\n"},
+      {QMessageBox::Discard, Open, true, "globals\r\nendglobals\r\n"},
+      {QMessageBox::Discard, Demo, true, "globals\r\nendglobals\r\n"},
+      {QMessageBox::Save, Open, true, "// edited\r\nglobals\r\nendglobals\r\n"},
+      {QMessageBox::Discard, Close, true, "globals\r\nendglobals\r\n"},
+      {QMessageBox::Save, Close, true, "// edited\r\nglobals\r\nendglobals\r\n"},
+  };
+  int Row = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE("case " + std::to_string(Row++));
+    std::ofstream(Path, std::ios::binary) << "globals\r\nendglobals\r\n";
+    Form->show();
+    ASSERT_TRUE(Form->OpenFile(Q(Path)));
+    Edit();
+    const std::string Edited = EditorText(*Form);
+    Asked.clear();
+    Answer = C.Answer;
+    C.Act();
+    EXPECT_EQ(Asked, std::vector<std::string>{"map.j"});
+    EXPECT_EQ(Read(Path), C.After);
+    if (C.Replaced) {
+      EXPECT_TRUE(!Form->isVisible() || EditorText(*Form) != Edited);
+    } else {
+      EXPECT_EQ(EditorText(*Form), Edited);
+      EXPECT_TRUE(Form->isVisible());
+    }
+  }
+  std::filesystem::current_path(Saved);
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+TEST_F(Files, DroppedFileIsOpened) {
+  const std::string Bytes = "globals\r\n    integer x = 1.5\r\nendglobals\r\n";
+  const auto Path = Write("dropped.j", Bytes);
+  QMimeData Data;
+  Data.setUrls({QUrl::fromLocalFile(Q(Path))});
+  QWidget* View = Form->Scintilla->viewport();
+  QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(View, &Enter);
+  EXPECT_TRUE(Enter.isAccepted());
+  QDropEvent Drop(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(View, &Drop);
+  EXPECT_TRUE(Drop.isAccepted());
+  QApplication::processEvents();
+  EXPECT_EQ(EditorText(*Form), Bytes);
+  EXPECT_EQ(Form->windowTitle(), "dropped.j - Torvane");
+  EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Bytes));
+}
+
+// torvane-check's JSON report: each file's own diagnostics as list items,
+// and the count of all its diagnostics.
+struct CheckerFile {
+  std::vector<std::string> Items;
+  size_t Count = 0;
+};
+
+size_t CountJson(const QJsonObject& Document) {
+  size_t Count = size_t(Document[QStringLiteral("errors")].toArray().size());
+  for (const QJsonValue& Child : Document[QStringLiteral("children")].toArray()) Count += CountJson(Child.toObject());
+  return Count;
+}
+
+std::vector<CheckerFile> RunChecker(const std::vector<std::string>& Paths) {
+  std::string Command = std::string(TORVANE_CHECK) + " --format=json";
+  for (const std::string& Path : Paths) Command += " '" + Path + "'";
+  Command += " 2>/dev/null";
+  std::string Out;
+  if (FILE* Pipe = ::popen(Command.c_str(), "r")) {
+    char Buffer[65536];
+    for (size_t Count; (Count = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Out.append(Buffer, Count);
+    ::pclose(Pipe);
+  }
+  std::vector<CheckerFile> Files;
+  const QJsonDocument Json = QJsonDocument::fromJson(QByteArray::fromStdString(Out));
+  for (const QJsonValue& File : Json.object()[QStringLiteral("files")].toArray()) {
+    CheckerFile Result;
+    for (const QJsonValue& Error : File.toObject()[QStringLiteral("errors")].toArray()) {
+      const QJsonObject E = Error.toObject();
+      const std::string Message = E[QStringLiteral("message")].toString().toLatin1().toStdString();
+      Result.Items.push_back(OneLine("Error [" + std::to_string(E[QStringLiteral("line")].toInt()) + ": " +
+                                     std::to_string(E[QStringLiteral("column")].toInt()) + "] " + Message)
+                                 .toStdString());
+    }
+    Result.Count = CountJson(File.toObject());
+    Files.push_back(Result);
+  }
+  return Files;
+}
+
+TEST_F(Workbench, StandardFilesScopeTheTextAndListOnlyItsOwnDiagnostics) {
+  const std::string Std = std::string(TORVANE_FIXTURES) + "/std-natives.j";
+  const std::string Map = std::string(TORVANE_FIXTURES) + "/std-map.j";
+  const auto Checker = RunChecker({Std, Map});
+  ASSERT_EQ(Checker.size(), 2u);
+  ASSERT_EQ(Checker[0].Count, 1u);
+
+  OpenCommandLine(*Form, {QString::fromStdString(Std), QString::fromStdString(Map)});
+  EXPECT_EQ(Form->StandardFiles(), QStringList{QString::fromStdString(Std)});
+  EXPECT_EQ(Form->windowTitle(), "std-map.j - Torvane");
+  std::vector<std::string> Expected = {"Standard file std-natives.j has 1 error"};
+  Expected.insert(Expected.end(), Checker[1].Items.begin(), Checker[1].Items.end());
+  EXPECT_EQ(ListItems(Form->Errors), Expected);
+  ExpectMarksExactly(*Form, Form->Document());
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+  EXPECT_FALSE(QSettings().contains(QStringLiteral("StandardFiles"))) << "the command line's are not remembered";
+
+  // The summary item goes nowhere on a double-click.
+  Sci(*Form, Sc::SCI_GOTOPOS, 5);
+  Form->Errors->setCurrentRow(0);
+  Form->ErrorsDblClick();
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETCURRENTPOS), 5);
+
+  // Without standard files the text is checked alone, as before.
+  Form->SetStandardFiles({}, false);
+  Parse();
+  EXPECT_EQ(ListItems(Form->Errors), RunChecker({Map})[0].Items);
+
+  // Chosen in the dialog, they are remembered; one that cannot be read is listed.
+  const QString Missing = QStringLiteral("/nonexistent/common.j");
+  EditStandardFiles = [&](QWidget*, QStringList& Files) {
+    EXPECT_TRUE(Files.isEmpty());
+    Files = {Missing, QString::fromStdString(Std)};
+    return true;
+  };
+  Form->StandardFilesAction->trigger();
+  EXPECT_EQ(QSettings().value(QStringLiteral("StandardFiles")).toStringList(), (QStringList{Missing, QString::fromStdString(Std)}));
+  Expected.insert(Expected.begin(), "Cannot read standard file \"/nonexistent/common.j\". No such file or directory");
+  EXPECT_EQ(ListItems(Form->Errors), Expected);
+  EXPECT_EQ(TJassForm().StandardFiles(), (QStringList{Missing, QString::fromStdString(Std)}));
+}
+
+// A real map after the real standard files: the same list as torvane-check's.
+TEST_F(Workbench, RealMapAfterTheStandardFilesListsWhatTheCheckerReports) {
+  const std::string Corpus = TORVANE_CORPUS;
+  if (!std::filesystem::exists(Corpus + "/maps/warcraftmaul.j")) GTEST_SKIP() << "no corpus at " << Corpus;
+  const std::vector<std::string> Paths = {Corpus + "/std/common.j", Corpus + "/std/Blizzard.j",
+                                          Corpus + "/maps/warcraftmaul.j"};
+  const auto Checker = RunChecker(Paths);
+  ASSERT_EQ(Checker.size(), 3u);
+  QStringList Arguments;
+  for (const std::string& Path : Paths) Arguments << QString::fromStdString(Path);
+  OpenCommandLine(*Form, Arguments);
+  std::vector<std::string> Expected;
+  for (size_t I = 0; I < 2; ++I)
+    if (Checker[I].Count)
+      Expected.push_back("Standard file " + std::filesystem::path(Paths[I]).filename().string() + " has " +
+                         std::to_string(Checker[I].Count) + (Checker[I].Count == 1 ? " error" : " errors"));
+  Expected.insert(Expected.end(), Checker[2].Items.begin(), Checker[2].Items.end());
+  ASSERT_FALSE(Checker[2].Items.empty());
+  EXPECT_EQ(ListItems(Form->Errors), Expected);
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+TEST(StandardFilesForm, ReordersAndRemovesFiles) {
+  TStandardFilesForm Form({QStringLiteral("a.j"), QStringLiteral("b.j"), QStringLiteral("c.j")});
+  EXPECT_EQ(Form.windowTitle(), "Standard files");
+  EXPECT_FALSE(Form.RemoveButton->isEnabled()) << "nothing chosen";
+  Form.List->setCurrentRow(2);
+  EXPECT_FALSE(Form.DownButton->isEnabled());
+  Form.UpButton->click();
+  EXPECT_EQ(Form.Files(), (QStringList{"a.j", "c.j", "b.j"}));
+  EXPECT_EQ(Form.List->currentRow(), 1);
+  Form.UpButton->click();
+  EXPECT_FALSE(Form.UpButton->isEnabled());
+  Form.DownButton->click();
+  Form.DownButton->click();
+  EXPECT_EQ(Form.Files(), (QStringList{"a.j", "b.j", "c.j"}));
+  Form.List->setCurrentRow(0);
+  Form.RemoveButton->click();
+  EXPECT_EQ(Form.Files(), (QStringList{"b.j", "c.j"}));
 }
 
 TEST(ToolTip, ShowHideAndTheHoverRectangle) {
@@ -447,14 +973,26 @@ TEST(ToolTip, ShowHideAndTheHoverRectangle) {
 // needs none.
 class QtApplication : public ::testing::Environment {
  public:
-  void SetUp() override { App = std::make_unique<QApplication>(Argc, Argv); }
-  void TearDown() override { App.reset(); }
+  void SetUp() override {
+    App = std::make_unique<QApplication>(Argc, Argv);
+    // Settings go to a folder of their own, never the user's.
+    QCoreApplication::setOrganizationName(QStringLiteral("TorvaneTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("WorkbenchTests"));
+    SettingsDir = std::filesystem::temp_directory_path() / ("torvane-settings-" + std::to_string(::getpid()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(SettingsDir.string()));
+  }
+  void TearDown() override {
+    App.reset();
+    std::error_code Ignored;
+    std::filesystem::remove_all(SettingsDir, Ignored);
+  }
 
  private:
   int Argc = 1;
   char Name[16] = "WorkbenchTests";
   char* Argv[2] = {Name, nullptr};
   std::unique_ptr<QApplication> App;
+  std::filesystem::path SettingsDir;
 };
 
 }  // namespace
