@@ -1,6 +1,7 @@
 // Latency of torvane-lsp as an editor sees it: from a didChange of a large map
 // script, checked after the standard files, to the publishDiagnostics of that
 // version. Each repetition is one edit; the median is the figure to read.
+// The counter server_cpu_ms is the CPU time the server spent on the edit.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -38,6 +39,19 @@ TSession* Session() {
   return Current.get();
 }
 
+// CPU time the server's threads have used so far, in seconds (0 when the
+// system does not tell).
+double ServerCpuSeconds(pid_t Pid) {
+  double Total = 0;
+  std::error_code Error;
+  for (const auto& Task : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/task", Error)) {
+    std::ifstream In(Task.path() / "schedstat");
+    unsigned long long Nanoseconds = 0;
+    if (In >> Nanoseconds) Total += double(Nanoseconds) / 1e9;
+  }
+  return Total;
+}
+
 json Position(int64_t Line, int64_t Character) { return {{"line", Line}, {"character", Character}}; }
 
 // Edit: true types a space at the start of line 2 or takes it away again (an
@@ -60,12 +74,15 @@ void Edit(benchmark::State& State, bool Incremental) {
     }
     json Params = {{"textDocument", {{"uri", S->Uri}, {"version", Version}}},
                    {"contentChanges", json::array({Change})}};
+    double CpuBefore = ServerCpuSeconds(S->Server.Pid());
     auto Start = std::chrono::steady_clock::now();
     S->Server.Notify("textDocument/didChange", Params);
     json Diagnostics = S->Server.Diagnostics(S->Uri, Version);
     auto Stop = std::chrono::steady_clock::now();
     State.SetIterationTime(std::chrono::duration<double>(Stop - Start).count());
     State.counters["diagnostics"] = double(Diagnostics.size());
+    // The server's own work, which a busy machine does not stretch.
+    State.counters["server_cpu_ms"] = (ServerCpuSeconds(S->Server.Pid()) - CpuBefore) * 1e3;
   }
   State.SetLabel(Map + std::string(" after common.j and Blizzard.j"));
 }

@@ -220,6 +220,7 @@ class TLspServer {
   }
 
   int Status() const { return FStatus; }
+  pid_t Pid() const { return FPid; }
   std::string Errors() const { return ReadBytes(FScratch / "stderr"); }
 
  private:
