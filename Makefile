@@ -2,8 +2,8 @@
 # Both install the Debian packages they need, then build in build/ (Release)
 # and, for the tests, in build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
 
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
-  qt6-base-dev libqscintilla2-qt6-dev locales
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev neovim \
+  python3-jsonschema qt6-base-dev libqscintilla2-qt6-dev locales
 # Only `make fuzz` needs clang with libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS := -j2
@@ -13,7 +13,7 @@ BUILD_ASAN := build-asan
 BUILD_FUZZ := build-fuzz
 FUZZ_SECONDS := 600
 
-.PHONY: test run bench deps release asan fuzz clean
+.PHONY: test run bench deps release asan fuzz clean vscode
 
 test: release asan
 	cd $(BUILD) && ctest --output-on-failure $(JOBS)
@@ -37,6 +37,7 @@ run: release
 bench: release
 	@if [ -x $(BUILD)/bench/torvane-bench ]; then $(BUILD)/bench/torvane-bench; \
 	else echo "No benchmark in this build ($(BUILD)/bench/torvane-bench does not exist)."; fi
+	@if [ -x $(BUILD)/bench/torvane-lsp-latency ]; then $(BUILD)/bench/torvane-lsp-latency; fi
 
 # Runs the fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=1800). New
 # inputs stay in build-fuzz/corpus, failing ones go to build-fuzz/artifacts.
@@ -73,6 +74,13 @@ release: deps
 asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON -DTORVANE_BENCH=OFF
 	cmake --build $(BUILD_ASAN) $(JOBS)
+
+# The VS Code extension (needs Node.js 20 and npm, which make test does not):
+# its grammar tests, then editors/vscode/torvane-VERSION.vsix.
+vscode:
+	@command -v npm >/dev/null || { echo "npm is needed for the VS Code extension (Node.js 20 or later)." >&2; exit 1; }
+	cd editors/vscode && npm ci && npm run build && npm test && \
+	  npx @vscode/vsce package --allow-missing-repository --skip-license
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

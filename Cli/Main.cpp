@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "Blocks.h"
 #include "Output.h"
 #include "Scanner.h"
+#include "Sarif.h"
 #include "Scopes.h"
 #include "Source.h"
 
@@ -29,7 +31,7 @@ constexpr int ExitErrors = 1;
 constexpr int ExitTrouble = 2;
 
 const char Usage[] =
-    "Usage: torvane-check [--format=text|json] [--] FILE...\n"
+    "Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n"
     "Checks JASS scripts. The files are checked in order in one global scope, so a\n"
     "map script follows the scripts whose declarations it uses:\n"
     "  torvane-check common.j Blizzard.j war3map.j\n"
@@ -38,6 +40,7 @@ const char Usage[] =
     "Options:\n"
     "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
     "  --format=json     one JSON document with every file's problems\n"
+    "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
@@ -54,6 +57,7 @@ constexpr size_t CheckStackSize = size_t(64) << 20;
 
 struct TOptions {
   bool Json = false;
+  bool Sarif = false;
   uint64_t MaxSize = MaxSourceSize;
   std::vector<std::string> Files;
 };
@@ -84,8 +88,9 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
     } else if (Arg == "--version") {
       std::printf("torvane-check %s\n", TORVANE_VERSION);
       return ExitClean;
-    } else if (Arg == "--format=text" || Arg == "--format=json") {
+    } else if (Arg == "--format=text" || Arg == "--format=json" || Arg == "--format=sarif") {
       Options.Json = Arg == "--format=json";
+      Options.Sarif = Arg == "--format=sarif";
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
                ParseSize(Arg.substr(std::strlen("--max-size=")), Options.MaxSize)) {
     } else {
@@ -103,6 +108,11 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
 }
 
 std::unique_ptr<TReportWriter> MakeWriter(const TOptions& Options, TSink& Out) {
+  if (Options.Sarif) {
+    std::error_code NoDirectory;
+    return std::make_unique<TSarifWriter>(Out, TORVANE_VERSION,
+                                          std::filesystem::current_path(NoDirectory).string());
+  }
   if (Options.Json) return std::make_unique<TJsonWriter>(Out);
   return std::make_unique<TTextWriter>(Out);
 }

@@ -221,7 +221,7 @@ TEST_F(CliTest, ExitStatusAndUsageErrors) {
 TEST_F(CliTest, HelpAndVersion) {
   TRun Help = Run({"--help"});
   EXPECT_EQ(Help.Status, 0);
-  EXPECT_EQ(Help.Out.rfind("Usage: torvane-check [--format=text|json] [--] FILE...\n", 0), 0u);
+  EXPECT_EQ(Help.Out.rfind("Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n", 0), 0u);
   TRun Version = Run({"--version", "nosuch.j"});
   EXPECT_EQ(Version.Status, 0);
   EXPECT_EQ(Version.Out, "torvane-check " TORVANE_VERSION "\n");

@@ -1,0 +1,206 @@
+#include "Sarif.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+
+namespace torvane::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const ShortDescriptions[ErrorTypeCount] = {
+    "Invalid characters",
+    "Identifier beginning with a numeral",
+    "Expected token",
+    "Unexpected token",
+    "Child document has errors",
+    "Name declared twice",
+    "Name of the wrong kind",
+    "Undeclared identifier",
+    "Constant without a value",
+    "Unexpected identifier",
+    "Wrong number of arguments",
+    "Return that does not match the function",
+    "Comparison with a single equals sign",
+    "exitwhen outside a loop",
+    "Invalid real number",
+    "Invalid hexadecimal number",
+    "Invalid octal number",
+    "Unterminated raw id",
+    "Raw id of the wrong length",
+    "Unterminated string",
+    "Invalid escape in a string",
+    "Local declaration after statements",
+    "Arithmetic on a type without it",
+    "Type cannot be converted",
+    "Logic operation on a non-boolean",
+    "Variable used in its own declaration",
+    "Uninitialised variable",
+    "Variable that is not constant",
+    "User function in a global's value",
+    "Array variable with an initial value",
+    "Function that is not constant in a constant function",
+    "Assignment to a constant",
+    "Assignment to a variable in a constant function",
+    "Variable is not an array",
+    "Array used without an index",
+    "Array of code",
+    "Constant local variable",
+    "Function with parameters passed as code",
+    "Recursive call in a local declaration",
+    "Function call without a parameter list",
+    "Nesting too deep",
+};
+
+int64_t Distance(const char* From, const char* To) {
+  return int64_t(reinterpret_cast<intptr_t>(To) - reinterpret_cast<intptr_t>(From));
+}
+
+void AppendField(std::string& Out, const char* Name, int64_t Value) {
+  Out += ", \"";
+  Out += Name;
+  Out += "\": ";
+  Out += std::to_string(Value);
+}
+
+std::string EscapeUri(const std::string& Path) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string Out;
+  for (char C : Path) {
+    auto Byte = static_cast<unsigned char>(C);
+    if ((Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z') ||
+        (Byte >= '0' && Byte <= '9') || C == '-' || C == '.' || C == '_' || C == '~' ||
+        C == '/') {
+      Out += C;
+    } else {
+      Out += '%';
+      Out += Hex[Byte >> 4];
+      Out += Hex[Byte & 15];
+    }
+  }
+  return Out;
+}
+
+}  // namespace
+
+std::string ArtifactUri(const std::string& Path, const std::string& WorkingDirectory,
+                        bool& Relative) {
+  fs::path P = fs::path(Path).lexically_normal();
+  if (P.is_absolute() && !WorkingDirectory.empty()) {
+    fs::path Inside = P.lexically_relative(fs::path(WorkingDirectory).lexically_normal());
+    if (!Inside.empty() && *Inside.begin() != "..") P = Inside;
+  }
+  Relative = P.is_relative();
+  return Relative ? EscapeUri(P.generic_string()) : "file://" + EscapeUri(P.generic_string());
+}
+
+TSarifWriter::TSarifWriter(TSink& Sink, std::string Version, std::string WorkingDirectory)
+    : TReportWriter(Sink), FVersion(std::move(Version)), FWorkingDirectory(std::move(WorkingDirectory)) {
+  std::fill(std::begin(FRuleIndex), std::end(FRuleIndex), -1);
+}
+
+void TSarifWriter::BeginReport() {
+  FSink.Write(
+      "{\"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\", \"version\": \"2.1.0\", "
+      "\"runs\": [{\"columnKind\": \"unicodeCodePoints\", \"results\": [");
+}
+
+void TSarifWriter::BeginFile(const std::string& Path) {
+  FUri = ArtifactUri(Path, FWorkingDirectory, FRelative);
+  FRoot = nullptr;
+  FDepth = 0;
+}
+
+void TSarifWriter::SeeRoot(const TDocumentInfo* Root) {
+  if (FRoot == Root) return;
+  FRoot = Root;
+  FLineStarts.assign(1, 0);
+  for (const char* P = Root->Input; *P; ++P) {
+    if (*P == '\r' && P[1] == '\n') ++P;
+    if (*P == '\n' || *P == '\r') FLineStarts.push_back(uint64_t(P + 1 - Root->Input));
+  }
+}
+
+void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64_t Offset,
+                             uint64_t Length) {
+  if (FRuleIndex[Kind] < 0) {
+    FRuleIndex[Kind] = int(FRules.size());
+    FRules.push_back(Kind);
+  }
+  // Lines and columns from the offsets, so that they always agree: a region
+  // may run over line breaks (a string literal may hold some).
+  auto At = [&](uint64_t Where) {
+    size_t Line = size_t(std::upper_bound(FLineStarts.begin(), FLineStarts.end(), Where) -
+                         FLineStarts.begin());
+    return std::make_pair(uint64_t(Line), Where - FLineStarts[Line - 1] + 1);
+  };
+  auto [StartLine, StartColumn] = At(Offset);
+  auto [EndLine, EndColumn] = At(Offset + Length);
+  FItem = FAnyResult ? ",\n    " : "\n    ";
+  FAnyResult = true;
+  FItem += "{\"ruleId\": ";
+  AppendJsonString(FItem, ErrorTypeNames[Kind]);
+  AppendField(FItem, "ruleIndex", FRuleIndex[Kind]);
+  FItem += ", \"level\": \"error\", \"message\": {\"text\": ";
+  AppendJsonString(FItem, Message);
+  FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+  AppendJsonString(FItem, FUri);
+  if (FRelative) FItem += ", \"uriBaseId\": \"%SRCROOT%\"";
+  FItem += "}, \"region\": {\"startLine\": ";
+  FItem += std::to_string(StartLine);
+  AppendField(FItem, "startColumn", int64_t(StartColumn));
+  AppendField(FItem, "endLine", int64_t(EndLine));
+  AppendField(FItem, "endColumn", int64_t(EndColumn));
+  AppendField(FItem, "byteOffset", int64_t(Offset));
+  AppendField(FItem, "byteLength", int64_t(Length));
+  FItem += "}}}]}";
+  FSink.Write(FItem);
+}
+
+void TSarifWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
+  if (FDepth == 0) {
+    SeeRoot(Document);
+    AddResult(E->ErrorType, E->ToString(), uint64_t(Distance(Document->Input, E->Start)),
+              E->Length);
+    return;
+  }
+  std::string Message = "in " + Document->Name + " at " + std::to_string(uint64_t(E->Line) + 1) +
+                        ":" + std::to_string(Distance(E->LineStart, E->Start) + 1) + ": " +
+                        E->ToString();
+  AddResult(E->ErrorType, Message, FDirectiveOffset, FDirectiveLength);
+}
+
+void TSarifWriter::BeginChild(const TDocumentInfo* Child) {
+  if (FDepth++ > 0) return;
+  SeeRoot(Child->Owner);
+  FDirectiveOffset = uint64_t(Distance(Child->Owner->Input, Child->Start));
+  FDirectiveLength = uint64_t(Distance(Child->Start, Child->Stop));
+}
+
+void TSarifWriter::EndChild() { --FDepth; }
+
+void TSarifWriter::EndReport() {
+  std::string Out = FAnyResult ? "\n  ],\n  " : "],\n  ";
+  Out += "\"tool\": {\"driver\": {\"name\": \"torvane\", \"version\": ";
+  AppendJsonString(Out, FVersion);
+  Out += ", \"rules\": [";
+  for (size_t I = 0; I < FRules.size(); ++I) {
+    Out += I ? ",\n    " : "\n    ";
+    Out += "{\"id\": ";
+    AppendJsonString(Out, ErrorTypeNames[FRules[I]]);
+    Out += ", \"shortDescription\": {\"text\": ";
+    AppendJsonString(Out, ShortDescriptions[FRules[I]]);
+    Out += "}, \"defaultConfiguration\": {\"level\": \"error\"}}";
+  }
+  Out += FRules.empty() ? "]}}" : "\n  ]}}";
+  std::string Base = FWorkingDirectory;
+  if (Base.empty() || Base.back() != '/') Base += '/';
+  Out += ",\n  \"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": ";
+  AppendJsonString(Out, "file://" + EscapeUri(Base));
+  Out += "}}}]}\n";
+  FSink.Write(Out);
+}
+
+}  // namespace torvane::cli

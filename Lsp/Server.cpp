@@ -1,0 +1,317 @@
+#include "Server.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace torvane::lsp {
+
+namespace {
+
+std::optional<std::vector<std::string>> StringList(const json& Object, const char* Key) {
+  if (!Object.is_object() || !Object.contains(Key)) return std::nullopt;
+  const json& Value = Object[Key];
+  if (!Value.is_array()) throw std::invalid_argument(std::string(Key) + " is not a list");
+  std::vector<std::string> List;
+  for (const json& Item : Value) {
+    if (!Item.is_string()) throw std::invalid_argument(std::string(Key) + " holds a non-string");
+    List.push_back(Item.get<std::string>());
+  }
+  return List;
+}
+
+bool Offers(const json& Capabilities, std::initializer_list<const char*> Path, const char* Name) {
+  const json* At = &Capabilities;
+  for (const char* Key : Path) {
+    if (!At->is_object() || !At->contains(Key)) return false;
+    At = &(*At)[Key];
+  }
+  if (!At->is_array()) return false;
+  for (const json& Item : *At)
+    if (Item.is_string() && Item.get<std::string>() == Name) return true;
+  return false;
+}
+
+const json& Field(const json& Object, const char* Key) {
+  if (!Object.is_object()) throw std::invalid_argument("params is not an object");
+  return Object.at(Key);
+}
+
+const std::string& StringField(const json& Object, const char* Key) {
+  const json& Value = Field(Object, Key);
+  if (!Value.is_string()) throw std::invalid_argument(std::string(Key) + " is not a string");
+  return Value.get_ref<const std::string&>();
+}
+
+int64_t VersionField(const json& Object) {
+  if (!Object.contains("version") || Object["version"].is_null()) return 0;
+  const json& Value = Object["version"];
+  if (!Value.is_number_integer()) throw std::invalid_argument("version is not an integer");
+  return Value.get<int64_t>();
+}
+
+}  // namespace
+
+void Log(const std::string& Line) {
+  std::fprintf(stderr, "torvane-lsp: %s\n", Line.c_str());
+  std::fflush(stderr);
+}
+
+TServer::TServer(TMessageWriter& Out) : FOut(Out), FWorkspace(Log) {}
+
+void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
+
+void TServer::HandleParseError(const std::string& Problem) {
+  Log("message is not valid JSON: " + Problem);
+  Send(ErrorResponse(nullptr, ParseError, "Parse error: " + Problem));
+}
+
+void TServer::Handle(const json& Message) {
+  if (!Message.is_object()) {
+    Log("message is not a JSON object");
+    Send(ErrorResponse(nullptr, InvalidRequest, "A message must be a JSON object"));
+    return;
+  }
+  bool HasId = Message.contains("id");
+  json Id = HasId ? Message["id"] : json(nullptr);
+  bool IdValid = Id.is_number_integer() || Id.is_string();
+  auto Method = Message.find("method");
+  if (Method == Message.end()) {
+    if (!HasId) {
+      Log("message has neither method nor id");
+      Send(ErrorResponse(nullptr, InvalidRequest, "A message needs a method"));
+    }
+    return;  // a response to a request this server never sends
+  }
+  if (!Method->is_string() || (HasId && !IdValid)) {
+    Log("malformed request: method or id of the wrong type");
+    Send(ErrorResponse(IdValid ? Id : json(nullptr), InvalidRequest,
+                       "The method must be a string and the id an integer or a string"));
+    return;
+  }
+  std::string Name = Method->get<std::string>();
+  static const json NoParams;
+  auto Found = Message.find("params");
+  const json& Params = Found == Message.end() ? NoParams : *Found;
+  try {
+    if (HasId)
+      HandleRequest(Id, Name, Params);
+    else
+      HandleNotification(Name, Params);
+  } catch (const std::exception& Error) {
+    Log(Name + ": invalid params: " + Error.what());
+    if (HasId) Send(ErrorResponse(Id, InvalidParams, Error.what()));
+  }
+}
+
+void TServer::HandleRequest(const json& Id, const std::string& Method, const json& Params) {
+  if (Method == "initialize") {
+    if (FInitialized) {
+      Send(ErrorResponse(Id, InvalidRequest, "initialize was already received"));
+      return;
+    }
+    Send(Response(Id, Initialize(Params)));
+    return;
+  }
+  if (!FInitialized) {
+    Log(Method + " before initialize");
+    Send(ErrorResponse(Id, ServerNotInitialized, "The server is not initialized"));
+    return;
+  }
+  if (FShutdown) {
+    Log(Method + " after shutdown");
+    Send(ErrorResponse(Id, InvalidRequest, "The server is shutting down"));
+    return;
+  }
+  if (Method == "shutdown") {
+    FShutdown = true;
+    Send(Response(Id, nullptr));
+  } else if (Method == "textDocument/hover") {
+    Send(Response(Id, Hover(Params)));
+  } else {
+    Log("unknown request " + Method);
+    Send(ErrorResponse(Id, MethodNotFound, "Unknown method " + Method));
+  }
+}
+
+void TServer::HandleNotification(const std::string& Method, const json& Params) {
+  if (Method == "exit") {
+    FExit = true;
+    return;
+  }
+  if (!FInitialized || FShutdown) return;
+  if (Method == "textDocument/didOpen")
+    DidOpen(Params);
+  else if (Method == "textDocument/didChange")
+    DidChange(Params);
+  else if (Method == "textDocument/didSave")
+    DidSave(Params);
+  else if (Method == "textDocument/didClose")
+    DidClose(Params);
+  else if (Method == "workspace/didChangeConfiguration")
+    DidChangeConfiguration(Params);
+  // Anything else ("initialized", "$/cancelRequest", ...) needs no action.
+}
+
+json TServer::Initialize(const json& Params) {
+  json Capabilities = Params.is_object() && Params.contains("capabilities")
+                          ? Params["capabilities"]
+                          : json::object();
+  // "offsetEncoding" is the older form of the same offer, which some clients still send.
+  bool OldForm = Capabilities.is_object() && Capabilities.contains("offsetEncoding");
+  if (Offers(Capabilities, {"general", "positionEncodings"}, "utf-8") ||
+      Offers(Capabilities, {"offsetEncoding"}, "utf-8"))
+    FEncoding = TPositionEncoding::Utf8;
+  else
+    FEncoding = TPositionEncoding::Utf16;
+
+  std::string Root;
+  if (Params.is_object()) {
+    if (Params.contains("workspaceFolders") && Params["workspaceFolders"].is_array() &&
+        !Params["workspaceFolders"].empty() && Params["workspaceFolders"][0].is_object() &&
+        Params["workspaceFolders"][0].contains("uri") &&
+        Params["workspaceFolders"][0]["uri"].is_string())
+      Root = PathFromUri(Params["workspaceFolders"][0]["uri"].get<std::string>());
+    else if (Params.contains("rootUri") && Params["rootUri"].is_string())
+      Root = PathFromUri(Params["rootUri"].get<std::string>());
+    else if (Params.contains("rootPath") && Params["rootPath"].is_string())
+      Root = Params["rootPath"].get<std::string>();
+  }
+  FWorkspace.SetRoot(Root);
+  if (Params.is_object() && Params.contains("initializationOptions")) {
+    try {
+      FWorkspace.SetInitialStandardFiles(
+          StringList(Params["initializationOptions"], "standardFiles"));
+    } catch (const std::exception& Error) {
+      Log(std::string("initializationOptions ignored: ") + Error.what());
+    }
+  }
+  FInitialized = true;
+
+  json Result = {
+      {"capabilities",
+       {{"positionEncoding", EncodingName(FEncoding)},
+        {"textDocumentSync",
+         {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+        {"hoverProvider", true}}},
+      {"serverInfo", {{"name", "torvane-lsp"}, {"version", TORVANE_VERSION}}}};
+  if (OldForm) Result["offsetEncoding"] = EncodingName(FEncoding);
+  return Result;
+}
+
+void TServer::DidOpen(const json& Params) {
+  const json& Item = Field(Params, "textDocument");
+  std::string Uri = StringField(Item, "uri");
+  const std::string& Text = StringField(Item, "text");
+  TOpenDocument& Document = FWorkspace.Open(Uri, VersionField(Item));
+  Document.Text.Assign(Text);
+}
+
+void TServer::DidChange(const json& Params) {
+  const json& Item = Field(Params, "textDocument");
+  std::string Uri = StringField(Item, "uri");
+  TOpenDocument* Document = FWorkspace.Find(Uri);
+  if (!Document) {
+    Log("didChange of a document that is not open: " + Uri);
+    return;
+  }
+  const json& Changes = Field(Params, "contentChanges");
+  if (!Changes.is_array()) throw std::invalid_argument("contentChanges is not a list");
+  for (const json& Change : Changes) {
+    const std::string& Text = StringField(Change, "text");
+    if (!Change.contains("range")) {
+      Document->Text.Assign(Text);
+      continue;
+    }
+    const json& Range = Change["range"];
+    TPosition Start = PositionFromJson(Field(Range, "start"));
+    TPosition End = PositionFromJson(Field(Range, "end"));
+    size_t From = 0, To = 0;
+    bool Inside = Document->Text.OffsetOf(Start, FEncoding, From);
+    Inside = Document->Text.OffsetOf(End, FEncoding, To) && Inside;
+    if (!Inside) Log("didChange range outside the text of " + Uri + ": clamped to it");
+    if (To < From) std::swap(From, To);
+    Document->Text.Replace(From, To, Text);
+  }
+  Document->Version = VersionField(Item);
+  Document->Dirty = true;
+}
+
+void TServer::DidSave(const json& Params) {
+  std::string Uri = StringField(Field(Params, "textDocument"), "uri");
+  // A saved standard file changes what every other document is checked against.
+  if (FWorkspace.IsStandardFile(PathFromUri(Uri))) FWorkspace.MarkAllDirty();
+}
+
+void TServer::DidClose(const json& Params) {
+  std::string Uri = StringField(Field(Params, "textDocument"), "uri");
+  if (!FWorkspace.Find(Uri)) {
+    Log("didClose of a document that is not open: " + Uri);
+    return;
+  }
+  FWorkspace.Close(Uri);
+  Send(Notification("textDocument/publishDiagnostics",
+                    {{"uri", Uri}, {"diagnostics", json::array()}}));
+}
+
+void TServer::DidChangeConfiguration(const json& Params) {
+  if (!Params.is_object() || !Params.contains("settings")) return;
+  const json& Settings = Params["settings"];
+  if (!Settings.is_object() || !Settings.contains("torvane")) return;
+  FWorkspace.SetConfiguredStandardFiles(StringList(Settings["torvane"], "standardFiles"));
+}
+
+json TServer::Hover(const json& Params) {
+  std::string Uri = StringField(Field(Params, "textDocument"), "uri");
+  TPosition Position = PositionFromJson(Field(Params, "position"));
+  TOpenDocument* Document = FWorkspace.Find(Uri);
+  if (!Document) {
+    Log("hover in a document that is not open: " + Uri);
+    return nullptr;
+  }
+  if (Document->Dirty) {
+    FWorkspace.Check(*Document);
+    Publish(*Document);
+  }
+  size_t Offset = 0;
+  if (!Document->Text.OffsetOf(Position, FEncoding, Offset)) return nullptr;
+  std::string Text;
+  const TFoundProblem* First = nullptr;
+  for (const TFoundProblem& Problem : Document->Problems) {
+    bool Over = Problem.Length ? Offset >= Problem.Offset && Offset < Problem.Offset + Problem.Length
+                               : Offset == Problem.Offset;
+    if (!Over) continue;
+    if (!First) First = &Problem;
+    if (!Text.empty()) Text += '\n';
+    Text += Latin1ToUtf8(Problem.Message);
+  }
+  if (!First) return nullptr;
+  return {{"contents", {{"kind", "plaintext"}, {"value", Text}}},
+          {"range",
+           {{"start", ToJson(Document->Text.PositionOf(First->Offset, FEncoding))},
+            {"end", ToJson(Document->Text.PositionOf(First->Offset + First->Length, FEncoding))}}}};
+}
+
+void TServer::Publish(TOpenDocument& Document) {
+  json Diagnostics = json::array();
+  for (const TFoundProblem& Problem : Document.Problems) {
+    TPosition Start = Document.Text.PositionOf(Problem.Offset, FEncoding);
+    TPosition End = Document.Text.PositionOf(Problem.Offset + Problem.Length, FEncoding);
+    Diagnostics.push_back({{"range", {{"start", ToJson(Start)}, {"end", ToJson(End)}}},
+                           {"severity", 1},
+                           {"source", "torvane"},
+                           {"code", Problem.Kind},
+                           {"message", Latin1ToUtf8(Problem.Message)}});
+  }
+  Send(Notification("textDocument/publishDiagnostics", {{"uri", Document.Uri},
+                                                        {"version", Document.Version},
+                                                        {"diagnostics", std::move(Diagnostics)}}));
+}
+
+void TServer::CheckChanged() {
+  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) {
+    FWorkspace.Check(*Document);
+    Publish(*Document);
+  }
+}
+
+}  // namespace torvane::lsp

@@ -1,0 +1,71 @@
+// The text of an open document: the bytes the checker reads, and the way
+// back to the positions a client counts in.
+//
+// A client sends Unicode text. Each character U+0000 to U+00FF becomes the
+// one byte of the same value, so a script whose bytes a client shows as
+// Latin-1 characters is checked byte for byte as it is on disk. A character
+// above U+00FF becomes its UTF-8 bytes (all of them 0x80 or above: invalid
+// characters outside strings and comments, as in a UTF-8 file), and the
+// positions of those bytes are remembered so that columns can be counted
+// back in the client's units.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane::lsp {
+
+enum class TPositionEncoding { Utf8, Utf16, Utf32 };
+
+const char* EncodingName(TPositionEncoding Encoding);
+
+struct TPosition {
+  uint64_t Line = 0;
+  uint64_t Character = 0;
+
+  bool operator==(const TPosition&) const = default;
+};
+
+class TDocumentText {
+ public:
+  // Text is UTF-8, as a JSON string decodes.
+  void Assign(std::string_view Text);
+  // Replaces the bytes [From, To) by Text.
+  void Replace(size_t From, size_t To, std::string_view Text);
+
+  // NUL-terminated through c_str().
+  const std::string& Bytes() const { return FBytes; }
+
+  // The byte offset of a client position. A position past the end of its
+  // line or of the text is clamped to that end, and false is returned.
+  bool OffsetOf(TPosition Position, TPositionEncoding Encoding, size_t& Offset) const;
+  // The client position of a byte offset (at most the size of the text).
+  // Fastest when called with increasing offsets.
+  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding) const;
+
+ private:
+  void IndexLines() const;
+
+  std::string FBytes;
+  std::vector<size_t> FWide;  // sorted offsets of characters above U+00FF
+  mutable std::vector<size_t> FLineStarts;
+  mutable bool FLinesIndexed = false;
+  // Where the last PositionOf stopped, to go on from there.
+  struct TCursor {
+    size_t Line = SIZE_MAX;
+    size_t Offset = 0;
+    uint64_t Units = 0;
+    size_t Wide = 0;  // index into FWide of the first character at or after Offset
+    TPositionEncoding Encoding = TPositionEncoding::Utf16;
+  };
+  mutable TCursor FCursor;
+};
+
+// Bytes 0x80 to 0xFF as the characters U+0080 to U+00FF, in UTF-8: how the
+// checker's messages, which quote the text, are shown.
+std::string Latin1ToUtf8(std::string_view Bytes);
+
+}  // namespace torvane::lsp

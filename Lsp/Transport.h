@@ -1,0 +1,58 @@
+// Messages framed by a "Content-Length" header, as language clients send
+// them over a pipe.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+namespace torvane::lsp {
+
+// Reads framed messages from a file descriptor, one at a time.
+class TMessageReader {
+ public:
+  enum class TResult {
+    Message,       // Body holds one message
+    FramingError,  // a header block was malformed; Problem says how; reading may go on
+    End,           // the input ended between messages
+    Truncated,     // the input ended inside a message
+  };
+
+  // Bodies longer than this are skipped and reported as a framing error.
+  static constexpr size_t MaxBodySize = size_t(512) << 20;
+  // A header line longer than this is malformed.
+  static constexpr size_t MaxHeaderLine = 4096;
+
+  explicit TMessageReader(int Fd) : FFd(Fd) {}
+  TResult Read(std::string& Body, std::string& Problem);
+
+ private:
+  // Reads more input into FBuffer; false at the end of the input.
+  bool Fill();
+  // The next header line without its line break, false at the end of the input.
+  // Overlong lines are cut and flagged in Overlong.
+  bool ReadLine(std::string& Line, bool& Overlong);
+  // Moves Count bytes of the body into Body (or drops them when Body is
+  // nullptr); false when the input ends first.
+  bool ReadBody(size_t Count, std::string* Body);
+
+  int FFd;
+  std::string FBuffer;
+  size_t FPos = 0;
+  std::string FPending;  // a header line to read again
+  bool FHavePending = false;
+};
+
+// Writes framed messages to a file descriptor; one writer at a time.
+class TMessageWriter {
+ public:
+  explicit TMessageWriter(int Fd) : FFd(Fd) {}
+  // False when the output is closed or failed.
+  bool Write(const std::string& Body);
+
+ private:
+  int FFd;
+  std::mutex FMutex;
+};
+
+}  // namespace torvane::lsp

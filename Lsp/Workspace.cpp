@@ -1,0 +1,203 @@
+#include "Workspace.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace torvane::lsp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string Text) {
+  for (char& C : Text)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  return Text;
+}
+
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// Entries of Folder in name order; nothing when it cannot be listed.
+std::vector<fs::directory_entry> Entries(const fs::path& Folder) {
+  std::vector<fs::directory_entry> Result;
+  std::error_code Error;
+  fs::directory_iterator It(Folder, Error), End;
+  for (; !Error && It != End; It.increment(Error)) Result.push_back(*It);
+  std::sort(Result.begin(), Result.end(),
+            [](const auto& A, const auto& B) { return A.path().filename() < B.path().filename(); });
+  return Result;
+}
+
+std::string Normal(const std::string& Path) {
+  std::error_code Error;
+  fs::path Result = fs::weakly_canonical(fs::path(Path), Error);
+  return Error ? fs::path(Path).lexically_normal().string() : Result.string();
+}
+
+}  // namespace
+
+std::string PathFromUri(const std::string& Uri) {
+  static const std::string Scheme = "file://";
+  if (Uri.size() < Scheme.size() || Lower(Uri.substr(0, Scheme.size())) != Scheme) return "";
+  std::string Rest = Uri.substr(Scheme.size());
+  size_t Slash = Rest.find('/');
+  if (Slash == std::string::npos) return "";
+  std::string Host = Lower(Rest.substr(0, Slash));
+  if (!Host.empty() && Host != "localhost") return "";
+  std::string Path;
+  for (size_t I = Slash; I < Rest.size(); ++I) {
+    if (Rest[I] == '%' && I + 2 < Rest.size() && HexValue(Rest[I + 1]) >= 0 &&
+        HexValue(Rest[I + 2]) >= 0) {
+      Path += char(HexValue(Rest[I + 1]) * 16 + HexValue(Rest[I + 2]));
+      I += 2;
+    } else if (Rest[I] == '?' || Rest[I] == '#') {
+      break;
+    } else {
+      Path += Rest[I];
+    }
+  }
+  if (Path.find('\0') != std::string::npos) return "";
+  return Path;
+}
+
+std::vector<std::string> FindStandardFiles(const std::string& Folder) {
+  std::vector<std::string> Found;
+  if (Folder.empty()) return Found;
+  auto Top = Entries(Folder);
+  for (const char* Name : {"common.j", "blizzard.j"}) {
+    auto Matches = [&](const fs::directory_entry& Entry) {
+      std::error_code Error;
+      return Lower(Entry.path().filename().string()) == Name && Entry.is_regular_file(Error);
+    };
+    auto Hit = std::find_if(Top.begin(), Top.end(), Matches);
+    if (Hit != Top.end()) {
+      Found.push_back(Hit->path().string());
+      continue;
+    }
+    for (const auto& Entry : Top) {
+      std::error_code Error;
+      if (!Entry.is_directory(Error)) continue;
+      auto Inner = Entries(Entry.path());
+      auto InnerHit = std::find_if(Inner.begin(), Inner.end(), Matches);
+      if (InnerHit != Inner.end()) {
+        Found.push_back(InnerHit->path().string());
+        break;
+      }
+    }
+  }
+  return Found;
+}
+
+void TWorkspace::SetRoot(const std::string& Path) {
+  FRoot = Path;
+  ChooseStandardFiles();
+}
+
+void TWorkspace::SetInitialStandardFiles(std::optional<std::vector<std::string>> Files) {
+  FInitial = std::move(Files);
+  ChooseStandardFiles();
+}
+
+void TWorkspace::SetConfiguredStandardFiles(std::optional<std::vector<std::string>> Files) {
+  FConfigured = std::move(Files);
+  ChooseStandardFiles();
+}
+
+std::string TWorkspace::Absolute(const std::string& Path) const {
+  fs::path P(Path);
+  if (P.is_relative() && !FRoot.empty()) P = fs::path(FRoot) / P;
+  return Normal(P.string());
+}
+
+void TWorkspace::ChooseStandardFiles() {
+  std::vector<std::string> Chosen;
+  if (FConfigured && !FConfigured->empty())
+    Chosen = *FConfigured;
+  else if (FInitial && !FInitial->empty())
+    Chosen = *FInitial;
+  else
+    Chosen = FindStandardFiles(FRoot);
+  FStandard.clear();
+  for (const std::string& Path : Chosen) FStandard.push_back(Absolute(Path));
+  FTexts.clear();
+  MarkAllDirty();
+}
+
+bool TWorkspace::IsStandardFile(const std::string& Path) const {
+  if (Path.empty()) return false;
+  return std::find(FStandard.begin(), FStandard.end(), Normal(Path)) != FStandard.end();
+}
+
+TOpenDocument& TWorkspace::Open(const std::string& Uri, int64_t Version) {
+  TOpenDocument& Document = FDocuments[Uri];
+  Document.Uri = Uri;
+  Document.Path = PathFromUri(Uri);
+  Document.Version = Version;
+  Document.Dirty = true;
+  Document.Problems.clear();
+  return Document;
+}
+
+TOpenDocument* TWorkspace::Find(const std::string& Uri) {
+  auto It = FDocuments.find(Uri);
+  return It == FDocuments.end() ? nullptr : &It->second;
+}
+
+void TWorkspace::Close(const std::string& Uri) { FDocuments.erase(Uri); }
+
+void TWorkspace::MarkAllDirty() {
+  for (auto& [Uri, Document] : FDocuments) Document.Dirty = true;
+}
+
+std::vector<TOpenDocument*> TWorkspace::DirtyDocuments() {
+  std::vector<TOpenDocument*> Result;
+  for (auto& [Uri, Document] : FDocuments)
+    if (Document.Dirty) Result.push_back(&Document);
+  return Result;
+}
+
+const TWorkspace::TStandardText* TWorkspace::StandardText(const std::string& Path) {
+  TStandardText& Text = FTexts[Path];
+  struct stat Info;
+  if (stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) {
+    int64_t Modified = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
+    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.st_size))
+      return &Text;
+    std::ifstream In(Path, std::ios::binary);
+    std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    if (In.good() || In.eof()) {
+      Text = {Modified, int64_t(Info.st_size), std::move(Bytes), true};
+      return &Text;
+    }
+  }
+  std::string Reason = std::strerror(errno ? errno : EIO);
+  if (Text.Readable || Text.Modified != -2) {
+    FLog("standard file " + Path + " cannot be read (" + Reason + "); checking without it");
+  }
+  Text = {-2, -1, "", false};
+  return nullptr;
+}
+
+void TWorkspace::Check(TOpenDocument& Document) {
+  std::vector<const char*> Standard;
+  std::string Own = Document.Path.empty() ? "" : Normal(Document.Path);
+  for (const std::string& Path : FStandard) {
+    if (Path == Own) break;
+    if (const TStandardText* Text = StandardText(Path)) Standard.push_back(Text->Bytes.c_str());
+  }
+  Document.Problems = CheckText(Standard, Document.Text.Bytes().c_str());
+  Document.Dirty = false;
+}
+
+}  // namespace torvane::lsp

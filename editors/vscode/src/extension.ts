@@ -1,0 +1,50 @@
+// Starts torvane-lsp for JASS documents and restarts it when its path changes.
+import * as vscode from 'vscode';
+import {
+  LanguageClient,
+  LanguageClientOptions,
+  ServerOptions,
+  TransportKind,
+} from 'vscode-languageclient/node';
+
+let client: LanguageClient | undefined;
+
+function standardFiles(): string[] {
+  return vscode.workspace.getConfiguration('torvane').get<string[]>('standardFiles', []);
+}
+
+async function start(): Promise<void> {
+  const command = vscode.workspace.getConfiguration('torvane').get<string>('serverPath', 'torvane-lsp');
+  const serverOptions: ServerOptions = { command, transport: TransportKind.stdio };
+  const clientOptions: LanguageClientOptions = {
+    documentSelector: [
+      { scheme: 'file', language: 'jass' },
+      { scheme: 'untitled', language: 'jass' },
+    ],
+    initializationOptions: { standardFiles: standardFiles() },
+    // Sends workspace/didChangeConfiguration with the "torvane" section on every change.
+    synchronize: { configurationSection: 'torvane' },
+  };
+  client = new LanguageClient('torvane', 'Torvane', serverOptions, clientOptions);
+  try {
+    await client.start();
+  } catch (error) {
+    vscode.window.showErrorMessage(
+      `Torvane: cannot start the language server "${command}" (set torvane.serverPath): ${error}`);
+  }
+}
+
+export async function activate(context: vscode.ExtensionContext): Promise<void> {
+  context.subscriptions.push(
+    vscode.workspace.onDidChangeConfiguration(async (event) => {
+      if (event.affectsConfiguration('torvane.serverPath')) {
+        await client?.stop();
+        await start();
+      }
+    }));
+  await start();
+}
+
+export async function deactivate(): Promise<void> {
+  await client?.stop();
+}

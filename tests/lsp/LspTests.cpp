@@ -1,0 +1,400 @@
+// torvane-lsp driven over its pipes by the small client of LspClient.h.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "LspClient.h"
+
+namespace torvane::test {
+namespace {
+
+const fs::path Fixtures = TORVANE_LSP_FIXTURES;
+const std::string Uri = "file:///tmp/torvane-lsp-test/script.j";
+
+// A diagnostic as the tests compare it.
+struct Published {
+  int Line, Start, EndLine, End;
+  std::string Code, Message;
+
+  bool operator==(const Published&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const Published& P) {
+  return Out << "{" << P.Line << ":" << P.Start << "-" << P.EndLine << ":" << P.End << " "
+             << P.Code << " \"" << P.Message << "\"}";
+}
+
+std::vector<Published> ToPublished(const json& Diagnostics) {
+  std::vector<Published> Result;
+  for (const json& D : Diagnostics) {
+    EXPECT_EQ(D["severity"], 1);
+    EXPECT_EQ(D["source"], "torvane");
+    const json& R = D["range"];
+    Result.push_back({R["start"]["line"], R["start"]["character"], R["end"]["line"],
+                      R["end"]["character"], D["code"], D["message"]});
+  }
+  return Result;
+}
+
+json Position(int Line, int Character) { return {{"line", Line}, {"character", Character}}; }
+
+json Range(int Line, int Start, int EndLine, int End) {
+  return {{"start", Position(Line, Start)}, {"end", Position(EndLine, End)}};
+}
+
+json Hover(TLspServer& Server, const std::string& DocumentUri, int Line, int Character) {
+  return Server.Request("textDocument/hover", {{"textDocument", {{"uri", DocumentUri}}},
+                                               {"position", Position(Line, Character)}})["result"];
+}
+
+void Change(TLspServer& Server, const std::string& DocumentUri, int64_t Version,
+            const json& Changes) {
+  Server.Notify("textDocument/didChange",
+                {{"textDocument", {{"uri", DocumentUri}, {"version", Version}}},
+                 {"contentChanges", Changes}});
+}
+
+TEST(LspLifecycle, NegotiatesThePositionEncoding) {
+  struct Case {
+    json Capabilities;
+    const char* Expected;
+    bool OldForm;
+  };
+  const Case Cases[] = {
+      {{{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}}}, "utf-8", false},
+      {{{"general", {{"positionEncodings", {"utf-32", "utf-16"}}}}}, "utf-16", false},
+      {json::object(), "utf-16", false},
+      {{{"offsetEncoding", {"utf-8", "utf-16"}}}, "utf-8", true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Capabilities.dump());
+    TLspServer Server;
+    json Result = Server.Initialize(C.Capabilities);
+    const json& Capabilities = Result["result"]["capabilities"];
+    EXPECT_EQ(Capabilities["positionEncoding"], C.Expected);
+    EXPECT_EQ(Capabilities["hoverProvider"], true);
+    EXPECT_EQ(Capabilities["textDocumentSync"]["change"], 2);
+    EXPECT_EQ(Capabilities["textDocumentSync"]["openClose"], true);
+    EXPECT_EQ(Result["result"]["serverInfo"]["name"], "torvane-lsp");
+    EXPECT_EQ(Result["result"].contains("offsetEncoding"), C.OldForm);
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+}
+
+TEST(LspLifecycle, ExitStatusTellsWhetherShutdownCame) {
+  {
+    TLspServer Server;
+    Server.Initialize();
+    Server.Notify("exit", nullptr);
+    ASSERT_TRUE(Server.Wait());
+    EXPECT_EQ(Server.Status(), 1);
+  }
+  {
+    TLspServer Server;
+    Server.Initialize();
+    Server.Request("shutdown", nullptr);
+    Server.CloseInput();
+    ASSERT_TRUE(Server.Wait());
+    EXPECT_EQ(Server.Status(), 0);
+  }
+  {
+    TLspServer Server;
+    Server.CloseInput();
+    ASSERT_TRUE(Server.Wait());
+    EXPECT_EQ(Server.Status(), 1);
+    EXPECT_NE(Server.Errors().find("standard input closed"), std::string::npos);
+  }
+}
+
+TEST(LspLifecycle, RequestsBeforeInitializeAndAfterShutdownAreRefused) {
+  TLspServer Server;
+  json Early = Server.Request("textDocument/hover", json::object());
+  EXPECT_EQ(Early["error"]["code"], -32002);
+  Server.Initialize();
+  EXPECT_EQ(Server.Request("initialize", {{"capabilities", json::object()}})["error"]["code"],
+            -32600);
+  Server.Request("shutdown", nullptr);
+  EXPECT_EQ(Server.Request("textDocument/hover", json::object())["error"]["code"], -32600);
+  Server.Notify("exit", nullptr);
+  ASSERT_TRUE(Server.Wait());
+  EXPECT_EQ(Server.Status(), 0);
+}
+
+// high.j: a string with U+00E9 and U+1F600, then a wrong argument on the same
+// line; U+00E9 and U+4E2D as invalid characters; a directive on the last line.
+TEST(LspDiagnostics, HighCharactersAndAChildInBothEncodings) {
+  std::string Text = ReadBytes(Fixtures / "high.j");
+  struct Case {
+    json Capabilities;
+    std::vector<Published> Expected;
+  };
+  const std::string Convert = "Unable to convert type 'real constant' to type 'integer'";
+  const std::string Lost = "Local variable declarations must be at the start of a function";
+  // Messages quote the checked bytes as characters U+0000 to U+00FF: U+4E2D
+  // is checked as its three UTF-8 bytes.
+  const std::string Invalid = "Invalid characters '\u00e9\u00e4\u00b8\u00ad'";
+  const Case Cases[] = {
+      {json::object(),
+       {{3, 14, 3, 17, "eiConvertType", Convert},
+        {4, 0, 4, 5, "eiLostLocal", Lost},
+        {4, 20, 4, 22, "eiInvalidChars", Invalid},
+        {6, 0, 6, 9, "eiChildErrors", "Some command has errors"}}},
+      {{{"general", {{"positionEncodings", {"utf-8"}}}}},
+       {{3, 17, 3, 20, "eiConvertType", Convert},
+        {4, 0, 4, 5, "eiLostLocal", Lost},
+        {4, 20, 4, 25, "eiInvalidChars", Invalid},
+        {6, 0, 6, 9, "eiChildErrors", "Some command has errors"}}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Capabilities.dump());
+    TLspServer Server;
+    Server.Initialize(C.Capabilities);
+    Server.Open(Uri, Text, 7);
+    std::vector<Published> Got = ToPublished(Server.Diagnostics(Uri, 7));
+    ASSERT_GT(Got.size(), C.Expected.size());
+    EXPECT_EQ(std::vector<Published>(Got.begin(), Got.begin() + 4), C.Expected);
+    // The child's own diagnostics lie on its directive and say where they are in it.
+    EXPECT_EQ(Got[4], (Published{6, 0, 6, 9, "eiUnexpectedToken",
+                                 "in Some command at 1:1: Unexpected 'Hello' (identifier)"}));
+    for (size_t I = 4; I < Got.size(); ++I) {
+      EXPECT_EQ(std::tie(Got[I].Line, Got[I].Start, Got[I].End), std::make_tuple(6, 0, 9));
+      EXPECT_EQ(Got[I].Message.rfind("in Some command at ", 0), 0u) << Got[I];
+    }
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+}
+
+TEST(LspDiagnostics, EditsAreCheckedAgainAndCloseClearsThem) {
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, ReadBytes(Fixtures / "high.j"));
+  ASSERT_EQ(Server.Diagnostics(Uri, 1)[0]["code"], "eiConvertType");
+
+  // "1.5" after the wide characters, in UTF-16 units, becomes "1".
+  Change(Server, Uri, 2, {{{"range", Range(3, 14, 3, 17)}, {"text", "1"}}});
+  json After = Server.Diagnostics(Uri, 2);
+  EXPECT_EQ(After[0]["code"], "eiLostLocal");
+  // Then the whole line 4 goes, and a new mistake is typed into line 1.
+  Change(Server, Uri, 3,
+         {{{"range", Range(4, 0, 5, 0)}, {"text", ""}},
+          {{"range", Range(0, 0, 0, 0)}, {"text", "globals\ninteger x = 1.5\nendglobals\n"}}});
+  std::vector<Published> Got = ToPublished(Server.Diagnostics(Uri, 3));
+  ASSERT_GE(Got.size(), 2u);
+  EXPECT_EQ(Got[0], (Published{1, 12, 1, 15, "eiConvertType",
+                               "Unable to convert type 'real constant' to type 'integer'"}));
+  EXPECT_EQ(Got[1].Code, "eiChildErrors");
+  // A change without a range replaces the whole text.
+  Change(Server, Uri, 4, {{{"text", "function f takes nothing returns nothing\nendfunction\n"}}});
+  EXPECT_TRUE(Server.Diagnostics(Uri, 4).empty());
+
+  Server.Notify("textDocument/didClose", {{"textDocument", {{"uri", Uri}}}});
+  EXPECT_TRUE(Server.Diagnostics(Uri).empty());
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+TEST(LspHover, ShowsTheMessageOverADiagnosticOnly) {
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, ReadBytes(Fixtures / "high.j"));
+  Server.Diagnostics(Uri, 1);
+
+  json Over = Hover(Server, Uri, 3, 15);
+  EXPECT_EQ(Over["contents"]["value"], "Unable to convert type 'real constant' to type 'integer'");
+  EXPECT_EQ(Over["range"], Range(3, 14, 3, 17));
+  // The directive carries the child's marker and every diagnostic inside the child.
+  json Directive = Hover(Server, Uri, 6, 3);
+  std::string Value = Directive["contents"]["value"];
+  EXPECT_EQ(Value.rfind("Some command has errors\nin Some command at 1:1: Unexpected 'Hello'", 0), 0u)
+      << Value;
+
+  EXPECT_TRUE(Hover(Server, Uri, 3, 13).is_null());  // just before the range
+  EXPECT_TRUE(Hover(Server, Uri, 3, 17).is_null());  // just after it
+  EXPECT_TRUE(Hover(Server, Uri, 3, 400).is_null());  // past the end of the line
+  EXPECT_TRUE(Hover(Server, Uri, 90, 0).is_null());   // past the end of the text
+  EXPECT_TRUE(Hover(Server, "file:///never/opened.j", 0, 0).is_null());
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+const std::string MapDiagnostic = "Function 'KillUnit' needs 1 parameters, but found 2";
+
+TEST(LspStandardFiles, FromTheInitializationOptions) {
+  TLspServer Server;
+  json Files = {(Fixtures / "common.j").string(), (Fixtures / "Blizzard.j").string()};
+  Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Files}}}});
+  std::string MapUri = FileUri(Fixtures / "map.j");
+  Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
+  // common.j's own mistake is not the map's.
+  EXPECT_EQ(ToPublished(Server.Diagnostics(MapUri, 1)),
+            (std::vector<Published>{{3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+
+  // An open standard file is checked after the standard files before it only.
+  std::string CommonUri = FileUri(Fixtures / "common.j");
+  Server.Open(CommonUri, ReadBytes(Fixtures / "common.j"));
+  EXPECT_EQ(ToPublished(Server.Diagnostics(CommonUri, 1)),
+            (std::vector<Published>{{4, 44, 4, 44, "eiExpectedToken",
+                                     "Expected 'identifier', but found 'newline'"}}));
+  std::string BlizzardUri = FileUri(Fixtures / "Blizzard.j");
+  Server.Open(BlizzardUri, ReadBytes(Fixtures / "Blizzard.j"));
+  EXPECT_TRUE(Server.Diagnostics(BlizzardUri, 1).empty());
+
+  // The setting replaces the list: without them the map's names are undeclared.
+  Server.Notify("workspace/didChangeConfiguration",
+                {{"settings", {{"torvane", {{"standardFiles", {"/nonexistent/common.j"}}}}}}});
+  json Alone = Server.Diagnostics(MapUri);
+  ASSERT_EQ(Alone.size(), 4u);
+  EXPECT_EQ(Alone[0]["message"], "Undeclared identifier 'unit'");
+  EXPECT_EQ(Server.Stop(), 0);
+  EXPECT_NE(Server.Errors().find("/nonexistent/common.j cannot be read"), std::string::npos);
+}
+
+TEST(LspStandardFiles, FoundInTheWorkspaceFolderWhatEverTheirCase) {
+  std::string Template = (fs::temp_directory_path() / "torvane-lsp-ws-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(Template.data()));
+  fs::path Folder = Template;
+  fs::create_directories(Folder / "a-first" / "deeper");
+  fs::create_directories(Folder / "scripts");
+  // common.j one level down; Blizzard.j at the top; a decoy two levels down.
+  fs::copy_file(Fixtures / "common.j", Folder / "scripts" / "COMMON.J");
+  fs::copy_file(Fixtures / "Blizzard.j", Folder / "blizzard.j");
+  std::ofstream(Folder / "a-first" / "deeper" / "common.j") << "garbage ~\n";
+
+  for (const char* Key : {"rootUri", "workspaceFolders"}) {
+    SCOPED_TRACE(Key);
+    TLspServer Server;
+    json Root = std::string(Key) == "rootUri"
+                    ? json(FileUri(Folder))
+                    : json::array({{{"uri", FileUri(Folder)}, {"name", "maps"}}});
+    Server.Initialize(json::object(), {{Key, Root}});
+    std::string MapUri = FileUri(Folder / "map.j");
+    Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
+    EXPECT_EQ(ToPublished(Server.Diagnostics(MapUri, 1)),
+              (std::vector<Published>{{3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+  fs::remove_all(Folder);
+}
+
+// Deepest nesting the checker accepts, on the server's checking thread: 1999
+// blocks around 1999 nested calls, then one level more of each.
+TEST(LspRobustness, DeepestNestingIsChecked) {
+  auto Repeat = [](const std::string& Text, int Count) {
+    std::string Result;
+    for (int I = 0; I < Count; ++I) Result += Text;
+    return Result;
+  };
+  auto Script = [&](int Depth) {
+    return "function g takes integer v returns integer\nreturn v\nendfunction\n"
+           "function f takes nothing returns nothing\nlocal integer x\n" +
+           Repeat("if true then\n", Depth) + "set x = " + Repeat("g(", Depth) + "0" +
+           Repeat(")", Depth) + "\n" + Repeat("endif\n", Depth) + "endfunction\n";
+  };
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, Script(1999));
+  EXPECT_TRUE(Server.Diagnostics(Uri, 1).empty());
+  Change(Server, Uri, 2, {{{"text", Script(2000)}}});
+  json Deeper = Server.Diagnostics(Uri, 2);
+  ASSERT_FALSE(Deeper.empty());
+  EXPECT_EQ(Deeper[0]["code"], "eiNestingTooDeep");
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+std::string Frame(const std::string& Body) {
+  return "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body;
+}
+
+// Each bad input gets the protocol's error or is ignored, with a line on
+// standard error; the server then goes on serving.
+TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    int Code;          // of the error response with a null id; 0: no response
+    const char* Logged;
+  };
+  const std::string Deep = std::string(100000, '[') + std::string(100000, ']');
+  const Case Cases[] = {
+      {"garbage header", "hello there\r\n\r\n", 0, "malformed header line"},
+      {"bad length", "Content-Length: x1\r\n\r\n", 0, "invalid Content-Length"},
+      {"no length", "Content-Type: text/plain\r\n\r\n", 0, "no Content-Length"},
+      {"unframed text", "{\"id\": 1}", 0, "text that is not a message"},
+      {"invalid JSON", Frame("{\"jsonrpc\": \"2.0\", "), -32700, "not valid JSON"},
+      {"invalid UTF-8", Frame("{\"method\": \"\xff\"}"), -32700, "not valid JSON"},
+      {"deeply nested JSON", Frame(Deep), -32600, "not a JSON object"},
+      {"not an object", Frame("42"), -32600, "not a JSON object"},
+      {"method of the wrong type", Frame("{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":1}"), -32600,
+       "malformed request"},
+      {"neither method nor id", Frame("{\"jsonrpc\":\"2.0\"}"), -32600, "neither method nor id"},
+      {"unknown notification", Frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/whatever\"}"), 0, ""},
+      {"cancel", Frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/cancelRequest\",\"params\":{\"id\":1}}"),
+       0, ""},
+      {"change of a document never opened",
+       Frame(json({{"jsonrpc", "2.0"},
+                   {"method", "textDocument/didChange"},
+                   {"params",
+                    {{"textDocument", {{"uri", "file:///nowhere.j"}, {"version", 2}}},
+                     {"contentChanges", {{{"text", "x"}}}}}}})
+                 .dump()),
+       0, "didChange of a document that is not open"},
+      {"open with a text that is not a string",
+       Frame(json({{"jsonrpc", "2.0"},
+                   {"method", "textDocument/didOpen"},
+                   {"params", {{"textDocument", {{"uri", "file:///x.j"}, {"text", 5}}}}}})
+                 .dump()),
+       0, "invalid params"},
+  };
+  TLspServer Server;
+  Server.Initialize();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Server.SendRaw(C.Bytes);
+    if (C.Code) {
+      json Answer = Server.WaitFor([](const json& M) { return M.contains("error"); });
+      EXPECT_EQ(Answer["error"]["code"], C.Code);
+      EXPECT_TRUE(Answer["id"].is_null());
+    }
+    // Still serving: a request right after gets its answer, and nothing else came.
+    EXPECT_EQ(Server.Request("textDocument/hover",
+                             {{"textDocument", {{"uri", Uri}}}, {"position", Position(0, 0)}})
+                  .value("result", json(0)),
+              nullptr);
+    EXPECT_TRUE(Server.Quiet(std::chrono::milliseconds(0)));
+    EXPECT_NE(Server.Errors().find(C.Logged), std::string::npos) << Server.Errors();
+  }
+  // A request with wrong params and an unknown request.
+  EXPECT_EQ(Server.Request("textDocument/hover", {{"position", "here"}})["error"]["code"], -32602);
+  EXPECT_EQ(Server.Request("workspace/symbol", json::object())["error"]["code"], -32601);
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+TEST(LspRobustness, FiftyMegabyteDocument) {
+  // Written as JSON directly (line breaks escaped), as a serializer would be
+  // slow on this much text in the sanitizer build.
+  std::string Text = "function f takes nothing returns nothing\\nlocal integer x = 0\\n";
+  const std::string Line = "set x = x + 1 // " + std::string(45, '-') + "\\n";
+  int Lines = 2;
+  for (; Text.size() < (size_t(51) << 20); ++Lines) Text += Line;  // 50 MiB once unescaped
+  Text += "set x = 1.5\\nendfunction\\n";
+  TLspServer Server;
+  Server.Initialize();
+  Server.SendRaw(Frame(R"({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {)"
+                       R"("textDocument": {"uri": ")" + Uri + R"(", "languageId": "jass", )"
+                       R"("version": 1, "text": ")" + Text + "\"}}}"));
+  EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1)),
+            (std::vector<Published>{{Lines, 8, Lines, 11, "eiConvertType",
+                                     "Unable to convert type 'real constant' to type 'integer'"}}));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+TEST(LspRobustness, InputClosedInsideAMessage) {
+  TLspServer Server;
+  Server.Initialize();
+  Server.SendRaw("Content-Length: 100\r\n\r\n{\"jsonrpc\": \"2.0\", ");
+  Server.CloseInput();
+  ASSERT_TRUE(Server.Wait());
+  EXPECT_EQ(Server.Status(), 1);
+  EXPECT_NE(Server.Errors().find("closed inside a message"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torvane::test

@@ -1,0 +1,94 @@
+-- Neovim as the client of torvane-lsp: open a map script next to the
+-- standard files, receive its diagnostics, fix one mistake, hover another.
+-- Run: TORVANE_LSP=... TORVANE_LSP_FIXTURES=... nvim --headless --noplugin -i NONE -u test.lua
+local server = assert(os.getenv('TORVANE_LSP'), 'TORVANE_LSP is not set')
+local fixtures = assert(os.getenv('TORVANE_LSP_FIXTURES'), 'TORVANE_LSP_FIXTURES is not set')
+local timeout = 60000
+
+local function copy(from, to)
+  local input = assert(io.open(from, 'rb'))
+  local output = assert(io.open(to, 'wb'))
+  output:write(input:read('*a'))
+  input:close()
+  output:close()
+end
+
+local function check(condition, message)
+  if not condition then error(message, 2) end
+end
+
+local function run()
+  local folder = vim.fn.tempname()
+  vim.fn.mkdir(folder .. '/std', 'p')
+  copy(fixtures .. '/common.j', folder .. '/std/common.j')
+  copy(fixtures .. '/Blizzard.j', folder .. '/Blizzard.j')
+  copy(fixtures .. '/edit.j', folder .. '/war3map.j')
+
+  local exit_code, exit_signal
+  local client_id = vim.lsp.start_client({
+    name = 'torvane',
+    cmd = { server },
+    root_dir = folder,
+    on_exit = function(code, signal) exit_code, exit_signal = code, signal end,
+  })
+  check(client_id, 'the client did not start')
+
+  vim.cmd('edit ' .. folder .. '/war3map.j')
+  local buffer = vim.api.nvim_get_current_buf()
+  vim.bo[buffer].filetype = 'jass'
+  check(vim.lsp.buf_attach_client(buffer, client_id), 'cannot attach the client')
+
+  local function diagnostics() return vim.diagnostic.get(buffer) end
+  check(vim.wait(timeout, function() return #diagnostics() == 2 end),
+        'expected 2 diagnostics, got ' .. vim.inspect(diagnostics()))
+  local first, second = unpack(diagnostics())
+  if first.lnum > second.lnum then first, second = second, first end
+  -- Line 3 holds "é" before the mistake: the server counts it as one UTF-16
+  -- unit, Neovim as two bytes.
+  check(first.lnum == 2 and first.col == 29 and first.end_col == 30,
+        'wrong position: ' .. vim.inspect(first))
+  check(first.message == "Unable to convert type 'integer constant' to type 'string constant'",
+        'wrong message: ' .. first.message)
+  check(first.source == 'torvane' and first.severity == vim.diagnostic.severity.ERROR,
+        'wrong source or severity: ' .. vim.inspect(first))
+  check(second.lnum == 3 and second.message == "Function 'KillUnit' needs 1 parameters, but found 2",
+        'wrong second diagnostic: ' .. vim.inspect(second))
+
+  -- Fix the call: "KillUnit(u, 1)" becomes "KillUnit(u)".
+  local line = vim.api.nvim_buf_get_lines(buffer, 3, 4, true)[1]
+  local comma = assert(line:find(', 1', 1, true))
+  vim.api.nvim_buf_set_text(buffer, 3, comma - 1, 3, comma + 2, {})
+  check(vim.wait(timeout, function() return #diagnostics() == 1 end),
+        'the fixed diagnostic did not go: ' .. vim.inspect(diagnostics()))
+  check(diagnostics()[1].lnum == 2, 'the wrong diagnostic went')
+
+  -- Hover the squiggle that is left (UTF-16 column 28 is the "1").
+  local params = {
+    textDocument = { uri = vim.uri_from_bufnr(buffer) },
+    position = { line = 2, character = 28 },
+  }
+  local responses = vim.lsp.buf_request_sync(buffer, 'textDocument/hover', params, timeout)
+  local hover = responses and responses[client_id] and responses[client_id].result
+  check(hover and hover.contents.value ==
+          "Unable to convert type 'integer constant' to type 'string constant'",
+        'wrong hover: ' .. vim.inspect(responses))
+  params.position.character = 4
+  responses = vim.lsp.buf_request_sync(buffer, 'textDocument/hover', params, timeout)
+  check(responses and responses[client_id] and responses[client_id].result == nil,
+        'a hover away from a squiggle: ' .. vim.inspect(responses))
+
+  vim.lsp.get_client_by_id(client_id).stop()
+  check(vim.wait(timeout, function() return exit_code ~= nil end), 'the server did not exit')
+  check(exit_code == 0 and exit_signal == 0,
+        'the server exited with ' .. tostring(exit_code) .. ', signal ' .. tostring(exit_signal))
+  vim.fn.delete(folder, 'rf')
+end
+
+local ok, problem = pcall(run)
+if ok then
+  io.stdout:write('Neovim test passed\n')
+  vim.cmd('qall!')
+else
+  io.stderr:write('Neovim test failed: ' .. tostring(problem) .. '\n')
+  vim.cmd('cquit 1')
+end

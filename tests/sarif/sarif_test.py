@@ -1,0 +1,142 @@
+"""torvane-check --format=sarif: the log validates against the SARIF 2.1.0
+schema, and its results say what the JSON report says.
+
+Usage: sarif_test.py TORVANE_CHECK SCHEMA FIXTURES [CORPUS]
+With CORPUS, checks maps of the corpus instead (exit 77 when it is absent).
+"""
+import bisect
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import jsonschema
+
+CHECK, SCHEMA, FIXTURES = (os.path.abspath(a) for a in sys.argv[1:4])
+CORPUS = sys.argv[4] if len(sys.argv) > 4 else None
+
+
+def run(args, cwd):
+    done = subprocess.run([CHECK] + args, cwd=cwd, capture_output=True)
+    if done.returncode not in (0, 1):
+        raise AssertionError(f"torvane-check {args} ended with {done.returncode}: {done.stderr!r}")
+    return done.stdout
+
+
+def line_starts(text):
+    """Byte offsets of the lines; LF, CR and CR LF end a line."""
+    starts = [0]
+    for match in re.finditer(rb"\r\n|\r|\n", text):
+        starts.append(match.end())
+    return starts
+
+
+def position(starts, offset):
+    """1-based line and column of a byte offset."""
+    line = bisect.bisect_right(starts, offset)
+    return line, offset - starts[line - 1] + 1
+
+
+def expected_results(report, texts):
+    """The results the JSON report implies, in its order."""
+    results = []
+
+    def add_child(child, uri, offset, length):
+        for e in child["errors"]:
+            message = f"in {child['name']} at {e['line']}:{e['column']}: {e['message']}"
+            results.append((e["kind"], message, uri, offset, length))
+        for grandchild in child["children"]:
+            add_child(grandchild, uri, offset, length)
+
+    for f in report["files"]:
+        uri = texts[f["path"]][0]
+        for e in f["errors"]:
+            results.append((e["kind"], e["message"], uri, e["offset"], e["length"]))
+        for child in f["children"]:
+            add_child(child, uri, child["offset"], child["length"])
+    return results
+
+
+class Sarif(unittest.TestCase):
+    schema = jsonschema.Draft4Validator(json.load(open(SCHEMA)))
+
+    def check(self, paths, uris, cwd):
+        log = json.loads(run(["--format=sarif"] + paths, cwd))
+        errors = sorted(self.schema.iter_errors(log), key=str)
+        self.assertEqual([], [f"{list(e.path)}: {e.message}" for e in errors[:5]])
+
+        self.assertEqual(log["version"], "2.1.0")
+        self.assertEqual(len(log["runs"]), 1)
+        run_ = log["runs"][0]
+        driver = run_["tool"]["driver"]
+        self.assertEqual(driver["name"], "torvane")
+        rules = [r["id"] for r in driver["rules"]]
+        self.assertEqual(len(rules), len(set(rules)))
+
+        report = json.loads(run(["--format=json"] + paths, cwd))
+        texts = {}
+        for path, uri in zip(paths, uris):
+            with open(os.path.join(cwd, path), "rb") as f:
+                texts[path] = (uri, line_starts(f.read()))
+        expected = expected_results(report, texts)
+        got = []
+        for r in run_["results"]:
+            self.assertEqual(r["level"], "error")
+            self.assertEqual(rules[r["ruleIndex"]], r["ruleId"])
+            location = r["locations"][0]["physicalLocation"]
+            region = location["region"]
+            uri = location["artifactLocation"]["uri"]
+            starts = next(t for u, t in texts.values() if u == uri)
+            start, stop = region["byteOffset"], region["byteOffset"] + region["byteLength"]
+            self.assertEqual((region["startLine"], region["startColumn"]), position(starts, start))
+            self.assertEqual((region["endLine"], region["endColumn"]), position(starts, stop))
+            got.append((r["ruleId"], r["message"]["text"], uri, start, region["byteLength"]))
+        self.assertEqual(got, expected)
+        self.assertEqual(set(rules), {g[0] for g in got})
+        return run_
+
+    @unittest.skipIf(CORPUS, "the corpus run")
+    def test_fixtures(self):
+        # A relative path with a space, a CR LF file, and an absolute path
+        # outside the working directory; a child document and a string that
+        # runs over two lines.
+        with tempfile.TemporaryDirectory() as outside:
+            elsewhere = os.path.join(outside, "elsewhere.j")
+            with open(elsewhere, "wb") as f:
+                f.write(b"function f takes nothing returns nothing\nset y = 1\nendfunction\n")
+            run_ = self.check(["fixtures/two words.j", "fixtures/crlf.j", elsewhere],
+                              ["fixtures/two%20words.j", "fixtures/crlf.j", "file://" + elsewhere],
+                              os.path.dirname(FIXTURES))
+        results = run_["results"]
+        self.assertEqual(results[0]["locations"][0]["physicalLocation"]["artifactLocation"],
+                         {"uri": "fixtures/two%20words.j", "uriBaseId": "%SRCROOT%"})
+        self.assertEqual(results[0]["locations"][0]["physicalLocation"]["region"],
+                         {"startLine": 2, "startColumn": 23, "endLine": 2, "endColumn": 26,
+                          "byteOffset": 63, "byteLength": 3})
+        string = results[1]["locations"][0]["physicalLocation"]["region"]
+        self.assertEqual((results[1]["ruleId"], string["startLine"], string["endLine"]),
+                         ("eiUnterminatedString", 6, 8))
+        child = [r for r in results if r["message"]["text"].startswith("in Some command at 1:1: ")]
+        self.assertEqual(child[0]["locations"][0]["physicalLocation"]["region"]["startLine"], 4)
+        self.assertEqual(run_["originalUriBaseIds"]["%SRCROOT%"]["uri"],
+                         "file://" + os.path.dirname(FIXTURES) + "/")
+
+    @unittest.skipIf(not CORPUS, "the fixture run")
+    def test_corpus(self):
+        if not os.path.isdir(CORPUS):
+            raise unittest.SkipTest("no corpus")
+        std = ["std/common.j", "std/Blizzard.j"]
+        for map_ in ["maps/warcraftmaul.j", "maps/defendwintercastle.j"]:
+            with self.subTest(map_):
+                paths = std + [map_]
+                self.check(paths, paths, CORPUS)
+
+
+if __name__ == "__main__":
+    if CORPUS and not os.path.isdir(CORPUS):
+        print("no corpus at", CORPUS)
+        sys.exit(77)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
