@@ -18,15 +18,6 @@ void AppendHexByte(std::string& Out, unsigned char Byte) {
 
 bool IsControl(unsigned char Byte) { return Byte < 0x20 || (Byte >= 0x7F && Byte < 0xA0); }
 
-// The children in the order their directives appear in the owner's text.
-std::vector<const TDocumentInfo*> ChildrenInTextOrder(const TDocumentInfo* Document) {
-  std::vector<const TDocumentInfo*> Children;
-  for (const TDocumentInfo* Child = Document->Children; Child; Child = Child->Next)
-    Children.push_back(Child);
-  std::reverse(Children.begin(), Children.end());
-  return Children;
-}
-
 // LINE:COLUMN, both counted from 1. Distance and Column subtract addresses,
 // not pointers: a false position must print as a wrong number, not be undefined.
 void AppendPosition(std::string& Out, uint32_t Line, int64_t Column) {
@@ -44,7 +35,7 @@ void AppendField(std::string& Out, const char* Name, int64_t Value) {
 
 void WriteTree(TReportWriter& Writer, const TDocumentInfo* Document) {
   for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Writer.Error(Document, E);
-  for (const TDocumentInfo* Child : ChildrenInTextOrder(Document)) {
+  for (const TDocumentInfo* Child : Document->ChildrenInTextOrder()) {
     Writer.BeginChild(Child);
     WriteTree(Writer, Child);
     Writer.EndChild();

@@ -54,10 +54,6 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "Nesting too deep",
 };
 
-int64_t Distance(const char* From, const char* To) {
-  return int64_t(reinterpret_cast<intptr_t>(To) - reinterpret_cast<intptr_t>(From));
-}
-
 void AppendField(std::string& Out, const char* Name, int64_t Value) {
   Out += ", \"";
   Out += Name;
@@ -167,7 +163,7 @@ void TSarifWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
     return;
   }
   std::string Message = "in " + Document->Name + " at " + std::to_string(uint64_t(E->Line) + 1) +
-                        ":" + std::to_string(Distance(E->LineStart, E->Start) + 1) + ": " +
+                        ":" + std::to_string(E->Column()) + ": " +
                         E->ToString();
   AddResult(E->ErrorType, Message, FDirectiveOffset, FDirectiveLength);
 }

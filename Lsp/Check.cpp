@@ -12,29 +12,17 @@ namespace torvane::lsp {
 
 namespace {
 
-int64_t Distance(const char* From, const char* To) {
-  return int64_t(reinterpret_cast<intptr_t>(To) - reinterpret_cast<intptr_t>(From));
-}
-
-std::vector<const TDocumentInfo*> ChildrenInTextOrder(const TDocumentInfo* Document) {
-  std::vector<const TDocumentInfo*> Children;
-  for (const TDocumentInfo* Child = Document->Children; Child; Child = Child->Next)
-    Children.push_back(Child);
-  std::reverse(Children.begin(), Children.end());
-  return Children;
-}
-
 // The diagnostics of a child and of its own children, all placed on the
 // directive [Offset, Offset + Length) of the root text.
 void CollectChild(const TDocumentInfo* Child, size_t Offset, size_t Length,
                   std::vector<TFoundProblem>& Found) {
   for (const TErrorInfo* E = Child->Errors; E; E = E->Next) {
     std::string Message = "in " + Child->Name + " at " + std::to_string(uint64_t(E->Line) + 1) +
-                          ":" + std::to_string(Distance(E->LineStart, E->Start) + 1) + ": " +
+                          ":" + std::to_string(E->Column()) + ": " +
                           E->ToString();
     Found.push_back({Offset, Length, ErrorTypeNames[E->ErrorType], std::move(Message)});
   }
-  for (const TDocumentInfo* Grandchild : ChildrenInTextOrder(Child))
+  for (const TDocumentInfo* Grandchild : Child->ChildrenInTextOrder())
     CollectChild(Grandchild, Offset, Length, Found);
 }
 
@@ -47,21 +35,15 @@ std::vector<TFoundProblem> CheckText(const std::vector<const char*>& Standard, c
   std::vector<TDocumentInfo*> Roots;
   auto* Document = new TDocument;
   Document->Init();
-  for (const char* StandardText : Standard) {
-    Roots.push_back(Parse(StandardText));
-    Document->Info = Roots.back();
-    ParseDocument(Document);
-  }
-  TDocumentInfo* Root = Parse(Text);
+  for (const char* StandardText : Standard) Roots.push_back(torvane::CheckText(Document, StandardText));
+  TDocumentInfo* Root = torvane::CheckText(Document, Text);
   Roots.push_back(Root);
-  Document->Info = Root;
-  ParseDocument(Document);
 
   std::vector<TFoundProblem> Found;
   for (const TErrorInfo* E = Root->Errors; E; E = E->Next)
     Found.push_back({size_t(Distance(Text, E->Start)), E->Length, ErrorTypeNames[E->ErrorType],
                      E->ToString()});
-  for (const TDocumentInfo* Child : ChildrenInTextOrder(Root))
+  for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
     CollectChild(Child, size_t(Distance(Text, Child->Start)),
                  size_t(Distance(Child->Start, Child->Stop)), Found);
 

@@ -1,5 +1,6 @@
 #include "Scanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -299,6 +300,13 @@ size_t TDocumentInfo::CountErrors() const {
   for (const TErrorInfo* E = Errors; E; E = E->Next) ++Count;
   for (const TDocumentInfo* Child = Children; Child; Child = Child->Next) Count += Child->CountErrors();
   return Count;
+}
+
+std::vector<const TDocumentInfo*> TDocumentInfo::ChildrenInTextOrder() const {
+  std::vector<const TDocumentInfo*> InOrder;
+  for (const TDocumentInfo* Child = Children; Child; Child = Child->Next) InOrder.push_back(Child);
+  std::reverse(InOrder.begin(), InOrder.end());
+  return InOrder;
 }
 
 void TDocumentInfo::Free() {

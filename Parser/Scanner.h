@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Tokens.h"
 
@@ -192,6 +193,9 @@ struct TDocumentInfo {
   // CountErrors is the number of records in the lists of this document and
   // of all the documents below it.
   size_t CountErrors() const;
+  // ChildrenInTextOrder lists the children in the order their directives
+  // appear in this document's text (Children holds the newest first).
+  std::vector<const TDocumentInfo*> ChildrenInTextOrder() const;
   // Column is, for a child, the column of its directive, counted from 1 in bytes.
   int64_t Column() const { return Distance(LineStart, Start) + 1; }
   // Frees the document, its children, its records and (for a child) its text.

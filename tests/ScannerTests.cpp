@@ -336,6 +336,7 @@ TEST(Directive, TwoDirectivesNewestChildFirst) {
   EXPECT_STREQ(First->Input, ChildText(0, "Test").c_str());
   EXPECT_STREQ(Second->Input, ChildText(2, "Test").c_str());
   EXPECT_EQ(CurrentToken.Line, 3u);
+  EXPECT_EQ(S.Root->ChildrenInTextOrder(), (std::vector<const TDocumentInfo*>{First, Second}));
 }
 
 // The fixed child text holds no directive; one is fed to the child by moving
