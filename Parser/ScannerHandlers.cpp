@@ -219,13 +219,12 @@ bool StringProc() {
           break;
         }
         // Report over the backslash and the character, then resume the string.
-        const char* OpeningQuote = CurrentToken.Start;
-        CurrentToken.Start = Backslash;
-        CurrentToken.Stop = Cursor + 1;
-        TErrorInfo* Error = TErrorInfo::Create(eiInvalidStringEscape);
+        TTokenInfo Escape = CurrentToken;
+        Escape.Start = Backslash;
+        Escape.Stop = Cursor + 1;
+        TErrorInfo* Error = TErrorInfo::Create(eiInvalidStringEscape, Escape);
         Error->EscapeChar = E;
         Error->Report();
-        CurrentToken.Start = OpeningQuote;
         if (E == '\n' || E == '\r')
           CountBreak();
         else
