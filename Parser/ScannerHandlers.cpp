@@ -51,13 +51,19 @@ bool HexTail() {
   return true;
 }
 
+// Moves Cursor past the line break it is on (CR LF is one) and starts the
+// next line: the one step for every line break, in strings too.
+void SkipLineBreak() {
+  if (*Cursor++ == '\r' && *Cursor == '\n') ++Cursor;
+  ++CurrentToken.Line;
+  CurrentToken.LineStart = Cursor;
+}
+
 bool LineBreak() {
   CurrentToken.Token = ttLine;
   CurrentToken.Start = CurrentToken.LineStart;
   CurrentToken.Stop = Cursor;
-  if (*Cursor++ == '\r' && *Cursor == '\n') ++Cursor;
-  ++CurrentToken.Line;
-  CurrentToken.LineStart = Cursor;
+  SkipLineBreak();
   return true;
 }
 
@@ -189,11 +195,6 @@ bool RawIdProc() {
 bool StringProc() {
   ++Cursor;
   CurrentToken.Token = ttString;
-  auto CountBreak = [] {
-    if (*Cursor++ == '\r' && *Cursor == '\n') ++Cursor;
-    ++CurrentToken.Line;
-    CurrentToken.LineStart = Cursor;
-  };
   for (;;) {
     switch (*Cursor) {
       case '\0':
@@ -208,7 +209,7 @@ bool StringProc() {
         return true;
       case '\n':
       case '\r':
-        CountBreak();
+        SkipLineBreak();
         break;
       case '\\': {
         const char* Backslash = Cursor++;
@@ -226,7 +227,7 @@ bool StringProc() {
         Error->EscapeChar = E;
         Error->Report();
         if (E == '\n' || E == '\r')
-          CountBreak();
+          SkipLineBreak();
         else
           ++Cursor;
         break;
