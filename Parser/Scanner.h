@@ -21,6 +21,7 @@ enum TIdentifierType : uint8_t;
 struct TTokenInfo {
   TTokenType Token = ttNone;
   uint8_t Hash = 0;                 // byte sum of an identifier or keyword
+  uint32_t NameHash = 0;            // HashName of an identifier or keyword
   const char* Stop = nullptr;
   const char* Start = nullptr;
   TDocumentInfo* Document = nullptr;  // receives diagnostics reported at this token

@@ -21,6 +21,7 @@ bool RunOnIdentifier() {
   uint8_t Hash = 0;
   for (const char* P = CurrentToken.Start; P < Cursor; ++P) Hash = uint8_t(Hash + uint8_t(*P));
   CurrentToken.Hash = Hash;
+  CurrentToken.NameHash = HashName(CurrentToken.Start, Cursor);
   Produce(ttIdentifier);
   ReportHere(eiNumInIdent);
   return true;
