@@ -1,6 +1,7 @@
 #include "Source.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +10,40 @@
 
 namespace torvane::cli {
 
+void TSourceText::clear() {
+  if (FMapped) munmap(FMapped, FReserved);
+  FMapped = nullptr;
+  FMappedSize = FReserved = 0;
+  FBuffer.clear();
+}
+
+bool TSourceText::Map(int Fd, size_t Size, int& Error) {
+  clear();
+  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t Reserved = (Size + 1 + Page - 1) / Page * Page;
+  // Zeroed pages first, then the file over their start: the byte after the
+  // file is a zero of either the mapping's last page or the page after it.
+  void* Base = mmap(nullptr, Reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Base == MAP_FAILED) {
+    Error = errno;
+    return false;
+  }
+  if (mmap(Base, Size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, Fd, 0) == MAP_FAILED) {
+    Error = errno;
+    munmap(Base, Reserved);
+    return false;
+  }
+  FMapped = static_cast<char*>(Base);
+  FMappedSize = Size;
+  FReserved = Reserved;
+  return true;
+}
+
 namespace {
 
-// Reads Fd to its end. A regular file is read in one call of its size (more
-// calls only if the kernel returns less or the file grows meanwhile).
-bool ReadAll(int Fd, std::vector<char>& Text, int& Error) {
+// Reads Fd to its end: a regular file is mapped, anything else read in
+// blocks (a regular file that cannot be mapped too).
+bool ReadAll(int Fd, TSourceText& Source, int& Error) {
   struct stat Info;
   if (fstat(Fd, &Info) != 0) {
     Error = errno;
@@ -23,6 +53,9 @@ bool ReadAll(int Fd, std::vector<char>& Text, int& Error) {
     Error = EISDIR;
     return false;
   }
+  if (S_ISREG(Info.st_mode) && Info.st_size > 0 && Source.Map(Fd, size_t(Info.st_size), Error))
+    return true;
+  std::vector<char>& Text = Source.Buffer();
   size_t Capacity = S_ISREG(Info.st_mode) ? size_t(Info.st_size) + 1 : size_t(1) << 16;
   size_t Size = 0;
   Text.resize(Capacity);

@@ -7,9 +7,34 @@
 
 namespace torvane::cli {
 
+// The bytes of one source followed by a NUL: a regular file mapped into
+// memory, anything else read into a buffer.
+class TSourceText {
+ public:
+  TSourceText() = default;
+  TSourceText(const TSourceText&) = delete;
+  TSourceText& operator=(const TSourceText&) = delete;
+  ~TSourceText() { clear(); }
+
+  const char* data() const { return FMapped ? FMapped : FBuffer.data(); }
+  // The bytes with the terminating NUL.
+  size_t size() const { return FMapped ? FMappedSize + 1 : FBuffer.size(); }
+  void clear();
+
+  // Maps Size bytes of the regular file Fd, with a NUL after them.
+  bool Map(int Fd, size_t Size, int& Error);
+  std::vector<char>& Buffer() { return FBuffer; }
+
+ private:
+  char* FMapped = nullptr;
+  size_t FMappedSize = 0;
+  size_t FReserved = 0;
+  std::vector<char> FBuffer;
+};
+
 struct TSource {
-  std::string Path;         // as shown in messages; "<stdin>" for "-"
-  std::vector<char> Text;   // the whole file, NUL-terminated
+  std::string Path;     // as shown in messages; "<stdin>" for "-"
+  TSourceText Text;     // the whole file, NUL-terminated
 };
 
 // Reads Arg ("-" is standard input) whole into Source. On failure returns

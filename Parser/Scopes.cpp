@@ -196,16 +196,31 @@ T* TScope::New() {
   return Identifier;
 }
 
-// Rebuilds the table in declaration order, so that of two entries with one
-// spelling (Add allows that) the earlier is still met first.
+// A bigger table. Of two entries with one spelling (Add allows that) the
+// earlier must still be met first: the first table is filled in declaration
+// order, a bigger one from the old table's slots taken from the start of a
+// run of entries, which is the order in which a lookup meets them.
 void TScope::Grow() {
   uint32_t Size = FTable ? (FMask + 1) * 2 : FirstTableSize;
-  while (Size < FCount * 2) Size *= 2;
+  while (Size / 4 * 3 < FCount) Size *= 2;
+  auto* Table = new TScopeEntry[Size]();
+  const uint32_t Mask = Size - 1;
+  if (!FTable) {
+    for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
+      Place(Table, Mask, Entry->NameHash, uint32_t(std::strlen(Entry->Name)), Entry);
+  } else {
+    // FLast is not in the old table yet.
+    uint32_t Start = 0;
+    while (FTable[Start].Identifier) ++Start;
+    for (uint32_t I = 0; I <= FMask; ++I) {
+      const TScopeEntry& Entry = FTable[(Start + I) & FMask];
+      if (Entry.Identifier) Place(Table, Mask, Entry.NameHash, Entry.Length, Entry.Identifier);
+    }
+    Place(Table, Mask, FLast->NameHash, uint32_t(std::strlen(FLast->Name)), FLast);
+  }
   delete[] FTable;
-  FTable = new TScopeEntry[Size]();
-  FMask = Size - 1;
-  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
-    Place(FTable, FMask, Entry->NameHash, uint32_t(std::strlen(Entry->Name)), Entry);
+  FTable = Table;
+  FMask = Mask;
 }
 
 void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
@@ -216,7 +231,7 @@ void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
     FFirst = Identifier;
   FLast = Identifier;
   ++FCount;
-  if (FTable && FCount * 2 <= FMask + 1)
+  if (FTable && FCount <= (FMask + 1) / 4 * 3)
     Place(FTable, FMask, Identifier->NameHash, Length, Identifier);
   else if (FTable || FCount > ChainedNames)
     Grow();
