@@ -172,6 +172,17 @@ void Place(TScopeEntry* Table, uint32_t Mask, uint32_t NameHash, uint32_t Length
   while (Table[I].Identifier) I = (I + 1) & Mask;
   Table[I] = {NameHash, Length, Identifier};
 }
+bool SameBytes(const char* A, const char* B, uint32_t Length) {
+  for (; Length >= 8; Length -= 8, A += 8, B += 8) {
+    uint64_t X, Y;
+    std::memcpy(&X, A, 8);
+    std::memcpy(&Y, B, 8);
+    if (X != Y) return false;
+  }
+  for (; Length; --Length)
+    if (*A++ != *B++) return false;
+  return true;
+}
 }  // namespace
 
 void TScope::Init() {
@@ -180,13 +191,14 @@ void TScope::Init() {
   FMask = 0;
   FCount = 0;
   FIncomplete = nullptr;
-  FPool = TPool();
+  FPool = nullptr;
 }
 
 TPool& TScope::Pool() {
   TScope* Top = this;
   while (Top->Parent) Top = Top->Parent;
-  return Top->FPool;
+  if (!Top->FPool) Top->FPool = new TPool;
+  return *Top->FPool;
 }
 
 template <typename T>
@@ -248,7 +260,7 @@ TIdentifier* TScope::Lookup(uint32_t NameHash, const char* Start, uint32_t Lengt
     const TScopeEntry& Entry = FTable[I];
     if (!Entry.Identifier) return nullptr;
     if (Entry.NameHash == NameHash && Entry.Length == Length &&
-        std::memcmp(Entry.Identifier->Name, Start, Length) == 0)
+        SameBytes(Entry.Identifier->Name, Start, Length))
       return Entry.Identifier;
   }
 }
@@ -389,7 +401,10 @@ void TScope::Free() {
   FreeIdentifierList(FIncomplete);
   FreeIdentifierList(FFirst);
   delete[] FTable;
-  FPool.Release();
+  if (FPool) {
+    FPool->Release();
+    delete FPool;
+  }
   Init();
 }
 

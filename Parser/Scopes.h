@@ -51,8 +51,8 @@ struct TType : TIdentifier {
 
 struct TVariable : TIdentifier {
   TVariableFlags Flags = 0;
-  TType* VariableType = nullptr;
   bool Initialized = false;
+  TType* VariableType = nullptr;
 
   bool Has(TVariableFlag Flag) const { return (Flags & FlagOf(Flag)) != 0; }
   void Include(TVariableFlag Flag) { Flags |= FlagOf(Flag); }
@@ -64,9 +64,9 @@ struct TFunctionHeader {
 };
 
 struct TFunction : TIdentifier {
-  TFunctionHeader Header;
   bool Native = false;
   bool Constant = false;
+  TFunctionHeader Header;
   TScope* Scope = nullptr;  // owned
 };
 
@@ -100,7 +100,7 @@ struct TScope {
   uint32_t FCount = 0;  // names in the scope
   TIdentifier* FIncomplete = nullptr;  // unnamed identifiers, kept only to be freed
   TScope* Parent = nullptr;
-  TPool FPool;  // used by a top scope only
+  TPool* FPool = nullptr;  // of a top scope, made when first used
 
   // Empties the scope and FIncomplete; Parent is left alone.
   void Init();
