@@ -5,12 +5,58 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#include "Scanner.h"
 
 namespace torvane::cli {
 
+namespace {
+
+// The mapped text the scanner is in, most likely: the last one mapped.
+const TSourceText* Scanned = nullptr;
+constexpr size_t ReleaseStep = size_t(1) << 20;
+// Kept behind the scanner: a token or a range may reach back a little.
+constexpr size_t ReleaseMargin = size_t(1) << 16;
+
+// Positions compared as numbers: the cursor may be in a child's own text.
+const char* Beyond(const char* Position, size_t Bytes) {
+  return reinterpret_cast<const char*>(uintptr_t(Position) + Bytes);
+}
+
+const char* ScannedReleased = nullptr;  // the pages of Scanned before it are let go
+
+void ReleaseBehind(const char* Cursor) {
+  ReadMark = Beyond(Cursor, ReleaseStep);
+  if (!Scanned) return;
+  const uintptr_t Offset = uintptr_t(Cursor) - uintptr_t(Scanned->data());
+  if (Offset <= ReleaseMargin || Offset >= Scanned->size()) return;
+  const char* Until = Scanned->data() + (Offset - ReleaseMargin);
+  if (Until > ScannedReleased) {
+    Scanned->Release(ScannedReleased, Until);
+    ScannedReleased = Until;
+  }
+}
+
+}  // namespace
+
+void TSourceText::Release(const char* From, const char* Until) const {
+  if (!FMapped) return;
+  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
+  char* Start = FMapped + (size_t(From - FMapped) + Page - 1) / Page * Page;
+  char* End = FMapped + size_t(Until - FMapped) / Page * Page;
+  if (Start < End) madvise(Start, size_t(End - Start), MADV_DONTNEED);
+}
+
 void TSourceText::clear() {
+  if (Scanned == this) {
+    Scanned = nullptr;
+    ReadPassed = nullptr;
+  }
   if (FMapped) munmap(FMapped, FReserved);
   FMapped = nullptr;
   FMappedSize = FReserved = 0;
@@ -28,14 +74,19 @@ bool TSourceText::Map(int Fd, size_t Size, int& Error) {
     Error = errno;
     return false;
   }
-  if (mmap(Base, Size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, Fd, 0) == MAP_FAILED) {
+  if (mmap(Base, Size, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
     Error = errno;
     munmap(Base, Reserved);
     return false;
   }
+  madvise(Base, Size, MADV_SEQUENTIAL);
   FMapped = static_cast<char*>(Base);
   FMappedSize = Size;
   FReserved = Reserved;
+  Scanned = this;
+  ScannedReleased = FMapped;
+  ReadPassed = ReleaseBehind;
+  ReadMark = Beyond(FMapped, ReleaseStep);
   return true;
 }
 
@@ -115,8 +166,15 @@ TTextPosition PositionOf(const char* Text, const char* At) {
 }
 
 const char* FindEmbeddedNul(const TSource& Source) {
-  size_t Size = Source.Text.size() - 1;
-  return static_cast<const char*>(std::memchr(Source.Text.data(), 0, Size));
+  const char* Text = Source.Text.data();
+  const size_t Size = Source.Text.size() - 1;
+  for (size_t Done = 0; Done < Size;) {
+    const size_t Step = std::min(Size - Done, ReleaseStep);
+    if (const void* Nul = std::memchr(Text + Done, 0, Step)) return static_cast<const char*>(Nul);
+    Source.Text.Release(Text + Done, Text + Done + Step);
+    Done += Step;
+  }
+  return nullptr;
 }
 
 }  // namespace torvane::cli

@@ -21,9 +21,13 @@ class TSourceText {
   size_t size() const { return FMapped ? FMappedSize + 1 : FBuffer.size(); }
   void clear();
 
-  // Maps Size bytes of the regular file Fd, with a NUL after them.
+  // Maps Size bytes of the regular file Fd, with a NUL after them. The
+  // scanner then lets go of the pages it has passed (they are read from the
+  // file again if used): a large file does not stay resident as a whole.
   bool Map(int Fd, size_t Size, int& Error);
   std::vector<char>& Buffer() { return FBuffer; }
+  // Lets go of the mapped pages that lie wholly in [From, Until).
+  void Release(const char* From, const char* Until) const;
 
  private:
   char* FMapped = nullptr;

@@ -197,6 +197,11 @@ extern TTokenInfo CurrentToken;
 extern const char* Cursor;
 extern TDocumentInfo* CurrentDocumentInfo;
 extern TCharHandler CharHandlers[256];
+// When set, called at the first line break at or past ReadMark with the
+// position reached, and expected to move ReadMark on: a caller that maps its
+// texts can let go of the pages the scanner has left behind.
+extern void (*ReadPassed)(const char* Cursor);
+extern const char* ReadMark;
 
 // Fills CharHandlers; call once before the first Parse.
 void Init();

@@ -4,6 +4,9 @@
 
 namespace torvane {
 
+void (*ReadPassed)(const char* Cursor) = nullptr;
+const char* ReadMark = nullptr;
+
 namespace {
 
 bool Produce(TTokenType Token) {
@@ -59,6 +62,7 @@ bool LineBreak() {
   if (*Cursor++ == '\r' && *Cursor == '\n') ++Cursor;
   ++CurrentToken.Line;
   CurrentToken.LineStart = Cursor;
+  if (ReadPassed && uintptr_t(Cursor) >= uintptr_t(ReadMark)) ReadPassed(Cursor);
   return true;
 }
 
