@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(Runs),
 // What every corpus run printed before the scopes were rebuilt for speed:
 // exit status and a digest (FNV-1a, 64 bits) of standard output, as text and
 // as JSON, and of the text run's standard error. Paths are relative to the
-// corpus folder, where the runs start.
+// corpus folder, where the runs start. make-corpus-digests.py prints this
+// table for a given build, when a change is meant to alter the output.
 struct OutputDigest {
   std::vector<const char*> Files;
   int TextStatus;
