@@ -21,6 +21,7 @@ enum TIdentifierType : uint8_t;
 struct TTokenInfo {
   TTokenType Token = ttNone;
   uint8_t Hash = 0;                 // byte sum of an identifier or keyword
+  uint32_t NameHash = 0;            // HashName of an identifier or keyword
   const char* Stop = nullptr;
   const char* Start = nullptr;
   TDocumentInfo* Document = nullptr;  // receives diagnostics reported at this token
@@ -195,6 +196,11 @@ extern TTokenInfo CurrentToken;
 extern const char* Cursor;
 extern TDocumentInfo* CurrentDocumentInfo;
 extern TCharHandler CharHandlers[256];
+// When set, called at the first line break at or past ReadMark with the
+// position reached, and expected to move ReadMark on: a caller that maps its
+// texts can let go of the pages the scanner has left behind.
+extern void (*ReadPassed)(const char* Cursor);
+extern const char* ReadMark;
 
 // Fills CharHandlers; call once before the first Parse.
 void Init();
