@@ -1,6 +1,7 @@
 #include "Source.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,13 +10,35 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "Output.h"
 #include "Scanner.h"
 
 namespace torvane::cli {
 
 namespace {
+
+// A mapped file that shrinks while it is checked takes its pages with it, and
+// the next read of one of them raises SIGBUS: end with a message naming the
+// file, as for a file that cannot be read, rather than with a crash.
+char ShrunkMessage[1024];
+
+void OnShrunkFile(int) {
+  ssize_t Ignored = write(STDERR_FILENO, ShrunkMessage, std::strlen(ShrunkMessage));
+  (void)Ignored;
+  _exit(2);
+}
+
+void CatchShrunkFiles() {
+  static bool Installed = false;
+  if (Installed) return;
+  struct sigaction Action = {};
+  Action.sa_handler = OnShrunkFile;
+  sigemptyset(&Action.sa_mask);
+  Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
+}
 
 // The mapped text the scanner is in, most likely: the last one mapped.
 const TSourceText* Scanned = nullptr;
@@ -79,6 +102,7 @@ bool TSourceText::Map(int Fd, size_t Size, int& Error) {
     munmap(Base, Reserved);
     return false;
   }
+  CatchShrunkFiles();
   madvise(Base, Size, MADV_SEQUENTIAL);
   FMapped = static_cast<char*>(Base);
   FMappedSize = Size;
@@ -149,6 +173,9 @@ bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, ui
     Ok = ReadAll(STDIN_FILENO, Source.Text, Error, MaxSize);
   } else {
     Source.Path = Arg;
+    std::snprintf(ShrunkMessage, sizeof ShrunkMessage,
+                  "torvane-check: %s: the file shrank while it was checked\n",
+                  TerminalName(Source.Path).c_str());
     int Fd = open(Arg.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0) {
       Error = errno;
