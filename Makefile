@@ -3,7 +3,7 @@
 # and, for the tests, in build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
 
 PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev neovim \
-  python3-jsonschema qt6-base-dev libqscintilla2-qt6-dev locales
+  python3 python3-jsonschema qt6-base-dev libqscintilla2-qt6-dev locales
 # Only `make fuzz` needs clang with libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS := -j2
@@ -34,9 +34,21 @@ run: release
 	status=0; $(BUILD)/torvane-check Demo.j || status=$$?; \
 	if [ $$status -gt 1 ]; then echo "torvane-check exited with status $$status" >&2; exit 1; fi
 
+# The library benchmarks, then whole torvane-check processes over the inputs
+# that bench/make-inputs.py builds from the corpus (once, into build/bench/inputs).
+BENCH_INPUTS := $(BUILD)/bench/inputs
+CORPUS := ../shared/corpus
+
 bench: release
-	@if [ -x $(BUILD)/bench/torvane-bench ]; then $(BUILD)/bench/torvane-bench; \
-	else echo "No benchmark in this build ($(BUILD)/bench/torvane-bench does not exist)."; fi
+	@if [ ! -x $(BUILD)/bench/torvane-bench ]; then \
+	  echo "No benchmark in this build ($(BUILD)/bench/torvane-bench does not exist)."; exit 0; fi; \
+	if [ -d $(CORPUS)/maps ]; then \
+	  if [ ! -f $(BENCH_INPUTS)/.done ] || [ bench/make-inputs.py -nt $(BENCH_INPUTS)/.done ]; then \
+	    echo "Generating the benchmark inputs in $(BENCH_INPUTS)"; \
+	    python3 bench/make-inputs.py --corpus $(CORPUS) $(BENCH_INPUTS) && touch $(BENCH_INPUTS)/.done; \
+	  fi; \
+	  $(BUILD)/bench/torvane-bench --inputs=$(BENCH_INPUTS) $(BENCH_ARGS); \
+	else $(BUILD)/bench/torvane-bench $(BENCH_ARGS); fi
 	@if [ -x $(BUILD)/bench/torvane-lsp-latency ]; then $(BUILD)/bench/torvane-lsp-latency; fi
 
 # Runs the fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=1800). New

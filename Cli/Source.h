@@ -7,9 +7,38 @@
 
 namespace torvane::cli {
 
+// The bytes of one source followed by a NUL: a regular file mapped into
+// memory, anything else read into a buffer.
+class TSourceText {
+ public:
+  TSourceText() = default;
+  TSourceText(const TSourceText&) = delete;
+  TSourceText& operator=(const TSourceText&) = delete;
+  ~TSourceText() { clear(); }
+
+  const char* data() const { return FMapped ? FMapped : FBuffer.data(); }
+  // The bytes with the terminating NUL.
+  size_t size() const { return FMapped ? FMappedSize + 1 : FBuffer.size(); }
+  void clear();
+
+  // Maps Size bytes of the regular file Fd, with a NUL after them. The
+  // scanner then lets go of the pages it has passed (they are read from the
+  // file again if used): a large file does not stay resident as a whole.
+  bool Map(int Fd, size_t Size, int& Error);
+  std::vector<char>& Buffer() { return FBuffer; }
+  // Lets go of the mapped pages that lie wholly in [From, Until).
+  void Release(const char* From, const char* Until) const;
+
+ private:
+  char* FMapped = nullptr;
+  size_t FMappedSize = 0;
+  size_t FReserved = 0;
+  std::vector<char> FBuffer;
+};
+
 struct TSource {
-  std::string Path;         // as shown in messages; "<stdin>" for "-"
-  std::vector<char> Text;   // the whole file, NUL-terminated
+  std::string Path;     // as shown in messages; "<stdin>" for "-"
+  TSourceText Text;     // the whole file, NUL-terminated
 };
 
 // The largest text checked: every position, length and line number of the

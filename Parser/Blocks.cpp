@@ -82,7 +82,7 @@ void ParseType() {
   Match(ttType);
   TType* Type = CurrentScope->DeclareType();
   Match(ttExtends);
-  Type->Extends = CurrentScope->FindType(true);
+  Type->Extend(CurrentScope->FindType(true));
   MatchLineEnd();
 }
 

@@ -23,6 +23,7 @@ TType* NothingType = nullptr;
 void DeclareType(TType*& Type, const char* Name) {
   Type = new TType;
   Type->IdentifierType = itType;
+  Type->Extend(nullptr);
   Type->Name = StrNew(Name, Name + std::strlen(Name));
   BuiltinScope.Add(Type);
 }

@@ -23,6 +23,7 @@ enum TIdentifierType : uint8_t;
 struct TTokenInfo {
   TTokenType Token = ttNone;
   uint8_t Hash = 0;                 // byte sum of an identifier or keyword
+  uint32_t NameHash = 0;            // HashName of an identifier or keyword
   const char* Stop = nullptr;
   const char* Start = nullptr;
   TDocumentInfo* Document = nullptr;  // receives diagnostics reported at this token
@@ -216,6 +217,11 @@ extern const char* Cursor;
 // CurrentDocumentInfo is the document Cursor is in (a child while its text is scanned).
 extern TDocumentInfo* CurrentDocumentInfo;
 extern TCharHandler CharHandlers[256];
+// When set, called at the first line break at or past ReadMark with the
+// position reached, and expected to move ReadMark on: a caller that maps its
+// texts can let go of the pages the scanner has left behind.
+extern void (*ReadPassed)(const char* Cursor);
+extern const char* ReadMark;
 
 // Init fills CharHandlers; call it once before the first Parse.
 void Init();

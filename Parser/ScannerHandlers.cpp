@@ -4,6 +4,9 @@
 
 namespace torvane {
 
+void (*ReadPassed)(const char* Cursor) = nullptr;
+const char* ReadMark = nullptr;
+
 namespace {
 
 bool Produce(TTokenType Token) {
@@ -21,6 +24,7 @@ bool RunOnIdentifier() {
   uint8_t Hash = 0;
   for (const char* P = CurrentToken.Start; P < Cursor; ++P) Hash = uint8_t(Hash + uint8_t(*P));
   CurrentToken.Hash = Hash;
+  CurrentToken.NameHash = HashName(CurrentToken.Start, Cursor);
   Produce(ttIdentifier);
   ReportHere(eiNumInIdent);
   return true;
@@ -64,6 +68,7 @@ bool LineBreak() {
   CurrentToken.Start = CurrentToken.LineStart;
   CurrentToken.Stop = Cursor;
   SkipLineBreak();
+  if (ReadPassed && uintptr_t(Cursor) >= uintptr_t(ReadMark)) ReadPassed(Cursor);
   return true;
 }
 

@@ -12,9 +12,14 @@ inline bool IsOctalDigit(char C) { return C >= '0' && C <= '7'; }
 inline bool IsHexDigit(char C) {
   return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f');
 }
-inline bool IsIdentifierChar(char C) {
-  return IsDigit(C) || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
-}
+inline constexpr struct TIdentifierChars {
+  bool Is[256] = {};
+  constexpr TIdentifierChars() {
+    for (int C = 0; C < 256; ++C)
+      Is[C] = (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+  }
+} IdentifierChars;
+inline bool IsIdentifierChar(char C) { return IdentifierChars.Is[uint8_t(C)]; }
 inline bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
 // Every control byte but NUL, LF and CR, and the space.
 inline bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }

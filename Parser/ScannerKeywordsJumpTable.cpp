@@ -101,10 +101,15 @@ static_assert(Hash("false") == Hash("local"));
 void InitKeywords() {}
 
 bool IdentifierProc() {
-  uint8_t H = uint8_t(*Cursor++);
-  while (IsIdentifierChar(*Cursor)) H = uint8_t(H + uint8_t(*Cursor++));
+  uint8_t H = uint8_t(*Cursor);
+  uint64_t N = NameHashStep(0, *Cursor);
+  for (char C; IsIdentifierChar(C = *++Cursor);) {
+    H = uint8_t(H + uint8_t(C));
+    N = NameHashStep(N, C);
+  }
   CurrentToken.Token = ttIdentifier;
   CurrentToken.Hash = H;
+  CurrentToken.NameHash = NameHashFinish(N);
   CurrentToken.Stop = Cursor;
   const uint32_t Length = uint32_t(Cursor - CurrentToken.Start);
   if (Length >= 2 && Length <= 11) CurrentToken.Token = Classify(H, CurrentToken.Start, Length);

@@ -1,5 +1,8 @@
 #include "Scopes.h"
 
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -13,34 +16,57 @@ const char* const IdentifierTypeNames[5] = {"unknown", "undeclared", "type", "va
 // RootScopes is defined in Documents.cpp, next to the start-up code that fills it.
 
 void TIdentifier::Free() {
-  StrDispose(Name);
+  if (!Pooled) StrDispose(Name);
   Name = nullptr;
   switch (IdentifierType) {
     case itType:
-      delete static_cast<TType*>(this);
+      if (!Pooled) delete static_cast<TType*>(this);
       break;
     case itVariable:
-      delete static_cast<TVariable*>(this);
+      if (!Pooled) delete static_cast<TVariable*>(this);
       break;
     case itFunction: {
       auto* Function = static_cast<TFunction*>(this);
       if (Function->Scope) {
         Function->Scope->Free();
-        delete Function->Scope;
+        if (!Pooled) delete Function->Scope;
       }
-      delete Function;  // releases the parameter array, not the variables in it
+      // Releases the parameter array, not the variables in it.
+      if (Pooled)
+        Function->~TFunction();
+      else
+        delete Function;
       break;
     }
     default:
-      delete this;
+      if (!Pooled) delete this;
       break;
   }
 }
 
-// Floyd's cycle search, so that a type declared to extend itself still has a
-// base: the last type before the chain comes back to one already visited.
-TType* TType::BaseType(TType* Type) {
-  if (!Type) return nullptr;
+// ---- Types -------------------------------------------------------------------
+
+void TType::Extend(TType* Parent) {
+  Extends = Parent;
+  if (!Parent || Parent == this) {
+    Base = this;
+    Jump = this;
+    Depth = 0;
+  } else if (!Parent->Base) {
+    Base = nullptr;  // a chain set up by hand: BaseType walks it
+  } else {
+    Base = Parent->Base;
+    Depth = Parent->Depth + 1;
+    // Jump pointers of a skew-binary shape: any type of the chain is reached
+    // in a number of steps logarithmic in the distance.
+    TType* J = Parent->Jump;
+    Jump = Parent->Depth - J->Depth == J->Depth - J->Jump->Depth ? J->Jump : Parent;
+  }
+}
+
+// Floyd's cycle search, so that a chain set up by hand that comes back to a
+// type already visited still has a base: the last type before the repetition.
+static TType* WalkToBase(TType* Type) {
   TType* Slow = Type;
   TType* Fast = Type;
   while (Fast->Extends && Fast->Extends->Extends) {
@@ -61,6 +87,26 @@ TType* TType::BaseType(TType* Type) {
   return Fast;
 }
 
+TType* TType::BaseType(TType* Type) {
+  if (!Type) return nullptr;
+  return Type->Base ? Type->Base : WalkToBase(Type);
+}
+
+bool TType::OnChain(TType* Type, TType* Ancestor) {
+  if (Type->Base && Ancestor->Base) {
+    if (Type->Base != Ancestor->Base || Ancestor->Depth > Type->Depth) return false;
+    while (Type->Depth > Ancestor->Depth)
+      Type = Type->Jump->Depth >= Ancestor->Depth ? Type->Jump : Type->Extends;
+    return Type == Ancestor;
+  }
+  // The base lies on the chain before any repetition, so this walk ends.
+  TType* Base = BaseType(Type);
+  for (TType* Walk = Type;; Walk = Walk->Extends) {
+    if (Walk == Ancestor) return true;
+    if (Walk == Base) return false;
+  }
+}
+
 void FreeIdentifierList(TIdentifier* Head) {
   while (Head) {
     TIdentifier* Next = Head->Next;
@@ -69,24 +115,163 @@ void FreeIdentifierList(TIdentifier* Head) {
   }
 }
 
-void TScope::Init() {
-  for (TIdentifier*& Bucket : FBuckets) Bucket = nullptr;
-  FIncomplete = nullptr;
+// ---- Pool --------------------------------------------------------------------
+
+struct TPool::TBlock {
+  TBlock* Next;
+};
+
+namespace {
+constexpr size_t PoolBlockSize = 64 * 1024;
+constexpr size_t PoolAlign = alignof(std::max_align_t) > 8 ? 8 : alignof(std::max_align_t);
+}  // namespace
+
+void* TPool::Allocate(size_t Size) {
+  Size = (Size + PoolAlign - 1) & ~(PoolAlign - 1);
+  if (size_t(FEnd - FFree) < Size) {
+    const size_t Header = (sizeof(TBlock) + PoolAlign - 1) & ~(PoolAlign - 1);
+    const size_t BlockSize = Size + Header > PoolBlockSize ? Size + Header : PoolBlockSize;
+    auto* Block = static_cast<TBlock*>(::operator new(BlockSize));
+    if (BlockSize > PoolBlockSize && FBlocks) {
+      // A large request gets a block of its own; the current block stays in use.
+      Block->Next = FBlocks->Next;
+      FBlocks->Next = Block;
+      return reinterpret_cast<char*>(Block) + Header;
+    }
+    Block->Next = FBlocks;
+    FBlocks = Block;
+    FFree = reinterpret_cast<char*>(Block) + Header;
+    FEnd = reinterpret_cast<char*>(Block) + BlockSize;
+  }
+  void* Result = FFree;
+  FFree += Size;
+  return Result;
 }
 
-static void AppendToChain(TIdentifier*& Head, TIdentifier* Identifier) {
+void TPool::Release() {
+  while (FBlocks) {
+    TBlock* Next = FBlocks->Next;
+    ::operator delete(FBlocks);
+    FBlocks = Next;
+  }
+  FFree = FEnd = nullptr;
+}
+
+// ---- Scopes ------------------------------------------------------------------
+
+namespace {
+// Up to this many names a scope is searched along its chain.
+constexpr uint32_t ChainedNames = 8;
+constexpr uint32_t FirstTableSize = 32;
+
+// Puts an entry into the first free slot of its probe sequence, after every
+// entry already there that a lookup could meet first.
+void Place(TScopeEntry* Table, uint32_t Mask, uint32_t NameHash, uint32_t Length,
+           TIdentifier* Identifier) {
+  uint32_t I = NameHash & Mask;
+  while (Table[I].Identifier) I = (I + 1) & Mask;
+  Table[I] = {NameHash, Length, Identifier};
+}
+bool SameBytes(const char* A, const char* B, uint32_t Length) {
+  for (; Length >= 8; Length -= 8, A += 8, B += 8) {
+    uint64_t X, Y;
+    std::memcpy(&X, A, 8);
+    std::memcpy(&Y, B, 8);
+    if (X != Y) return false;
+  }
+  for (; Length; --Length)
+    if (*A++ != *B++) return false;
+  return true;
+}
+}  // namespace
+
+void TScope::Init() {
+  FFirst = FLast = nullptr;
+  FTable = nullptr;
+  FMask = 0;
+  FCount = 0;
+  FIncomplete = nullptr;
+  FPool = nullptr;
+}
+
+TPool& TScope::Pool() {
+  TScope* Top = this;
+  while (Top->Parent) Top = Top->Parent;
+  if (!Top->FPool) Top->FPool = new TPool;
+  return *Top->FPool;
+}
+
+template <typename T>
+T* TScope::New() {
+  T* Identifier = new (Pool().Allocate(sizeof(T))) T;
+  Identifier->Pooled = true;
+  return Identifier;
+}
+
+// A bigger table. Of two entries with one spelling (Add allows that) the
+// earlier must still be met first: the first table is filled in declaration
+// order, a bigger one from the old table's slots taken from the start of a
+// run of entries, which is the order in which a lookup meets them.
+void TScope::Grow() {
+  uint32_t Size = FTable ? (FMask + 1) * 2 : FirstTableSize;
+  while (Size / 4 * 3 < FCount) Size *= 2;
+  auto* Table = new TScopeEntry[Size]();
+  const uint32_t Mask = Size - 1;
+  if (!FTable) {
+    for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
+      Place(Table, Mask, Entry->NameHash, uint32_t(std::strlen(Entry->Name)), Entry);
+  } else {
+    // FLast is not in the old table yet.
+    uint32_t Start = 0;
+    while (FTable[Start].Identifier) ++Start;
+    for (uint32_t I = 0; I <= FMask; ++I) {
+      const TScopeEntry& Entry = FTable[(Start + I) & FMask];
+      if (Entry.Identifier) Place(Table, Mask, Entry.NameHash, Entry.Length, Entry.Identifier);
+    }
+    Place(Table, Mask, FLast->NameHash, uint32_t(std::strlen(FLast->Name)), FLast);
+  }
+  delete[] FTable;
+  FTable = Table;
+  FMask = Mask;
+}
+
+void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
   Identifier->Next = nullptr;
-  TIdentifier** Link = &Head;
-  while (*Link) Link = &(*Link)->Next;
-  *Link = Identifier;
+  if (FLast)
+    FLast->Next = Identifier;
+  else
+    FFirst = Identifier;
+  FLast = Identifier;
+  ++FCount;
+  if (FTable && FCount <= (FMask + 1) / 4 * 3)
+    Place(FTable, FMask, Identifier->NameHash, Length, Identifier);
+  else if (FTable || FCount > ChainedNames)
+    Grow();
+}
+
+TIdentifier* TScope::Lookup(uint32_t NameHash, const char* Start, uint32_t Length) const {
+  if (!FTable) {
+    for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
+      if (Entry->NameHash == NameHash && ComparePChar(Start, Start + Length, Entry->Name))
+        return Entry;
+    return nullptr;
+  }
+  for (uint32_t I = NameHash & FMask;; I = (I + 1) & FMask) {
+    const TScopeEntry& Entry = FTable[I];
+    if (!Entry.Identifier) return nullptr;
+    if (Entry.NameHash == NameHash && Entry.Length == Length &&
+        SameBytes(Entry.Identifier->Name, Start, Length))
+      return Entry.Identifier;
+  }
 }
 
 void TScope::Add(TIdentifier* Identifier) {
-  TIdentifier*& Head = FBuckets[HashString(Identifier->Name)];
-  for (TIdentifier* Entry = Head; Entry; Entry = Entry->Next)
+  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
     if (Entry->Name == Identifier->Name)
       throw std::runtime_error(std::string(Identifier->Name) + " is already declared");
-  AppendToChain(Head, Identifier);
+  const uint32_t Length = uint32_t(std::strlen(Identifier->Name));
+  Identifier->NameHash = HashName(Identifier->Name, Identifier->Name + Length);
+  Enter(Identifier, Length);
 }
 
 static void ReportRedeclared(TIdentifier* Earlier) {
@@ -120,29 +305,38 @@ void TScope::Declare(TIdentifier* Identifier) {
     Next();
     return;
   }
-  Identifier->Name = CurrentToken.StrNew();
-  AppendToChain(FBuckets[CurrentToken.Hash], Identifier);
+  const uint32_t Length = uint32_t(CurrentToken.Stop - CurrentToken.Start);
+  if (Identifier->Pooled) {
+    char* Name = static_cast<char*>(Pool().Allocate(Length + 1));
+    std::memcpy(Name, CurrentToken.Start, Length);
+    Name[Length] = '\0';
+    Identifier->Name = Name;
+  } else {
+    Identifier->Name = CurrentToken.StrNew();
+  }
+  Identifier->NameHash = CurrentToken.NameHash;
+  Enter(Identifier, Length);
   Next();
 }
 
 TType* TScope::DeclareType() {
-  auto* Type = new TType;
+  auto* Type = New<TType>();
   Type->IdentifierType = itType;
   Declare(Type);
   return Type;
 }
 
 TVariable* TScope::DeclareVariable() {
-  auto* Variable = new TVariable;
+  auto* Variable = New<TVariable>();
   Variable->IdentifierType = itVariable;
   Declare(Variable);
   return Variable;
 }
 
 TFunction* TScope::DeclareFunction() {
-  auto* Function = new TFunction;
+  auto* Function = New<TFunction>();
   Function->IdentifierType = itFunction;
-  Function->Scope = new TScope;
+  Function->Scope = new (Pool().Allocate(sizeof(TScope))) TScope;
   Function->Scope->Init();
   Function->Scope->Parent = CurrentScope;
   Declare(Function);
@@ -150,8 +344,9 @@ TFunction* TScope::DeclareFunction() {
 }
 
 TIdentifier* TScope::Find(bool LookAbove) {
-  for (TIdentifier* Entry = FBuckets[CurrentToken.Hash]; Entry; Entry = Entry->Next)
-    if (ComparePChar(CurrentToken.Start, CurrentToken.Stop, Entry->Name)) return Entry;
+  if (TIdentifier* Found = Lookup(CurrentToken.NameHash, CurrentToken.Start,
+                                  uint32_t(CurrentToken.Stop - CurrentToken.Start)))
+    return Found;
   return LookAbove ? FindAbove() : nullptr;
 }
 
@@ -204,7 +399,13 @@ TFunction* TScope::FindFunction(bool Advance) {
 
 void TScope::Free() {
   FreeIdentifierList(FIncomplete);
-  for (TIdentifier* Bucket : FBuckets) FreeIdentifierList(Bucket);
+  FreeIdentifierList(FFirst);
+  delete[] FTable;
+  if (FPool) {
+    FPool->Release();
+    delete FPool;
+  }
+  Init();
 }
 
 void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier) {

@@ -1,5 +1,5 @@
-// Declared names and the scopes that hold them: 256 hash buckets per scope,
-// looked up by the current token's text and hash byte.
+// Declared names and the scopes that hold them, looked up by the current
+// token's text and name hash.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,10 @@ struct TScope;
 // Base of every declared name; the derived records start with its fields.
 struct TIdentifier {
   char* Name = nullptr;        // owned; nullptr when the name was missing or taken
-  TIdentifier* Next = nullptr; // next in the bucket chain or in FIncomplete
+  TIdentifier* Next = nullptr; // next in its scope's declaration order, or in FIncomplete
+  uint32_t NameHash = 0;       // HashName of Name
   TIdentifierType IdentifierType = itUnknown;
+  bool Pooled = false;         // record and name live in the top scope's pool
 
   // Frees the identifier and what it owns (for a function: its parameter
   // array and its scope).
@@ -31,16 +33,26 @@ struct TIdentifier {
 
 struct TType : TIdentifier {
   TType* Extends = nullptr;
+  // Remembered by Extend: the last type of the Extends chain, the number of
+  // steps to it, and a farther type of the chain for walking it in few steps.
+  // Base is nullptr on a record whose Extends was set by hand.
+  TType* Base = nullptr;
+  TType* Jump = nullptr;
+  uint32_t Depth = 0;
 
+  // Sets Extends (nullptr, a declared type, or this type itself).
+  void Extend(TType* Parent);
   // The last type of the Extends chain (Type itself for a base type, nullptr
-  // for nullptr). Stops at a type already visited, so a cycle still ends.
+  // for nullptr). A cycle still ends: at the type before the chain repeats.
   static TType* BaseType(TType* Type);
+  // Whether Ancestor lies on Type's Extends chain, up to and with its base.
+  static bool OnChain(TType* Type, TType* Ancestor);
 };
 
 struct TVariable : TIdentifier {
   TVariableFlags Flags = 0;
-  TType* VariableType = nullptr;
   bool Initialized = false;
+  TType* VariableType = nullptr;
 
   bool Has(TVariableFlag Flag) const { return (Flags & FlagOf(Flag)) != 0; }
   void Include(TVariableFlag Flag) { Flags |= FlagOf(Flag); }
@@ -52,18 +64,45 @@ struct TFunctionHeader {
 };
 
 struct TFunction : TIdentifier {
-  TFunctionHeader Header;
   bool Native = false;
   bool Constant = false;
+  TFunctionHeader Header;
   TScope* Scope = nullptr;  // owned
 };
 
+// One slot of a scope's table.
+struct TScopeEntry {
+  uint32_t NameHash;
+  uint32_t Length;
+  TIdentifier* Identifier;  // nullptr: an empty slot
+};
+
+// Memory for the identifiers of a top scope and its functions' scopes,
+// released at once.
+struct TPool {
+  struct TBlock;
+  TBlock* FBlocks = nullptr;
+  char* FFree = nullptr;
+  char* FEnd = nullptr;
+
+  void* Allocate(size_t Size);
+  void Release();
+};
+
 struct TScope {
-  TIdentifier* FBuckets[256] = {};
+  // Names in declaration order, chained by Next. A scope of a few names is
+  // searched along this chain; a larger one also has a table: open
+  // addressing over a power of two of slots, indexed by the name hash.
+  TIdentifier* FFirst = nullptr;
+  TIdentifier* FLast = nullptr;
+  TScopeEntry* FTable = nullptr;
+  uint32_t FMask = 0;   // slots - 1
+  uint32_t FCount = 0;  // names in the scope
   TIdentifier* FIncomplete = nullptr;  // unnamed identifiers, kept only to be freed
   TScope* Parent = nullptr;
+  TPool* FPool = nullptr;  // of a top scope, made when first used
 
-  // Empties the buckets and FIncomplete; Parent is left alone.
+  // Empties the scope and FIncomplete; Parent is left alone.
   void Init();
   // Enters an identifier that already has its Name. Throws std::runtime_error
   // ("NAME is already declared") when this very identifier is already in.
@@ -82,8 +121,17 @@ struct TScope {
   TType* FindType(bool Advance);
   TVariable* FindVariable(bool Advance);
   TFunction* FindFunction(bool Advance);
-  // Frees every identifier; the record itself and its fields stay.
+  // The identifier named [Start, Start + Length) with that name hash, or nullptr.
+  TIdentifier* Lookup(uint32_t NameHash, const char* Start, uint32_t Length) const;
+  // Frees every identifier; the record itself stays, emptied: Init it before reuse.
   void Free();
+
+ private:
+  void Enter(TIdentifier* Identifier, uint32_t Length);
+  void Grow();
+  TPool& Pool();
+  template <typename T>
+  T* New();
 };
 
 // The global scope of one checked text.

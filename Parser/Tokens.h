@@ -78,4 +78,17 @@ inline constexpr TTokenType FirstKeyword = ttGlobals;
 // Display names, quoted by the diagnostics; a keyword's name is its spelling.
 extern const char* const TokenNames[TokenTypeCount];
 
+// The name hash that indexes the scopes' tables: much stronger than the byte
+// sum, and built by the scanner in the same pass over a word. Start from 0,
+// fold in each byte with NameHashStep, end with NameHashFinish.
+constexpr uint64_t NameHashStep(uint64_t Hash, char C) { return Hash * 33 + uint8_t(C); }
+constexpr uint32_t NameHashFinish(uint64_t Hash) {
+  return uint32_t((Hash * 0x9E3779B97F4A7C15ull) >> 32);
+}
+constexpr uint32_t HashName(const char* Start, const char* Stop) {
+  uint64_t Hash = 0;
+  for (; Start < Stop; ++Start) Hash = NameHashStep(Hash, *Start);
+  return NameHashFinish(Hash);
+}
+
 }  // namespace torvane

@@ -32,15 +32,8 @@ TType* CompitableArithmetic(TType* T, const TRangeInfo& Range) {
 
 bool CanConvertType(TType* From, TType* To) {
   if (!From || !To) return true;
-  if (From == To) return true;
-  // BaseType lies on From's chain before any repetition, so this walk ends
-  // even on a cyclic chain.
-  TType* FromBase = TType::BaseType(From);
-  for (TType* Walk = From;; Walk = Walk->Extends) {
-    if (Walk == To) return true;
-    if (Walk == FromBase) break;
-  }
-  return CompitableBaseTypes(FromBase, TType::BaseType(To));
+  if (From == To || TType::OnChain(From, To)) return true;
+  return CompitableBaseTypes(TType::BaseType(From), TType::BaseType(To));
 }
 
 void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From) {

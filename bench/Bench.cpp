@@ -1,14 +1,19 @@
 // Throughput of the scanner and of the whole check, each set against a plain
 // byte scan of the same text measured in the same run.
 //
-//   torvane-bench [--corpus=DIR] [benchmark flags]
+//   torvane-bench [--corpus=DIR] [--inputs=DIR [--check=PATH] [--baseline=PATH]
+//                 [--baseline-adversarial] [--runs=N]] [benchmark flags]
 //
 // Texts come from the corpus folder; without it, from a generated script.
+// With --inputs (the folder bench/make-inputs.py wrote), whole torvane-check
+// processes are measured too, and with --baseline another build beside it.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "Blocks.h"
+#include "Processes.h"
 #include "Scanner.h"
 #include "Scopes.h"
 
@@ -173,19 +179,23 @@ void FullCheck(benchmark::State& State, const TText* Text) {
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text->Bytes));
 }
 
+const char* const CorpusMaps[] = {"5211dota", "defendwintercastle", "footmen-vs-grunts",
+                                  "warcraftmaul", "tribute-alliance"};
+
 std::vector<TText> LoadTexts(const std::string& Corpus, bool& Synthetic) {
-  std::string Common, Blizzard, Map, LargestMap;
+  std::string Common, Blizzard;
   Synthetic = !(ReadFile(Corpus + "/std/common.j", Common) &&
-                ReadFile(Corpus + "/std/Blizzard.j", Blizzard) &&
-                ReadFile(Corpus + "/maps/warcraftmaul.j", Map) &&
-                ReadFile(Corpus + "/maps/5211dota.j", LargestMap));
+                ReadFile(Corpus + "/std/Blizzard.j", Blizzard));
   std::vector<TText> Texts;
   if (Synthetic) {
     Texts.push_back({"synthetic", {}, {SyntheticScript(4 << 20)}});
   } else {
-    Texts.push_back({"common+Blizzard+warcraftmaul", {}, {Common, Blizzard, Map}});
     Texts.push_back({"common+Blizzard", {}, {Common, Blizzard}});
-    Texts.push_back({"5211dota after std", {Common, Blizzard}, {LargestMap}});
+    for (const char* Name : CorpusMaps) {
+      std::string Map;
+      if (ReadFile(Corpus + "/maps/" + Name + ".j", Map))
+        Texts.push_back({std::string(Name) + " after std", {Common, Blizzard}, {Map}});
+    }
   }
   for (TText& Text : Texts) {
     for (const std::string& Part : Text.Parts) Text.Bytes += Part.size();
@@ -255,20 +265,44 @@ void PrintTable(const std::vector<TText>& Texts, const TCollector& Collector) {
   std::printf("\nMean CPU time per pass. \"x\": times slower than the byte scan of the same text.\n");
 }
 
+// The value of "--Name=VALUE" in Arg, or nullptr.
+const char* Option(const char* Arg, const char* Name) {
+  size_t Length = std::strlen(Name);
+  return std::strncmp(Arg, Name, Length) == 0 && Arg[Length] == '=' ? Arg + Length + 1 : nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string Corpus = TORVANE_CORPUS;
+  torvane::bench::TProcessOptions Processes;
+  Processes.Check = TORVANE_CHECK;
   int Kept = 1;
   for (int I = 1; I < argc; ++I) {
-    if (std::strncmp(argv[I], "--corpus=", 9) == 0)
-      Corpus = argv[I] + 9;
+    if (const char* Value = Option(argv[I], "--corpus"))
+      Corpus = Value;
+    else if (const char* Value = Option(argv[I], "--inputs"))
+      Processes.Inputs = Value;
+    else if (const char* Value = Option(argv[I], "--check"))
+      Processes.Check = Value;
+    else if (const char* Value = Option(argv[I], "--baseline"))
+      Processes.Baseline = Value;
+    else if (const char* Value = Option(argv[I], "--runs"))
+      Processes.Runs = std::max(1, std::atoi(Value));
+    else if (std::strcmp(argv[I], "--baseline-adversarial") == 0)
+      Processes.BaselineAdversarial = true;
     else
       argv[Kept++] = argv[I];
   }
   argc = Kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  if (!Processes.Inputs.empty()) {
+    Processes.Corpus = Corpus;
+    torvane::bench::RunProcessBenchmarks(Processes);
+    std::printf("\n");
+  }
 
   torvane::Init();
   bool Synthetic = false;

@@ -25,26 +25,26 @@ struct TOwnedScope : TScope {
   ~TOwnedScope() { Free(); }
 };
 
-TEST(Scopes, DeclareEntersTheNameInItsBucketAndConsumesIt) {
+TEST(Scopes, DeclareEntersTheNameAndConsumesIt) {
   TRun Run("abc\n");
   TOwnedScope Scope;
   TVariable* V = Scope.DeclareVariable();
   ASSERT_NE(V->Name, nullptr);
   EXPECT_STREQ(V->Name, "abc");
   EXPECT_EQ(V->IdentifierType, itVariable);
-  EXPECT_EQ(Scope.FBuckets[38], V);
+  EXPECT_EQ(FindName(Scope, "abc"), V);
   EXPECT_EQ(CurrentToken.Token, ttLine);
   EXPECT_TRUE(Run.Diags().empty());
 }
 
 TEST(Scopes, FindComparesWholeNamesCaseSensitively) {
-  // "ab" and "ba" share bucket 195; "abc" begins with "ab".
+  // "ab" and "ba" have one byte sum (195); "abc" begins with "ab".
   TRun Run("ab ba abc Ab ab");
   TOwnedScope Scope;
   TIdentifier* Ab = Scope.DeclareVariable();
   TIdentifier* Ba = Scope.DeclareType();
-  EXPECT_EQ(Scope.FBuckets[195], Ab);
-  EXPECT_EQ(Ab->Next, Ba);
+  EXPECT_EQ(FindName(Scope, "ab"), Ab);
+  EXPECT_EQ(FindName(Scope, "ba"), Ba);
   EXPECT_EQ(Scope.Find(false), nullptr);  // abc
   Next();
   EXPECT_EQ(Scope.Find(false), nullptr);  // Ab
@@ -170,7 +170,7 @@ TEST(Scopes, AddRefusesTheSameIdentifierTwice) {
   } catch (const std::runtime_error& E) {
     EXPECT_STREQ(E.what(), "unit is already declared");
   }
-  EXPECT_EQ(Scope.FBuckets[HashString("unit")], T);
+  EXPECT_EQ(FindName(Scope, "unit"), T);  // the first of the two spellings
   EXPECT_EQ(T->Next, Twin);
   EXPECT_EQ(Twin->Next, nullptr);
 }

@@ -45,6 +45,12 @@ inline std::vector<Diag> Diagnostics(const TDocumentInfo* Document) {
   return Result;
 }
 
+// The identifier declared in Scope (not above it) under Name, or nullptr.
+inline TIdentifier* FindName(const TScope& Scope, const std::string& Name) {
+  const char* Start = Name.data();
+  return Scope.Lookup(HashName(Start, Start + Name.size()), Start, uint32_t(Name.size()));
+}
+
 // Parses and checks Text as a whole script and hands the root document to
 // Inspect while the tree and the global scope are still alive.
 template <typename F>

@@ -28,10 +28,7 @@ TEST(Types, BuiltinsAreCreatedInOrderInTheBuiltinScope) {
     EXPECT_STREQ(Types[I]->Name, Names[I]);
     EXPECT_EQ(Types[I]->IdentifierType, itType);
     EXPECT_EQ(Types[I]->Extends, nullptr);
-    bool InBucket = false;
-    for (TIdentifier* E = BuiltinScope.FBuckets[HashString(Names[I])]; E; E = E->Next)
-      InBucket |= E == Types[I];
-    EXPECT_TRUE(InBucket) << Names[I];
+    EXPECT_EQ(FindName(BuiltinScope, Names[I]), Types[I]) << Names[I];
   }
 }
 

@@ -1,0 +1,210 @@
+#include "Processes.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace torvane::bench {
+
+namespace {
+
+struct TMeasure {
+  double Wall = 0;  // seconds
+  double Cpu = 0;   // user + system seconds
+  long PeakKiB = 0;
+  int Status = -1;
+};
+
+size_t FileSize(const std::string& Path) {
+  struct stat Info;
+  return stat(Path.c_str(), &Info) == 0 ? size_t(Info.st_size) : 0;
+}
+
+// One run of Check over Files, its output thrown away.
+TMeasure RunOnce(const std::string& Check, const std::vector<std::string>& Files) {
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> Argv{const_cast<char*>(Check.c_str())};
+  for (const std::string& File : Files) Argv.push_back(const_cast<char*>(File.c_str()));
+  Argv.push_back(nullptr);
+
+  TMeasure M;
+  auto Start = std::chrono::steady_clock::now();
+  pid_t Pid;
+  if (posix_spawn(&Pid, Check.c_str(), &Actions, nullptr, Argv.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&Actions);
+    return M;
+  }
+  posix_spawn_file_actions_destroy(&Actions);
+  int WaitStatus = 0;
+  struct rusage Usage;
+  while (wait4(Pid, &WaitStatus, 0, &Usage) < 0)
+    if (errno != EINTR) return M;
+  M.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  M.Cpu = double(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+          double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+  M.PeakKiB = Usage.ru_maxrss;
+  M.Status = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
+  return M;
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  size_t N = Values.size();
+  return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
+}
+
+// Medians of Runs runs.
+TMeasure Measure(const std::string& Check, const std::vector<std::string>& Files, int Runs) {
+  std::vector<double> Wall, Cpu, Peak;
+  TMeasure Result;
+  for (int I = 0; I < Runs; ++I) {
+    TMeasure M = RunOnce(Check, Files);
+    Wall.push_back(M.Wall);
+    Cpu.push_back(M.Cpu);
+    Peak.push_back(double(M.PeakKiB));
+    Result.Status = M.Status;
+  }
+  Result.Wall = Median(Wall);
+  Result.Cpu = Median(Cpu);
+  Result.PeakKiB = long(Median(Peak));
+  return Result;
+}
+
+// A plain byte scan of the file, as the library benchmark does it: the
+// floor for reading the text once. Median CPU time of Runs passes, in MiB/s.
+double ByteScanMiBPerSecond(const std::string& Path, int Runs) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  std::string Text = Out.str();
+  auto CpuSeconds = [] {
+    timespec Now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) / 1e9;
+  };
+  std::vector<double> Times;
+  for (int I = 0; I < Runs; ++I) {
+    double Start = CpuSeconds();
+    size_t Breaks = 0;
+    for (const char* P = Text.c_str(); *P; ++P) Breaks += (*P == '\n') | (*P == '\r');
+    volatile size_t Sink = Breaks;
+    (void)Sink;
+    Times.push_back(CpuSeconds() - Start);
+  }
+  return double(Text.size()) / (1 << 20) / Median(Times);
+}
+
+constexpr double MiB = 1 << 20;
+
+struct TProgram {
+  const char* Label;
+  std::string Path;
+};
+
+}  // namespace
+
+bool RunProcessBenchmarks(const TProcessOptions& Options) {
+  const std::string Common = Options.Corpus + "/std/common.j";
+  const std::string Blizzard = Options.Corpus + "/std/Blizzard.j";
+  const std::string Big = Options.Inputs + "/big.j";
+  if (!FileSize(Big) || !FileSize(Common) || !FileSize(Blizzard)) {
+    std::printf("\nNo generated inputs in %s: run bench/make-inputs.py %s first.\n",
+                Options.Inputs.c_str(), Options.Inputs.c_str());
+    return false;
+  }
+  std::vector<TProgram> Programs{{"new", Options.Check}};
+  if (!Options.Baseline.empty()) Programs.push_back({"old", Options.Baseline});
+  const size_t StdBytes = FileSize(Common) + FileSize(Blizzard);
+
+  std::printf("\nWhole torvane-check processes, output to /dev/null; medians of %d runs.\n",
+              Options.Runs);
+  std::printf("Wall is elapsed time (it includes waiting for a busy processor), CPU is user +\n"
+              "system time; MiB/s and ms/MiB are over all input bytes, from the wall time.\n");
+
+  // The large script after the standard files, measured first (see the
+  // header) and shown last, after the byte scan that needs its text.
+  const double BigMiB = double(StdBytes + FileSize(Big)) / MiB;
+  std::vector<TMeasure> BigRuns;
+  for (const TProgram& P : Programs)
+    BigRuns.push_back(Measure(P.Path, {Common, Blizzard, Big}, Options.Runs));
+
+  // Scaling: the same construction at other sizes; flat ms/MiB means linear.
+  std::printf("\nscaling: std + scale-N.j (ms/MiB from wall time, CPU in parentheses)\n%-5s",
+              "build");
+  const int Sizes[] = {1, 2, 4, 8, 16, 32};
+  for (int N : Sizes) std::printf(" %16s", ("N=" + std::to_string(N)).c_str());
+  std::printf("\n");
+  for (const TProgram& P : Programs) {
+    std::printf("%-5s", P.Label);
+    for (int N : Sizes) {
+      std::string File = Options.Inputs + "/scale-" + std::to_string(N) + ".j";
+      double Bytes = double(StdBytes + FileSize(File)) / MiB;
+      TMeasure M = Measure(P.Path, {Common, Blizzard, File}, P.Label[0] == 'n' ? Options.Runs : 1);
+      char Cell[32];
+      std::snprintf(Cell, sizeof Cell, "%.1f (%.1f)", M.Wall * 1000 / Bytes, M.Cpu * 1000 / Bytes);
+      std::printf(" %16s", Cell);
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+
+  // Adversarial: every name of one byte sum and one length.
+  std::printf("\nadversarial: names with one byte sum (seconds; ms/MiB in parentheses)\n%-5s",
+              "build");
+  const char* Kinds[] = {"globals", "functions"};
+  const int Thousands[] = {50, 100, 200};
+  for (const char* Kind : Kinds)
+    for (int K : Thousands)
+      std::printf(" %16s", (std::to_string(K) + "k " + Kind).c_str());
+  std::printf("\n");
+  for (const TProgram& P : Programs) {
+    if (P.Label[0] == 'o' && !Options.BaselineAdversarial) continue;
+    std::printf("%-5s", P.Label);
+    for (const char* Kind : Kinds) {
+      for (int K : Thousands) {
+        std::string File = Options.Inputs + "/" + Kind + "-" + std::to_string(K) + "k.j";
+        double Bytes = double(FileSize(File)) / MiB;
+        TMeasure M = Measure(P.Path, {File}, P.Label[0] == 'n' ? Options.Runs : 1);
+        char Cell[32];
+        std::snprintf(Cell, sizeof Cell, "%.3f (%.0f)", M.Wall, M.Wall * 1000 / Bytes);
+        std::printf(" %16s", Cell);
+        std::fflush(stdout);
+      }
+    }
+    std::printf("\n");
+  }
+
+  const double ByteScan = ByteScanMiBPerSecond(Big, Options.Runs);
+  std::printf("\nstd + big.j (%.1f MiB of real map code); byte scan of big.j: %.0f MiB/s\n",
+              double(FileSize(Big)) / MiB, ByteScan);
+  std::printf("%-5s %8s %8s %11s %10s %8s %8s %9s %5s\n", "build", "wall s", "CPU s",
+              "wall MiB/s", "CPU MiB/s", "scan x", "CPU x", "peak MiB", "B/B");
+  for (size_t I = 0; I < Programs.size(); ++I) {
+    const TMeasure& M = BigRuns[I];
+    double Rate = BigMiB / M.Wall, CpuRate = BigMiB / M.Cpu;
+    std::printf("%-5s %8.3f %8.3f %11.1f %10.1f %8.1f %8.1f %9.1f %5.2f\n", Programs[I].Label,
+                M.Wall, M.Cpu, Rate, CpuRate, ByteScan / Rate, ByteScan / CpuRate,
+                double(M.PeakKiB) / 1024, double(M.PeakKiB) * 1024 / (BigMiB * MiB));
+  }
+  std::printf("scan x, CPU x: times slower than the byte scan, from the wall and the CPU time.\n");
+  return true;
+}
+
+}  // namespace torvane::bench
