@@ -45,12 +45,6 @@ char* TTokenInfo::StrNew() const { return torvane::StrNew(Start, Stop); }
 
 void StrDispose(char* Text) { delete[] Text; }
 
-uint8_t HashString(const char* Name) {
-  uint8_t Hash = 0;
-  for (; *Name; ++Name) Hash = uint8_t(Hash + uint8_t(*Name));
-  return Hash;
-}
-
 // ---- Error records ---------------------------------------------------------
 
 const char* const ErrorTypeNames[] = {

@@ -69,8 +69,6 @@ inline bool ComparePChar(const char* Start, const char* Stop, const char* Name) 
     if (*Name != *Start || *Name == '\0') return false;
   return *Name == '\0';
 }
-// Byte sum of Name modulo 256: the Hash of the identifier token with that text.
-uint8_t HashString(const char* Name);
 // StrNew returns a new NUL-terminated copy of [Start, Stop), released with StrDispose.
 char* StrNew(const char* Start, const char* Stop);
 void StrDispose(char* Text);

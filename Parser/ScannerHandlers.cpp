@@ -21,9 +21,7 @@ void ReportHere(TErrorType ErrorType) { TErrorInfo::Create(ErrorType)->Report();
 // token over the whole run, carrying the hash of its text.
 bool RunOnIdentifier() {
   while (IsIdentifierChar(*Cursor)) ++Cursor;
-  uint8_t Hash = 0;
-  for (const char* P = CurrentToken.Start; P < Cursor; ++P) Hash = uint8_t(Hash + uint8_t(*P));
-  CurrentToken.Hash = Hash;
+  CurrentToken.Hash = ByteSum(CurrentToken.Start, Cursor);
   CurrentToken.NameHash = HashName(CurrentToken.Start, Cursor);
   Produce(ttIdentifier);
   ReportHere(eiNumInIdent);

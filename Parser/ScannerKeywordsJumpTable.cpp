@@ -21,12 +21,6 @@ struct Spelling {
   static constexpr uint32_t Length = N - 1;
 };
 
-constexpr uint8_t Hash(const char* Text) {
-  uint8_t H = 0;
-  for (; *Text; ++Text) H = uint8_t(H + uint8_t(*Text));
-  return H;
-}
-
 template <typename T>
 T Load(const char* P) {
   T Value;
@@ -49,7 +43,7 @@ bool Is(const char* Word, uint32_t Length) {
 }
 
 #define KEYWORD(Text, Kind) \
-  case Hash(Text):          \
+  case HashString(Text):    \
     return Is<Text>(Word, Length) ? Kind : ttIdentifier;
 
 TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
@@ -60,7 +54,7 @@ TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
     KEYWORD("endfunction", ttEndFunction)
     KEYWORD("null", ttNull)
     KEYWORD("true", ttTrue)
-    case Hash("false"):  // shared with "local"; both five letters long
+    case HashString("false"):  // shared with "local"; both five letters long
       if (Is<"false">(Word, Length)) return ttFalse;
       return Is<"local">(Word, Length) ? ttLocal : ttIdentifier;
     KEYWORD("takes", ttTakes)
@@ -93,7 +87,7 @@ TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
 
 #undef KEYWORD
 
-static_assert(Hash("false") == Hash("local"));
+static_assert(HashString("false") == HashString("local"));
 
 
 }  // namespace
@@ -101,10 +95,10 @@ static_assert(Hash("false") == Hash("local"));
 void InitKeywords() {}
 
 bool IdentifierProc() {
-  uint8_t H = uint8_t(*Cursor);
+  uint8_t H = ByteSumStep(0, *Cursor);
   uint64_t N = NameHashStep(0, *Cursor);
   for (char C; IsIdentifierChar(C = *++Cursor);) {
-    H = uint8_t(H + uint8_t(C));
+    H = ByteSumStep(H, C);
     N = NameHashStep(N, C);
   }
   CurrentToken.Token = ttIdentifier;

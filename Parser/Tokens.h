@@ -78,6 +78,21 @@ inline constexpr TTokenType FirstKeyword = ttGlobals;
 // Display names, quoted by the diagnostics; a keyword's name is its spelling.
 extern const char* const TokenNames[TokenTypeCount];
 
+// The byte sum of a word modulo 256: the Hash of its token, on which the
+// keyword table dispatches. Fold in each byte with ByteSumStep.
+constexpr uint8_t ByteSumStep(uint8_t Sum, char C) { return uint8_t(Sum + uint8_t(C)); }
+constexpr uint8_t ByteSum(const char* Start, const char* Stop) {
+  uint8_t Sum = 0;
+  for (; Start < Stop; ++Start) Sum = ByteSumStep(Sum, *Start);
+  return Sum;
+}
+// HashString is the byte sum of the NUL-terminated Name.
+constexpr uint8_t HashString(const char* Name) {
+  uint8_t Sum = 0;
+  for (; *Name; ++Name) Sum = ByteSumStep(Sum, *Name);
+  return Sum;
+}
+
 // The name hash that indexes the scopes' tables: much stronger than the byte
 // sum, and built by the scanner in the same pass over a word. Start from 0,
 // fold in each byte with NameHashStep, end with NameHashFinish.
