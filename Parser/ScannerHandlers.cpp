@@ -43,6 +43,7 @@ bool RealTail() {
 
 // Entered on the prefix: "$", or the "x" or "X" after a "0".
 bool HexTail() {
+  // Only "0x" and "$" are valid prefixes: "0X" is scanned as hex all the same, and reported.
   bool Bad = *Cursor == 'X';
   ++Cursor;
   if (!IsHexDigit(*Cursor)) Bad = true;
@@ -174,6 +175,8 @@ bool RawIdProc() {
   for (;; ++Count, ++Cursor) {
     char C = *Cursor;
     if (IsLineEnd(C) || C == '\'') break;
+    // White space belongs to a raw id while at most four characters have been
+    // read; once five have, white space ends it, unterminated.
     if (Count > 4 && IsWhite(C)) {
       CurrentToken.Stop = Cursor;
       ReportHere(eiUnterminatedRawId);

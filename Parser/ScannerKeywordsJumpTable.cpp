@@ -42,8 +42,13 @@ bool Is(const char* Word, uint32_t Length) {
   return I == K.Length || Word[I] == K.Text[I];
 }
 
-#define KEYWORD(Text, Kind) \
-  case HashString(Text):    \
+// Keywords run from two letters ("if", "or") to eleven ("endfunction"):
+// words of other lengths are identifiers without a look at the table.
+constexpr uint32_t ShortestKeyword = 2, LongestKeyword = 11;
+
+#define KEYWORD(Text, Kind)                                                              \
+  case HashString(Text):                                                                 \
+    static_assert(sizeof(Text) - 1 >= ShortestKeyword && sizeof(Text) - 1 <= LongestKeyword); \
     return Is<Text>(Word, Length) ? Kind : ttIdentifier;
 
 TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
@@ -106,7 +111,7 @@ bool IdentifierProc() {
   CurrentToken.NameHash = NameHashFinish(N);
   CurrentToken.Stop = Cursor;
   const uint32_t Length = uint32_t(Cursor - CurrentToken.Start);
-  if (Length >= 2 && Length <= 11) CurrentToken.Token = Classify(H, CurrentToken.Start, Length);
+  if (Length >= ShortestKeyword && Length <= LongestKeyword) CurrentToken.Token = Classify(H, CurrentToken.Start, Length);
   return true;
 }
 

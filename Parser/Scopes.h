@@ -110,6 +110,8 @@ struct TScope {
   // Enters Identifier under the current token's name, reporting a missing or
   // redeclared name; consumes the name unless it is missing.
   void Declare(TIdentifier* Identifier);
+  // DeclareType, DeclareVariable and DeclareFunction make a new identifier of
+  // their kind and Declare it; a function gets its own scope below this one.
   TType* DeclareType();
   TVariable* DeclareVariable();
   TFunction* DeclareFunction();
@@ -118,6 +120,11 @@ struct TScope {
   TIdentifier* FindAbove();
   // Looks up here and above; reports an undeclared name or a name of another kind.
   TIdentifier* Find(TIdentifierType Expected);
+  // FindType, FindVariable and FindFunction look up the name at the current
+  // token, here and above, and return it when it names a declaration of
+  // their kind; otherwise they report why and return nullptr. A missing name
+  // (another token) is reported and left in place; a found or wrong name is
+  // consumed when Advance is set, and left current for the caller otherwise.
   TType* FindType(bool Advance);
   TVariable* FindVariable(bool Advance);
   TFunction* FindFunction(bool Advance);
