@@ -1,8 +1,10 @@
 #include "Tokens.h"
 
+#include <iterator>
+
 namespace torvane {
 
-const char* const TokenNames[TokenTypeCount] = {
+const char* const TokenNames[] = {
     "none",
     "expression",
     "newline",
@@ -66,5 +68,6 @@ const char* const TokenNames[TokenTypeCount] = {
     "exitwhen",
     "debug",
 };
+static_assert(std::size(TokenNames) == TokenTypeCount, "one name per TTokenType");
 
 }  // namespace torvane

@@ -76,7 +76,7 @@ inline constexpr int TokenTypeCount = ttDebug + 1;
 inline constexpr TTokenType FirstKeyword = ttGlobals;
 
 // Display names, quoted by the diagnostics; a keyword's name is its spelling.
-extern const char* const TokenNames[TokenTypeCount];
+extern const char* const TokenNames[];
 
 // The byte sum of a word modulo 256: the Hash of its token, on which the
 // keyword table dispatches. Fold in each byte with ByteSumStep.
