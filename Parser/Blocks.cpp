@@ -45,9 +45,7 @@ static void ParseGlobal() {
     InGlobalInit = false;
     DeclaredVariable = nullptr;
   } else if (IsConstant) {
-    TErrorInfo* Error = TErrorInfo::Create(eiConstantNeedInit, NameToken);
-    Error->Info = NameToken.StrNew();
-    Error->Report();
+    ReportWithText(eiConstantNeedInit, NameToken);
   }
 
   InConstant = false;

@@ -63,12 +63,6 @@ TType* LiteralType(TTokenType Token) {
   }
 }
 
-void ReportCalled(TErrorType Kind, const TTokenInfo& Token, TFunction* Function) {
-  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
-  Error->CalledFunction = Function;
-  Error->Report();
-}
-
 struct TDepthGuard {
   TDepthGuard() { ++ExpressionDepth; }
   ~TDepthGuard() { --ExpressionDepth; }
@@ -158,9 +152,7 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
 TType* ParseName(TRangeInfo& Range) {
   TIdentifier* Found = CurrentScope->Find(true);
   if (!Found) {
-    TErrorInfo* Error = TErrorInfo::Create(eiUndeclaredIdentifier);
-    Error->Info = CurrentToken.StrNew();
-    Error->Report();
+    ReportWithText(eiUndeclaredIdentifier, CurrentToken);
     Next(Range);
     ParseFunctionParameters(Range, nullptr);
     return nullptr;
@@ -245,7 +237,7 @@ static TType* ParseComparison(TRangeInfo& Range) {
     Result = BooleanType;
     ValidateResult(Left);
     do {
-      if (CurrentToken.Token == ttAssign) TErrorInfo::Create(eiDoubleEquals)->Report();
+      if (CurrentToken.Token == ttAssign) ReportHere(eiDoubleEquals);
       Next(R);
       R.Create();
       ValidateResult(ParseArithmetic(R));
@@ -307,7 +299,7 @@ static TType* ParseFactor(TRangeInfo& Range) {
   // Every nesting level (parentheses, unary operators, indexes, arguments)
   // passes through here once; past the limit the factor is skipped flat.
   if (ExpressionDepth >= MaxNestingDepth) {
-    TErrorInfo::Create(eiNestingTooDeep)->Report();
+    ReportHere(eiNestingTooDeep);
     SkipFactor(Range);
     return nullptr;
   }
@@ -378,7 +370,7 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
     else if (InConstant && !Function->Constant)
       ReportCalled(eiFunctionInConstant, CurrentToken, Function);
     else if (InLocalInit && Function == CurrentFunction)
-      TErrorInfo::Create(eiRecursiveLocals)->Report();
+      ReportHere(eiRecursiveLocals);
   }
   Next(Range);
   TType* Result = Function ? Function->Header.Returns : nullptr;

@@ -155,6 +155,52 @@ void TErrorInfo::Free() {
   delete this;
 }
 
+// ---- Reporters -------------------------------------------------------------
+
+void ReportHere(TErrorType Kind) { TErrorInfo::Create(Kind)->Report(); }
+
+void ReportWithText(TErrorType Kind, const TTokenInfo& Token) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
+  Error->Info = Token.StrNew();
+  Error->Report();
+}
+
+void ReportRedeclared(TIdentifier* Earlier) {
+  TErrorInfo* Error = TErrorInfo::Create(eiRedeclared);
+  Error->Identifier = Earlier;
+  Error->InfoPointer = IdentifierTypeNames[Earlier->IdentifierType];
+  Error->Report();
+}
+
+void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
+  Error->Identifier = Identifier;
+  Error->Report();
+}
+
+void ReportCalled(TErrorType Kind, const TTokenInfo& Token, TFunction* Function) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
+  Error->CalledFunction = Function;
+  Error->Report();
+}
+
+void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Range);
+  Error->FromType = From;
+  Error->Report();
+}
+
+void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
+  TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
+  Error->FromType = From;
+  Error->ToType = To;
+  Error->Report();
+}
+
+void ReportWrongReturn(const TTokenInfo& ReturnToken, TFunction* Function) {
+  ReportCalled(eiWrongReturn, ReturnToken, Function);
+}
+
 // ---- Messages --------------------------------------------------------------
 
 static std::string Text(const char* Value) { return Value ? Value : ""; }

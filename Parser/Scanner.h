@@ -173,6 +173,27 @@ struct TErrorInfo {
   int64_t Column() const { return Distance(LineStart, Start) + 1; }
 };
 
+// The reporters: each makes a record of its kind, fills the fields its
+// message needs and reports it (TErrorInfo::Report).
+// ReportHere reports Kind at the current token, without further fields.
+void ReportHere(TErrorType Kind);
+// ReportWithText reports Kind at Token with a copy of the token's text in Info.
+void ReportWithText(TErrorType Kind, const TTokenInfo& Token);
+// ReportRedeclared reports eiRedeclared at the current token: its name is
+// already declared as Earlier.
+void ReportRedeclared(TIdentifier* Earlier);
+// ReportIdentifier reports Kind at Token about a declared name (the Identifier field).
+void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier);
+// ReportCalled reports Kind at Token about a called function (the CalledFunction field).
+void ReportCalled(TErrorType Kind, const TTokenInfo& Token, TFunction* Function);
+// ReportType reports Kind over Range about a value of type From (the FromType field).
+void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From);
+// ReportConvert reports eiConvertType over Range: a value of type From where To is expected.
+void ReportConvert(const TRangeInfo& Range, TType* From, TType* To);
+// ReportWrongReturn reports eiWrongReturn at ReturnToken, a return that does
+// not fit what Function returns.
+void ReportWrongReturn(const TTokenInfo& ReturnToken, TFunction* Function);
+
 // A document of the tree: the root text, or a child opened by "//!".
 struct TDocumentInfo {
   std::string Name;

@@ -15,8 +15,6 @@ bool Produce(TTokenType Token) {
   return true;
 }
 
-void ReportHere(TErrorType ErrorType) { TErrorInfo::Create(ErrorType)->Report(); }
-
 // A number that runs straight into identifier characters: one identifier
 // token over the whole run, carrying the hash of its text.
 bool RunOnIdentifier() {
@@ -112,9 +110,7 @@ bool UnknownProc() {
   while (CharHandlers[uint8_t(*Cursor)] == UnknownProc) ++Cursor;
   CurrentToken.Stop = Cursor;
   CurrentToken.Token = ttNone;
-  TErrorInfo* Error = TErrorInfo::Create(eiInvalidChars);
-  Error->Info = CurrentToken.StrNew();
-  Error->Report();
+  ReportWithText(eiInvalidChars, CurrentToken);
   return false;
 }
 

@@ -274,13 +274,6 @@ void TScope::Add(TIdentifier* Identifier) {
   Enter(Identifier, Length);
 }
 
-static void ReportRedeclared(TIdentifier* Earlier) {
-  TErrorInfo* Error = TErrorInfo::Create(eiRedeclared);
-  Error->Identifier = Earlier;
-  Error->InfoPointer = IdentifierTypeNames[Earlier->IdentifierType];
-  Error->Report();
-}
-
 static void Park(TIdentifier*& Incomplete, TIdentifier* Identifier) {
   Identifier->Name = nullptr;
   Identifier->Next = Incomplete;
@@ -360,9 +353,7 @@ TIdentifier* TScope::FindAbove() {
 TIdentifier* TScope::Find(TIdentifierType Expected) {
   TIdentifier* Found = Find(true);
   if (!Found) {
-    TErrorInfo* Error = TErrorInfo::Create(eiUndeclaredIdentifier);
-    Error->Info = CurrentToken.StrNew();
-    Error->Report();
+    ReportWithText(eiUndeclaredIdentifier, CurrentToken);
     return nullptr;
   }
   if (Found->IdentifierType != Expected) {
@@ -406,12 +397,6 @@ void TScope::Free() {
     delete FPool;
   }
   Init();
-}
-
-void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier) {
-  TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
-  Error->Identifier = Identifier;
-  Error->Report();
 }
 
 }  // namespace torvane

@@ -152,7 +152,5 @@ extern std::vector<TScope*> RootScopes;
 
 void FreeIdentifierList(TIdentifier* Head);
 
-// Reports Kind at Token about a declared name (the Identifier field).
-void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier);
 
 }  // namespace torvane

@@ -39,10 +39,10 @@ static void ParseCondition() { ParseRootExpression(BooleanType); }
 // Type is the already resolved type name at the current token, or nullptr.
 static void ParseLocal(TType* Type) {
   if (CurrentToken.Token == ttConstant) {
-    TErrorInfo::Create(eiConstantLocal)->Report();
+    ReportHere(eiConstantLocal);
     Next();
   }
-  if (Body.LocalsClosed) TErrorInfo::Create(eiLostLocal)->Report();
+  if (Body.LocalsClosed) ReportHere(eiLostLocal);
   Match(ttLocal);
 
   TType* LocalType;
@@ -120,12 +120,6 @@ static void ParseCall(TFunction* Function) {
   MatchLineEnd();
 }
 
-static void ReportWrongReturn(const TTokenInfo& ReturnToken) {
-  TErrorInfo* Error = TErrorInfo::Create(eiWrongReturn, ReturnToken);
-  Error->CalledFunction = CurrentFunction;
-  Error->Report();
-}
-
 // "return" [expression] line-end. Only the last return of a function keeps
 // its conversion error: each return withdraws the one before it.
 static void ParseReturn() {
@@ -141,9 +135,9 @@ static void ParseReturn() {
 
   TType* Returns = CurrentFunction->Header.Returns;
   if (CurrentToken.Token == ttLine) {
-    if (Returns != NothingType) ReportWrongReturn(ReturnToken);
+    if (Returns != NothingType) ReportWrongReturn(ReturnToken, CurrentFunction);
   } else if (Returns == NothingType) {
-    ReportWrongReturn(ReturnToken);
+    ReportWrongReturn(ReturnToken, CurrentFunction);
     ParseRootExpression(nullptr);
   } else {
     TRangeInfo Range;
@@ -179,7 +173,7 @@ struct TBlockGuard {
 // end after it. Only Open and Close are counted. Stops, without consuming,
 // at a token that ends a function body.
 static void SkipBlock(TTokenType Open, TTokenType Close) {
-  TErrorInfo::Create(eiNestingTooDeep)->Report();
+  ReportHere(eiNestingTooDeep);
   int Depth = 0;
   while (!EndsFunctionBody(CurrentToken.Token)) {
     TTokenType Token = CurrentToken.Token;
@@ -239,7 +233,7 @@ static void ParseLoop() {
 
 // "exitwhen" condition line-end.
 static void ParseExitWhen() {
-  if (Body.LoopDepth <= 0) TErrorInfo::Create(eiExitWhen)->Report();
+  if (Body.LoopDepth <= 0) ReportHere(eiExitWhen);
   Match(ttExitwhen);
   ParseCondition();
   MatchLineEnd();

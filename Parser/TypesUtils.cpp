@@ -36,17 +36,5 @@ bool CanConvertType(TType* From, TType* To) {
   return CompitableBaseTypes(TType::BaseType(From), TType::BaseType(To));
 }
 
-void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From) {
-  TErrorInfo* Error = TErrorInfo::Create(Kind, Range);
-  Error->FromType = From;
-  Error->Report();
-}
-
-void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
-  TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
-  Error->FromType = From;
-  Error->ToType = To;
-  Error->Report();
-}
 
 }  // namespace torvane

@@ -15,9 +15,5 @@ TType* CompitableArithmetic(TType* T, const TRangeInfo& Range);
 // Whether a value of type From may stand where To is expected; an unknown
 // (nullptr) type on either side converts.
 bool CanConvertType(TType* From, TType* To);
-// Reports Kind over Range about a value of type From (the FromType field).
-void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From);
-// Reports eiConvertType over Range: a value of type From where To is expected.
-void ReportConvert(const TRangeInfo& Range, TType* From, TType* To);
 
 }  // namespace torvane
