@@ -95,23 +95,10 @@ size_t CountLineBreaks(const char* P) {
   return Count;
 }
 
-size_t CountDiagnostics(const TDocumentInfo* Document) {
-  size_t Count = 0;
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) ++Count;
-  for (const TDocumentInfo* Child = Document->Children; Child; Child = Child->Next)
-    Count += CountDiagnostics(Child);
-  return Count;
-}
-
 // Checks Texts in order in Document's scope; appends the roots to Roots.
 void CheckInto(TDocument* Document, const std::vector<std::string>& Texts,
                std::vector<TDocumentInfo*>& Roots) {
-  for (const std::string& Text : Texts) {
-    TDocumentInfo* Root = Parse(Text.c_str());
-    Document->Info = Root;
-    ParseDocument(Document);
-    Roots.push_back(Root);
-  }
+  for (const std::string& Text : Texts) Roots.push_back(CheckText(Document, Text.c_str()));
 }
 
 void FreeAll(TDocument* Document, std::vector<TDocumentInfo*>& Roots) {
@@ -129,7 +116,7 @@ size_t DiagnosticsOf(const TText& Text) {
   size_t First = Roots.size();
   CheckInto(Document, Text.Parts, Roots);
   size_t Count = 0;
-  for (size_t I = First; I < Roots.size(); ++I) Count += CountDiagnostics(Roots[I]);
+  for (size_t I = First; I < Roots.size(); ++I) Count += Roots[I]->CountErrors();
   FreeAll(Document, Roots);
   return Count;
 }
