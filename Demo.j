@@ -6,7 +6,7 @@
 //
 // The script declares the handful of handle types and natives it needs
 // itself, so it can be checked on its own. A few mistakes are left in on
-// purpose (look for "oops").
+// purpose (look for "oops": each says what the checker reports, and where).
 //===========================================================================
 
 type agent extends handle
@@ -185,7 +185,7 @@ function ClearBridge takes nothing returns nothing
     set udg_Temp = null
 endfunction
 
-// oops: the wave timer is started with a function that takes a parameter
+// oops: the wave timer is started with a function that takes a parameter => at "function SpawnCreep": Function 'SpawnCreep' passed as code can't have parameters
 function StartWaves takes nothing returns nothing
     call TimerStart(udg_WaveTimer, WAVE_INTERVAL, true, function SpawnCreep)
 endfunction
@@ -217,7 +217,7 @@ function OnDeath takes nothing returns nothing
     if udg_Heroes[id] == killer then
         set udg_HeroKills[id] = udg_HeroKills[id] + 1
     endif
-    // oops: "gold" has not been given a value yet
+    // oops: "gold" has not been given a value yet => at "gold": 'gold' is used before it's initialized
     call AddGold(owner, gold + Bounty(udg_Wave))
     debug call Announce(Score(team))
     if CheckVictory(team) then
@@ -236,7 +236,7 @@ function CreateHeroes takes nothing returns nothing
     local real angle
     loop
         exitwhen id >= PLAYERS_PER_TEAM * 2
-        // oops: a single "=" where a comparison is meant
+        // oops: a single "=" where a comparison is meant => at "=": You need two equal signs to do a equality test
         if TeamOf(id) = TEAM_WEST then
             set angle = 0.0
         else
@@ -254,7 +254,7 @@ function ResetScores takes nothing returns nothing
         set udg_TeamKills[team] = 0
         set team = team + 1
     endloop
-    // oops: a local after the first statement
+    // oops: a local after the first statement => at "local": Local variable declarations must be at the start of a function
     local integer id = 0
     loop
         exitwhen id >= PLAYERS_PER_TEAM * 2
@@ -284,7 +284,7 @@ function InitGlobals takes nothing returns nothing
     set udg_TeamNames[TEAM_WEST] = "The Alliance"
     set udg_TeamNames[TEAM_EAST] = "The Horde"
     set udg_Bridge = Rect(BRIDGE_X - 256.0, BRIDGE_Y - 512.0, BRIDGE_X + 256.0, BRIDGE_Y + 512.0)
-    // oops: the bounty factor is a real, the wave counter an integer
+    // oops: the bounty factor is a real, the wave counter an integer => at "udg_BountyFactor": Unable to convert type 'real' to type 'integer'
     set udg_Wave = udg_BountyFactor
 endfunction
 
@@ -295,6 +295,6 @@ function main takes nothing returns nothing
     call CreateHeroes()
     call InitTrig_Death()
     call StartWaves()
-    // oops: Announce takes one message
+    // oops: Announce takes one message => at "Announce": Function 'Announce' needs 1 parameters, but found 2
     call Announce("Defend the bridge!", 10.0)
 endfunction

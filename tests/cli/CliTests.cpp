@@ -143,6 +143,35 @@ TEST_F(CliTest, JsonOutputLocatesEveryDiagnosticInItsOwnText) {
   }
 }
 
+// Each "// oops: WHY => at "TEXT": MESSAGE" comment of Demo.j announces the
+// diagnostic MESSAGE at the first TEXT on the lines after it; the child that
+// the "//!" line opens has errors of its own.
+std::vector<std::string> AnnouncedInDemo(const std::string& Demo) {
+  const std::string Oops = "// oops: ", At = " => at \"", Then = "\": ";
+  std::vector<std::string> Text = Lines(Demo), Announced;
+  std::string Child;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const std::string& Line = Text[I];
+    if (Line.rfind("//! ", 0) == 0) Child = "Demo.j:" + std::to_string(I + 1) + ":1: error: Some command has errors";
+    const size_t Comment = Line.find(Oops);
+    if (Comment == std::string::npos) continue;
+    const size_t Where = Line.find(At, Comment);
+    const size_t Message = Where == std::string::npos ? Where : Line.find(Then, Where + At.size());
+    if (Message == std::string::npos) {
+      ADD_FAILURE() << "Demo.j:" << I + 1 << ": an oops comment without \"=> at \"TEXT\": MESSAGE\"";
+      continue;
+    }
+    const std::string Marked = Line.substr(Where + At.size(), Message - Where - At.size());
+    size_t Next = I + 1, Column = std::string::npos;
+    for (; Next < Text.size() && (Column = Text[Next].find(Marked)) == std::string::npos;) ++Next;
+    EXPECT_LT(Next, Text.size()) << "no \"" << Marked << "\" after Demo.j:" << I + 1;
+    Announced.push_back("Demo.j:" + std::to_string(Next + 1) + ":" + std::to_string(Column + 1) +
+                        ": error: " + Line.substr(Message + Then.size()));
+  }
+  Announced.push_back(Child);
+  return Announced;
+}
+
 TEST_F(CliTest, DemoShowsItsDeliberateMistakes) {
   TRun R = RunCheck({"Demo.j"}, "", fs::path(TORVANE_DEMO).parent_path(), Scratch.Path);
   EXPECT_EQ(R.Status, 1);
@@ -150,15 +179,7 @@ TEST_F(CliTest, DemoShowsItsDeliberateMistakes) {
   std::vector<std::string> Own(L.begin(), std::find_if(L.begin(), L.end(), [](auto& Line) {
                                  return Line.find(": in Some command at ") != std::string::npos;
                                }));
-  EXPECT_EQ(Own, (std::vector<std::string>{
-                     "Demo.j:190:57: error: Function 'SpawnCreep' passed as code can't have parameters",
-                     "Demo.j:221:25: error: 'gold' is used before it's initialized",
-                     "Demo.j:240:23: error: You need two equal signs to do a equality test",
-                     "Demo.j:258:5: error: Local variable declarations must be at the start of a function",
-                     "Demo.j:288:20: error: Unable to convert type 'real' to type 'integer'",
-                     "Demo.j:299:10: error: Function 'Announce' needs 1 parameters, but found 2",
-                     "Demo.j:291:1: error: Some command has errors",
-                 }));
+  EXPECT_EQ(Own, AnnouncedInDemo(ReadFile(TORVANE_DEMO)));
   EXPECT_EQ(L.size(), Own.size() + 19);
 }
 
@@ -473,11 +494,13 @@ TEST_F(CliTest, PositionsAreThoseOfTheTextEachRecordPointsInto) {
   EXPECT_EQ(L[3], Path + ":1:15: error: Function calls must have a parameter list");
 }
 
-TEST_F(CliTest, HundredMegabyteFile) {
+// Four MiB pass the reader's steps of one MiB several times over.
+TEST_F(CliTest, MultiMegabyteFile) {
+  const size_t Size = size_t(4) << 20;
   std::string Text;
   const std::string Line = "// " + std::string(96, '=') + "\n";
-  Text.reserve(100u << 20);
-  while (Text.size() + Line.size() < (100u << 20)) Text += Line;
+  Text.reserve(Size);
+  while (Text.size() + Line.size() < Size) Text += Line;
   size_t Lines = Text.size() / Line.size();
   Text += "globals\n  integer last = 0.5\nendglobals\n";
   std::string Path = MakeFile("big.j", Text);
