@@ -35,7 +35,8 @@ std::vector<TFoundProblem> CheckText(const std::vector<const char*>& Standard, c
   std::vector<TDocumentInfo*> Roots;
   auto* Document = new TDocument;
   Document->Init();
-  for (const char* StandardText : Standard) Roots.push_back(torvane::CheckText(Document, StandardText));
+  for (const char* StandardText : Standard)
+    Roots.push_back(torvane::CheckText(Document, StandardText));
   TDocumentInfo* Root = torvane::CheckText(Document, Text);
   Roots.push_back(Root);
 

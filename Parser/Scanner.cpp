@@ -338,7 +338,8 @@ void TDocumentInfo::GenerateChildErrors() {
 size_t TDocumentInfo::CountErrors() const {
   size_t Count = 0;
   for (const TErrorInfo* E = Errors; E; E = E->Next) ++Count;
-  for (const TDocumentInfo* Child = Children; Child; Child = Child->Next) Count += Child->CountErrors();
+  for (const TDocumentInfo* Child = Children; Child; Child = Child->Next)
+    Count += Child->CountErrors();
   return Count;
 }
 

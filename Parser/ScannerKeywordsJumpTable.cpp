@@ -46,9 +46,10 @@ bool Is(const char* Word, uint32_t Length) {
 // words of other lengths are identifiers without a look at the table.
 constexpr uint32_t ShortestKeyword = 2, LongestKeyword = 11;
 
-#define KEYWORD(Text, Kind)                                                              \
-  case HashString(Text):                                                                 \
-    static_assert(sizeof(Text) - 1 >= ShortestKeyword && sizeof(Text) - 1 <= LongestKeyword); \
+#define KEYWORD(Text, Kind)                                                    \
+  case HashString(Text):                                                       \
+    static_assert(sizeof(Text) - 1 >= ShortestKeyword);                        \
+    static_assert(sizeof(Text) - 1 <= LongestKeyword);                         \
     return Is<Text>(Word, Length) ? Kind : ttIdentifier;
 
 TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
@@ -111,7 +112,8 @@ bool IdentifierProc() {
   CurrentToken.NameHash = NameHashFinish(N);
   CurrentToken.Stop = Cursor;
   const uint32_t Length = uint32_t(Cursor - CurrentToken.Start);
-  if (Length >= ShortestKeyword && Length <= LongestKeyword) CurrentToken.Token = Classify(H, CurrentToken.Start, Length);
+  if (Length >= ShortestKeyword && Length <= LongestKeyword)
+    CurrentToken.Token = Classify(H, CurrentToken.Start, Length);
   return true;
 }
 

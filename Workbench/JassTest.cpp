@@ -154,7 +154,9 @@ uint32_t OffsetOf(const char* Pointer, const char* Base) {
 // Pointer - Base as an editor offset, never failing: for looking up what
 // lies at a position, where a record pointing into another text must only
 // not match.
-uint32_t OffsetFrom(const char* Base, const char* Pointer) { return uint32_t(Distance(Base, Pointer)); }
+uint32_t OffsetFrom(const char* Base, const char* Pointer) {
+  return uint32_t(Distance(Base, Pointer));
+}
 
 QString FirstFamily(std::initializer_list<const char*> Families, QFontDatabase::SystemFont Fallback) {
   const QStringList Installed = QFontDatabase::families();

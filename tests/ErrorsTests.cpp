@@ -114,7 +114,8 @@ TEST(Report, GoesToTheDocumentThatHoldsItsPosition) {
   Expected(ttIdentifier);
   ASSERT_NE(Child->Errors, nullptr);
   TErrorInfo* AtComma = Child->Errors;
-  EXPECT_EQ(ToDiag(AtComma), (Diag{eiExpectedToken, 1, 6, 1, "Expected 'identifier', but found 'comma'"}));
+  EXPECT_EQ(ToDiag(AtComma),
+            (Diag{eiExpectedToken, 1, 6, 1, "Expected 'identifier', but found 'comma'"}));
   // And back: a token of the child kept while the scan returns to the root.
   S.SkipTo(S.Root);
   TErrorInfo* F = TErrorInfo::Create(eiLostLocal, InChild);

@@ -152,7 +152,8 @@ std::vector<std::string> AnnouncedInDemo(const std::string& Demo) {
   std::string Child;
   for (size_t I = 0; I < Text.size(); ++I) {
     const std::string& Line = Text[I];
-    if (Line.rfind("//! ", 0) == 0) Child = "Demo.j:" + std::to_string(I + 1) + ":1: error: Some command has errors";
+    if (Line.rfind("//! ", 0) == 0)
+      Child = "Demo.j:" + std::to_string(I + 1) + ":1: error: Some command has errors";
     const size_t Comment = Line.find(Oops);
     if (Comment == std::string::npos) continue;
     const size_t Where = Line.find(At, Comment);
