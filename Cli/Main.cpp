@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Blocks.h"
+#include "LargePages.h"
 #include "Output.h"
 #include "Scanner.h"
 #include "Sarif.h"
@@ -223,5 +224,7 @@ int main(int Argc, char** Argv) {
   TOptions Options;
   int Status = ParseArguments(Argc, Argv, Options);
   if (Status >= 0) return Status;
+  static TLargePageMemory LargePages;
+  BlockMemory = &LargePages;
   return CheckOnLargeStack(Options);
 }

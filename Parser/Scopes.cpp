@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -117,31 +118,40 @@ void FreeIdentifierList(TIdentifier* Head) {
 
 // ---- Pool --------------------------------------------------------------------
 
+std::pmr::memory_resource* BlockMemory = std::pmr::new_delete_resource();
+
 struct TPool::TBlock {
   TBlock* Next;
+  size_t Size;
+  std::pmr::memory_resource* Memory;
 };
 
 namespace {
-constexpr size_t PoolBlockSize = 64 * 1024;
+constexpr size_t PoolFirstBlock = 64 * 1024;
+constexpr size_t PoolLargestBlock = 2 * 1024 * 1024;
 constexpr size_t PoolAlign = alignof(std::max_align_t) > 8 ? 8 : alignof(std::max_align_t);
+constexpr size_t BlockHeader = (sizeof(TPool::TBlock) + PoolAlign - 1) & ~(PoolAlign - 1);
 }  // namespace
 
 void* TPool::Allocate(size_t Size) {
   Size = (Size + PoolAlign - 1) & ~(PoolAlign - 1);
   if (size_t(FEnd - FFree) < Size) {
-    const size_t Header = (sizeof(TBlock) + PoolAlign - 1) & ~(PoolAlign - 1);
-    const size_t BlockSize = Size + Header > PoolBlockSize ? Size + Header : PoolBlockSize;
-    auto* Block = static_cast<TBlock*>(::operator new(BlockSize));
-    if (BlockSize > PoolBlockSize && FBlocks) {
+    if (!FNextBlock) FNextBlock = PoolFirstBlock;
+    const size_t BlockSize = Size + BlockHeader > FNextBlock ? Size + BlockHeader : FNextBlock;
+    auto* Block = static_cast<TBlock*>(BlockMemory->allocate(BlockSize, alignof(TBlock)));
+    Block->Size = BlockSize;
+    Block->Memory = BlockMemory;
+    if (BlockSize > FNextBlock && FBlocks) {
       // A large request gets a block of its own; the current block stays in use.
       Block->Next = FBlocks->Next;
       FBlocks->Next = Block;
-      return reinterpret_cast<char*>(Block) + Header;
+      return reinterpret_cast<char*>(Block) + BlockHeader;
     }
     Block->Next = FBlocks;
     FBlocks = Block;
-    FFree = reinterpret_cast<char*>(Block) + Header;
+    FFree = reinterpret_cast<char*>(Block) + BlockHeader;
     FEnd = reinterpret_cast<char*>(Block) + BlockSize;
+    if (FNextBlock < PoolLargestBlock) FNextBlock *= 2;
   }
   void* Result = FFree;
   FFree += Size;
@@ -151,10 +161,11 @@ void* TPool::Allocate(size_t Size) {
 void TPool::Release() {
   while (FBlocks) {
     TBlock* Next = FBlocks->Next;
-    ::operator delete(FBlocks);
+    FBlocks->Memory->deallocate(FBlocks, FBlocks->Size, alignof(TBlock));
     FBlocks = Next;
   }
   FFree = FEnd = nullptr;
+  FNextBlock = 0;
 }
 
 // ---- Scopes ------------------------------------------------------------------
@@ -188,6 +199,7 @@ bool SameBytes(const char* A, const char* B, uint32_t Length) {
 void TScope::Init() {
   FFirst = FLast = nullptr;
   FTable = nullptr;
+  FTableMemory = nullptr;
   FMask = 0;
   FCount = 0;
   FIncomplete = nullptr;
@@ -215,7 +227,9 @@ T* TScope::New() {
 void TScope::Grow() {
   uint32_t Size = FTable ? (FMask + 1) * 2 : FirstTableSize;
   while (Size / 4 * 3 < FCount) Size *= 2;
-  auto* Table = new TScopeEntry[Size]();
+  auto* Table = static_cast<TScopeEntry*>(
+      BlockMemory->allocate(Size * sizeof(TScopeEntry), alignof(TScopeEntry)));
+  std::uninitialized_value_construct_n(Table, Size);
   const uint32_t Mask = Size - 1;
   if (!FTable) {
     for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
@@ -230,9 +244,16 @@ void TScope::Grow() {
     }
     Place(Table, Mask, FLast->NameHash, uint32_t(std::strlen(FLast->Name)), FLast);
   }
-  delete[] FTable;
+  FreeTable();
   FTable = Table;
+  FTableMemory = BlockMemory;
   FMask = Mask;
+}
+
+void TScope::FreeTable() {
+  if (FTable)
+    FTableMemory->deallocate(FTable, (FMask + 1) * sizeof(TScopeEntry), alignof(TScopeEntry));
+  FTable = nullptr;
 }
 
 void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
@@ -391,7 +412,7 @@ TFunction* TScope::FindFunction(bool Advance) {
 void TScope::Free() {
   FreeIdentifierList(FIncomplete);
   FreeIdentifierList(FFirst);
-  delete[] FTable;
+  FreeTable();
   if (FPool) {
     FPool->Release();
     delete FPool;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "Scanner.h"
@@ -77,13 +78,20 @@ struct TScopeEntry {
   TIdentifier* Identifier;  // nullptr: an empty slot
 };
 
+// Where pool blocks and scope tables take their memory: new and delete
+// unless a front end sets a resource of its own, for instance one that backs
+// large blocks with large pages. Set it before the first scope is filled;
+// every block goes back to the resource it came from.
+extern std::pmr::memory_resource* BlockMemory;
+
 // Memory for the identifiers of a top scope and its functions' scopes,
-// released at once.
+// released at once. Blocks double in size up to PoolLargestBlock.
 struct TPool {
   struct TBlock;
   TBlock* FBlocks = nullptr;
   char* FFree = nullptr;
   char* FEnd = nullptr;
+  size_t FNextBlock = 0;  // the size of the next block; 0 before the first
 
   void* Allocate(size_t Size);
   void Release();
@@ -96,6 +104,7 @@ struct TScope {
   TIdentifier* FFirst = nullptr;
   TIdentifier* FLast = nullptr;
   TScopeEntry* FTable = nullptr;
+  std::pmr::memory_resource* FTableMemory = nullptr;  // the resource FTable came from
   uint32_t FMask = 0;   // slots - 1
   uint32_t FCount = 0;  // names in the scope
   TIdentifier* FIncomplete = nullptr;  // unnamed identifiers, kept only to be freed
@@ -136,6 +145,7 @@ struct TScope {
  private:
   void Enter(TIdentifier* Identifier, uint32_t Length);
   void Grow();
+  void FreeTable();
   TPool& Pool();
   template <typename T>
   T* New();
