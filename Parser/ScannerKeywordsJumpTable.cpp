@@ -101,17 +101,19 @@ static_assert(HashString("false") == HashString("local"));
 void InitKeywords() {}
 
 bool IdentifierProc() {
-  uint8_t H = ByteSumStep(0, *Cursor);
-  uint64_t N = NameHashStep(0, *Cursor);
-  for (char C; IsIdentifierChar(C = *++Cursor);) {
+  const char* Word = Cursor;  // a local copy: the loop keeps it in a register
+  uint8_t H = ByteSumStep(0, *Word);
+  uint64_t N = NameHashStep(0, *Word);
+  for (char C; IsIdentifierChar(C = *++Word);) {
     H = ByteSumStep(H, C);
     N = NameHashStep(N, C);
   }
+  Cursor = Word;
   CurrentToken.Token = ttIdentifier;
   CurrentToken.Hash = H;
   CurrentToken.NameHash = NameHashFinish(N);
-  CurrentToken.Stop = Cursor;
-  const uint32_t Length = uint32_t(Cursor - CurrentToken.Start);
+  CurrentToken.Stop = Word;
+  const uint32_t Length = uint32_t(Word - CurrentToken.Start);
   if (Length >= ShortestKeyword && Length <= LongestKeyword)
     CurrentToken.Token = Classify(H, CurrentToken.Start, Length);
   return true;
