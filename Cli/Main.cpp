@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -118,9 +119,8 @@ std::unique_ptr<TReportWriter> MakeWriter(const TOptions& Options, TSink& Out) {
   return std::make_unique<TTextWriter>(Out);
 }
 
-// Reads the file Arg names into Source. A file that cannot be read, or that
-// holds a NUL byte, is reported on standard error and sets Trouble; only the
-// first is left out (false).
+// Reads the file Arg names into Source. A file that cannot be read is
+// reported on standard error, sets Trouble and is left out (false).
 bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source, bool& Trouble) {
   std::string Reason;
   if (!ReadSource(Arg, Source, Reason, Options.MaxSize)) {
@@ -129,16 +129,32 @@ bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source
     Trouble = true;
     return false;
   }
-  if (const char* Nul = FindEmbeddedNul(Source)) {
-    TTextPosition At = PositionOf(Source.Text.data(), Nul);
+  return true;
+}
+
+// Texts from this size on are searched for a NUL on a thread of their own,
+// while the check runs.
+constexpr size_t ConcurrentNulSearch = size_t(1) << 20;
+
+// Checks Source in Document. The scanner ends the text at its first NUL by
+// itself: a NUL before the terminating one is reported on standard error,
+// before the file's report, and sets Trouble.
+TDocumentInfo* CheckScript(TDocument* Document, const TSource& Source, bool& Trouble) {
+  std::future<const char*> Nul =
+      std::async(Source.Text.size() >= ConcurrentNulSearch ? std::launch::async
+                                                            : std::launch::deferred,
+                 [&Source] { return FindEmbeddedNul(Source); });
+  TDocumentInfo* Root = CheckText(Document, Source.Text.data());
+  if (const char* At = Nul.get()) {
+    TTextPosition Position = PositionOf(Source.Text.data(), At);
     std::fprintf(stderr,
                  "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
                  "not checked\n",
-                 TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
-                 static_cast<unsigned long long>(At.Column));
+                 TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(Position.Line),
+                 static_cast<unsigned long long>(Position.Column));
     Trouble = true;
   }
-  return true;
+  return Root;
 }
 
 // Flushes standard output; a failed write, there or earlier, is reported and
@@ -168,7 +184,7 @@ int Check(const TOptions& Options) {
   for (const std::string& Arg : Options.Files) {
     TSource Source;
     if (!ReadScript(Arg, Options, Source, Trouble)) continue;
-    TDocumentInfo* Root = CheckText(Document, Source.Text.data());
+    TDocumentInfo* Root = CheckScript(Document, Source, Trouble);
     Errors += Root->CountErrors();
     ++Files;
     WriteFile(*Writer, {Source.Path, Root});

@@ -8,36 +8,61 @@
 namespace torvane {
 
 namespace {
-constexpr size_t RoundUp(size_t Bytes, size_t Step) { return (Bytes + Step - 1) / Step * Step; }
-bool IsLarge(size_t Bytes, size_t Alignment) {
-  return Bytes >= TLargePageMemory::LargePage && Alignment <= TLargePageMemory::LargePage;
-}
-}  // namespace
 
-void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
-  if (!IsLarge(Bytes, Alignment)) return ::operator new(Bytes, std::align_val_t(Alignment));
-  // Map one page more than needed and trim both ends, so that the block
-  // starts on a large-page boundary.
-  const size_t Size = RoundUp(Bytes, LargePage);
-  void* Mapped = mmap(nullptr, Size + LargePage, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (Mapped == MAP_FAILED) throw std::bad_alloc();
+constexpr size_t RoundUp(size_t Bytes, size_t Step) { return (Bytes + Step - 1) / Step * Step; }
+
+// Size bytes of fresh memory starting on a large-page boundary, or nullptr.
+char* MapAligned(size_t Size, int Flags) {
+  const size_t Page = TLargePageMemory::LargePage;
+  void* Mapped = mmap(nullptr, Size + Page, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | Flags, -1, 0);
+  if (Mapped == MAP_FAILED) return nullptr;
+  // Trim the mapping at both ends to the aligned stretch.
   auto* Start = static_cast<char*>(Mapped);
-  auto* Block = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(Start), LargePage));
+  auto* Block = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(Start), Page));
   if (Block > Start) munmap(Start, size_t(Block - Start));
-  if (Block + Size < Start + Size + LargePage)
-    munmap(Block + Size, size_t(Start + Size + LargePage - (Block + Size)));
+  if (Block + Size < Start + Size + Page)
+    munmap(Block + Size, size_t(Start + Size + Page - (Block + Size)));
 #ifdef MADV_HUGEPAGE
-  madvise(Block, Size, MADV_HUGEPAGE);  // a hint: without large pages the block still works
+  madvise(Block, Size, MADV_HUGEPAGE);  // a hint: without large pages the memory still works
 #endif
   return Block;
 }
 
+}  // namespace
+
+TLargePageMemory::TLargePageMemory(size_t Reserve) {
+  FRegionSize = RoundUp(Reserve, LargePage);
+  FRegion = MapAligned(FRegionSize, MAP_NORESERVE);
+  if (!FRegion) FRegionSize = 0;
+}
+
+TLargePageMemory::~TLargePageMemory() {
+  if (FRegion) munmap(FRegion, FRegionSize);
+}
+
+void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
+  if (Bytes < SmallestBlock || Alignment > LargePage)
+    return ::operator new(Bytes, std::align_val_t(Alignment));
+  const size_t Start = RoundUp(FUsed, Alignment);
+  if (FRegion && Start <= FRegionSize && Bytes <= FRegionSize - Start) {
+    FUsed = Start + Bytes;
+    return FRegion + Start;
+  }
+  char* Block = MapAligned(RoundUp(Bytes, LargePage), 0);
+  if (!Block) throw std::bad_alloc();
+  return Block;
+}
+
 void TLargePageMemory::do_deallocate(void* Block, size_t Bytes, size_t Alignment) {
-  if (!IsLarge(Bytes, Alignment))
+  auto* At = static_cast<char*>(Block);
+  if (Bytes < SmallestBlock || Alignment > LargePage) {
     ::operator delete(Block, Bytes, std::align_val_t(Alignment));
-  else
+  } else if (FRegion && At >= FRegion && At < FRegion + FRegionSize) {
+    if (At + Bytes == FRegion + FUsed) FUsed = size_t(At - FRegion);
+  } else {
     munmap(Block, RoundUp(Bytes, LargePage));
+  }
 }
 
 }  // namespace torvane

@@ -1,5 +1,4 @@
-// A memory resource that gives large blocks pages of their own, advised to
-// be backed by the system's large pages.
+// A memory resource that puts large blocks on the system's large pages.
 #pragma once
 
 #include <cstddef>
@@ -7,15 +6,30 @@
 
 namespace torvane {
 
-// With 4 KiB pages, a check of a large script spends much of its time on
-// page faults and address translation of its name tables and pools; a 2 MiB
-// page takes one fault and one translation entry. Smaller blocks come from
-// operator new.
+// On 4 KiB pages a check of a large script spends much of its time on page
+// faults, one for every 4 KiB of name tables and pools it fills, and on
+// address translation; a 2 MiB page takes one fault and one translation
+// entry. Blocks of at least SmallestBlock bytes are carved in order from one
+// reserved region advised to use large pages; a freed block there is reused
+// only when it was the last one carved, and the region is given back when
+// the resource goes. Blocks that no longer fit have mappings of their own,
+// and smaller ones come from operator new.
 class TLargePageMemory final : public std::pmr::memory_resource {
  public:
   static constexpr size_t LargePage = size_t(2) << 20;
+  static constexpr size_t SmallestBlock = size_t(64) << 10;
+
+  // Reserves address space for Reserve bytes; nothing is committed until used.
+  explicit TLargePageMemory(size_t Reserve = size_t(1) << 30);
+  ~TLargePageMemory() override;
+  TLargePageMemory(const TLargePageMemory&) = delete;
+  TLargePageMemory& operator=(const TLargePageMemory&) = delete;
 
  private:
+  char* FRegion = nullptr;  // nullptr when the address space could not be reserved
+  size_t FRegionSize = 0;
+  size_t FUsed = 0;         // bytes of the region carved so far
+
   void* do_allocate(size_t Bytes, size_t Alignment) override;
   void do_deallocate(void* Block, size_t Bytes, size_t Alignment) override;
   bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override {

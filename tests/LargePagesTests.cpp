@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LargePages.h"
 #include "TestUtil.h"
@@ -9,18 +10,34 @@
 namespace torvane::test {
 namespace {
 
-TEST(LargePages, LargeBlocksStartOnAPageAndSmallOnesComeFromNew) {
-  TLargePageMemory Memory;
-  for (size_t Bytes : {size_t(16), size_t(100000), TLargePageMemory::LargePage,
-                       TLargePageMemory::LargePage * 2 + 24}) {
-    auto* Block = static_cast<char*>(Memory.allocate(Bytes, 8));
-    if (Bytes >= TLargePageMemory::LargePage) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(Block) % TLargePageMemory::LargePage, 0u) << Bytes;
-    }
-    std::memset(Block, 0x5a, Bytes);  // the whole block is writable
-    EXPECT_EQ(Block[Bytes - 1], 0x5a);
-    Memory.deallocate(Block, Bytes, 8);
+// Every size class: from operator new, carved from the region, and past the
+// end of a small region, mapped on its own.
+TEST(LargePages, BlocksAreAlignedWritableAndApart) {
+  TLargePageMemory Memory(TLargePageMemory::LargePage);
+  const size_t Sizes[] = {16, 100000, 300000, TLargePageMemory::LargePage,
+                          TLargePageMemory::LargePage * 2 + 24};
+  std::vector<char*> Blocks;
+  for (size_t Bytes : Sizes) {
+    auto* Block = static_cast<char*>(Memory.allocate(Bytes, 64));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Block) % 64, 0u) << Bytes;
+    std::memset(Block, int(Blocks.size()), Bytes);
+    Blocks.push_back(Block);
   }
+  for (size_t I = 0; I < Blocks.size(); ++I) {
+    EXPECT_EQ(Blocks[I][0], char(I));
+    EXPECT_EQ(Blocks[I][Sizes[I] - 1], char(I));
+  }
+  for (size_t I = Blocks.size(); I-- > 0;) Memory.deallocate(Blocks[I], Sizes[I], 64);
+}
+
+TEST(LargePages, TheLastBlockCarvedIsReusedOnceFreed) {
+  TLargePageMemory Memory;
+  void* First = Memory.allocate(TLargePageMemory::SmallestBlock, 8);
+  void* Second = Memory.allocate(TLargePageMemory::SmallestBlock, 8);
+  Memory.deallocate(Second, TLargePageMemory::SmallestBlock, 8);
+  EXPECT_EQ(Memory.allocate(TLargePageMemory::SmallestBlock, 8), Second);
+  Memory.deallocate(First, TLargePageMemory::SmallestBlock, 8);  // not the last: kept
+  EXPECT_NE(Memory.allocate(TLargePageMemory::SmallestBlock, 8), First);
 }
 
 // Enough names for pool blocks and a global table of several large pages.
