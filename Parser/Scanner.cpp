@@ -414,6 +414,9 @@ TDocumentInfo* Parse(const char* Text) {
 
 void Next() {
   do {
+    // Blanks before a token are common enough to skip here rather than
+    // through their handler.
+    while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
     CurrentToken.Start = Cursor;
     CurrentToken.Error = false;
   } while (!CharHandlers[uint8_t(*Cursor)]());
