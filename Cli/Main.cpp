@@ -9,7 +9,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,26 +131,20 @@ bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source
   return true;
 }
 
-// Texts from this size on are searched for a NUL on a thread of their own,
-// while the check runs.
-constexpr size_t ConcurrentNulSearch = size_t(1) << 20;
-
-// Checks Source in Document. The scanner ends the text at its first NUL by
-// itself: a NUL before the terminating one is reported on standard error,
-// before the file's report, and sets Trouble.
+// Checks Source in Document. The scanner ends a text at its first NUL, where
+// it leaves the end token: one before the terminating NUL is reported on
+// standard error, before the file's report, and sets Trouble.
 TDocumentInfo* CheckScript(TDocument* Document, const TSource& Source, bool& Trouble) {
-  std::future<const char*> Nul =
-      std::async(Source.Text.size() >= ConcurrentNulSearch ? std::launch::async
-                                                            : std::launch::deferred,
-                 [&Source] { return FindEmbeddedNul(Source); });
-  TDocumentInfo* Root = CheckText(Document, Source.Text.data());
-  if (const char* At = Nul.get()) {
-    TTextPosition Position = PositionOf(Source.Text.data(), At);
+  const char* Text = Source.Text.data();
+  TDocumentInfo* Root = CheckText(Document, Text);
+  const char* Terminator = Text + Source.Text.size() - 1;
+  if (CurrentToken.Token == ttEnd && CurrentToken.Start != Terminator) {
+    TTextPosition At = PositionOf(Text, CurrentToken.Start);
     std::fprintf(stderr,
                  "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
                  "not checked\n",
-                 TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(Position.Line),
-                 static_cast<unsigned long long>(Position.Column));
+                 TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
+                 static_cast<unsigned long long>(At.Column));
     Trouble = true;
   }
   return Root;

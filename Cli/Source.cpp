@@ -206,16 +206,4 @@ TTextPosition PositionOf(const char* Text, const char* At) {
   return {Line, uint64_t(At - LineStart) + 1};
 }
 
-const char* FindEmbeddedNul(const TSource& Source) {
-  const char* Text = Source.Text.data();
-  const size_t Size = Source.Text.size() - 1;
-  for (size_t Done = 0; Done < Size;) {
-    const size_t Step = std::min(Size - Done, ReleaseStep);
-    if (const void* Nul = std::memchr(Text + Done, 0, Step)) return static_cast<const char*>(Nul);
-    Source.Text.Release(Text + Done, Text + Done + Step);
-    Done += Step;
-  }
-  return nullptr;
-}
-
 }  // namespace torvane::cli

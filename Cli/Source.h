@@ -61,7 +61,4 @@ struct TTextPosition {
 
 TTextPosition PositionOf(const char* Text, const char* At);
 
-// The first NUL byte before the terminating one, or nullptr.
-const char* FindEmbeddedNul(const TSource& Source);
-
 }  // namespace torvane::cli

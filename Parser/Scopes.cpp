@@ -357,18 +357,26 @@ TFunction* TScope::DeclareFunction() {
   return Function;
 }
 
+// Searches From, then with LookAbove its parents and the root scopes.
+static TIdentifier* FindFrom(const TScope* From, bool LookAbove) {
+  const uint32_t NameHash = CurrentToken.NameHash;
+  const char* Start = CurrentToken.Start;
+  const uint32_t Length = uint32_t(CurrentToken.Stop - CurrentToken.Start);
+  for (const TScope* Scope = From; Scope; Scope = Scope->Parent) {
+    if (TIdentifier* Found = Scope->Lookup(NameHash, Start, Length)) return Found;
+    if (!LookAbove) return nullptr;
+  }
+  for (const TScope* Root : RootScopes)
+    if (TIdentifier* Found = Root->Lookup(NameHash, Start, Length)) return Found;
+  return nullptr;
+}
+
 TIdentifier* TScope::Find(bool LookAbove) {
-  if (TIdentifier* Found = Lookup(CurrentToken.NameHash, CurrentToken.Start,
-                                  uint32_t(CurrentToken.Stop - CurrentToken.Start)))
-    return Found;
-  return LookAbove ? FindAbove() : nullptr;
+  return FindFrom(this, LookAbove);
 }
 
 TIdentifier* TScope::FindAbove() {
-  if (Parent) return Parent->Find(true);
-  for (TScope* Root : RootScopes)
-    if (TIdentifier* Found = Root->Find(false)) return Found;
-  return nullptr;
+  return FindFrom(Parent, true);
 }
 
 TIdentifier* TScope::Find(TIdentifierType Expected) {

@@ -267,6 +267,7 @@ TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
   struct Case {
     std::string Text;
     int Line, Column;
+    std::string Summary = "0 errors in 1 file";
   };
   std::vector<Case> Cases = {
       {std::string("\0", 1), 1, 1},
@@ -275,6 +276,13 @@ TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
       {std::string("\n\r \0", 4), 3, 2},
       {std::string("\r\r \0", 4), 3, 2},
       {std::string("\r\0\n", 3), 2, 1},
+      // Inside every construct that reads on until some character.
+      {std::string("\"ab\0\"", 5), 1, 4, "1 error in 1 file"},
+      {std::string("\"a\\\0\"", 5), 1, 4, "1 error in 1 file"},
+      {std::string("'ab\0'", 5), 1, 4, "1 error in 1 file"},
+      {std::string("//! x\0\n", 7), 1, 6, "20 errors in 1 file"},
+      {std::string("!~\0~", 4), 1, 3, "1 error in 1 file"},
+      {std::string("0x\0", 3), 1, 3, "1 error in 1 file"},
   };
   for (const Case& C : Cases) {
     std::string Path = MakeFile("nul.j", C.Text);
@@ -282,8 +290,8 @@ TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
     EXPECT_EQ(R.Status, 2);
     EXPECT_EQ(R.Err, "torvane-check: " + Path + ":" + std::to_string(C.Line) + ":" +
                          std::to_string(C.Column) +
-                         ": contains a NUL byte; the text after it was not checked\n"
-                         "0 errors in 1 file\n");
+                         ": contains a NUL byte; the text after it was not checked\n" + C.Summary +
+                         "\n");
   }
 }
 
