@@ -175,13 +175,31 @@ namespace {
 constexpr uint32_t ChainedNames = 8;
 constexpr uint32_t FirstTableSize = 32;
 
+// A pooled identifier's name lies right before its record, in NameSpace
+// bytes: a table lookup finds the name from the slot alone, without first
+// loading the record. The slot's Length carries NameBefore when it does.
+constexpr uint32_t NameBefore = 1u << 31;
+constexpr size_t NameSpace(uint32_t Length) { return (size_t(Length) + 8) & ~size_t(7); }
+
+TScopeEntry MakeEntry(TIdentifier* Identifier, uint32_t Length) {
+  const bool Before = Identifier->Pooled && reinterpret_cast<uintptr_t>(Identifier->Name) +
+                                                NameSpace(Length) ==
+                                            reinterpret_cast<uintptr_t>(Identifier);
+  return {Identifier->NameHash, Length | (Before ? NameBefore : 0), Identifier};
+}
+
+const char* EntryName(const TScopeEntry& Entry, uint32_t Length) {
+  if (Entry.Length & NameBefore)
+    return reinterpret_cast<const char*>(Entry.Identifier) - NameSpace(Length);
+  return Entry.Identifier->Name;
+}
+
 // Puts an entry into the first free slot of its probe sequence, after every
 // entry already there that a lookup could meet first.
-void Place(TScopeEntry* Table, uint32_t Mask, uint32_t NameHash, uint32_t Length,
-           TIdentifier* Identifier) {
-  uint32_t I = NameHash & Mask;
+void Place(TScopeEntry* Table, uint32_t Mask, const TScopeEntry& Entry) {
+  uint32_t I = Entry.NameHash & Mask;
   while (Table[I].Identifier) I = (I + 1) & Mask;
-  Table[I] = {NameHash, Length, Identifier};
+  Table[I] = Entry;
 }
 bool SameBytes(const char* A, const char* B, uint32_t Length) {
   for (; Length >= 8; Length -= 8, A += 8, B += 8) {
@@ -213,9 +231,13 @@ TPool& TScope::Pool() {
   return *Top->FPool;
 }
 
+// Room for the name at the current token is kept before the record; Declare
+// fills it in.
 template <typename T>
 T* TScope::New() {
-  T* Identifier = new (Pool().Allocate(sizeof(T))) T;
+  const size_t Room = CurrentToken.Token == ttIdentifier ? NameSpace(CurrentToken.Length()) : 0;
+  char* Memory = static_cast<char*>(Pool().Allocate(Room + sizeof(T)));
+  T* Identifier = new (Memory + Room) T;
   Identifier->Pooled = true;
   return Identifier;
 }
@@ -233,16 +255,16 @@ void TScope::Grow() {
   const uint32_t Mask = Size - 1;
   if (!FTable) {
     for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
-      Place(Table, Mask, Entry->NameHash, uint32_t(std::strlen(Entry->Name)), Entry);
+      Place(Table, Mask, MakeEntry(Entry, uint32_t(std::strlen(Entry->Name))));
   } else {
     // FLast is not in the old table yet.
     uint32_t Start = 0;
     while (FTable[Start].Identifier) ++Start;
     for (uint32_t I = 0; I <= FMask; ++I) {
       const TScopeEntry& Entry = FTable[(Start + I) & FMask];
-      if (Entry.Identifier) Place(Table, Mask, Entry.NameHash, Entry.Length, Entry.Identifier);
+      if (Entry.Identifier) Place(Table, Mask, Entry);
     }
-    Place(Table, Mask, FLast->NameHash, uint32_t(std::strlen(FLast->Name)), FLast);
+    Place(Table, Mask, MakeEntry(FLast, uint32_t(std::strlen(FLast->Name))));
   }
   FreeTable();
   FTable = Table;
@@ -265,7 +287,7 @@ void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
   FLast = Identifier;
   ++FCount;
   if (FTable && FCount <= (FMask + 1) / 4 * 3)
-    Place(FTable, FMask, Identifier->NameHash, Length, Identifier);
+    Place(FTable, FMask, MakeEntry(Identifier, Length));
   else if (FTable || FCount > ChainedNames)
     Grow();
 }
@@ -280,8 +302,8 @@ TIdentifier* TScope::Lookup(uint32_t NameHash, const char* Start, uint32_t Lengt
   for (uint32_t I = NameHash & FMask;; I = (I + 1) & FMask) {
     const TScopeEntry& Entry = FTable[I];
     if (!Entry.Identifier) return nullptr;
-    if (Entry.NameHash == NameHash && Entry.Length == Length &&
-        SameBytes(Entry.Identifier->Name, Start, Length))
+    if (Entry.NameHash == NameHash && (Entry.Length & ~NameBefore) == Length &&
+        SameBytes(EntryName(Entry, Length), Start, Length))
       return Entry.Identifier;
   }
 }
@@ -321,7 +343,7 @@ void TScope::Declare(TIdentifier* Identifier) {
   }
   const uint32_t Length = uint32_t(CurrentToken.Stop - CurrentToken.Start);
   if (Identifier->Pooled) {
-    char* Name = static_cast<char*>(Pool().Allocate(Length + 1));
+    char* Name = reinterpret_cast<char*>(Identifier) - NameSpace(Length);
     std::memcpy(Name, CurrentToken.Start, Length);
     Name[Length] = '\0';
     Identifier->Name = Name;
