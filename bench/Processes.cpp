@@ -24,6 +24,7 @@ namespace {
 
 struct TMeasure {
   double Wall = 0;  // seconds
+  double BestWall = 0;  // the shortest of the runs, in seconds
   double Cpu = 0;   // user + system seconds
   long PeakKiB = 0;
   int Status = -1;
@@ -70,7 +71,7 @@ double Median(std::vector<double> Values) {
   return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
 }
 
-// Medians of Runs runs.
+// Medians of Runs runs, and the shortest elapsed time.
 TMeasure Measure(const std::string& Check, const std::vector<std::string>& Files, int Runs) {
   std::vector<double> Wall, Cpu, Peak;
   TMeasure Result;
@@ -82,6 +83,7 @@ TMeasure Measure(const std::string& Check, const std::vector<std::string>& Files
     Result.Status = M.Status;
   }
   Result.Wall = Median(Wall);
+  Result.BestWall = *std::min_element(Wall.begin(), Wall.end());
   Result.Cpu = Median(Cpu);
   Result.PeakKiB = long(Median(Peak));
   return Result;
@@ -194,16 +196,20 @@ bool RunProcessBenchmarks(const TProcessOptions& Options) {
   const double ByteScan = ByteScanMiBPerSecond(Big, Options.Runs);
   std::printf("\nstd + big.j (%.1f MiB of real map code); byte scan of big.j: %.0f MiB/s\n",
               double(FileSize(Big)) / MiB, ByteScan);
-  std::printf("%-5s %8s %8s %11s %10s %8s %8s %9s %5s\n", "build", "wall s", "CPU s",
-              "wall MiB/s", "CPU MiB/s", "scan x", "CPU x", "peak MiB", "B/B");
+  std::printf("%-5s %8s %8s %11s %10s %8s %8s %9s %5s %8s %8s\n", "build", "wall s", "CPU s",
+              "wall MiB/s", "CPU MiB/s", "scan x", "CPU x", "peak MiB", "B/B", "MB/s", "best");
   for (size_t I = 0; I < Programs.size(); ++I) {
     const TMeasure& M = BigRuns[I];
     double Rate = BigMiB / M.Wall, CpuRate = BigMiB / M.Cpu;
-    std::printf("%-5s %8.3f %8.3f %11.1f %10.1f %8.1f %8.1f %9.1f %5.2f\n", Programs[I].Label,
-                M.Wall, M.Cpu, Rate, CpuRate, ByteScan / Rate, ByteScan / CpuRate,
-                double(M.PeakKiB) / 1024, double(M.PeakKiB) * 1024 / (BigMiB * MiB));
+    std::printf("%-5s %8.3f %8.3f %11.1f %10.1f %8.1f %8.1f %9.1f %5.2f %8.1f %8.1f\n",
+                Programs[I].Label, M.Wall, M.Cpu, Rate, CpuRate, ByteScan / Rate,
+                ByteScan / CpuRate, double(M.PeakKiB) / 1024,
+                double(M.PeakKiB) * 1024 / (BigMiB * MiB), BigMiB * MiB / 1e6 / M.Wall,
+                BigMiB * MiB / 1e6 / M.BestWall);
   }
-  std::printf("scan x, CPU x: times slower than the byte scan, from the wall and the CPU time.\n");
+  std::printf("scan x, CPU x: times slower than the byte scan, from the wall and the CPU time.\n"
+              "MB/s, best: millions of bytes per second end to end, from the median and from the\n"
+              "shortest wall time (on a shared machine, the shortest run is the least disturbed).\n");
   return true;
 }
 
