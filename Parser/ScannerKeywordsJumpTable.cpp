@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "Scanner.h"
 #include "ScannerHandlers.h"
@@ -46,10 +47,20 @@ bool Is(const char* Word, uint32_t Length) {
 // words of other lengths are identifiers without a look at the table.
 constexpr uint32_t ShortestKeyword = 2, LongestKeyword = 11;
 
+// Every keyword starts with one of these letters: a word that starts with
+// another character (a capital, "_", "m", ...) is an identifier, too.
+constexpr struct TKeywordStarts {
+  bool Is[256] = {};
+  constexpr TKeywordStarts() {
+    for (char C : std::string_view("acdefgilnorst")) Is[uint8_t(C)] = true;
+  }
+} KeywordStarts;
+
 #define KEYWORD(Text, Kind)                                                    \
   case HashString(Text):                                                       \
     static_assert(sizeof(Text) - 1 >= ShortestKeyword);                        \
     static_assert(sizeof(Text) - 1 <= LongestKeyword);                         \
+    static_assert(KeywordStarts.Is[uint8_t(Text[0])]);                         \
     return Is<Text>(Word, Length) ? Kind : ttIdentifier;
 
 TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
@@ -61,6 +72,7 @@ TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
     KEYWORD("null", ttNull)
     KEYWORD("true", ttTrue)
     case HashString("false"):  // shared with "local"; both five letters long
+      static_assert(KeywordStarts.Is['f'] && KeywordStarts.Is['l']);
       if (Is<"false">(Word, Length)) return ttFalse;
       return Is<"local">(Word, Length) ? ttLocal : ttIdentifier;
     KEYWORD("takes", ttTakes)
@@ -114,7 +126,8 @@ bool IdentifierProc() {
   CurrentToken.NameHash = NameHashFinish(N);
   CurrentToken.Stop = Word;
   const uint32_t Length = uint32_t(Word - CurrentToken.Start);
-  if (Length >= ShortestKeyword && Length <= LongestKeyword)
+  if (Length >= ShortestKeyword && Length <= LongestKeyword &&
+      KeywordStarts.Is[uint8_t(*CurrentToken.Start)])
     CurrentToken.Token = Classify(H, CurrentToken.Start, Length);
   return true;
 }
