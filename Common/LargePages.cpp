@@ -42,13 +42,15 @@ TLargePageMemory::~TLargePageMemory() {
 }
 
 void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
-  if (Bytes < SmallestBlock || Alignment > LargePage)
-    return ::operator new(Bytes, std::align_val_t(Alignment));
-  const size_t Start = RoundUp(FUsed, Alignment);
-  if (FRegion && Start <= FRegionSize && Bytes <= FRegionSize - Start) {
-    FUsed = Start + Bytes;
-    return FRegion + Start;
+  if (Alignment <= LargePage) {
+    const size_t Start = RoundUp(FUsed, Alignment);
+    if (FRegion && Start <= FRegionSize && Bytes <= FRegionSize - Start) {
+      FUsed = Start + Bytes;
+      return FRegion + Start;
+    }
   }
+  if (Bytes < LargePage || Alignment > LargePage)
+    return ::operator new(Bytes, std::align_val_t(Alignment));
   char* Block = MapAligned(RoundUp(Bytes, LargePage), 0);
   if (!Block) throw std::bad_alloc();
   return Block;
@@ -56,10 +58,10 @@ void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
 
 void TLargePageMemory::do_deallocate(void* Block, size_t Bytes, size_t Alignment) {
   auto* At = static_cast<char*>(Block);
-  if (Bytes < SmallestBlock || Alignment > LargePage) {
-    ::operator delete(Block, Bytes, std::align_val_t(Alignment));
-  } else if (FRegion && At >= FRegion && At < FRegion + FRegionSize) {
+  if (FRegion && At >= FRegion && At < FRegion + FRegionSize) {
     if (At + Bytes == FRegion + FUsed) FUsed = size_t(At - FRegion);
+  } else if (Bytes < LargePage || Alignment > LargePage) {
+    ::operator delete(Block, Bytes, std::align_val_t(Alignment));
   } else {
     munmap(Block, RoundUp(Bytes, LargePage));
   }

@@ -9,15 +9,14 @@ namespace torvane {
 // On 4 KiB pages a check of a large script spends much of its time on page
 // faults, one for every 4 KiB of name tables and pools it fills, and on
 // address translation; a 2 MiB page takes one fault and one translation
-// entry. Blocks of at least SmallestBlock bytes are carved in order from one
-// reserved region advised to use large pages; a freed block there is reused
-// only when it was the last one carved, and the region is given back when
-// the resource goes. Blocks that no longer fit have mappings of their own,
-// and smaller ones come from operator new.
+// entry. Blocks are carved in order from one reserved region advised to use
+// large pages; a freed block there is reused only when it was the last one
+// carved, and the region is given back when the resource goes. Once the
+// region is full, large blocks get mappings of their own and smaller ones
+// come from operator new.
 class TLargePageMemory final : public std::pmr::memory_resource {
  public:
   static constexpr size_t LargePage = size_t(2) << 20;
-  static constexpr size_t SmallestBlock = size_t(64) << 10;
 
   // Reserves address space for Reserve bytes; nothing is committed until used.
   explicit TLargePageMemory(size_t Reserve = size_t(1) << 30);

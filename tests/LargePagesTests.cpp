@@ -10,11 +10,11 @@
 namespace torvane::test {
 namespace {
 
-// Every size class: from operator new, carved from the region, and past the
-// end of a small region, mapped on its own.
+// Every way a block is made: carved from the region until it is full, then
+// from operator new when small and mapped on its own when large.
 TEST(LargePages, BlocksAreAlignedWritableAndApart) {
   TLargePageMemory Memory(TLargePageMemory::LargePage);
-  const size_t Sizes[] = {16, 100000, 300000, TLargePageMemory::LargePage,
+  const size_t Sizes[] = {16, 100000, 1900000, 300000, TLargePageMemory::LargePage,
                           TLargePageMemory::LargePage * 2 + 24};
   std::vector<char*> Blocks;
   for (size_t Bytes : Sizes) {
@@ -32,12 +32,13 @@ TEST(LargePages, BlocksAreAlignedWritableAndApart) {
 
 TEST(LargePages, TheLastBlockCarvedIsReusedOnceFreed) {
   TLargePageMemory Memory;
-  void* First = Memory.allocate(TLargePageMemory::SmallestBlock, 8);
-  void* Second = Memory.allocate(TLargePageMemory::SmallestBlock, 8);
-  Memory.deallocate(Second, TLargePageMemory::SmallestBlock, 8);
-  EXPECT_EQ(Memory.allocate(TLargePageMemory::SmallestBlock, 8), Second);
-  Memory.deallocate(First, TLargePageMemory::SmallestBlock, 8);  // not the last: kept
-  EXPECT_NE(Memory.allocate(TLargePageMemory::SmallestBlock, 8), First);
+  const size_t Block = 4096;
+  void* First = Memory.allocate(Block, 8);
+  void* Second = Memory.allocate(Block, 8);
+  Memory.deallocate(Second, Block, 8);
+  EXPECT_EQ(Memory.allocate(Block, 8), Second);
+  Memory.deallocate(First, Block, 8);  // not the last: kept
+  EXPECT_NE(Memory.allocate(Block, 8), First);
 }
 
 // Enough names for pool blocks and a global table of several large pages.
