@@ -248,7 +248,7 @@ T* TScope::New() {
 // run of entries, which is the order in which a lookup meets them.
 void TScope::Grow() {
   uint32_t Size = FTable ? (FMask + 1) * 2 : FirstTableSize;
-  while (Size / 4 * 3 < FCount) Size *= 2;
+  while (Size / 2 < FCount) Size *= 2;
   auto* Table = static_cast<TScopeEntry*>(
       BlockMemory->allocate(Size * sizeof(TScopeEntry), alignof(TScopeEntry)));
   std::uninitialized_value_construct_n(Table, Size);
@@ -286,7 +286,7 @@ void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
     FFirst = Identifier;
   FLast = Identifier;
   ++FCount;
-  if (FTable && FCount <= (FMask + 1) / 4 * 3)
+  if (FTable && FCount <= (FMask + 1) / 2)
     Place(FTable, FMask, MakeEntry(Identifier, Length));
   else if (FTable || FCount > ChainedNames)
     Grow();
