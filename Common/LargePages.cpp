@@ -2,8 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <system_error>
 
 namespace torvane {
 
@@ -38,7 +40,51 @@ TLargePageMemory::TLargePageMemory(size_t Reserve) {
 }
 
 TLargePageMemory::~TLargePageMemory() {
+  if (FFiller.joinable()) {
+    {
+      std::lock_guard<std::mutex> Guard(FLock);
+      FStop = true;
+    }
+    FWake.notify_one();
+    FFiller.join();
+  }
   if (FRegion) munmap(FRegion, FRegionSize);
+}
+
+// Faults pages in as if they were written, without changing what they hold,
+// so it may run while the carving thread uses them. Stops for good where the
+// system cannot do that, or at the end of the region.
+void TLargePageMemory::Fill() {
+#ifdef MADV_POPULATE_WRITE
+  for (;;) {
+    size_t Target;
+    {
+      std::unique_lock<std::mutex> Guard(FLock);
+      FWake.wait(Guard, [this] { return FStop || FFilled < FCarved + FillAhead; });
+      if (FStop) return;
+      Target = std::min(RoundUp(FCarved + FillAhead, LargePage), FRegionSize);
+    }
+    const size_t From = FFilled;
+    if (From >= Target) return;
+    if (madvise(FRegion + From, Target - From, MADV_POPULATE_WRITE) != 0) return;
+    FFilled = Target;
+  }
+#endif
+}
+
+void TLargePageMemory::Carved() {
+  FCarved = FUsed;
+  if (FFilled >= FUsed + FillAhead / 2) return;
+  if (!FFiller.joinable()) {
+    try {
+      FFiller = std::thread(&TLargePageMemory::Fill, this);
+    } catch (const std::system_error&) {
+      // Without the thread, pages are faulted in as they are first used.
+    }
+    return;
+  }
+  { std::lock_guard<std::mutex> Guard(FLock); }
+  FWake.notify_one();
 }
 
 void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
@@ -46,6 +92,7 @@ void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
     const size_t Start = RoundUp(FUsed, Alignment);
     if (FRegion && Start <= FRegionSize && Bytes <= FRegionSize - Start) {
       FUsed = Start + Bytes;
+      Carved();
       return FRegion + Start;
     }
   }
