@@ -63,6 +63,15 @@ TType* LiteralType(TTokenType Token) {
   }
 }
 
+// Starts loading the memory at Address, which a later step will read.
+inline void Prefetch(const void* Address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(Address);
+#else
+  (void)Address;
+#endif
+}
+
 struct TDepthGuard {
   TDepthGuard() { ++ExpressionDepth; }
   ~TDepthGuard() { --ExpressionDepth; }
@@ -372,6 +381,9 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
     else if (InLocalInit && Function == CurrentFunction)
       ReportHere(eiRecursiveLocals);
   }
+  // The parameter list is read only after the first argument is parsed:
+  // start loading it now.
+  if (Function) Prefetch(Function->Header.Parameters.data());
   Next(Range);
   TType* Result = Function ? Function->Header.Returns : nullptr;
   int32_t Count = ParseFunctionParameters(Range, Function);
@@ -395,6 +407,8 @@ static int32_t ParseFunctionParameters(TRangeInfo& Range, TFunction* Function) {
   if (CurrentToken.Token != ttParentClose) {
     TRangeInfo Argument;
     for (;;) {
+      if (Function && Function->Header.Parameters.size() > size_t(Count))
+        Prefetch(Function->Header.Parameters[Count]);
       Argument.Create();
       TType* Type = ParseExpression(Argument);
       TType* ParameterType = nullptr;
