@@ -317,6 +317,16 @@ void TScope::Add(TIdentifier* Identifier) {
   Enter(Identifier, Length);
 }
 
+// Starts loading the slot of Scope's table where the name would be.
+static void PrefetchSlot(const TScope* Scope, uint32_t NameHash) {
+#if defined(__GNUC__)
+  if (Scope && Scope->FTable) __builtin_prefetch(&Scope->FTable[NameHash & Scope->FMask]);
+#else
+  (void)Scope;
+  (void)NameHash;
+#endif
+}
+
 static void Park(TIdentifier*& Incomplete, TIdentifier* Identifier) {
   Identifier->Name = nullptr;
   Identifier->Next = Incomplete;
@@ -384,6 +394,9 @@ static TIdentifier* FindFrom(const TScope* From, bool LookAbove) {
   const uint32_t NameHash = CurrentToken.NameHash;
   const char* Start = CurrentToken.Start;
   const uint32_t Length = uint32_t(CurrentToken.Stop - CurrentToken.Start);
+  // The scope above a function's usually has a table, far larger than the
+  // caches: start loading its slot while the function's own names are searched.
+  if (LookAbove && From) PrefetchSlot(From->Parent, NameHash);
   for (const TScope* Scope = From; Scope; Scope = Scope->Parent) {
     if (TIdentifier* Found = Scope->Lookup(NameHash, Start, Length)) return Found;
     if (!LookAbove) return nullptr;
