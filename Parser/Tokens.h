@@ -96,7 +96,9 @@ constexpr uint8_t HashString(const char* Name) {
 // The name hash that indexes the scopes' tables: much stronger than the byte
 // sum, and built by the scanner in the same pass over a word. Start from 0,
 // fold in each byte with NameHashStep, end with NameHashFinish.
-constexpr uint64_t NameHashStep(uint64_t Hash, char C) { return Hash * 33 + uint8_t(C); }
+// Hash * 32 + (Hash ^ C): the shift and the exclusive or run side by side, so
+// the scanner spends two cycles a byte on it.
+constexpr uint64_t NameHashStep(uint64_t Hash, char C) { return (Hash << 5) + (Hash ^ uint8_t(C)); }
 constexpr uint32_t NameHashFinish(uint64_t Hash) {
   return uint32_t((Hash * 0x9E3779B97F4A7C15ull) >> 32);
 }
