@@ -201,16 +201,28 @@ void Place(TScopeEntry* Table, uint32_t Mask, const TScopeEntry& Entry) {
   while (Table[I].Identifier) I = (I + 1) & Mask;
   Table[I] = Entry;
 }
+template <typename T>
+T Load(const char* P) {
+  T Value;
+  std::memcpy(&Value, P, sizeof Value);
+  return Value;
+}
+
+// Whether the Length bytes at A and B agree. Every load lies inside both:
+// the last group of eight (or four, or two) overlaps the one before.
 bool SameBytes(const char* A, const char* B, uint32_t Length) {
-  for (; Length >= 8; Length -= 8, A += 8, B += 8) {
-    uint64_t X, Y;
-    std::memcpy(&X, A, 8);
-    std::memcpy(&Y, B, 8);
-    if (X != Y) return false;
+  if (Length >= 8) {
+    for (uint32_t I = 0; I + 8 < Length; I += 8)
+      if (Load<uint64_t>(A + I) != Load<uint64_t>(B + I)) return false;
+    return Load<uint64_t>(A + Length - 8) == Load<uint64_t>(B + Length - 8);
   }
-  for (; Length; --Length)
-    if (*A++ != *B++) return false;
-  return true;
+  if (Length >= 4)
+    return Load<uint32_t>(A) == Load<uint32_t>(B) &&
+           Load<uint32_t>(A + Length - 4) == Load<uint32_t>(B + Length - 4);
+  if (Length >= 2)
+    return Load<uint16_t>(A) == Load<uint16_t>(B) &&
+           Load<uint16_t>(A + Length - 2) == Load<uint16_t>(B + Length - 2);
+  return Length == 0 || *A == *B;
 }
 }  // namespace
 

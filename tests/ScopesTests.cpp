@@ -53,6 +53,31 @@ TEST(Scopes, FindComparesWholeNamesCaseSensitively) {
   EXPECT_EQ(Scope.Find(itVariable), Ab);
 }
 
+// A slot whose hash and length match still needs the same bytes: names of
+// every length, looked up under their own hash with one byte changed, at the
+// start, in the middle or at the end.
+TEST(Scopes, TableLookupComparesEveryByteOfTheName) {
+  std::string Script = "globals\n";
+  std::vector<std::string> Names;
+  for (size_t Length = 1; Length <= 20; ++Length) {
+    Names.push_back(std::string(Length, 'q'));
+    Script += "integer " + Names.back() + "\n";
+  }
+  Script += "endglobals\n";
+  WithCheckedScript(Script, [&](TDocumentInfo*, TDocument* Document) {
+    for (const std::string& Name : Names) {
+      TIdentifier* Found = FindName(*Document, Name);
+      ASSERT_NE(Found, nullptr) << Name;
+      for (size_t At : {size_t(0), Name.size() / 2, Name.size() - 1}) {
+        std::string Other = Name;
+        Other[At] = 'p';
+        EXPECT_EQ(Document->Lookup(Found->NameHash, Other.data(), uint32_t(Other.size())), nullptr)
+            << Other;
+      }
+    }
+  });
+}
+
 TEST(Scopes, SameNameTwiceInOneScopeKeepsTheFirst) {
   TRun Run("x x\nx");
   TOwnedScope Scope;
