@@ -188,40 +188,45 @@ void ParseRootExpression(TType* Target) {
   if (!CanConvertType(Type, Target)) ReportConvert(R, Type, Target);
 }
 
+// The operators after the first operand, of type Result, of an expression
+// whose range is R. Out of line, so that the common expression without
+// operators takes the short way through ParseExpression.
+[[gnu::noinline]] static TType* ParseLogicChain(TRangeInfo& R, TType* Result) {
+  if (Result && !IsBoolean(Result)) {
+    ReportType(eiBoolean, R, Result);
+    Result = nullptr;
+  }
+  do {
+    Next(R);
+    TType* Operand = ParseComparison(R);
+    if (!Operand) {
+      Result = nullptr;
+    } else if (!IsBoolean(Operand)) {
+      ReportType(eiBoolean, R, Operand);
+      Result = nullptr;
+    } else {
+      Result = Operand;
+    }
+  } while (IsLogicOperator(CurrentToken.Token));
+  return Result;
+}
+
 TType* ParseExpression(TRangeInfo& Range) {
   // R is not re-created along the chain: a diagnostic about an operand spans
   // from the start of the whole expression.
   TRangeInfo R;
   R.Create();
   TType* Result = ParseComparison(R);
-  if (IsLogicOperator(CurrentToken.Token)) {
-    if (Result && !IsBoolean(Result)) {
-      ReportType(eiBoolean, R, Result);
-      Result = nullptr;
-    }
-    do {
-      Next(R);
-      TType* Operand = ParseComparison(R);
-      if (!Operand) {
-        Result = nullptr;
-      } else if (!IsBoolean(Operand)) {
-        ReportType(eiBoolean, R, Operand);
-        Result = nullptr;
-      } else {
-        Result = Operand;
-      }
-    } while (IsLogicOperator(CurrentToken.Token));
-  }
+  if (IsLogicOperator(CurrentToken.Token)) Result = ParseLogicChain(R, Result);
   Range.Expand(R);
   return Result;
 }
 
 // Every operand of a chain is checked against the first one, not against
-// the boolean result: a < b < c passes for three numbers.
-static TType* ParseComparison(TRangeInfo& Range) {
-  TRangeInfo R;
-  TType* Left = nullptr;
-  bool IsOrdering = false;
+// the boolean result: a < b < c passes for three numbers. Left is the first
+// operand's type; R is re-created for each operand.
+[[gnu::noinline]] static TType* ParseComparisonChain(TRangeInfo& R, TType* Left) {
+  bool IsOrdering = IsOrderingOperator(CurrentToken.Token);
 
   auto ValidateResult = [&](TType* Type) {
     if (!Type) return;
@@ -238,31 +243,31 @@ static TType* ParseComparison(TRangeInfo& Range) {
     ReportConvert(R, Type, Left);
   };
 
+  ValidateResult(Left);
+  do {
+    if (CurrentToken.Token == ttAssign) ReportHere(eiDoubleEquals);
+    Next(R);
+    R.Create();
+    ValidateResult(ParseArithmetic(R));
+    IsOrdering = IsOrderingOperator(CurrentToken.Token);
+  } while (IsComparisonOperator(CurrentToken.Token));
+  return BooleanType;
+}
+
+static TType* ParseComparison(TRangeInfo& Range) {
+  TRangeInfo R;
   R.Create();
   TType* Result = ParseArithmetic(R);
-  if (IsComparisonOperator(CurrentToken.Token)) {
-    IsOrdering = IsOrderingOperator(CurrentToken.Token);
-    Left = Result;
-    Result = BooleanType;
-    ValidateResult(Left);
-    do {
-      if (CurrentToken.Token == ttAssign) ReportHere(eiDoubleEquals);
-      Next(R);
-      R.Create();
-      ValidateResult(ParseArithmetic(R));
-      IsOrdering = IsOrderingOperator(CurrentToken.Token);
-    } while (IsComparisonOperator(CurrentToken.Token));
-  }
+  if (IsComparisonOperator(CurrentToken.Token)) Result = ParseComparisonChain(R, Result);
   Range.Expand(R);
   return Result;
 }
 
 // "*" and "/" bind no tighter than "+" and "-": one chain, left to right.
-// The chain keeps the type of its first operand unless a real widens it.
-static TType* ParseArithmetic(TRangeInfo& Range) {
-  TRangeInfo R;
-  TType* Result = nullptr;
-  bool IsAdd = false;
+// The chain keeps the type of its first operand, Result, unless a real
+// widens it. R is re-created for each operand.
+[[gnu::noinline]] static TType* ParseArithmeticChain(TRangeInfo& R, TType* Result) {
+  bool IsAdd = CurrentToken.Token == ttAdd;
 
   auto ValidateResult = [&](TType* Type) {
     if (!Type) return;
@@ -286,20 +291,23 @@ static TType* ParseArithmetic(TRangeInfo& Range) {
     if (Base == RealType || Base == RealConstantType) Result = Type;
   };
 
-  R.Create();
-  Result = ParseFactor(R);
-  if (IsArithmeticOperator(CurrentToken.Token)) {
+  ValidateResult(Result);
+  do {
+    // A joined string followed by "-", "*" or "/" restarts the chain.
+    if (!IsAdd && TType::BaseType(Result) == StringType) Result = nullptr;
+    Next(R);
+    R.Create();
+    ValidateResult(ParseFactor(R));
     IsAdd = CurrentToken.Token == ttAdd;
-    ValidateResult(Result);
-    do {
-      // A joined string followed by "-", "*" or "/" restarts the chain.
-      if (!IsAdd && TType::BaseType(Result) == StringType) Result = nullptr;
-      Next(R);
-      R.Create();
-      ValidateResult(ParseFactor(R));
-      IsAdd = CurrentToken.Token == ttAdd;
-    } while (IsArithmeticOperator(CurrentToken.Token));
-  }
+  } while (IsArithmeticOperator(CurrentToken.Token));
+  return Result;
+}
+
+static TType* ParseArithmetic(TRangeInfo& Range) {
+  TRangeInfo R;
+  R.Create();
+  TType* Result = ParseFactor(R);
+  if (IsArithmeticOperator(CurrentToken.Token)) Result = ParseArithmeticChain(R, Result);
   Range.Expand(R);
   return Result;
 }
