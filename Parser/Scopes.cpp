@@ -194,6 +194,10 @@ const char* EntryName(const TScopeEntry& Entry, uint32_t Length) {
   return Entry.Identifier->Name;
 }
 
+// The bit of a scope's FNameBits for a name: from the top bits of its hash,
+// as the table's slot comes from the bottom ones.
+constexpr uint64_t NameBit(uint32_t NameHash) { return uint64_t(1) << (NameHash >> 26); }
+
 // Puts an entry into the first free slot of its probe sequence, after every
 // entry already there that a lookup could meet first.
 void Place(TScopeEntry* Table, uint32_t Mask, const TScopeEntry& Entry) {
@@ -232,6 +236,7 @@ void TScope::Init() {
   FTableMemory = nullptr;
   FMask = 0;
   FCount = 0;
+  FNameBits = 0;
   FIncomplete = nullptr;
   FPool = nullptr;
 }
@@ -297,6 +302,7 @@ void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
   else
     FFirst = Identifier;
   FLast = Identifier;
+  FNameBits |= NameBit(Identifier->NameHash);
   ++FCount;
   if (FTable && FCount <= (FMask + 1) / 2)
     Place(FTable, FMask, MakeEntry(Identifier, Length));
@@ -306,6 +312,7 @@ void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
 
 TIdentifier* TScope::Lookup(uint32_t NameHash, const char* Start, uint32_t Length) const {
   if (!FTable) {
+    if (!(FNameBits & NameBit(NameHash))) return nullptr;
     for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
       if (Entry->NameHash == NameHash && ComparePChar(Start, Start + Length, Entry->Name))
         return Entry;

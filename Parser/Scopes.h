@@ -107,6 +107,9 @@ struct TScope {
   std::pmr::memory_resource* FTableMemory = nullptr;  // the resource FTable came from
   uint32_t FMask = 0;   // slots - 1
   uint32_t FCount = 0;  // names in the scope
+  // One bit per name, chosen by its name hash: a name whose bit is clear is
+  // not here, and the chain is not walked for it.
+  uint64_t FNameBits = 0;
   TIdentifier* FIncomplete = nullptr;  // unnamed identifiers, kept only to be freed
   TScope* Parent = nullptr;
   TPool* FPool = nullptr;  // of a top scope, made when first used
