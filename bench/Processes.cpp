@@ -71,22 +71,33 @@ double Median(std::vector<double> Values) {
   return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
 }
 
-// Medians of Runs runs, and the shortest elapsed time.
-TMeasure Measure(const std::string& Check, const std::vector<std::string>& Files, int Runs) {
-  std::vector<double> Wall, Cpu, Peak;
-  TMeasure Result;
+// Medians of Runs runs of each program, and the shortest elapsed time. The
+// programs take turns, so that a stretch of other load on the machine falls
+// on all of them alike.
+std::vector<TMeasure> MeasureEach(const std::vector<std::string>& Checks,
+                                  const std::vector<std::string>& Files, int Runs) {
+  std::vector<std::vector<double>> Wall(Checks.size()), Cpu(Checks.size()), Peak(Checks.size());
+  std::vector<TMeasure> Results(Checks.size());
   for (int I = 0; I < Runs; ++I) {
-    TMeasure M = RunOnce(Check, Files);
-    Wall.push_back(M.Wall);
-    Cpu.push_back(M.Cpu);
-    Peak.push_back(double(M.PeakKiB));
-    Result.Status = M.Status;
+    for (size_t P = 0; P < Checks.size(); ++P) {
+      TMeasure M = RunOnce(Checks[P], Files);
+      Wall[P].push_back(M.Wall);
+      Cpu[P].push_back(M.Cpu);
+      Peak[P].push_back(double(M.PeakKiB));
+      Results[P].Status = M.Status;
+    }
   }
-  Result.Wall = Median(Wall);
-  Result.BestWall = *std::min_element(Wall.begin(), Wall.end());
-  Result.Cpu = Median(Cpu);
-  Result.PeakKiB = long(Median(Peak));
-  return Result;
+  for (size_t P = 0; P < Checks.size(); ++P) {
+    Results[P].Wall = Median(Wall[P]);
+    Results[P].BestWall = *std::min_element(Wall[P].begin(), Wall[P].end());
+    Results[P].Cpu = Median(Cpu[P]);
+    Results[P].PeakKiB = long(Median(Peak[P]));
+  }
+  return Results;
+}
+
+TMeasure Measure(const std::string& Check, const std::vector<std::string>& Files, int Runs) {
+  return MeasureEach({Check}, Files, Runs)[0];
 }
 
 // A plain byte scan of the file, as the library benchmark does it: the
@@ -135,7 +146,8 @@ bool RunProcessBenchmarks(const TProcessOptions& Options) {
   if (!Options.Baseline.empty()) Programs.push_back({"old", Options.Baseline});
   const size_t StdBytes = FileSize(Common) + FileSize(Blizzard);
 
-  std::printf("\nWhole torvane-check processes, output to /dev/null; medians of %d runs.\n",
+  std::printf("\nWhole torvane-check processes, output to /dev/null; medians of %d runs (on\n"
+              "big.j the builds take turns).\n",
               Options.Runs);
   std::printf("Wall is elapsed time (it includes waiting for a busy processor), CPU is user +\n"
               "system time; MiB/s and ms/MiB are over all input bytes, from the wall time.\n");
@@ -143,9 +155,9 @@ bool RunProcessBenchmarks(const TProcessOptions& Options) {
   // The large script after the standard files, measured first (see the
   // header) and shown last, after the byte scan that needs its text.
   const double BigMiB = double(StdBytes + FileSize(Big)) / MiB;
-  std::vector<TMeasure> BigRuns;
-  for (const TProgram& P : Programs)
-    BigRuns.push_back(Measure(P.Path, {Common, Blizzard, Big}, Options.Runs));
+  std::vector<std::string> Checks;
+  for (const TProgram& P : Programs) Checks.push_back(P.Path);
+  const std::vector<TMeasure> BigRuns = MeasureEach(Checks, {Common, Blizzard, Big}, Options.Runs);
 
   // Scaling: the same construction at other sizes; flat ms/MiB means linear.
   std::printf("\nscaling: std + scale-N.j (ms/MiB from wall time, CPU in parentheses)\n%-5s",
