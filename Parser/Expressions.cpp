@@ -63,15 +63,6 @@ TType* LiteralType(TTokenType Token) {
   }
 }
 
-// Starts loading the memory at Address, which a later step will read.
-inline void Prefetch(const void* Address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(Address);
-#else
-  (void)Address;
-#endif
-}
-
 struct TDepthGuard {
   TDepthGuard() { ++ExpressionDepth; }
   ~TDepthGuard() { --ExpressionDepth; }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ uint32_t GetLength(const char* Start, const char* Stop);
 // Distance is To - From in bytes, taken between the addresses, so that it is
 // defined even for positions in different texts.
 int64_t Distance(const char* From, const char* To);
+// The sizeof(T) bytes at P as a T, whatever P's alignment.
+template <typename T>
+T LoadBytes(const char* P) {
+  T Value;
+  std::memcpy(&Value, P, sizeof Value);
+  return Value;
+}
 // True when [Start, Stop) holds exactly the bytes of Name.
 inline bool ComparePChar(const char* Start, const char* Stop, const char* Name) {
   for (; Start < Stop; ++Start, ++Name)

@@ -22,22 +22,15 @@ struct Spelling {
   static constexpr uint32_t Length = N - 1;
 };
 
-template <typename T>
-T Load(const char* P) {
-  T Value;
-  std::memcpy(&Value, P, sizeof Value);
-  return Value;
-}
-
 // Compares the word four bytes at a time, then two, then one.
 template <Spelling K>
 bool Is(const char* Word, uint32_t Length) {
   if (Length != K.Length) return false;
   uint32_t I = 0;
   for (; I + 4 <= K.Length; I += 4)
-    if (Load<uint32_t>(Word + I) != Load<uint32_t>(K.Text + I)) return false;
+    if (LoadBytes<uint32_t>(Word + I) != LoadBytes<uint32_t>(K.Text + I)) return false;
   if (I + 2 <= K.Length) {
-    if (Load<uint16_t>(Word + I) != Load<uint16_t>(K.Text + I)) return false;
+    if (LoadBytes<uint16_t>(Word + I) != LoadBytes<uint16_t>(K.Text + I)) return false;
     I += 2;
   }
   return I == K.Length || Word[I] == K.Text[I];

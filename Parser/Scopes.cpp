@@ -205,27 +205,21 @@ void Place(TScopeEntry* Table, uint32_t Mask, const TScopeEntry& Entry) {
   while (Table[I].Identifier) I = (I + 1) & Mask;
   Table[I] = Entry;
 }
-template <typename T>
-T Load(const char* P) {
-  T Value;
-  std::memcpy(&Value, P, sizeof Value);
-  return Value;
-}
 
 // Whether the Length bytes at A and B agree. Every load lies inside both:
 // the last group of eight (or four, or two) overlaps the one before.
 bool SameBytes(const char* A, const char* B, uint32_t Length) {
   if (Length >= 8) {
     for (uint32_t I = 0; I + 8 < Length; I += 8)
-      if (Load<uint64_t>(A + I) != Load<uint64_t>(B + I)) return false;
-    return Load<uint64_t>(A + Length - 8) == Load<uint64_t>(B + Length - 8);
+      if (LoadBytes<uint64_t>(A + I) != LoadBytes<uint64_t>(B + I)) return false;
+    return LoadBytes<uint64_t>(A + Length - 8) == LoadBytes<uint64_t>(B + Length - 8);
   }
   if (Length >= 4)
-    return Load<uint32_t>(A) == Load<uint32_t>(B) &&
-           Load<uint32_t>(A + Length - 4) == Load<uint32_t>(B + Length - 4);
+    return LoadBytes<uint32_t>(A) == LoadBytes<uint32_t>(B) &&
+           LoadBytes<uint32_t>(A + Length - 4) == LoadBytes<uint32_t>(B + Length - 4);
   if (Length >= 2)
-    return Load<uint16_t>(A) == Load<uint16_t>(B) &&
-           Load<uint16_t>(A + Length - 2) == Load<uint16_t>(B + Length - 2);
+    return LoadBytes<uint16_t>(A) == LoadBytes<uint16_t>(B) &&
+           LoadBytes<uint16_t>(A + Length - 2) == LoadBytes<uint16_t>(B + Length - 2);
   return Length == 0 || *A == *B;
 }
 }  // namespace
@@ -338,12 +332,7 @@ void TScope::Add(TIdentifier* Identifier) {
 
 // Starts loading the slot of Scope's table where the name would be.
 static void PrefetchSlot(const TScope* Scope, uint32_t NameHash) {
-#if defined(__GNUC__)
-  if (Scope && Scope->FTable) __builtin_prefetch(&Scope->FTable[NameHash & Scope->FMask]);
-#else
-  (void)Scope;
-  (void)NameHash;
-#endif
+  if (Scope && Scope->FTable) Prefetch(&Scope->FTable[NameHash & Scope->FMask]);
 }
 
 static void Park(TIdentifier*& Incomplete, TIdentifier* Identifier) {

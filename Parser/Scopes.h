@@ -165,5 +165,15 @@ extern std::vector<TScope*> RootScopes;
 
 void FreeIdentifierList(TIdentifier* Head);
 
+// Starts loading the memory at Address, which a later step will read: a
+// lookup's table slot, a called function's parameters.
+inline void Prefetch(const void* Address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(Address);
+#else
+  (void)Address;
+#endif
+}
+
 
 }  // namespace torvane
