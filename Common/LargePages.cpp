@@ -23,8 +23,7 @@ char* MapAligned(size_t Size, int Flags) {
   auto* Start = static_cast<char*>(Mapped);
   auto* Block = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(Start), Page));
   if (Block > Start) munmap(Start, size_t(Block - Start));
-  if (Block + Size < Start + Size + Page)
-    munmap(Block + Size, size_t(Start + Size + Page - (Block + Size)));
+  munmap(Block + Size, size_t(Start + Page - Block));
 #ifdef MADV_HUGEPAGE
   madvise(Block, Size, MADV_HUGEPAGE);  // a hint: without large pages the memory still works
 #endif
@@ -60,9 +59,9 @@ void TLargePageMemory::Fill() {
     size_t Target;
     {
       std::unique_lock<std::mutex> Guard(FLock);
-      FWake.wait(Guard, [this] { return FStop || FFilled < FCarved + FillAhead; });
+      FWake.wait(Guard, [this] { return FStop || FFilled < FUsed + FillAhead; });
       if (FStop) return;
-      Target = std::min(RoundUp(FCarved + FillAhead, LargePage), FRegionSize);
+      Target = std::min(RoundUp(FUsed + FillAhead, LargePage), FRegionSize);
     }
     const size_t From = FFilled;
     if (From >= Target) return;
@@ -72,8 +71,9 @@ void TLargePageMemory::Fill() {
 #endif
 }
 
-void TLargePageMemory::Carved() {
-  FCarved = FUsed;
+// Starts the filling thread, or wakes it when the carving has come within
+// half of FillAhead of the filled part.
+void TLargePageMemory::WakeFiller() {
   if (FFilled >= FUsed + FillAhead / 2) return;
   if (!FFiller.joinable()) {
     try {
@@ -92,7 +92,7 @@ void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
     const size_t Start = RoundUp(FUsed, Alignment);
     if (FRegion && Start <= FRegionSize && Bytes <= FRegionSize - Start) {
       FUsed = Start + Bytes;
-      Carved();
+      WakeFiller();
       return FRegion + Start;
     }
   }

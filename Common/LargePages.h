@@ -38,9 +38,7 @@ class TLargePageMemory final : public std::pmr::memory_resource {
  private:
   char* FRegion = nullptr;  // nullptr when the address space could not be reserved
   size_t FRegionSize = 0;
-  size_t FUsed = 0;         // bytes of the region carved so far
-
-  std::atomic<size_t> FCarved = 0;  // FUsed, as the filling thread sees it
+  std::atomic<size_t> FUsed = 0;    // bytes of the region carved so far
   std::atomic<size_t> FFilled = 0;  // the region is faulted in up to here
   std::thread FFiller;
   std::mutex FLock;
@@ -48,7 +46,7 @@ class TLargePageMemory final : public std::pmr::memory_resource {
   bool FStop = false;  // under FLock
 
   void Fill();
-  void Carved();
+  void WakeFiller();
 
   void* do_allocate(size_t Bytes, size_t Alignment) override;
   void do_deallocate(void* Block, size_t Bytes, size_t Alignment) override;
