@@ -20,11 +20,23 @@ constexpr struct TInvalidChars {
   }
 } InvalidChars;
 
-// A keyword's kind, or ttIdentifier: the keywords' names are their spellings.
+// A keyword's kind, or ttIdentifier: the keywords' names are their
+// spellings, looked up by their length and first letter (at most three
+// keywords share both: "true", "type" and "then").
 TTokenType KeywordOrIdentifier(const char* Word, size_t Length) {
-  for (int Kind = FirstKeyword; Kind < TokenTypeCount; ++Kind)
-    if (std::strlen(TokenNames[Kind]) == Length && std::memcmp(TokenNames[Kind], Word, Length) == 0)
-      return TTokenType(Kind);
+  static const struct TKeywords {
+    uint8_t Kinds[12][26][3] = {};
+    TKeywords() {
+      for (int Kind = FirstKeyword; Kind < TokenTypeCount; ++Kind) {
+        uint8_t* Slot = Kinds[std::strlen(TokenNames[Kind])][TokenNames[Kind][0] - 'a'];
+        while (*Slot) ++Slot;
+        *Slot = uint8_t(Kind);
+      }
+    }
+  } Keywords;
+  if (Length < 2 || Length > 11 || *Word < 'a' || *Word > 'z') return ttIdentifier;
+  for (const uint8_t Kind : Keywords.Kinds[Length][*Word - 'a'])
+    if (Kind && std::memcmp(TokenNames[Kind], Word, Length) == 0) return TTokenType(Kind);
   return ttIdentifier;
 }
 

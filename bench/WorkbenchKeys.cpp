@@ -8,6 +8,8 @@
 // Keys are posted from a thread of their own at a typist's pace: words of
 // five keys 80 ms apart, with a pause of 450 ms after each word, so that with
 // checking on each word's first key comes while the check of the text runs.
+// Moving the caret to the place, and showing it there, is timed apart: after
+// an edit near the top, showing the end colours every line in between once.
 
 #include <Qsci/qsciscintilla.h>
 
@@ -173,14 +175,19 @@ int main(int argc, char** argv) {
   for (const bool Checking : {false, true}) {
     Form.CheckAsYouTypeAction->setChecked(Checking);
     TFigures At[2];
+    double JumpMs[2] = {};
     for (int Place = 0; Place < 2; ++Place) {
       // The start: the first line's end; the end: the last line's.
       const long Line = Place == 0 ? 0 : Form.Scintilla->SendScintilla(Sc::SCI_GETLINECOUNT) - 1;
+      QElapsedTimer Jump;
+      Jump.start();
       Form.Scintilla->SendScintilla(Sc::SCI_GOTOPOS, Form.Scintilla->SendScintilla(Sc::SCI_GETLINEENDPOSITION, Line));
+      Form.Scintilla->viewport()->repaint();
+      JumpMs[Place] = double(Jump.nsecsElapsed()) / 1e6;
       At[Place] = Type(Form, Words);
     }
-    std::printf("%-20s %8.1f / %7.1f %8.1f / %7.1f\n", Checking ? "on" : "off", At[0].Median, At[0].Max,
-                At[1].Median, At[1].Max);
+    std::printf("%-20s %8.1f / %7.1f %8.1f / %7.1f   (caret moved there and shown: %.0f ms, %.0f ms)\n",
+                Checking ? "on" : "off", At[0].Median, At[0].Max, At[1].Median, At[1].Max, JumpMs[0], JumpMs[1]);
     std::fflush(stdout);
   }
   Form.CheckAsYouTypeAction->setChecked(false);
