@@ -48,7 +48,7 @@ TLineLexer::TLineLexer(const char* Start, const char* Stop, TLexState State)
     : FCursor(Start), FStop(Stop), FState(State) {}
 
 bool TLineLexer::Next(TLexPiece& Piece) {
-  if (FTaken == FCount) {
+  while (FTaken == FCount) {  // a scan may end a string without a piece
     FTaken = FCount = 0;
     if (FCursor >= FStop) return false;
     Scan();

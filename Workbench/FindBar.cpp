@@ -15,6 +15,9 @@ namespace {
 
 using Sc = QsciScintillaBase;
 
+// Scintilla's SC_STATUS_WARN_REGEX, which QScintilla's header lacks.
+constexpr long RegexWarning = 1001;
+
 }  // namespace
 
 TFindBar::TFindBar(TEditor* Editor, QWidget* Parent) : QWidget(Parent), FEditor(Editor) {
@@ -96,7 +99,12 @@ bool TFindBar::Search(long From, long To, long& Start, long& End) {
   FEditor->SendScintilla(Sc::SCI_SETSEARCHFLAGS, Flags());
   FEditor->SendScintilla(Sc::SCI_SETTARGETRANGE, static_cast<unsigned long>(From), To);
   const long Found = FEditor->SendScintilla(Sc::SCI_SEARCHINTARGET, static_cast<unsigned long>(Bytes.size()), Bytes.constData());
-  if (Found == -2) Result->setText(QStringLiteral("Invalid regular expression"));
+  // An expression that does not compile is a warning status, not a result.
+  if (FEditor->SendScintilla(Sc::SCI_GETSTATUS) == RegexWarning) {
+    FEditor->SendScintilla(Sc::SCI_SETSTATUS, Sc::SC_STATUS_OK);
+    Result->setText(QStringLiteral("Invalid regular expression"));
+    return false;
+  }
   if (Found < 0) return false;
   Start = Found;
   End = FEditor->SendScintilla(Sc::SCI_GETTARGETEND);

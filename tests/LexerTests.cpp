@@ -107,6 +107,7 @@ TEST(Lexer, TokensAsTheScannerSeesThem) {
       std::string("// comment \0 x\n y", 17),
       std::string("'ab\0", 4),
       std::string("\0", 1),
+      std::string("\"a\n\0\nb", 6),
       "\x7f\x80\xa8\xff abc\xe4\xb8\xad // \xe4\xb8\xad\n\"\xe4\xb8\xad\"",
   };
   for (const std::string& Text : Cases) ExpectSame(Text, "\"" + Text + "\"");
