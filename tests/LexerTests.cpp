@@ -103,7 +103,7 @@ TEST(Lexer, TokensAsTheScannerSeesThem) {
       "function endfunction globals local false localx falsey _x x_1 If IF ifx debug\n",
       "a\rb\r\nc\nd\r\r\n\n\"s\r\n\r\"",
       "\"unterminated\nstring to the end",
-      std::string("a \"s\0 b\nc", 10),
+      std::string("a \"s\0 b\nc", 9),
       std::string("// comment \0 x\n y", 17),
       std::string("'ab\0", 4),
       std::string("\0", 1),

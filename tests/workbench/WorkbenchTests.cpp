@@ -993,7 +993,9 @@ TEST_F(Workbench, EscapeInTheEditorClosesAChildWindowAndFirstTheFindBar) {
 
 // Fault: the text after a NUL byte went unchecked without a word.
 TEST_F(Workbench, TextAfterANulIsReportedNotChecked) {
-  const std::string Text = std::string("globals\n    integer a = 1.5\nendglobals\n\n// \0 here\nfunction f takes nothing returns integer\nendfunction\n", 106);
+  static const char Raw[] =
+      "globals\n    integer a = 1.5\nendglobals\n\n// \0 here\nfunction f takes nothing returns integer\nendfunction\n";
+  const std::string Text(Raw, sizeof Raw - 1);
   Form->Scintilla->SendScintilla(Sc::SCI_CLEARALL);
   Form->Scintilla->SendScintilla(Sc::SCI_ADDTEXT, Text.size(), Text.data());
   Parse();
