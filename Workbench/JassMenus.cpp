@@ -81,7 +81,8 @@ void TJassForm::SetupMenus() {
   Search->addAction(NextErrorAction);
   Search->addAction(PreviousErrorAction);
 
-  QMenu* Check = MenuBar->addMenu(QStringLiteral("&Check"));
+  CheckMenu = MenuBar->addMenu(QStringLiteral("&Check"));
+  QMenu* Check = CheckMenu;
   Check->addAction(ParseAction);
   Check->addAction(ParseDemoAction);
   Check->addSeparator();

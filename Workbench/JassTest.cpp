@@ -648,8 +648,10 @@ void TJassForm::BackgroundDone() {
   FRecheck = false;
   if (!Run) return;
   if (Run->Ticket != FTicket || Run->Generation != FGeneration || OpenChildWindows > 0 || FParsing) {
+    const bool Changed = Run->Generation != FGeneration;
     Discard(Run.release());
-    if (Again || (CheckAsYouTypeAction->isChecked() && !TypingTimer->isActive())) TypingTimer->start();
+    // The text that changed meanwhile is checked in its turn.
+    if (CheckAsYouTypeAction->isChecked() && (Again || Changed) && !TypingTimer->isActive()) TypingTimer->start();
     return;
   }
   Install(std::move(Run));
@@ -860,6 +862,7 @@ void TJassForm::BecomeChildWindow() {
     removeAction(A);
   }
   RecentMenu->menuAction()->setVisible(false);
+  CheckMenu->menuAction()->setVisible(false);
   // Nothing saves a child's text: a character it cannot hold is refused.
   Editor()->CannotHold = [this](const QString& Text) {
     StatusBar->showMessage(QStringLiteral("\"") + Text + QStringLiteral("\" was not inserted: Latin-1 cannot hold it"));

@@ -69,6 +69,7 @@ class TJassForm : public QDialog {
   // editor and the list, the find bar, the status bar.
   QMenuBar* MenuBar;
   QMenu* RecentMenu;             // "Recent files", in "File"
+  QMenu* CheckMenu;              // "Check": what a child-document window lacks
   QSplitter* Splitter;
   TFindBar* FindBar;
   QStatusBar* StatusBar;

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QApplication>
@@ -290,6 +292,8 @@ TEST_F(Workbench, OpenChildShowsTheChildInAModalWindowOfTheSameKind) {
     EXPECT_TRUE(Shown.Label1->isHidden());
     EXPECT_TRUE(Shown.Label2->isHidden());
     EXPECT_FALSE(Shown.Button1->isHidden());
+    EXPECT_FALSE(Shown.CheckMenu->menuAction()->isVisible());
+    EXPECT_FALSE(Shown.OpenAction->isVisible());
   };
   Form->Action->trigger();
   EXPECT_EQ(Runs, 1);
@@ -1231,11 +1235,25 @@ TEST_F(Files, ACharacterLatin1CannotHoldConvertsTheTextOrIsRefused) {
 
   Agree = true;
   Type(QStringLiteral("\u4e2d"));
-  AskConvertToUtf8 = Saved;
   EXPECT_EQ(Form->EncodingLabel->text(), "UTF-8");
   EXPECT_EQ(EditorText(*Form), "// \xc3\xa4\xe4\xb8\xad" "caf\xc3\xa9\r\n");
   Form->SaveAction->trigger();
   EXPECT_EQ(Read(Path), "// \xc3\xa4\xe4\xb8\xad" "caf\xc3\xa9\r\n");
+
+  // Pasted text is asked about the same way.
+  const std::string Latin1 = "// caf\xe9\r\n";
+  const auto Other = Write("paste.j", Latin1);
+  ASSERT_TRUE(Form->OpenFile(Q(Other)));
+  QGuiApplication::clipboard()->setText(QStringLiteral("\u6587"));
+  Agree = false;
+  AskConvertToUtf8 = [&](QWidget*, const QString&) { return Agree; };
+  Sci(*Form, Sc::SCI_GOTOPOS, 3);
+  Form->Scintilla->paste();
+  EXPECT_EQ(EditorText(*Form), Latin1);
+  Agree = true;
+  Form->Scintilla->paste();
+  AskConvertToUtf8 = Saved;
+  EXPECT_EQ(EditorText(*Form), "// \xe6\x96\x87" "caf\xc3\xa9\r\n");
   ASSERT_TRUE(Form->OpenFile(Q(Path)));
   EXPECT_EQ(Form->EncodingLabel->text(), "UTF-8");
   EXPECT_EQ(Messages, std::vector<std::string>{});
