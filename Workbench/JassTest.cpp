@@ -648,10 +648,11 @@ void TJassForm::BackgroundDone() {
   FRecheck = false;
   if (!Run) return;
   if (Run->Ticket != FTicket || Run->Generation != FGeneration || OpenChildWindows > 0 || FParsing) {
-    const bool Changed = Run->Generation != FGeneration;
+    const bool Later = Again || Run->Generation != FGeneration || OpenChildWindows > 0;
     Discard(Run.release());
-    // The text that changed meanwhile is checked in its turn.
-    if (CheckAsYouTypeAction->isChecked() && (Again || Changed) && !TypingTimer->isActive()) TypingTimer->start();
+    // The text that changed meanwhile, or that waits for a child window to
+    // close, is checked in its turn.
+    if (CheckAsYouTypeAction->isChecked() && Later && !TypingTimer->isActive()) TypingTimer->start();
     return;
   }
   Install(std::move(Run));
