@@ -1,9 +1,5 @@
 // torvane-lsp: a language server over standard input and output that checks
 // JASS documents as they are edited.
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "Platform.h"
 #include "Server.h"
 
 using namespace torvane::lsp;
@@ -58,13 +55,13 @@ class TQueue {
 
 struct TWorker {
   TQueue Queue;
-  TMessageWriter Out{STDOUT_FILENO};
+  TMessageWriter Out{1};
   int Status = 1;
 };
 
 // Handles the messages in order; checks changed documents whenever it has
 // caught up with the client.
-void* Work(void* Argument) {
+void Work(void* Argument) {
   auto& Worker = *static_cast<TWorker*>(Argument);
   TServer Server(Worker.Out);
   for (;;) {
@@ -78,7 +75,6 @@ void* Work(void* Argument) {
     if (Server.ExitRequested()) break;
   }
   Worker.Status = Server.ExitStatus();
-  return nullptr;
 }
 
 bool IsExit(const json& Message) {
@@ -111,22 +107,19 @@ int main(int Argc, char** Argv) {
 
   // A client that goes away makes writes fail instead of ending the server;
   // its standard input then ends too.
-  signal(SIGPIPE, SIG_IGN);
+  torvane::IgnoreBrokenPipes();
+  torvane::UseBinaryStandardStreams();
 
   TWorker Worker;
-  pthread_attr_t Attributes;
-  pthread_attr_init(&Attributes);
-  pthread_attr_setstacksize(&Attributes, CheckerStackSize);
-  pthread_t Thread;
-  int Failed = pthread_create(&Thread, &Attributes, Work, &Worker);
-  pthread_attr_destroy(&Attributes);
-  if (Failed) {
+  torvane::TStackThread Thread;
+  int Failed = 0;
+  if (!Thread.Start(CheckerStackSize, Work, &Worker, Failed)) {
     std::fprintf(stderr, "torvane-lsp: cannot start the checking thread: %s\n",
-                 std::strerror(Failed));
+                 torvane::ErrorText(Failed).c_str());
     return 2;
   }
 
-  TMessageReader In(STDIN_FILENO);
+  TMessageReader In(torvane::StandardInput);
   std::string Body, Problem;
   for (;;) {
     TMessageReader::TResult Result = In.Read(Body, Problem);
@@ -154,6 +147,6 @@ int main(int Argc, char** Argv) {
     if (Exit) break;
   }
   Worker.Queue.Push({TItem::End, nullptr, ""});
-  pthread_join(Thread, nullptr);
+  Thread.Join();
   return Worker.Status;
 }

@@ -1,0 +1,92 @@
+// What the programs ask of the operating system, with a POSIX side
+// (PlatformPosix.cpp) and a Windows side (PlatformWindows.cpp). Text crosses
+// it in UTF-8: file names, arguments and the system's messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory_resource>
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+// The program's arguments in UTF-8, with a char* view for option parsing. On
+// Windows they are read again from the UTF-16 command line, since Argv holds
+// them in the ANSI code page, which cannot spell every file name.
+class TArguments {
+ public:
+  TArguments(int Argc, char** Argv);
+  int Argc() const { return int(FPointers.size()) - 1; }
+  char** Argv() { return FPointers.data(); }
+
+ private:
+  std::vector<std::string> FArguments;
+  std::vector<char*> FPointers;  // into FArguments, then nullptr
+};
+
+// Standard input, output and error carry bytes unchanged, so that reports
+// and protocol frames are the same bytes everywhere. On Windows a console
+// still gets CR LF line ends and shows UTF-8 as such.
+void UseBinaryStandardStreams();
+
+// A write to a closed pipe then fails with EPIPE, which the writer notes like
+// any failed write, instead of ending the process.
+void IgnoreBrokenPipes();
+
+// A thread with a stack of a chosen size: address space reserved up front,
+// memory only for what is used.
+class TStackThread {
+ public:
+  TStackThread() = default;
+  TStackThread(const TStackThread&) = delete;
+  TStackThread& operator=(const TStackThread&) = delete;
+  ~TStackThread() { Join(); }
+
+  // Starts Run(Argument); false, with Error set to an errno value, when no
+  // such thread can be made.
+  bool Start(size_t StackSize, void (*Run)(void*), void* Argument, int& Error);
+  // Waits for the thread to end, when one was started.
+  void Join();
+
+ private:
+  uintptr_t FThread = 0;  // the system's handle of the thread
+  bool FRunning = false;
+};
+
+// A file name in UTF-8 as a path, and back.
+std::filesystem::path PathFromUtf8(const std::string& Name);
+std::string Utf8FromPath(const std::filesystem::path& Path);
+
+// The working directory in UTF-8; empty when it cannot be had.
+std::string CurrentDirectory();
+
+// Opens a file for reading by its UTF-8 name: a descriptor that is not
+// inherited by child processes, or -1 with errno set (EISDIR for a directory
+// where the system does not open one).
+int OpenForReading(const std::string& Name);
+
+// Standard input in the same form as OpenForReading's descriptors.
+inline constexpr int StandardInput = 0;
+
+struct TFileStatus {
+  bool Regular = false;    // a regular file, whose size is known
+  bool Directory = false;
+  uint64_t Size = 0;       // of a regular file
+  int64_t Modified = 0;    // the time of the last change, in nanoseconds
+};
+
+// The status of an open descriptor, or of the file a UTF-8 name names; false
+// with errno set when it cannot be had.
+bool StatusOf(int Fd, TFileStatus& Status);
+bool StatusOf(const std::string& Name, TFileStatus& Status);
+
+// The system's message for an errno value, in UTF-8.
+std::string ErrorText(int Error);
+
+// Where the checker's name tables and pools take their blocks: on Linux one
+// region of large pages (LargePages.h), elsewhere ordinary memory.
+std::pmr::memory_resource* CheckMemory();
+
+}  // namespace torvane

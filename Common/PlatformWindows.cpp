@@ -1,0 +1,228 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <shellapi.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform.h"
+
+namespace torvane {
+
+namespace {
+
+std::wstring Widen(const std::string& Text) {
+  if (Text.empty()) return {};
+  int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), nullptr, 0);
+  std::wstring Wide(size_t(Length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), Wide.data(), Length);
+  return Wide;
+}
+
+std::string Narrow(const wchar_t* Text, size_t Size) {
+  if (Size == 0) return {};
+  int Length = WideCharToMultiByte(CP_UTF8, 0, Text, int(Size), nullptr, 0, nullptr, nullptr);
+  std::string Narrowed(size_t(Length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, Text, int(Size), Narrowed.data(), Length, nullptr, nullptr);
+  return Narrowed;
+}
+
+std::string Narrow(const std::wstring& Text) { return Narrow(Text.data(), Text.size()); }
+
+// The errno value nearest to a system error code.
+int ErrnoOf(DWORD Code) {
+  switch (Code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_COMMITMENT_LIMIT:
+      return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    default:
+      return EIO;
+  }
+}
+
+// 100-nanosecond intervals since 1601, in nanoseconds.
+int64_t Nanoseconds(const FILETIME& Time) {
+  return int64_t((uint64_t(Time.dwHighDateTime) << 32) | Time.dwLowDateTime) * 100;
+}
+
+UINT ConsoleCodePage = 0;  // the console's output code page before ours, or 0
+
+void RestoreConsoleCodePage() { SetConsoleOutputCP(ConsoleCodePage); }
+
+bool IsConsole(int Fd) {
+  DWORD Mode;
+  return GetConsoleMode(HANDLE(_get_osfhandle(Fd)), &Mode) != 0;
+}
+
+}  // namespace
+
+TArguments::TArguments(int Argc, char** Argv) {
+  int Count = 0;
+  wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+  if (Wide) {
+    for (int I = 0; I < Count; ++I) FArguments.push_back(Narrow(Wide[I], wcslen(Wide[I])));
+    LocalFree(Wide);
+  } else {
+    FArguments.assign(Argv, Argv + Argc);
+  }
+  for (std::string& Argument : FArguments) FPointers.push_back(Argument.data());
+  FPointers.push_back(nullptr);
+}
+
+void UseBinaryStandardStreams() {
+  bool Console = false;
+  for (int Fd = 0; Fd <= 2; ++Fd) {
+    // A console keeps the C library's text mode, which ends lines with CR LF.
+    if (IsConsole(Fd))
+      Console = Console || Fd > 0;
+    else
+      _setmode(Fd, _O_BINARY);
+  }
+  if (Console && !ConsoleCodePage) {
+    ConsoleCodePage = GetConsoleOutputCP();
+    if (ConsoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+      std::atexit(RestoreConsoleCodePage);
+  }
+}
+
+void IgnoreBrokenPipes() {}
+
+namespace {
+
+struct TThreadStart {
+  void (*Run)(void*);
+  void* Argument;
+};
+
+unsigned __stdcall StartThread(void* Start) {
+  TThreadStart S = *static_cast<TThreadStart*>(Start);
+  delete static_cast<TThreadStart*>(Start);
+  S.Run(S.Argument);
+  return 0;
+}
+
+}  // namespace
+
+bool TStackThread::Start(size_t StackSize, void (*Run)(void*), void* Argument, int& Error) {
+  Join();
+  auto* Start = new TThreadStart{Run, Argument};
+  errno = 0;
+  uintptr_t Thread = _beginthreadex(nullptr, unsigned(StackSize), StartThread, Start,
+                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!Thread) {
+    Error = errno ? errno : EAGAIN;
+    delete Start;
+    return false;
+  }
+  FThread = Thread;
+  FRunning = true;
+  return true;
+}
+
+void TStackThread::Join() {
+  if (!FRunning) return;
+  WaitForSingleObject(HANDLE(FThread), INFINITE);
+  CloseHandle(HANDLE(FThread));
+  FRunning = false;
+}
+
+std::filesystem::path PathFromUtf8(const std::string& Name) {
+  return std::filesystem::path(Widen(Name));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& Path) { return Narrow(Path.wstring()); }
+
+std::string CurrentDirectory() {
+  DWORD Size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring Directory(Size, L'\0');
+  DWORD Length = Size ? GetCurrentDirectoryW(Size, Directory.data()) : 0;
+  if (Length == 0 || Length >= Size) return {};
+  Directory.resize(Length);
+  return Narrow(Directory);
+}
+
+int OpenForReading(const std::string& Name) {
+  std::wstring Wide = Widen(Name);
+  // Others may go on reading, writing, renaming or deleting the file.
+  HANDLE File = CreateFileW(Wide.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (File == INVALID_HANDLE_VALUE) {
+    DWORD Code = GetLastError();
+    DWORD Attributes = GetFileAttributesW(Wide.c_str());
+    bool Directory =
+        Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+    errno = Directory ? EISDIR : ErrnoOf(Code);
+    return -1;
+  }
+  int Fd = _open_osfhandle(intptr_t(File), _O_RDONLY | _O_BINARY);
+  if (Fd < 0) {
+    CloseHandle(File);
+    errno = EMFILE;
+  }
+  return Fd;
+}
+
+bool StatusOf(int Fd, TFileStatus& Status) {
+  Status = {};
+  HANDLE File = HANDLE(_get_osfhandle(Fd));
+  if (File == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  if (GetFileType(File) != FILE_TYPE_DISK) return true;  // a pipe or a console
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!GetFileInformationByHandle(File, &Info)) {
+    errno = ErrnoOf(GetLastError());
+    return false;
+  }
+  Status.Directory = Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  Status.Regular = !Status.Directory;
+  if (Status.Regular) Status.Size = (uint64_t(Info.nFileSizeHigh) << 32) | Info.nFileSizeLow;
+  Status.Modified = Nanoseconds(Info.ftLastWriteTime);
+  return true;
+}
+
+bool StatusOf(const std::string& Name, TFileStatus& Status) {
+  Status = {};
+  WIN32_FILE_ATTRIBUTE_DATA Info;
+  if (!GetFileAttributesExW(Widen(Name).c_str(), GetFileExInfoStandard, &Info)) {
+    errno = ErrnoOf(GetLastError());
+    return false;
+  }
+  Status.Directory = Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  Status.Regular = !Status.Directory && !(Info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+  if (Status.Regular) Status.Size = (uint64_t(Info.nFileSizeHigh) << 32) | Info.nFileSizeLow;
+  Status.Modified = Nanoseconds(Info.ftLastWriteTime);
+  return true;
+}
+
+std::string ErrorText(int Error) { return std::strerror(Error); }
+
+std::pmr::memory_resource* CheckMemory() { return std::pmr::new_delete_resource(); }
+
+}  // namespace torvane
