@@ -1,22 +1,19 @@
 // torvane-check: checks JASS files in one global scope and prints where each
 // problem is.
-#include <pthread.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Blocks.h"
-#include "LargePages.h"
 #include "Output.h"
+#include "Platform.h"
 #include "Scanner.h"
 #include "Sarif.h"
 #include "Scopes.h"
@@ -110,9 +107,7 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
 
 std::unique_ptr<TReportWriter> MakeWriter(const TOptions& Options, TSink& Out) {
   if (Options.Sarif) {
-    std::error_code NoDirectory;
-    return std::make_unique<TSarifWriter>(Out, TORVANE_VERSION,
-                                          std::filesystem::current_path(NoDirectory).string());
+    return std::make_unique<TSarifWriter>(Out, TORVANE_VERSION, CurrentDirectory());
   }
   if (Options.Json) return std::make_unique<TJsonWriter>(Out);
   return std::make_unique<TTextWriter>(Out);
@@ -200,7 +195,7 @@ struct TCheckRun {
   int Status;
 };
 
-void* RunCheck(void* Argument) {
+void RunCheck(void* Argument) {
   auto* Run = static_cast<TCheckRun*>(Argument);
   try {
     Run->Status = Check(*Run->Options);
@@ -208,21 +203,16 @@ void* RunCheck(void* Argument) {
     std::fprintf(stderr, "torvane-check: internal error: %s\n", Error.what());
     Run->Status = ExitTrouble;
   }
-  return nullptr;
 }
 
 // Runs the check on a thread with a stack of CheckStackSize; on the calling
 // thread when no such thread can be made.
 int CheckOnLargeStack(const TOptions& Options) {
   TCheckRun Run{&Options, ExitTrouble};
-  pthread_attr_t Attributes;
-  pthread_t Thread;
-  bool Started = pthread_attr_init(&Attributes) == 0 &&
-                 pthread_attr_setstacksize(&Attributes, CheckStackSize) == 0 &&
-                 pthread_create(&Thread, &Attributes, RunCheck, &Run) == 0;
-  pthread_attr_destroy(&Attributes);
-  if (Started)
-    pthread_join(Thread, nullptr);
+  TStackThread Thread;
+  int Error;
+  if (Thread.Start(CheckStackSize, RunCheck, &Run, Error))
+    Thread.Join();
   else
     RunCheck(&Run);
   return Run.Status;
@@ -231,10 +221,11 @@ int CheckOnLargeStack(const TOptions& Options) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  UseBinaryStandardStreams();
+  TArguments Arguments(Argc, Argv);
   TOptions Options;
-  int Status = ParseArguments(Argc, Argv, Options);
+  int Status = ParseArguments(Arguments.Argc(), Arguments.Argv(), Options);
   if (Status >= 0) return Status;
-  static TLargePageMemory LargePages;
-  BlockMemory = &LargePages;
+  BlockMemory = CheckMemory();
   return CheckOnLargeStack(Options);
 }

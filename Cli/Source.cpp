@@ -1,11 +1,5 @@
 #include "Source.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -14,31 +8,12 @@
 #include <cstring>
 
 #include "Output.h"
+#include "Platform.h"
 #include "Scanner.h"
 
 namespace torvane::cli {
 
 namespace {
-
-// A mapped file that shrinks while it is checked takes its pages with it, and
-// the next read of one of them raises SIGBUS: end with a message naming the
-// file, as for a file that cannot be read, rather than with a crash.
-char ShrunkMessage[1024];
-
-void OnShrunkFile(int) {
-  ssize_t Ignored = write(STDERR_FILENO, ShrunkMessage, std::strlen(ShrunkMessage));
-  (void)Ignored;
-  _exit(2);
-}
-
-void CatchShrunkFiles() {
-  static bool Installed = false;
-  if (Installed) return;
-  struct sigaction Action = {};
-  Action.sa_handler = OnShrunkFile;
-  sigemptyset(&Action.sa_mask);
-  Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
-}
 
 // The mapped text the scanner is in, most likely: the last one mapped.
 const TSourceText* Scanned = nullptr;
@@ -68,11 +43,7 @@ void ReleaseBehind(const char* Cursor) {
 }  // namespace
 
 void TSourceText::Release(const char* From, const char* Until) const {
-  if (!FMapped) return;
-  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-  char* Start = FMapped + (size_t(From - FMapped) + Page - 1) / Page * Page;
-  char* End = FMapped + size_t(Until - FMapped) / Page * Page;
-  if (Start < End) madvise(Start, size_t(End - Start), MADV_DONTNEED);
+  if (FMapped) ReleaseMapped(FMapped, From, Until);
 }
 
 void TSourceText::clear() {
@@ -80,7 +51,7 @@ void TSourceText::clear() {
     Scanned = nullptr;
     ReadPassed = nullptr;
   }
-  if (FMapped) munmap(FMapped, FReserved);
+  if (FMapped) Unmap(FMapped, FReserved);
   FMapped = nullptr;
   FMappedSize = FReserved = 0;
   FBuffer.clear();
@@ -88,23 +59,10 @@ void TSourceText::clear() {
 
 bool TSourceText::Map(int Fd, size_t Size, int& Error) {
   clear();
-  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-  const size_t Reserved = (Size + 1 + Page - 1) / Page * Page;
-  // Zeroed pages first, then the file over their start: the byte after the
-  // file is a zero of either the mapping's last page or the page after it.
-  void* Base = mmap(nullptr, Reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (Base == MAP_FAILED) {
-    Error = errno;
-    return false;
-  }
-  if (mmap(Base, Size, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
-    Error = errno;
-    munmap(Base, Reserved);
-    return false;
-  }
-  CatchShrunkFiles();
-  madvise(Base, Size, MADV_SEQUENTIAL);
-  FMapped = static_cast<char*>(Base);
+  size_t Reserved = 0;
+  char* Base = MapFile(Fd, Size, Reserved, Error);
+  if (!Base) return false;
+  FMapped = Base;
   FMappedSize = Size;
   FReserved = Reserved;
   Scanned = this;
@@ -122,25 +80,24 @@ constexpr int TooLarge = -1;
 // regular file is mapped, anything else read in blocks (a regular file that
 // cannot be mapped too). A regular file larger than MaxSize is refused unread.
 bool ReadAll(int Fd, TSourceText& Source, int& Error, uint64_t MaxSize) {
-  struct stat Info;
-  if (fstat(Fd, &Info) != 0) {
+  TFileStatus Info;
+  if (!StatusOf(Fd, Info)) {
     Error = errno;
     return false;
   }
-  if (S_ISDIR(Info.st_mode)) {
+  if (Info.Directory) {
     Error = EISDIR;
     return false;
   }
-  if (S_ISREG(Info.st_mode) && uint64_t(Info.st_size) > MaxSize) {
+  if (Info.Regular && Info.Size > MaxSize) {
     Error = TooLarge;
     return false;
   }
-  if (S_ISREG(Info.st_mode) && Info.st_size > 0 && Source.Map(Fd, size_t(Info.st_size), Error))
-    return true;
+  if (Info.Regular && Info.Size > 0 && Source.Map(Fd, size_t(Info.Size), Error)) return true;
   std::vector<char>& Text = Source.Buffer();
   // One byte more than allowed tells a text that is too large.
   const size_t Limit = size_t(MaxSize) + 1;
-  size_t Capacity = S_ISREG(Info.st_mode) ? size_t(Info.st_size) + 1 : size_t(1) << 16;
+  size_t Capacity = Info.Regular ? size_t(Info.Size) + 1 : size_t(1) << 16;
   size_t Size = 0;
   Text.resize(std::min(Capacity, Limit));
   for (;;) {
@@ -149,7 +106,7 @@ bool ReadAll(int Fd, TSourceText& Source, int& Error, uint64_t MaxSize) {
       return false;
     }
     if (Size == Text.size()) Text.resize(std::min(Text.size() * 2, Limit));
-    ssize_t Got = read(Fd, Text.data() + Size, Text.size() - Size);
+    long long Got = ReadSome(Fd, Text.data() + Size, Text.size() - Size);
     if (Got < 0) {
       if (errno == EINTR) continue;
       Error = errno;
@@ -170,24 +127,23 @@ bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, ui
   bool Ok;
   if (Arg == "-") {
     Source.Path = "<stdin>";
-    Ok = ReadAll(STDIN_FILENO, Source.Text, Error, MaxSize);
+    Ok = ReadAll(StandardInput, Source.Text, Error, MaxSize);
   } else {
     Source.Path = Arg;
-    std::snprintf(ShrunkMessage, sizeof ShrunkMessage,
-                  "torvane-check: %s: the file shrank while it was checked\n",
-                  TerminalName(Source.Path).c_str());
-    int Fd = open(Arg.c_str(), O_RDONLY | O_CLOEXEC);
+    OnShrunkFile(("torvane-check: " + TerminalName(Source.Path) +
+                  ": the file shrank while it was checked\n").c_str());
+    int Fd = OpenForReading(Arg);
     if (Fd < 0) {
       Error = errno;
       Ok = false;
     } else {
       Ok = ReadAll(Fd, Source.Text, Error, MaxSize);
-      close(Fd);
+      CloseFile(Fd);
     }
   }
   if (!Ok) {
     Reason = Error == TooLarge ? "larger than " + std::to_string(MaxSize) + " bytes"
-                               : std::strerror(Error);
+                               : ErrorText(Error);
     Source.Text.clear();
   }
   return Ok;

@@ -82,6 +82,25 @@ struct TFileStatus {
 bool StatusOf(int Fd, TFileStatus& Status);
 bool StatusOf(const std::string& Name, TFileStatus& Status);
 
+// Reads up to Size bytes from Fd into Into: the count read, 0 at the end,
+// or -1 with errno set.
+long long ReadSome(int Fd, void* Into, size_t Size);
+void CloseFile(int Fd);
+
+// The Size bytes of the regular file Fd mapped read-only, followed by zero
+// bytes up to the end of the page; Reserved is the length of the whole to
+// give to Unmap. nullptr, with Error set, where it cannot be mapped: always
+// on Windows, where files are read instead.
+char* MapFile(int Fd, size_t Size, size_t& Reserved, int& Error);
+void Unmap(char* Mapped, size_t Reserved);
+// Lets go of the mapped pages that lie wholly in [From, Until): they are read
+// from the file again when used.
+void ReleaseMapped(char* Mapping, const char* From, const char* Until);
+// When a mapped file shrinks, the read of a page it lost writes Message on
+// standard error and ends the process with status 2 instead of a crash.
+// Message is copied; each call replaces it.
+void OnShrunkFile(const char* Message);
+
 // The system's message for an errno value, in UTF-8.
 std::string ErrorText(int Error);
 

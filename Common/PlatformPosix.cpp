@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "LargePages.h"
@@ -98,6 +100,66 @@ bool StatusOf(const std::string& Name, TFileStatus& Status) {
   if (stat(Name.c_str(), &Info) != 0) return false;
   Fill(Info, Status);
   return true;
+}
+
+long long ReadSome(int Fd, void* Into, size_t Size) { return read(Fd, Into, Size); }
+
+void CloseFile(int Fd) { close(Fd); }
+
+namespace {
+
+size_t PageSize() { return size_t(sysconf(_SC_PAGESIZE)); }
+
+}  // namespace
+
+char* MapFile(int Fd, size_t Size, size_t& Reserved, int& Error) {
+  const size_t Page = PageSize();
+  Reserved = (Size + 1 + Page - 1) / Page * Page;
+  // Zeroed pages first, then the file over their start: the byte after the
+  // file is a zero of either the mapping's last page or the page after it.
+  void* Base = mmap(nullptr, Reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Base == MAP_FAILED) {
+    Error = errno;
+    return nullptr;
+  }
+  if (mmap(Base, Size, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
+    Error = errno;
+    munmap(Base, Reserved);
+    return nullptr;
+  }
+  madvise(Base, Size, MADV_SEQUENTIAL);
+  return static_cast<char*>(Base);
+}
+
+void Unmap(char* Mapped, size_t Reserved) { munmap(Mapped, Reserved); }
+
+void ReleaseMapped(char* Mapping, const char* From, const char* Until) {
+  const size_t Page = PageSize();
+  char* Start = Mapping + (size_t(From - Mapping) + Page - 1) / Page * Page;
+  char* End = Mapping + size_t(Until - Mapping) / Page * Page;
+  if (Start < End) madvise(Start, size_t(End - Start), MADV_DONTNEED);
+}
+
+namespace {
+
+char ShrunkMessage[1024];
+
+void ShrunkFile(int) {
+  ssize_t Ignored = write(STDERR_FILENO, ShrunkMessage, std::strlen(ShrunkMessage));
+  (void)Ignored;
+  _exit(2);
+}
+
+}  // namespace
+
+void OnShrunkFile(const char* Message) {
+  std::snprintf(ShrunkMessage, sizeof ShrunkMessage, "%s", Message);
+  static bool Installed = false;
+  if (Installed) return;
+  struct sigaction Action = {};
+  Action.sa_handler = ShrunkFile;
+  sigemptyset(&Action.sa_mask);
+  Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
 }
 
 std::string ErrorText(int Error) { return std::strerror(Error); }

@@ -4,6 +4,7 @@
 #include <process.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +221,25 @@ bool StatusOf(const std::string& Name, TFileStatus& Status) {
   Status.Modified = Nanoseconds(Info.ftLastWriteTime);
   return true;
 }
+
+long long ReadSome(int Fd, void* Into, size_t Size) {
+  return _read(Fd, Into, unsigned(std::min<size_t>(Size, size_t(1) << 30)));
+}
+
+void CloseFile(int Fd) { _close(Fd); }
+
+char* MapFile(int, size_t, size_t& Reserved, int& Error) {
+  Reserved = 0;
+  Error = ENOSYS;
+  return nullptr;
+}
+
+void Unmap(char*, size_t) {}
+
+void ReleaseMapped(char*, const char*, const char*) {}
+
+// A file that is mapped nowhere cannot take pages away.
+void OnShrunkFile(const char*) {}
 
 std::string ErrorText(int Error) { return std::strerror(Error); }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramCommand.h"
 #include "SanitizerOptions.h"
 
 #include <chrono>
@@ -82,7 +83,8 @@ inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& In
   if (Limits.StackKb)
     Command = {"/bin/sh", "-c", "ulimit -s " + std::to_string(Limits.StackKb) + " && exec \"$@\"",
                "sh"};
-  Command.push_back(TORVANE_CHECK);
+  for (std::string& Part : ProgramCommand(TORVANE_CHECK, "TORVANE_TEST_CHECK"))
+    Command.push_back(std::move(Part));
   Command.insert(Command.end(), Args.begin(), Args.end());
   std::vector<char*> Argv;
   for (const std::string& Arg : Command) Argv.push_back(const_cast<char*>(Arg.c_str()));
@@ -90,7 +92,7 @@ inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& In
 
   UseSanitizerOptionsInChildren();
   pid_t Pid;
-  int Failed = posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+  int Failed = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
   if (Failed) throw std::runtime_error("cannot start " + Command[0]);
   int WaitStatus = 0;

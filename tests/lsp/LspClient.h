@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "../cli/ProgramCommand.h"
 #ifdef TORVANE_ASAN_OPTIONS  // tests; the latency benchmark has no sanitizers
 #include "../cli/SanitizerOptions.h"
 #endif
@@ -83,8 +84,11 @@ class TLspServer {
     posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
     posix_spawn_file_actions_addopen(&Actions, 2, (FScratch / "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* Argv[] = {const_cast<char*>(TORVANE_LSP), nullptr};
-    int Failed = posix_spawn(&FPid, TORVANE_LSP, &Actions, nullptr, Argv, environ);
+    std::vector<std::string> Command = ProgramCommand(TORVANE_LSP, "TORVANE_TEST_LSP");
+    std::vector<char*> Argv;
+    for (std::string& Part : Command) Argv.push_back(Part.data());
+    Argv.push_back(nullptr);
+    int Failed = posix_spawnp(&FPid, Argv[0], &Actions, nullptr, Argv.data(), environ);
     posix_spawn_file_actions_destroy(&Actions);
     close(In[0]);
     close(Out[1]);
