@@ -90,6 +90,7 @@ const char Usage[] =
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  torvane::UseBinaryStandardStreams();
   for (int I = 1; I < Argc; ++I) {
     std::string_view Arg = Argv[I];
     if (Arg == "--stdio") continue;
@@ -108,7 +109,6 @@ int main(int Argc, char** Argv) {
   // A client that goes away makes writes fail instead of ending the server;
   // its standard input then ends too.
   torvane::IgnoreBrokenPipes();
-  torvane::UseBinaryStandardStreams();
 
   TWorker Worker;
   torvane::TStackThread Thread;

@@ -7,11 +7,13 @@ Usage: vsix_test.py PACKAGE.vsix...
 import json
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import unittest
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsp"))
+from lsp_session import session  # noqa: E402
 
 PACKAGES = sys.argv[1:]
 
@@ -26,22 +28,6 @@ COMMON = {
     "extension/syntaxes/jass.tmLanguage.json",
     "extension/dist/extension.js",
 }
-
-
-def frame(message):
-    body = json.dumps(message).encode()
-    return b"Content-Length: %d\r\n\r\n" % len(body) + body
-
-
-def messages(data):
-    """The messages in a stream of frames."""
-    found = []
-    while data:
-        head, _, rest = data.partition(b"\r\n\r\n")
-        length = int(re.search(rb"Content-Length: (\d+)", head).group(1))
-        found.append(json.loads(rest[:length]))
-        data = rest[length:]
-    return found
 
 
 class Package(unittest.TestCase):
@@ -67,25 +53,11 @@ class Package(unittest.TestCase):
     def talk(self, command):
         uri = "file:///c%3A/maps/war3map.j" if command[0] == "wine" else "file:///maps/war3map.j"
         script = "function f takes nothing returns nothing\n  call g()\nendfunction\n"
-        script_in = b"".join(frame(m) for m in [
-            {"jsonrpc": "2.0", "id": 1, "method": "initialize",
-             "params": {"processId": None, "rootUri": None, "capabilities": {}}},
-            {"jsonrpc": "2.0", "method": "initialized", "params": {}},
-            {"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {
-                "uri": uri, "languageId": "jass", "version": 1, "text": script}}},
-            {"jsonrpc": "2.0", "id": 2, "method": "shutdown", "params": None},
-            {"jsonrpc": "2.0", "method": "exit", "params": None},
-        ])
-        done = subprocess.run(command, input=script_in, capture_output=True, timeout=120)
-        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-        answers = messages(done.stdout)
-        initialize = next(m for m in answers if m.get("id") == 1)
-        self.assertIn("textDocumentSync", initialize["result"]["capabilities"])
-        published = next(m for m in answers if m.get("method") == "textDocument/publishDiagnostics")
-        self.assertEqual(published["params"]["uri"], uri)
-        self.assertEqual([d["code"] for d in published["params"]["diagnostics"]],
-                         ["eiUndeclaredIdentifier"])
-        self.assertEqual(next(m for m in answers if m.get("id") == 2)["result"], None)
+        status, initialized, diagnostics, shut = session(command, uri, script)
+        self.assertEqual(status, 0)
+        self.assertIn("textDocumentSync", initialized["capabilities"])
+        self.assertEqual([d["code"] for d in diagnostics], ["eiUndeclaredIdentifier"])
+        self.assertIsNone(shut)
 
     def test_packages(self):
         self.assertEqual(len(PACKAGES), 2)

@@ -8,14 +8,15 @@ Usage: windows_test.py LINUX_CHECK [CORPUS]
 The Windows programs are TORVANE_TEST_CHECK and TORVANE_TEST_LSP, started
 through TORVANE_TEST_LAUNCHER (wine); without them the test is skipped (77).
 """
-import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsp"))
+from lsp_session import session  # noqa: E402
 
 LINUX_CHECK = os.path.abspath(sys.argv[1])
 CORPUS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -37,6 +38,14 @@ endfunction
 def windows_path(path):
     """The drive Z: path under which Wine shows a Linux path."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def same_base(report, folder):
+    """A Linux report with the SARIF base URI of the working folder as the
+    Windows build writes it."""
+    linux = b'"file://' + os.path.abspath(folder).encode() + b'/"'
+    windows = b'"file:///' + windows_path(folder).replace("\\", "/").encode() + b'/"'
+    return report.replace(linux, windows)
 
 
 def run(program, args, cwd, stdin=b""):
@@ -81,8 +90,7 @@ class Programs(unittest.TestCase):
                 args = ["--format=" + format_] + names
                 windows, linux = windows_check(args, self.dir), linux_check(args, self.dir)
                 self.assertEqual(windows[0], 1)
-                self.assertEqual(windows[:2], linux[:2])
-                self.assertEqual(windows[2], linux[2])
+                self.assertEqual(windows, (linux[0], same_base(linux[1], self.dir), linux[2]))
         self.assertIn("Kärtchen Ω.j:5:17: error:".encode(), windows_check(names, self.dir)[1])
 
     def test_drive_letters_and_backslashes(self):
@@ -122,38 +130,11 @@ class Programs(unittest.TestCase):
         folder = "file:///z%3A" + self.dir.replace(os.sep, "/")
         uri = folder + "/war3map.j"
         text = "function main takes nothing returns nothing\n  call BJDebugMsg(1)\n  call Missing()\nendfunction\n"
-        frames = b"".join(frame(m) for m in [
-            {"jsonrpc": "2.0", "id": 1, "method": "initialize",
-             "params": {"processId": None, "rootUri": folder, "capabilities": {}}},
-            {"jsonrpc": "2.0", "method": "initialized", "params": {}},
-            {"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {
-                "uri": uri, "languageId": "jass", "version": 1, "text": text}}},
-            {"jsonrpc": "2.0", "id": 2, "method": "shutdown", "params": None},
-            {"jsonrpc": "2.0", "method": "exit", "params": None},
-        ])
-        status, out, err = run(LAUNCHER + [LSP], [], self.dir, frames)
-        self.assertEqual(status, 0, err)
-        published = [m for m in messages(out) if m.get("method") == "textDocument/publishDiagnostics"]
-        self.assertEqual(published[-1]["params"]["uri"], uri)
+        status, _, diagnostics, _ = session(LAUNCHER + [LSP], uri, text, folder)
+        self.assertEqual(status, 0)
         # BJDebugMsg comes from Blizzard.j, found in the folder; 1 is no string.
-        self.assertEqual([(d["code"], d["range"]["start"]["line"]) for d in
-                          published[-1]["params"]["diagnostics"]],
+        self.assertEqual([(d["code"], d["range"]["start"]["line"]) for d in diagnostics],
                          [("eiConvertType", 1), ("eiUndeclaredIdentifier", 2)])
-
-
-def frame(message):
-    body = json.dumps(message).encode()
-    return b"Content-Length: %d\r\n\r\n" % len(body) + body
-
-
-def messages(data):
-    found = []
-    while data:
-        head, _, rest = data.partition(b"\r\n\r\n")
-        length = int(re.search(rb"Content-Length: (\d+)", head).group(1))
-        found.append(json.loads(rest[:length]))
-        data = rest[length:]
-    return found
 
 
 STD = ["std/common.j", "std/Blizzard.j"]
@@ -178,12 +159,9 @@ class Corpus(unittest.TestCase):
                         escaped = back.replace("\\", "\\\\")
                         out = out.replace(escaped.encode() if format_ == "json" else back.encode(),
                                           slashed.encode())
-                    if format_ == "sarif":
-                        out = out.replace(b'"file:///' + windows_path(CORPUS).replace("\\", "/").encode(),
-                                          b'"file://' + os.path.abspath(CORPUS).encode())
                     self.assertEqual(windows[0], linux[0])
                     self.assertEqual(windows[2], linux[2])
-                    self.assertTrue(out == linux[1], f"the reports differ ({len(out)} and "
+                    self.assertTrue(out == same_base(linux[1], CORPUS), f"the reports differ ({len(out)} and "
                                     f"{len(linux[1])} bytes)")
 
 
