@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
-#include <tuple>
 
 namespace torvane::lsp {
 
@@ -98,7 +97,10 @@ TServer::TServer(TMessageWriter& Out) : FOut(Out), FWorkspace(Log) {}
 void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
 
 void TServer::SendRequest(const std::string& Method, json Params) {
-  Send({{"jsonrpc", "2.0"}, {"id", ++FLastRequest}, {"method", Method}, {"params", std::move(Params)}});
+  Send({{"jsonrpc", "2.0"},
+        {"id", ++FLastRequest},
+        {"method", Method},
+        {"params", std::move(Params)}});
 }
 
 void TServer::HandleParseError(const std::string& Problem) {
@@ -383,7 +385,11 @@ json TServer::Hover(const json& Params) {
   auto Add = [&](size_t At, size_t Length, const std::string& Message) {
     bool Over = Length ? Offset >= At && Offset < At + Length : Offset == At;
     if (!Over) return;
-    if (!Found) std::tie(Found, From, To) = std::make_tuple(true, At, At + Length);
+    if (!Found) {
+      Found = true;
+      From = At;
+      To = At + Length;
+    }
     if (!Text.empty()) Text += '\n';
     Text += Message;
   };
