@@ -123,8 +123,8 @@ void TServer::Handle(const json& Message) {
       Log("message has neither method nor id");
       Send(ErrorResponse(nullptr, InvalidRequest, "A message needs a method"));
     } else if (Message.contains("error")) {
-      Log("the client answered request " + Id.dump() + " with an error: " +
-          Message["error"].dump());
+      Log("the client answered request " + Id.dump() +
+          " with an error: " + Message["error"].dump());
     }
     return;  // a response to one of the server's requests
   }

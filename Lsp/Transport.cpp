@@ -47,7 +47,9 @@ constexpr size_t HeaderLookBack = 64;
 // may follow the number), else npos. Followed by a raw line break, such a
 // line never occurs in a JSON text: inside a body it is the next message's header.
 size_t HeaderEndingAt(std::string_view Before) {
-  auto Blank = [&](size_t At) { return At > 0 && (Before[At - 1] == ' ' || Before[At - 1] == '\t'); };
+  auto Blank = [&](size_t At) {
+    return At > 0 && (Before[At - 1] == ' ' || Before[At - 1] == '\t');
+  };
   size_t At = Before.size();
   if (At > 0 && Before[At - 1] == '\r') --At;
   while (Blank(At)) --At;
@@ -55,7 +57,8 @@ size_t HeaderEndingAt(std::string_view Before) {
   while (At > 0 && Before[At - 1] >= '0' && Before[At - 1] <= '9') --At;
   if (At == Digits || Digits - At > 18) return std::string_view::npos;
   while (Blank(At)) --At;
-  if (At < LengthHeader.size() || Before.substr(At - LengthHeader.size(), LengthHeader.size()) != LengthHeader)
+  if (At < LengthHeader.size() ||
+      Before.substr(At - LengthHeader.size(), LengthHeader.size()) != LengthHeader)
     return std::string_view::npos;
   return At - LengthHeader.size();
 }
@@ -112,8 +115,7 @@ bool TMessageReader::ReadLine(std::string& Line, bool& Overlong) {
   }
 }
 
-TMessageReader::TBodyEnd TMessageReader::ReadBody(size_t Count, std::string* Body,
-                                                  size_t& Bytes) {
+TMessageReader::TBodyEnd TMessageReader::ReadBody(size_t Count, std::string* Body, size_t& Bytes) {
   if (Body) {
     Body->clear();
     Body->reserve(Count);
@@ -123,7 +125,8 @@ TMessageReader::TBodyEnd TMessageReader::ReadBody(size_t Count, std::string* Bod
   while (Bytes < Count) {
     if (FPos == FBuffer.size() && !Fill()) return TBodyEnd::Closed;
     std::string_view Chunk(FBuffer.data() + FPos, std::min(Count - Bytes, FBuffer.size() - FPos));
-    for (size_t At = Chunk.find('\n'); At != std::string_view::npos; At = Chunk.find('\n', At + 1)) {
+    for (size_t At = Chunk.find('\n'); At != std::string_view::npos;
+         At = Chunk.find('\n', At + 1)) {
       std::string Joined;
       std::string_view Before;
       if (At >= HeaderLookBack) {
@@ -216,8 +219,9 @@ TMessageReader::TResult TMessageReader::Read(std::string& Body, std::string& Pro
   TBodyEnd End = ReadBody(Length, &Body, Taken);
   if (End == TBodyEnd::Closed) return TResult::Truncated;
   if (End == TBodyEnd::Header) {
-    Problem = "Content-Length " + std::to_string(Length) + " runs into the next message, which begins after " +
-              std::to_string(Taken) + " bytes; the message is dropped";
+    Problem = "Content-Length " + std::to_string(Length) +
+              " runs into the next message, which begins after " + std::to_string(Taken) +
+              " bytes; the message is dropped";
     return TResult::FramingError;
   }
   if (Malformed) return TResult::FramingError;

@@ -45,7 +45,7 @@ class TMessageReader {
   size_t FPos = 0;
   std::string FPending;  // a header line to read again
   bool FHavePending = false;
-  size_t FSkip = 0;        // bytes of an oversized body still to skip
+  size_t FSkip = 0;       // bytes of an oversized body still to skip
   std::string FBodyTail;  // the last bytes taken by ReadBody, to find a header split across reads
 };
 

@@ -62,10 +62,10 @@ std::vector<TNotice> ProblemsOf(const std::string& Path, const std::string& Byte
   std::vector<TFoundProblem> Found = CheckText(Before, Bytes.c_str());
   if (!Found.empty()) {
     std::string Count = std::to_string(Found.size());
-    Problems.push_back({0, 0, false,
-                        Name + " has " + Count + (Found.size() == 1 ? " error, at " : " errors, the first at ") +
-                            LineAndColumn(Bytes, Found[0].Offset) + ": " +
-                            Latin1ToUtf8(Found[0].Message)});
+    Problems.push_back(
+        {0, 0, false,
+         Name + " has " + Count + (Found.size() == 1 ? " error, at " : " errors, the first at ") +
+             LineAndColumn(Bytes, Found[0].Offset) + ": " + Latin1ToUtf8(Found[0].Message)});
   }
   size_t Nul = Bytes.find('\0');
   if (Nul != std::string::npos)
@@ -112,7 +112,8 @@ std::string UriFromPath(const std::string& Path) {
   std::string Uri = "file://";
   for (char C : Path) {
     auto Byte = static_cast<unsigned char>(C);
-    if ((Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') || (Byte >= '0' && Byte <= '9') ||
+    if ((Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') ||
+        (Byte >= '0' && Byte <= '9') ||
         std::string_view("/-._~").find(C) != std::string_view::npos) {
       Uri += C;
     } else {
@@ -286,7 +287,8 @@ void TWorkspace::Check(TOpenDocument& Document) {
   const std::string& Bytes = Document.Text.Bytes();
   size_t Nul = Bytes.find('\0');
   if (Nul != std::string::npos)
-    Document.Notices.push_back({Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
+    Document.Notices.push_back(
+        {Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
   Document.Problems = CheckText(Standard, Bytes.c_str());
   Document.Dirty = false;
 }

@@ -97,8 +97,8 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   std::vector<TDiagnostic> Expected;
   for (const json& E : File["errors"]) {
     int64_t Offset = E["offset"], Length = E["length"];
-    ASSERT_EQ(CheckerLines.At(Offset), std::make_pair(E["line"].get<int64_t>() - 1,
-                                                      E["column"].get<int64_t>() - 1));
+    ASSERT_EQ(CheckerLines.At(Offset),
+              std::make_pair(E["line"].get<int64_t>() - 1, E["column"].get<int64_t>() - 1));
     auto [Line, Column] = Lines.At(Offset);
     auto [EndLine, EndColumn] = Lines.At(Offset + Length);
     Expected.emplace_back(Line, Column, EndLine, EndColumn, E["kind"], E["message"]);

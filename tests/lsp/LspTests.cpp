@@ -22,8 +22,8 @@ struct Published {
 };
 
 std::ostream& operator<<(std::ostream& Out, const Published& P) {
-  return Out << "{" << P.Line << ":" << P.Start << "-" << P.EndLine << ":" << P.End << " "
-             << P.Code << " \"" << P.Message << "\" " << P.Severity << "}";
+  return Out << "{" << P.Line << ":" << P.Start << "-" << P.EndLine << ":" << P.End << " " << P.Code
+             << " \"" << P.Message << "\" " << P.Severity << "}";
 }
 
 std::vector<Published> ToPublished(const json& Diagnostics) {
@@ -236,8 +236,8 @@ const Published CommonHasErrors = Notice(
     "Standard file common.j has 1 error, at 5:45: Expected 'identifier', but found 'newline'", 2);
 
 json ShownMessage(TLspServer& Server) {
-  return Server.WaitFor([](const json& M) { return M.value("method", "") == "window/showMessage"; })
-      ["params"];
+  return Server.WaitFor(
+      [](const json& M) { return M.value("method", "") == "window/showMessage"; })["params"];
 }
 
 TEST(LspStandardFiles, FromTheInitializationOptions) {
@@ -247,9 +247,9 @@ TEST(LspStandardFiles, FromTheInitializationOptions) {
   std::string MapUri = FileUri(Fixtures / "map.j");
   Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
   // common.j's own mistake is not the map's, but is shown on its first line.
-  EXPECT_EQ(ToPublished(Server.Diagnostics(MapUri, 1)),
-            (std::vector<Published>{CommonHasErrors,
-                                    {3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+  EXPECT_EQ(
+      ToPublished(Server.Diagnostics(MapUri, 1)),
+      (std::vector<Published>{CommonHasErrors, {3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
   EXPECT_EQ(ShownMessage(Server), json({{"type", 2}, {"message", CommonHasErrors.Message}}));
 
   // An open standard file is checked after the standard files before it only.
@@ -290,10 +290,10 @@ TEST(LspStandardFiles, ReadAgainWhenTheClientSeesThemChange) {
     fs::remove(Common);
     TLspServer Server;
     json Files = {Common.string(), (Folder / "Blizzard.j").string()};
-    Server.Initialize(
-        {{"workspace", {{"didChangeWatchedFiles",
-                         {{"dynamicRegistration", true}, {"relativePatternSupport", Relative}}}}}},
-        {{"initializationOptions", {{"standardFiles", Files}}}});
+    Server.Initialize({{"workspace",
+                        {{"didChangeWatchedFiles",
+                          {{"dynamicRegistration", true}, {"relativePatternSupport", Relative}}}}}},
+                      {{"initializationOptions", {{"standardFiles", Files}}}});
     json Register = Server.WaitFor(
         [](const json& M) { return M.value("method", "") == "client/registerCapability"; });
     const json& Registration = Register["params"]["registrations"][0];
@@ -310,8 +310,8 @@ TEST(LspStandardFiles, ReadAgainWhenTheClientSeesThemChange) {
     std::string MapUri = FileUri(Folder / "map.j");
     Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
     json Missing = Server.Diagnostics(MapUri, 1);
-    EXPECT_EQ(Missing[0]["message"], "Cannot read standard file \"" + Common.string() +
-                                         "\". No such file or directory");
+    EXPECT_EQ(Missing[0]["message"],
+              "Cannot read standard file \"" + Common.string() + "\". No such file or directory");
     EXPECT_EQ(ShownMessage(Server)["type"], 1);
     // Blizzard.j, checked without common.j, has errors too.
     EXPECT_EQ(ShownMessage(Server)["message"],
@@ -326,7 +326,8 @@ TEST(LspStandardFiles, ReadAgainWhenTheClientSeesThemChange) {
     std::string Text = ReadBytes(Fixtures / "common.j");
     Text.erase(Text.rfind("constant native"));  // its mistake
     std::ofstream(Common, std::ios::binary) << Text;
-    EXPECT_EQ(Changed(1), (std::vector<Published>{{3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+    EXPECT_EQ(Changed(1),
+              (std::vector<Published>{{3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
 
     // One byte changed; the time put back.
     auto Time = fs::last_write_time(Common);
@@ -335,8 +336,9 @@ TEST(LspStandardFiles, ReadAgainWhenTheClientSeesThemChange) {
     fs::last_write_time(Common, Time);
     const std::string Undeclared =
         "Standard file common.j has 1 error, at 4:46: Undeclared identifier 'nothinG'";
-    EXPECT_EQ(Changed(2), (std::vector<Published>{Notice(Undeclared, 2),
-                                                  {3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+    EXPECT_EQ(Changed(2),
+              (std::vector<Published>{Notice(Undeclared, 2),
+                                      {3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
     EXPECT_EQ(ShownMessage(Server), json({{"type", 2}, {"message", Undeclared}}));
     EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
   }
@@ -365,7 +367,8 @@ TEST(LspStandardFiles, FoundInTheWorkspaceFolderWhatEverTheirCase) {
     Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
     EXPECT_EQ(ToPublished(Server.Diagnostics(MapUri, 1)),
               (std::vector<Published>{Notice("Standard file COMMON.J has 1 error, at 5:45: "
-                                             "Expected 'identifier', but found 'newline'", 2),
+                                             "Expected 'identifier', but found 'newline'",
+                                             2),
                                       {3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
     EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
   }
@@ -428,8 +431,8 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
        "malformed request"},
       {"neither method nor id", Frame("{\"jsonrpc\":\"2.0\"}"), -32600, "neither method nor id"},
       {"unknown notification", Frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/whatever\"}"), 0, ""},
-      {"cancel", Frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/cancelRequest\",\"params\":{\"id\":1}}"),
-       0, ""},
+      {"cancel",
+       Frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/cancelRequest\",\"params\":{\"id\":1}}"), 0, ""},
       {"change of a document never opened",
        Frame(json({{"jsonrpc", "2.0"},
                    {"method", "textDocument/didChange"},
@@ -514,14 +517,15 @@ TEST(LspDiagnostics, TextAfterANulIsNotCheckedAndSaysSo) {
   TLspServer Server;
   Server.Initialize();
   Server.Open(Uri, std::string("globals\ninteger x = 1.5\nendglobals\n\0\n x y z", 43));
-  EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1)),
-            (std::vector<Published>{{3, 0, 3, 1, "", Nul},
-                                    {1, 12, 1, 15, "eiConvertType", Convert}}));
+  EXPECT_EQ(
+      ToPublished(Server.Diagnostics(Uri, 1)),
+      (std::vector<Published>{{3, 0, 3, 1, "", Nul}, {1, 12, 1, 15, "eiConvertType", Convert}}));
   EXPECT_EQ(Hover(Server, Uri, 3, 0)["contents"]["value"], Nul);
   // An edit brings a second NUL before the first: the text before it is checked.
   Change(Server, Uri, 2,
          {{{"range", Range(1, 12, 1, 15)}, {"text", std::string("1\nendglobals\n\0", 14)}}});
-  EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 2)), (std::vector<Published>{{3, 0, 3, 1, "", Nul}}));
+  EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 2)),
+            (std::vector<Published>{{3, 0, 3, 1, "", Nul}}));
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
@@ -542,7 +546,8 @@ TEST(LspPositions, LoneCarriageReturnCountsAsTheClientCounts) {
       {"VS Code", {{"clientInfo", {{"name", "Visual Studio Code"}}}}, 2},
       {"unknown client", json::object(), 2},
       {"option over the client",
-       {{"clientInfo", {{"name", "Neovim"}}}, {"initializationOptions", {{"lineBreaks", "any"}}}}, 2},
+       {{"clientInfo", {{"name", "Neovim"}}}, {"initializationOptions", {{"lineBreaks", "any"}}}},
+       2},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
