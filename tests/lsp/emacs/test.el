@@ -84,8 +84,15 @@
       (forward-line -1)
       (delete-region (point) (point-max)))
     (torvane-wait "the notice to go" (lambda () (null torvane-published)))
-    (let ((server (eglot-current-server)))
-      (eglot-shutdown server))
+    ;; Shut down as eglot-shutdown does, but let the server exit by itself.
+    (let* ((server (eglot-current-server))
+           (process (jsonrpc--process server)))
+      (setf (eglot--shutdown-requested server) t)
+      (jsonrpc-request server :shutdown nil)
+      (jsonrpc-notify server :exit nil)
+      (torvane-wait "the server to exit" (lambda () (not (process-live-p process))))
+      (unless (equal (process-exit-status process) 0)
+        (error "The server exited with status %S" (process-exit-status process))))
     (delete-directory folder t)))
 
 (condition-case problem
