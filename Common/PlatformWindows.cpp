@@ -198,8 +198,9 @@ bool StatusOf(int Fd, TFileStatus& Status) {
   if (GetFileType(File) != FILE_TYPE_DISK) return true;  // a pipe or a console
   BY_HANDLE_FILE_INFORMATION Info;
   if (!GetFileInformationByHandle(File, &Info)) {
-    errno = ErrnoOf(GetLastError());
-    return false;
+    // A handle that tells nothing of itself (Wine gives such for a
+    // redirected standard input) is read as a stream.
+    return true;
   }
   Status.Directory = Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
   Status.Regular = !Status.Directory;

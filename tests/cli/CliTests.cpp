@@ -285,7 +285,7 @@ TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
       {std::string("0x\0", 3), 1, 3, "1 error in 1 file"},
   };
   for (const Case& C : Cases) {
-    std::string Path = MakeFile("nul.j", C.Text);
+    std::string Path = MakeFile("nul-byte.j", C.Text);
     TRun R = Run({Path});
     EXPECT_EQ(R.Status, 2);
     EXPECT_EQ(R.Err, "torvane-check: " + Path + ":" + std::to_string(C.Line) + ":" +
@@ -296,7 +296,7 @@ TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
 }
 
 TEST_F(CliTest, TextBeforeANulByteIsChecked) {
-  std::string Path = MakeFile("nul.j", std::string("globals\n  integer a = \"x\"\n\0 ~~\n", 31));
+  std::string Path = MakeFile("nul-byte.j", std::string("globals\n  integer a = \"x\"\n\0 ~~\n", 31));
   TRun R = Run({Path});
   EXPECT_EQ(R.Status, 2);
   EXPECT_EQ(R.Out, Path + ":2:15: error: Unable to convert type 'string constant' to type 'integer'\n" +
