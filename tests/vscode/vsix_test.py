@@ -18,14 +18,15 @@ from lsp_session import session  # noqa: E402
 PACKAGES = sys.argv[1:]
 
 # What a package may hold besides its server: the bundled client, the grammar
-# and the language settings, and the packaging's own files.
+# and the language settings, and the packaging's own files (in lower case,
+# as the packages' names are compared).
 COMMON = {
-    "[Content_Types].xml",
+    "[content_types].xml",
     "extension.vsixmanifest",
     "extension/package.json",
     "extension/readme.md",
     "extension/language-configuration.json",
-    "extension/syntaxes/jass.tmLanguage.json",
+    "extension/syntaxes/jass.tmlanguage.json",
     "extension/dist/extension.js",
 }
 
