@@ -56,6 +56,7 @@ void ParseGlobals() {
   Match(ttGlobals);
   MatchLineEnd();
   for (;;) {
+    if (ChildFinished) HandOverChildren(nullptr);
     switch (CurrentToken.Token) {
       case ttIdentifier:
       case ttConstant:
@@ -144,6 +145,7 @@ void ParseDocument(TDocument* Document) {
   Document->Parent = nullptr;
   CurrentScope = GlobalScope;
   for (;;) {
+    if (ChildFinished) HandOverChildren(nullptr);
     switch (CurrentToken.Token) {
       case ttLine:
         Next();
