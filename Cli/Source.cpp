@@ -138,11 +138,6 @@ bool TSourceText::Map(int Fd, size_t Size, int& Error) {
     return false;
   }
   auto* Text = static_cast<char*>(Base);
-  if (Whole && mmap(Text, Whole, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
-    Error = errno;
-    munmap(Base, Reserved);
-    return false;
-  }
   for (size_t Got = Whole; Got < Size;) {
     ssize_t Part = pread(Fd, Text + Got, Size - Got, off_t(Got));
     if (Part < 0 && errno == EINTR) continue;
@@ -152,6 +147,11 @@ bool TSourceText::Map(int Fd, size_t Size, int& Error) {
       return false;
     }
     Got += size_t(Part);
+  }
+  if (Whole && mmap(Text, Whole, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
+    Error = errno;
+    munmap(Base, Reserved);
+    return false;
   }
   const int Kept = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
   if (Kept < 0) {
@@ -229,7 +229,6 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
       Kept += size_t(Got);
     }
   }
-  // The pages beyond Kept are zero: the NUL after the text is there.
   FText = Text;
   FSize = Kept;
   FReserved = Capacity;
@@ -243,6 +242,7 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
     FText = static_cast<char*>(Moved);
     FReserved = Capacity + PageSize();
   }
+  FText[Kept] = '\0';  // over what followed a NUL in the same read
   return true;
 }
 
