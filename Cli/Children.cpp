@@ -15,6 +15,12 @@ void Receive(TDocumentInfo* Child) { Receiver->Take(Child); }
 // The spool holds a tag per record, then its fields as they lie in memory.
 enum TTag : char { BeginChildTag = 'C', ErrorTag = 'E', EndChildTag = 'X' };
 
+// Where an error or a child's directive is.
+struct TPlace {
+  uint64_t Line;
+  int64_t Column, Offset, Length;
+};
+
 template <typename T>
 void Put(TSink& Sink, const T& Value) {
   Sink.Write(std::string_view(reinterpret_cast<const char*>(&Value), sizeof Value));
@@ -42,21 +48,15 @@ bool GetString(TSpool& Spool, std::string& Text) {
 void TChildReports::TRecorder::Error(const TReportedError& E) {
   Put(FSink, ErrorTag);
   Put(FSink, E.Kind);
-  Put(FSink, E.Line);
-  Put(FSink, E.Column);
-  Put(FSink, E.Offset);
-  Put(FSink, E.Length);
+  Put(FSink, TPlace{E.Line, E.Column, E.Offset, E.Length});
   PutString(FSink, E.Message);
   ++Records;
 }
 
 void TChildReports::TRecorder::BeginChild(const TReportedChild& Child) {
   Put(FSink, BeginChildTag);
+  Put(FSink, TPlace{Child.Line, Child.Column, Child.Offset, Child.Length});
   PutString(FSink, Child.Name);
-  Put(FSink, Child.Line);
-  Put(FSink, Child.Column);
-  Put(FSink, Child.Offset);
-  Put(FSink, Child.Length);
 }
 
 void TChildReports::TRecorder::EndChild() { Put(FSink, EndChildTag); }
@@ -98,20 +98,29 @@ bool TChildReports::Replay(TReportWriter& Writer) {
   FSpool.Rewind();
   TReportedError E;
   TReportedChild Child;
+  TPlace At;
   size_t Open = 0;
   bool Whole = true;
   for (char Tag; Whole && Get(FSpool, Tag);) {
     if (Tag == BeginChildTag) {
-      Whole = GetString(FSpool, Child.Name) && Get(FSpool, Child.Line) &&
-              Get(FSpool, Child.Column) && Get(FSpool, Child.Offset) && Get(FSpool, Child.Length);
+      Whole = Get(FSpool, At) && GetString(FSpool, Child.Name);
       if (Whole) {
+        Child.Line = At.Line;
+        Child.Column = At.Column;
+        Child.Offset = At.Offset;
+        Child.Length = At.Length;
         Writer.BeginChild(Child);
         ++Open;
       }
     } else if (Tag == ErrorTag) {
-      Whole = Get(FSpool, E.Kind) && Get(FSpool, E.Line) && Get(FSpool, E.Column) &&
-              Get(FSpool, E.Offset) && Get(FSpool, E.Length) && GetString(FSpool, E.Message);
-      if (Whole) Writer.Error(E);
+      Whole = Get(FSpool, E.Kind) && Get(FSpool, At) && GetString(FSpool, E.Message);
+      if (Whole) {
+        E.Line = At.Line;
+        E.Column = At.Column;
+        E.Offset = At.Offset;
+        E.Length = uint32_t(At.Length);
+        Writer.Error(E);
+      }
     } else {
       Whole = Tag == EndChildTag && Open > 0;
       if (Whole) {
