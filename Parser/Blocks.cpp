@@ -56,7 +56,7 @@ void ParseGlobals() {
   Match(ttGlobals);
   MatchLineEnd();
   for (;;) {
-    if (ChildFinished) HandOverChildren(nullptr);
+    if (ChildrenLeft) HandOverChildren(nullptr);
     switch (CurrentToken.Token) {
       case ttIdentifier:
       case ttConstant:
@@ -145,7 +145,7 @@ void ParseDocument(TDocument* Document) {
   Document->Parent = nullptr;
   CurrentScope = GlobalScope;
   for (;;) {
-    if (ChildFinished) HandOverChildren(nullptr);
+    if (ChildrenLeft) HandOverChildren(nullptr);
     switch (CurrentToken.Token) {
       case ttLine:
         Next();

@@ -369,6 +369,7 @@ void TDocumentInfo::Free() {
 // ---- Handing children over -------------------------------------------------
 
 void (*ChildFinished)(TDocumentInfo* Child) = nullptr;
+bool ChildrenLeft = false;
 
 namespace {
 
@@ -387,7 +388,9 @@ bool InSubtree(const TErrorInfo* Record, const TDocumentInfo* Child) {
 }  // namespace
 
 void LeaveChild(TDocumentInfo* Child) {
-  if (ChildFinished && !Child->Owner->Owner) LeftChildren.push_back(Child);
+  if (!ChildFinished || Child->Owner->Owner) return;
+  LeftChildren.push_back(Child);
+  ChildrenLeft = true;
 }
 
 void HandOverChildren(const TErrorInfo* Withdrawable) {
@@ -404,6 +407,7 @@ void HandOverChildren(const TErrorInfo* Withdrawable) {
   }
   LeftChildren.clear();
   FirstWaiting = 0;
+  ChildrenLeft = false;
 }
 
 // ---- Scanning --------------------------------------------------------------
@@ -442,6 +446,7 @@ void Init() {
 TDocumentInfo* Parse(const char* Text) {
   LeftChildren.clear();
   FirstWaiting = 0;
+  ChildrenLeft = false;
   auto* Root = new TDocumentInfo;
   Root->Name = "Test";
   Root->Input = Text;

@@ -257,10 +257,13 @@ extern const char* ReadMark;
 // A caller that writes each child as it comes keeps memory small on scripts
 // full of directives.
 extern void (*ChildFinished)(TDocumentInfo* Child);
-// The parser's points where no statement is under way: HandOverChildren
-// passes the closed children to ChildFinished. Withdrawable, when set, is a
-// record that a later statement may still take back; its child and those
-// after it are kept until it is gone.
+// Whether the scanner has left children that ChildFinished has not had yet;
+// never set while ChildFinished is not.
+extern bool ChildrenLeft;
+// At the parser's points where no statement is under way, HandOverChildren
+// passes the children the scanner has left to ChildFinished. Withdrawable,
+// when set, is a record that a later statement may still take back; its
+// child and those after it are kept until it is gone.
 void HandOverChildren(const TErrorInfo* Withdrawable);
 
 // Init fills CharHandlers; call it once before the first Parse.

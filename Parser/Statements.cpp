@@ -176,7 +176,7 @@ static void SkipBlock(TTokenType Open, TTokenType Close) {
   ReportHere(eiNestingTooDeep);
   int Depth = 0;
   while (!EndsFunctionBody(CurrentToken.Token)) {
-    if (ChildFinished) HandOverChildren(Body.LastReturnError);
+    if (ChildrenLeft) HandOverChildren(Body.LastReturnError);
     TTokenType Token = CurrentToken.Token;
     Next();
     if (Token == Open) {
@@ -291,7 +291,7 @@ static void ParseDebug() {
 }
 
 void ParseStatement() {
-  if (ChildFinished) HandOverChildren(Body.LastReturnError);
+  if (ChildrenLeft) HandOverChildren(Body.LastReturnError);
   switch (CurrentToken.Token) {
     case ttIdentifier:
     case ttReturns:
