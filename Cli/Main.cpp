@@ -157,72 +157,89 @@ void FinishOutput(const TFileSink& Out, bool& Trouble) {
   }
 }
 
-int Check(const TOptions& Options) {
+// One run over the files, in one global scope.
+struct TRun {
+  TRun(const TOptions& Options, TReportWriter& Writer) : Options(Options), Writer(Writer) {}
+  const TOptions& Options;
+  TReportWriter& Writer;
+  TDocument* Document = new TDocument;
+  TChildReports Children;
   bool Trouble = false;
   size_t Errors = 0, Files = 0;
+};
+
+// Reads, checks and reports the file Arg names; false when the run cannot go on.
+bool CheckFile(TRun& Run, const std::string& Arg) {
+  TSource Source;
+  TDocumentInfo* Root;
+  try {
+    if (!ReadScript(Arg, Run.Options, Source, Run.Trouble)) return true;
+    Root = CheckText(Run.Document, Source.Text.data());
+  } catch (const std::bad_alloc&) {
+    if (!Source.Text.data()) {
+      Complain(Source, "not enough memory to read it", Run.Trouble);
+      return true;
+    }
+    // The scanner and the parser were left in the middle of the text: no
+    // further file can be checked in that state.
+    Complain(Source, "not enough memory to check it", Run.Trouble);
+    if (Run.Document->Info) Run.Document->Info->Free();
+    Run.Document->Info = nullptr;
+    Run.Children.Clear();
+    return false;
+  }
+  if (Source.Text.Shrank()) {
+    Complain(Source, "the file shrank while it was checked", Run.Trouble);
+  } else {
+    ReportNulByte(Source, Run.Trouble);
+    Run.Errors += Root->CountErrors() + Run.Children.CountErrors();
+    ++Run.Files;
+    if (int Lost = Run.Children.WriteFile(Run.Writer, {Source.Path, Root}))
+      Complain(Source, std::string("the report of its child documents could not be kept: ") +
+                           std::strerror(Lost), Run.Trouble);
+    // The SARIF report reads the text again, for its lines.
+    if (Source.Text.Shrank()) Complain(Source, "the file shrank while it was checked", Run.Trouble);
+  }
+  Run.Children.Clear();
+  Root->Free();
+  return true;
+}
+
+int Check(const TOptions& Options) {
   TFileSink Out(stdout);
   std::unique_ptr<TReportWriter> Writer = MakeWriter(Options, Out);
   // Each file's report is written as soon as it is checked, and its text and
   // tree released; the children's reports are written as the check finishes
   // each child. The global scope lives to the end, since later files and the
   // messages of earlier ones refer to the names declared in it.
-  TChildReports Children;
   Init();
-  auto* Document = new TDocument;
-  Document->Init();
-  Children.Attach();
+  TRun Run(Options, *Writer);
+  Run.Document->Init();
+  Run.Children.Attach();
   Writer->BeginReport();
   for (const std::string& Arg : Options.Files) {
     // Once the report cannot be written, checking on would be wasted.
-    if (Out.Error()) break;
-    TSource Source;
-    TDocumentInfo* Root;
-    try {
-      if (!ReadScript(Arg, Options, Source, Trouble)) continue;
-      Root = CheckText(Document, Source.Text.data());
-    } catch (const std::bad_alloc&) {
-      // The scanner and parser were left in the middle of the text: no
-      // further file can be checked in that state.
-      Complain(Source, Source.Text.data() ? "not enough memory to check it"
-                                          : "not enough memory to read it", Trouble);
-      if (Document->Info) Document->Info->Free();
-      Document->Info = nullptr;
-      Children.Clear();
-      if (Source.Text.data()) break;
-      continue;
-    }
-    if (Source.Text.Shrank()) {
-      Complain(Source, "the file shrank while it was checked", Trouble);
-    } else {
-      ReportNulByte(Source, Trouble);
-      Errors += Root->CountErrors() + Children.CountErrors();
-      ++Files;
-      if (int Lost = Children.WriteFile(*Writer, {Source.Path, Root}))
-        Complain(Source, std::string("the report of its child documents could not be kept: ") +
-                             std::strerror(Lost), Trouble);
-    }
-    Children.Clear();
-    Root->Free();
+    if (Out.Error() || !CheckFile(Run, Arg)) break;
   }
-  Children.Detach();
+  Run.Children.Detach();
   Writer->EndReport();
-  FinishOutput(Out, Trouble);
-  std::fprintf(stderr, "%s\n", Summary(Errors, Files).c_str());
+  FinishOutput(Out, Run.Trouble);
+  std::fprintf(stderr, "%s\n", Summary(Run.Errors, Run.Files).c_str());
 
-  Document->Free();
-  delete Document;
+  Run.Document->Free();
+  delete Run.Document;
 
-  if (Trouble) return ExitTrouble;
-  return Errors ? ExitErrors : ExitClean;
+  if (Run.Trouble) return ExitTrouble;
+  return Run.Errors ? ExitErrors : ExitClean;
 }
 
-struct TCheckRun {
+struct TCheckThread {
   const TOptions* Options;
   int Status;
 };
 
 void RunCheck(void* Argument) {
-  auto* Run = static_cast<TCheckRun*>(Argument);
+  auto* Run = static_cast<TCheckThread*>(Argument);
   try {
     Run->Status = Check(*Run->Options);
   } catch (const std::exception& Error) {
@@ -240,7 +257,7 @@ int main(int Argc, char** Argv) {
   IgnoreBrokenPipes();
   static TLargePageMemory LargePages;
   BlockMemory = &LargePages;
-  TCheckRun Run{&Options, ExitTrouble};
+  TCheckThread Run{&Options, ExitTrouble};
   if (!RunOnCheckStack(RunCheck, &Run)) {
     std::fprintf(stderr, "torvane-check: not enough memory for the check's stack of %zu MiB\n",
                  std::end(CheckStackSizes)[-1] >> 20);
