@@ -4,6 +4,7 @@
 // every position is compared with the text it points into. The texts are
 // then checked again with each child written as the check finishes it,
 // which must give the same reports. Any disagreement aborts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -113,26 +114,38 @@ std::string FileName(size_t I) {
   return Name;
 }
 
+// Where each line of Text starts: 0, and after every LF and every CR that no
+// LF follows.
+std::vector<size_t> LineStarts(const std::string& Text) {
+  std::vector<size_t> Starts = {0};
+  for (size_t I = 0; I < Text.size(); ++I)
+    if (Text[I] == '\n' || (Text[I] == '\r' && (I + 1 == Text.size() || Text[I + 1] != '\n')))
+      Starts.push_back(I + 1);
+  return Starts;
+}
+
 // Every SARIF result's region against the text of its file: lines and
 // columns where the offsets say.
 void CheckSarif(const json& Log, const std::vector<std::string>& Texts) {
+  std::vector<std::vector<size_t>> Starts;
+  for (const std::string& Text : Texts) Starts.push_back(LineStarts(Text));
   for (const json& Result : Log.at("runs")[0].at("results")) {
     const json& Location = Result.at("locations")[0].at("physicalLocation");
     const std::string Uri = Location.at("artifactLocation").at("uri");
     const size_t File = std::stoul(Uri.substr(1));
     if (File >= Texts.size()) Fail("a SARIF result names no file: " + Uri);
-    const char* Text = Texts[File].c_str();
     const json& Region = Location.at("region");
     const int64_t Offset = Region.at("byteOffset"), Length = Region.at("byteLength");
     if (Offset < 0 || Length < 0 || size_t(Offset + Length) > Texts[File].size())
       Fail("a SARIF region lies outside its text: " + Region.dump());
-    positions::TLineOf Start = positions::LineOf(Text, Text + Offset);
-    positions::TLineOf End = positions::LineOf(Text, Text + Offset + Length);
-    if (Region.at("startLine") != int64_t(Start.Line) + 1 ||
-        Region.at("startColumn") != Text + Offset - Start.LineStart + 1 ||
-        Region.at("endLine") != int64_t(End.Line) + 1 ||
-        Region.at("endColumn") != Text + Offset + Length - End.LineStart + 1)
-      Fail("a SARIF region's lines and columns differ from its offsets: " + Region.dump());
+    auto Expect = [&](const char* Line, const char* Column, size_t At) {
+      const std::vector<size_t>& S = Starts[File];
+      const size_t Index = size_t(std::upper_bound(S.begin(), S.end(), At) - S.begin());
+      if (Region.at(Line) != Index || Region.at(Column) != At - S[Index - 1] + 1)
+        Fail("a SARIF region's lines and columns differ from its offsets: " + Region.dump());
+    };
+    Expect("startLine", "startColumn", size_t(Offset));
+    Expect("endLine", "endColumn", size_t(Offset + Length));
   }
 }
 
