@@ -130,14 +130,15 @@ bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source
   return true;
 }
 
-// The scanner ends a text at its first NUL, where it leaves the end token: one
-// before the terminating NUL is reported on standard error, before the file's
-// report, and sets Trouble.
+// The check ends a text at its first NUL: one before the terminating NUL is
+// reported on standard error, before the file's report, and sets Trouble.
+// Called right after the check.
 void ReportNulByte(const TSource& Source, bool& Trouble) {
   const char* Text = Source.Text.data();
   const char* Terminator = Text + Source.Text.size() - 1;
-  if (CurrentToken.Token != ttEnd || CurrentToken.Start == Terminator) return;
-  TTextPosition At = PositionOf(Text, CurrentToken.Start);
+  const char* End = CheckedEnd();
+  if (!End || End == Terminator) return;
+  TTextPosition At = PositionOf(Text, End);
   std::fprintf(stderr,
                "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
                "not checked\n",

@@ -1,6 +1,8 @@
 #include "Server.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace torvane::lsp {
@@ -19,16 +21,50 @@ std::optional<std::vector<std::string>> StringList(const json& Object, const cha
   return List;
 }
 
-bool Offers(const json& Capabilities, std::initializer_list<const char*> Path, const char* Name) {
-  const json* At = &Capabilities;
+// The value at Path inside Object, or nullptr.
+const json* Find(const json& Object, std::initializer_list<const char*> Path) {
+  const json* At = &Object;
   for (const char* Key : Path) {
-    if (!At->is_object() || !At->contains(Key)) return false;
+    if (!At->is_object() || !At->contains(Key)) return nullptr;
     At = &(*At)[Key];
   }
-  if (!At->is_array()) return false;
+  return At;
+}
+
+bool Offers(const json& Capabilities, std::initializer_list<const char*> Path, const char* Name) {
+  const json* At = Find(Capabilities, Path);
+  if (!At || !At->is_array()) return false;
   for (const json& Item : *At)
     if (Item.is_string() && Item.get<std::string>() == Name) return true;
   return false;
+}
+
+bool IsTrue(const json& Object, std::initializer_list<const char*> Path) {
+  const json* At = Find(Object, Path);
+  return At && At->is_boolean() && At->get<bool>();
+}
+
+std::string Lower(std::string Text) {
+  for (char& C : Text)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  return Text;
+}
+
+// Whether a lone CR ends a line: as the initialization option "lineBreaks"
+// says ("any" or "lf"), else as the client is known to count. Vim and Emacs
+// keep a lone CR as a character of its line, and so do their clients.
+TLineBreaks LineBreaksFor(const json& Params) {
+  if (const json* Option = Find(Params, {"initializationOptions", "lineBreaks"})) {
+    if (*Option == "lf") return TLineBreaks::LfOnly;
+    if (*Option == "any") return TLineBreaks::Any;
+    Log("initializationOptions: lineBreaks must be \"any\" or \"lf\"; ignored");
+  }
+  const json* Name = Find(Params, {"clientInfo", "name"});
+  if (Name && Name->is_string()) {
+    std::string Client = Lower(Name->get<std::string>());
+    if (Client == "neovim" || Client == "eglot" || Client == "emacs") return TLineBreaks::LfOnly;
+  }
+  return TLineBreaks::Any;
 }
 
 const json& Field(const json& Object, const char* Key) {
@@ -60,6 +96,13 @@ TServer::TServer(TMessageWriter& Out) : FOut(Out), FWorkspace(Log) {}
 
 void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
 
+void TServer::SendRequest(const std::string& Method, json Params) {
+  Send({{"jsonrpc", "2.0"},
+        {"id", ++FLastRequest},
+        {"method", Method},
+        {"params", std::move(Params)}});
+}
+
 void TServer::HandleParseError(const std::string& Problem) {
   Log("message is not valid JSON: " + Problem);
   Send(ErrorResponse(nullptr, ParseError, "Parse error: " + Problem));
@@ -79,8 +122,11 @@ void TServer::Handle(const json& Message) {
     if (!HasId) {
       Log("message has neither method nor id");
       Send(ErrorResponse(nullptr, InvalidRequest, "A message needs a method"));
+    } else if (Message.contains("error")) {
+      Log("the client answered request " + Id.dump() +
+          " with an error: " + Message["error"].dump());
     }
-    return;  // a response to a request this server never sends
+    return;  // a response to one of the server's requests
   }
   if (!Method->is_string() || (HasId && !IdValid)) {
     Log("malformed request: method or id of the wrong type");
@@ -139,7 +185,9 @@ void TServer::HandleNotification(const std::string& Method, const json& Params) 
     return;
   }
   if (!FInitialized || FShutdown) return;
-  if (Method == "textDocument/didOpen")
+  if (Method == "initialized")
+    WatchStandardFiles();
+  else if (Method == "textDocument/didOpen")
     DidOpen(Params);
   else if (Method == "textDocument/didChange")
     DidChange(Params);
@@ -149,7 +197,9 @@ void TServer::HandleNotification(const std::string& Method, const json& Params) 
     DidClose(Params);
   else if (Method == "workspace/didChangeConfiguration")
     DidChangeConfiguration(Params);
-  // Anything else ("initialized", "$/cancelRequest", ...) needs no action.
+  else if (Method == "workspace/didChangeWatchedFiles")
+    DidChangeWatchedFiles(Params);
+  // Anything else ("$/cancelRequest", ...) needs no action.
 }
 
 json TServer::Initialize(const json& Params) {
@@ -163,6 +213,10 @@ json TServer::Initialize(const json& Params) {
     FEncoding = TPositionEncoding::Utf8;
   else
     FEncoding = TPositionEncoding::Utf16;
+  FLineBreaks = LineBreaksFor(Params);
+  FCanWatch = IsTrue(Capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+  FRelativePatterns =
+      IsTrue(Capabilities, {"workspace", "didChangeWatchedFiles", "relativePatternSupport"});
 
   std::string Root;
   if (Params.is_object()) {
@@ -203,6 +257,7 @@ void TServer::DidOpen(const json& Params) {
   std::string Uri = StringField(Item, "uri");
   const std::string& Text = StringField(Item, "text");
   TOpenDocument& Document = FWorkspace.Open(Uri, VersionField(Item));
+  Document.Text.SetLineBreaks(FLineBreaks);
   Document.Text.Assign(Text);
 }
 
@@ -258,6 +313,59 @@ void TServer::DidChangeConfiguration(const json& Params) {
   const json& Settings = Params["settings"];
   if (!Settings.is_object() || !Settings.contains("torvane")) return;
   FWorkspace.SetConfiguredStandardFiles(StringList(Settings["torvane"], "standardFiles"));
+  WatchStandardFiles();
+}
+
+void TServer::DidChangeWatchedFiles(const json& Params) {
+  const json& Changes = Field(Params, "changes");
+  if (!Changes.is_array()) throw std::invalid_argument("changes is not a list");
+  for (const json& Change : Changes) {
+    std::string Path = PathFromUri(StringField(Change, "uri"));
+    if (FWorkspace.IsStandardFile(Path)) FWorkspace.StandardFileChanged(Path);
+  }
+}
+
+void TServer::WatchStandardFiles() {
+  const std::vector<std::string>& Files = FWorkspace.StandardFiles();
+  if (!FCanWatch || Files == FWatched) return;
+  if (!FWatchId.empty())
+    SendRequest("client/unregisterCapability",
+                {{"unregisterations",
+                  {{{"id", FWatchId}, {"method", "workspace/didChangeWatchedFiles"}}}}});
+  FWatched = Files;
+  FWatchId.clear();
+  if (Files.empty()) return;
+  json Watchers = json::array();
+  for (const std::string& File : Files) {
+    std::filesystem::path Path(File);
+    if (FRelativePatterns)
+      Watchers.push_back({{"globPattern",
+                           {{"baseUri", UriFromPath(Path.parent_path().string())},
+                            {"pattern", Path.filename().string()}}}});
+    else
+      Watchers.push_back({{"globPattern", File}});
+  }
+  FWatchId = "torvane-standard-files-" + std::to_string(FLastRequest + 1);
+  SendRequest("client/registerCapability",
+              {{"registrations",
+                {{{"id", FWatchId},
+                  {"method", "workspace/didChangeWatchedFiles"},
+                  {"registerOptions", {{"watchers", std::move(Watchers)}}}}}}});
+}
+
+void TServer::ShowStandardProblems() {
+  const std::vector<TNotice>& Problems = FWorkspace.StandardProblems();
+  for (const TNotice& Problem : Problems)
+    if (std::find(FShownProblems.begin(), FShownProblems.end(), Problem) == FShownProblems.end())
+      Send(Notification("window/showMessage",
+                        {{"type", Problem.Error ? 1 : 2}, {"message", Problem.Message}}));
+  FShownProblems = Problems;
+}
+
+void TServer::Check(TOpenDocument& Document) {
+  FWorkspace.Check(Document);
+  ShowStandardProblems();
+  Publish(Document);
 }
 
 json TServer::Hover(const json& Params) {
@@ -268,39 +376,48 @@ json TServer::Hover(const json& Params) {
     Log("hover in a document that is not open: " + Uri);
     return nullptr;
   }
-  if (Document->Dirty) {
-    FWorkspace.Check(*Document);
-    Publish(*Document);
-  }
+  if (Document->Dirty) Check(*Document);
   size_t Offset = 0;
   if (!Document->Text.OffsetOf(Position, FEncoding, Offset)) return nullptr;
   std::string Text;
-  const TFoundProblem* First = nullptr;
-  for (const TFoundProblem& Problem : Document->Problems) {
-    bool Over = Problem.Length ? Offset >= Problem.Offset && Offset < Problem.Offset + Problem.Length
-                               : Offset == Problem.Offset;
-    if (!Over) continue;
-    if (!First) First = &Problem;
+  bool Found = false;
+  size_t From = 0, To = 0;
+  auto Add = [&](size_t At, size_t Length, const std::string& Message) {
+    bool Over = Length ? Offset >= At && Offset < At + Length : Offset == At;
+    if (!Over) return;
+    if (!Found) {
+      Found = true;
+      From = At;
+      To = At + Length;
+    }
     if (!Text.empty()) Text += '\n';
-    Text += Latin1ToUtf8(Problem.Message);
-  }
-  if (!First) return nullptr;
+    Text += Message;
+  };
+  for (const TNotice& Notice : Document->Notices) Add(Notice.Offset, Notice.Length, Notice.Message);
+  for (const TFoundProblem& Problem : Document->Problems)
+    Add(Problem.Offset, Problem.Length, Latin1ToUtf8(Problem.Message));
+  if (!Found) return nullptr;
   return {{"contents", {{"kind", "plaintext"}, {"value", Text}}},
           {"range",
-           {{"start", ToJson(Document->Text.PositionOf(First->Offset, FEncoding))},
-            {"end", ToJson(Document->Text.PositionOf(First->Offset + First->Length, FEncoding))}}}};
+           {{"start", ToJson(Document->Text.PositionOf(From, FEncoding))},
+            {"end", ToJson(Document->Text.PositionOf(To, FEncoding))}}}};
 }
 
 void TServer::Publish(TOpenDocument& Document) {
   json Diagnostics = json::array();
-  for (const TFoundProblem& Problem : Document.Problems) {
-    TPosition Start = Document.Text.PositionOf(Problem.Offset, FEncoding);
-    TPosition End = Document.Text.PositionOf(Problem.Offset + Problem.Length, FEncoding);
+  auto Add = [&](size_t Offset, size_t Length, int Severity, json Message) {
+    TPosition Start = Document.Text.PositionOf(Offset, FEncoding);
+    TPosition End = Document.Text.PositionOf(Offset + Length, FEncoding);
     Diagnostics.push_back({{"range", {{"start", ToJson(Start)}, {"end", ToJson(End)}}},
-                           {"severity", 1},
+                           {"severity", Severity},
                            {"source", "torvane"},
-                           {"code", Problem.Kind},
-                           {"message", Latin1ToUtf8(Problem.Message)}});
+                           {"message", std::move(Message)}});
+  };
+  for (const TNotice& Notice : Document.Notices)
+    Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
+  for (const TFoundProblem& Problem : Document.Problems) {
+    Add(Problem.Offset, Problem.Length, 1, Latin1ToUtf8(Problem.Message));
+    Diagnostics.back()["code"] = Problem.Kind;
   }
   Send(Notification("textDocument/publishDiagnostics", {{"uri", Document.Uri},
                                                         {"version", Document.Version},
@@ -308,10 +425,7 @@ void TServer::Publish(TOpenDocument& Document) {
 }
 
 void TServer::CheckChanged() {
-  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) {
-    FWorkspace.Check(*Document);
-    Publish(*Document);
-  }
+  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) Check(*Document);
 }
 
 }  // namespace torvane::lsp

@@ -94,6 +94,12 @@ void TDocumentText::Replace(size_t From, size_t To, std::string_view Text) {
   FCursor = {};
 }
 
+void TDocumentText::SetLineBreaks(TLineBreaks LineBreaks) {
+  FLineBreaks = LineBreaks;
+  FLinesIndexed = false;
+  FCursor = {};
+}
+
 void TDocumentText::IndexLines() const {
   if (FLinesIndexed) return;
   FLineStarts.assign(1, 0);
@@ -101,7 +107,7 @@ void TDocumentText::IndexLines() const {
   for (size_t I = 0; I < FBytes.size(); ++I) {
     if (Text[I] == '\n') {
       FLineStarts.push_back(I + 1);
-    } else if (Text[I] == '\r') {
+    } else if (Text[I] == '\r' && FLineBreaks == TLineBreaks::Any) {
       if (I + 1 < FBytes.size() && Text[I + 1] == '\n') ++I;
       FLineStarts.push_back(I + 1);
     }
@@ -119,7 +125,8 @@ bool TDocumentText::OffsetOf(TPosition Position, TPositionEncoding Encoding,
   size_t At = FLineStarts[Position.Line];
   size_t End = Position.Line + 1 < FLineStarts.size() ? FLineStarts[Position.Line + 1]
                                                       : FBytes.size();
-  while (End > At && (FBytes[End - 1] == '\n' || FBytes[End - 1] == '\r')) --End;
+  if (End > At && FBytes[End - 1] == '\n') --End;
+  if (End > At && FBytes[End - 1] == '\r' && FLineBreaks == TLineBreaks::Any) --End;
   auto Wide = std::lower_bound(FWide.begin(), FWide.end(), At);
   uint64_t Counted = 0;
   while (At < End && Counted < Position.Character) {

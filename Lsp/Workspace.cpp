@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace torvane::lsp {
 
@@ -37,6 +38,41 @@ std::vector<fs::directory_entry> Entries(const fs::path& Folder) {
   std::sort(Result.begin(), Result.end(),
             [](const auto& A, const auto& B) { return A.path().filename() < B.path().filename(); });
   return Result;
+}
+
+// Line and column, both from 1, of a byte offset, lines ended as the checker
+// ends them: by LF, CR LF or a lone CR; columns count bytes.
+std::string LineAndColumn(std::string_view Text, size_t Offset) {
+  size_t Line = 1, Start = 0;
+  for (size_t I = 0; I < Offset && I < Text.size(); ++I) {
+    if (Text[I] == '\r' && I + 1 < Offset && Text[I + 1] == '\n') ++I;
+    if (Text[I] == '\n' || Text[I] == '\r') {
+      ++Line;
+      Start = I + 1;
+    }
+  }
+  return std::to_string(Line) + ":" + std::to_string(Offset - Start + 1);
+}
+
+// The problems of a standard file's text, checked after the texts Before.
+std::vector<TNotice> ProblemsOf(const std::string& Path, const std::string& Bytes,
+                                const std::vector<const char*>& Before) {
+  std::vector<TNotice> Problems;
+  std::string Name = "Standard file " + fs::path(Path).filename().string();
+  std::vector<TFoundProblem> Found = CheckText(Before, Bytes.c_str());
+  if (!Found.empty()) {
+    std::string Count = std::to_string(Found.size());
+    Problems.push_back(
+        {0, 0, false,
+         Name + " has " + Count + (Found.size() == 1 ? " error, at " : " errors, the first at ") +
+             LineAndColumn(Bytes, Found[0].Offset) + ": " + Latin1ToUtf8(Found[0].Message)});
+  }
+  size_t Nul = Bytes.find('\0');
+  if (Nul != std::string::npos)
+    Problems.push_back({0, 0, false,
+                        Name + " contains a NUL byte at " + LineAndColumn(Bytes, Nul) +
+                            "; the text after it was not checked"});
+  return Problems;
 }
 
 std::string Normal(const std::string& Path) {
@@ -69,6 +105,24 @@ std::string PathFromUri(const std::string& Uri) {
   }
   if (Path.find('\0') != std::string::npos) return "";
   return Path;
+}
+
+std::string UriFromPath(const std::string& Path) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string Uri = "file://";
+  for (char C : Path) {
+    auto Byte = static_cast<unsigned char>(C);
+    if ((Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') ||
+        (Byte >= '0' && Byte <= '9') ||
+        std::string_view("/-._~").find(C) != std::string_view::npos) {
+      Uri += C;
+    } else {
+      Uri += '%';
+      Uri += Hex[Byte >> 4];
+      Uri += Hex[Byte & 15];
+    }
+  }
+  return Uri;
 }
 
 std::vector<std::string> FindStandardFiles(const std::string& Folder) {
@@ -167,36 +221,75 @@ std::vector<TOpenDocument*> TWorkspace::DirtyDocuments() {
   return Result;
 }
 
-const TWorkspace::TStandardText* TWorkspace::StandardText(const std::string& Path) {
-  TStandardText& Text = FTexts[Path];
+void TWorkspace::StandardFileChanged(const std::string& Path) {
+  FTexts.erase(Normal(Path));
+  MarkAllDirty();
+}
+
+bool TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
+  std::string Reason;
   struct stat Info;
-  if (stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) {
+  if (stat(Path.c_str(), &Info) != 0) {
+    Reason = std::strerror(errno);
+  } else if (!S_ISREG(Info.st_mode)) {
+    Reason = "Not a regular file";
+  } else {
     int64_t Modified = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
     if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.st_size))
-      return &Text;
+      return false;
+    errno = 0;
     std::ifstream In(Path, std::ios::binary);
     std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     if (In.good() || In.eof()) {
-      Text = {Modified, int64_t(Info.st_size), std::move(Bytes), true};
-      return &Text;
+      Text = {Modified, int64_t(Info.st_size), std::move(Bytes), true, false, {}};
+      return true;
     }
+    Reason = std::strerror(errno ? errno : EIO);
   }
-  std::string Reason = std::strerror(errno ? errno : EIO);
-  if (Text.Readable || Text.Modified != -2) {
-    FLog("standard file " + Path + " cannot be read (" + Reason + "); checking without it");
+  std::string Message = "Cannot read standard file \"" + Path + "\". " + Reason;
+  if (!Text.Readable && Text.Modified == -2 && Text.Problems.size() == 1 &&
+      Text.Problems[0].Message == Message)
+    return false;
+  FLog("standard file " + Path + " cannot be read (" + Reason + "); checking without it");
+  Text = {-2, -1, "", false, true, {{0, 0, true, Message}}};
+  return true;
+}
+
+void TWorkspace::RefreshStandardFiles() {
+  std::vector<const char*> Before;
+  bool Changed = false;  // a file before has changed, so the problems of those after may have
+  FStandardProblems.clear();
+  for (const std::string& Path : FStandard) {
+    TStandardText& Text = FTexts[Path];
+    Changed = Reread(Path, Text) || Changed;
+    if (Text.Readable) {
+      if (Changed || !Text.Summarised) {
+        Text.Problems = ProblemsOf(Path, Text.Bytes, Before);
+        Text.Summarised = true;
+      }
+      Before.push_back(Text.Bytes.c_str());
+    }
+    FStandardProblems.insert(FStandardProblems.end(), Text.Problems.begin(), Text.Problems.end());
   }
-  Text = {-2, -1, "", false};
-  return nullptr;
 }
 
 void TWorkspace::Check(TOpenDocument& Document) {
+  RefreshStandardFiles();
   std::vector<const char*> Standard;
+  Document.Notices.clear();
   std::string Own = Document.Path.empty() ? "" : Normal(Document.Path);
   for (const std::string& Path : FStandard) {
     if (Path == Own) break;
-    if (const TStandardText* Text = StandardText(Path)) Standard.push_back(Text->Bytes.c_str());
+    const TStandardText& Text = FTexts[Path];
+    Document.Notices.insert(Document.Notices.end(), Text.Problems.begin(), Text.Problems.end());
+    if (Text.Readable) Standard.push_back(Text.Bytes.c_str());
   }
-  Document.Problems = CheckText(Standard, Document.Text.Bytes().c_str());
+  const std::string& Bytes = Document.Text.Bytes();
+  size_t Nul = Bytes.find('\0');
+  if (Nul != std::string::npos)
+    Document.Notices.push_back(
+        {Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
+  Document.Problems = CheckText(Standard, Bytes.c_str());
   Document.Dirty = false;
 }
 

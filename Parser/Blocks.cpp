@@ -140,6 +140,8 @@ TDocumentInfo* CheckText(TDocument* Scope, const char* Text) {
   return Root;
 }
 
+const char* CheckedEnd() { return CurrentToken.Token == ttEnd ? CurrentToken.Start : nullptr; }
+
 void ParseDocument(TDocument* Document) {
   GlobalScope = Document;
   Document->Parent = nullptr;

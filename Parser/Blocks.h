@@ -18,6 +18,10 @@ void ParseDocument(TDocument* Document);
 // the caller frees; Scope keeps no pointer to it. Text is NUL-terminated and
 // must outlive the tree; Init must have run.
 TDocumentInfo* CheckText(TDocument* Scope, const char* Text);
+// CheckedEnd is, right after CheckText or ParseDocument, the NUL at which the
+// check stopped: the text's terminating NUL, or a NUL inside the text, after
+// which nothing was checked.
+const char* CheckedEnd();
 // ParseGlobals parses a "globals" block up to and including "endglobals".
 void ParseGlobals();
 // ParseType parses "type" name "extends" type-name line-end.

@@ -17,6 +17,7 @@ struct CorpusRun {
   const char* Name;
   std::vector<const char*> Standard;
   const char* File;
+  const char* Client = nullptr;  // one that keeps a lone CR inside its line
 };
 
 #define STD "std/common.j", "std/Blizzard.j"
@@ -27,6 +28,8 @@ const CorpusRun Runs[] = {
     {"Map5211dota", {STD}, "maps/5211dota.j"},
     {"MapDefendWintercastle", {STD}, "maps/defendwintercastle.j"},
     {"MapFootmenVsGrunts", {STD}, "maps/footmen-vs-grunts.j"},
+    {"MapDefendWintercastleNeovim", {STD}, "maps/defendwintercastle.j", "Neovim"},
+    {"MapFootmenVsGruntsNeovim", {STD}, "maps/footmen-vs-grunts.j", "Neovim"},
     {"MapWarcraftMaul", {STD}, "maps/warcraftmaul.j"},
     {"MapTributeAlliance", {"std/common-1.32.j", "std/Blizzard-1.32.j"}, "maps/tribute-alliance.j"},
     {"VJass", {STD}, "vjass/unit-system.vjass.j"},
@@ -36,14 +39,15 @@ void PrintTo(const CorpusRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
 using TDiagnostic = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string, std::string>;
 
-// Line and column of each byte offset, lines ended by LF, CR or CR LF; with
-// the text sent as Latin-1 characters a byte is one UTF-16 unit.
+// Line and column of each byte offset, lines ended by LF, CR or CR LF (by
+// LF alone when LoneCrEndsLine is false); with the text sent as Latin-1
+// characters a byte is one UTF-16 unit.
 struct TLines {
-  explicit TLines(const std::string& Text) {
+  TLines(const std::string& Text, bool LoneCrEndsLine) {
     Starts.push_back(0);
     for (size_t I = 0; I < Text.size(); ++I) {
       if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-      if (Text[I] == '\n' || Text[I] == '\r') Starts.push_back(I + 1);
+      if (Text[I] == '\n' || (Text[I] == '\r' && LoneCrEndsLine)) Starts.push_back(I + 1);
     }
   }
   std::pair<int64_t, int64_t> At(int64_t Offset) const {
@@ -75,7 +79,9 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
   const CorpusRun& Run = GetParam();
   std::string Text = ReadBytes(Corpus / Run.File);
-  TLines Lines(Text);
+  TLines Lines(Text, !Run.Client);
+  // torvane-check counts lines as the checker does, a lone CR ending one.
+  TLines CheckerLines(Text, true);
 
   std::vector<std::string> Args{"--format=json"};
   json Standard = json::array();
@@ -91,15 +97,19 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   std::vector<TDiagnostic> Expected;
   for (const json& E : File["errors"]) {
     int64_t Offset = E["offset"], Length = E["length"];
+    ASSERT_EQ(CheckerLines.At(Offset),
+              std::make_pair(E["line"].get<int64_t>() - 1, E["column"].get<int64_t>() - 1));
+    auto [Line, Column] = Lines.At(Offset);
     auto [EndLine, EndColumn] = Lines.At(Offset + Length);
-    Expected.emplace_back(E["line"].get<int64_t>() - 1, E["column"].get<int64_t>() - 1, EndLine,
-                          EndColumn, E["kind"], E["message"]);
+    Expected.emplace_back(Line, Column, EndLine, EndColumn, E["kind"], E["message"]);
   }
   for (const json& Child : File["children"])
     AddChild(Child, Lines, Child["offset"], Child["length"], Expected);
 
   TLspServer Server;
-  Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
+  json Extra = {{"initializationOptions", {{"standardFiles", Standard}}}};
+  if (Run.Client) Extra["clientInfo"] = {{"name", Run.Client}};
+  Server.Initialize(json::object(), Extra);
   std::string Uri = FileUri(Scratch.Path / "script.j");
   Server.Open(Uri, Latin1(Text));
   std::vector<TDiagnostic> Got;
