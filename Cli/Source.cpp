@@ -4,16 +4,19 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <new>
 
-#include "Output.h"
 #include "Platform.h"
 #include "Scanner.h"
 
 namespace torvane::cli {
 
 namespace {
+
+size_t RoundUp(size_t Bytes, size_t Step) { return (Bytes + Step - 1) / Step * Step; }
+
+// ---- Letting go of passed pages ----------------------------------------------
 
 // The mapped text the scanner is in, most likely: the last one mapped.
 const TSourceText* Scanned = nullptr;
@@ -43,7 +46,15 @@ void ReleaseBehind(const char* Cursor) {
 }  // namespace
 
 void TSourceText::Release(const char* From, const char* Until) const {
-  if (FMapped) ReleaseMapped(FMapped, From, Until);
+  if (!FMapped) return;
+  const size_t Page = PageSize();
+  char* Start = FText + (size_t(From - FText) + Page - 1) / Page * Page;
+  char* End = FText + std::min(size_t(Until - FText) / Page * Page, FMapped);
+  if (Start < End) ReleasePages(Start, size_t(End - Start));
+}
+
+bool TSourceText::Shrank() const {
+  return FFile >= 0 && MappedFileShrank(FText, FFile, FSize);
 }
 
 void TSourceText::clear() {
@@ -51,99 +62,123 @@ void TSourceText::clear() {
     Scanned = nullptr;
     ReadPassed = nullptr;
   }
-  if (FMapped) Unmap(FMapped, FReserved);
-  FMapped = nullptr;
-  FMappedSize = FReserved = 0;
-  FBuffer.clear();
+  StopGuarding(FText);
+  if (FText) FreePages(FText, FReserved);
+  if (FFile >= 0) CloseFile(FFile);
+  FText = nullptr;
+  FSize = FMapped = FReserved = 0;
+  FFile = -1;
 }
 
 bool TSourceText::Map(int Fd, size_t Size, int& Error) {
   clear();
-  size_t Reserved = 0;
-  char* Base = MapFile(Fd, Size, Reserved, Error);
-  if (!Base) return false;
-  FMapped = Base;
-  FMappedSize = Size;
+  size_t Mapped, Reserved;
+  int Kept;
+  char* Text = MapFile(Fd, Size, Mapped, Reserved, Kept, Error);
+  if (!Text) return false;
+  FText = Text;
+  FSize = Size;
+  FMapped = Mapped;
   FReserved = Reserved;
+  FFile = Kept;
   Scanned = this;
-  ScannedReleased = FMapped;
+  ScannedReleased = FText;
   ReadPassed = ReleaseBehind;
-  ReadMark = Beyond(FMapped, ReleaseStep);
+  ReadMark = Beyond(FText, ReleaseStep);
   return true;
 }
 
-namespace {
-
-constexpr int TooLarge = -1;
-
-// Reads Fd to its end, or until it has given more than MaxSize bytes: a
-// regular file is mapped, anything else read in blocks (a regular file that
-// cannot be mapped too). A regular file larger than MaxSize is refused unread.
-bool ReadAll(int Fd, TSourceText& Source, int& Error, uint64_t MaxSize) {
-  TFileStatus Info;
-  if (!StatusOf(Fd, Info)) {
-    Error = errno;
-    return false;
-  }
-  if (Info.Directory) {
-    Error = EISDIR;
-    return false;
-  }
-  if (Info.Regular && Info.Size > MaxSize) {
-    Error = TooLarge;
-    return false;
-  }
-  if (Info.Regular && Info.Size > 0 && Source.Map(Fd, size_t(Info.Size), Error)) return true;
-  std::vector<char>& Text = Source.Buffer();
+bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
+  clear();
   // One byte more than allowed tells a text that is too large.
-  const size_t Limit = size_t(MaxSize) + 1;
-  size_t Capacity = Info.Regular ? size_t(Info.Size) + 1 : size_t(1) << 16;
-  size_t Size = 0;
-  Text.resize(std::min(Capacity, Limit));
+  const uint64_t Limit = MaxSize + 1;
+  // Room for the text read and the NUL after it, never more.
+  const size_t Largest = RoundUp(size_t(Limit) + 1, PageSize());
+  size_t Capacity = std::min(RoundUp(std::max(SizeHint + 1, size_t(1) << 16), PageSize()), Largest);
+  char* Text = AllocatePages(Capacity, Largest, Error);
+  if (!Text) return false;
+  size_t Kept = 0;     // bytes stored: up to and with the first NUL
+  uint64_t Total = 0;  // bytes read
+  bool SawNul = false;
+  char Ignored[1 << 16];
   for (;;) {
-    if (Size == Limit) {
+    if (Total == Limit) {
       Error = TooLarge;
+      FreePages(Text, Capacity);
       return false;
     }
-    if (Size == Text.size()) Text.resize(std::min(Text.size() * 2, Limit));
-    long long Got = ReadSome(Fd, Text.data() + Size, Text.size() - Size);
+    if (!SawNul && Kept == Capacity) {
+      // Grown in place or moved by the system, never copied.
+      const size_t Larger = std::min(Capacity * 2, Largest);
+      char* Moved = GrowPages(Text, Capacity, Larger, Error);
+      if (!Moved) {
+        FreePages(Text, Capacity);
+        return false;
+      }
+      Text = Moved;
+      Capacity = Larger;
+    }
+    char* Into = SawNul ? Ignored : Text + Kept;
+    const size_t Room = SawNul ? sizeof Ignored : Capacity - Kept;
+    long long Got = ReadSome(Fd, Into, size_t(std::min<uint64_t>(Room, Limit - Total)));
     if (Got < 0) {
       if (errno == EINTR) continue;
       Error = errno;
+      FreePages(Text, Capacity);
       return false;
     }
     if (Got == 0) break;
-    Size += size_t(Got);
+    Total += uint64_t(Got);
+    if (SawNul) continue;
+    if (const void* Nul = std::memchr(Into, 0, size_t(Got))) {
+      SawNul = true;
+      Kept = size_t(static_cast<const char*>(Nul) - Text) + 1;
+    } else {
+      Kept += size_t(Got);
+    }
   }
-  Text.resize(Size + 1);
-  Text[Size] = '\0';
+  FText = Text;
+  FSize = Kept;
+  FReserved = Capacity;
+  if (Kept == Capacity) {
+    char* Moved = GrowPages(Text, Capacity, Capacity + PageSize(), Error);
+    if (!Moved) {
+      clear();
+      return false;
+    }
+    FText = Moved;
+    FReserved = Capacity + PageSize();
+  }
+  FText[Kept] = '\0';  // over what followed a NUL in the same read
   return true;
 }
 
-}  // namespace
-
 bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, uint64_t MaxSize) {
   int Error = 0;
-  bool Ok;
-  if (Arg == "-") {
-    Source.Path = "<stdin>";
-    Ok = ReadAll(StandardInput, Source.Text, Error, MaxSize);
+  bool Ok = false;
+  Source.Path = Arg == "-" ? "<stdin>" : Arg;
+  const int Fd = Arg == "-" ? StandardInput : OpenForReading(Arg);
+  TFileStatus Info;
+  if (Fd < 0 || !StatusOf(Fd, Info)) {
+    Error = errno;
+  } else if (Info.Directory) {
+    Error = EISDIR;
+  } else if (Info.Regular && Info.Size > MaxSize) {
+    Error = TSourceText::TooLarge;  // refused unread
   } else {
-    Source.Path = Arg;
-    OnShrunkFile(("torvane-check: " + TerminalName(Source.Path) +
-                  ": the file shrank while it was checked\n").c_str());
-    int Fd = OpenForReading(Arg);
-    if (Fd < 0) {
-      Error = errno;
-      Ok = false;
-    } else {
-      Ok = ReadAll(Fd, Source.Text, Error, MaxSize);
-      CloseFile(Fd);
-    }
+    const bool Regular = Info.Regular && Info.Size > 0;
+    // A regular file that cannot be mapped is read like any other.
+    Ok = (Regular && Source.Text.Map(Fd, size_t(Info.Size), Error)) ||
+         Source.Text.Read(Fd, MaxSize, Regular ? size_t(Info.Size) : 0, Error);
   }
+  if (Fd > StandardInput) CloseFile(Fd);
   if (!Ok) {
-    Reason = Error == TooLarge ? "larger than " + std::to_string(MaxSize) + " bytes"
-                               : ErrorText(Error);
+    if (Error == TSourceText::TooLarge)
+      Reason = "larger than " + std::to_string(MaxSize) + " bytes";
+    else if (Error == ENOMEM)
+      Reason = "not enough memory to read it";
+    else
+      Reason = ErrorText(Error);
     Source.Text.clear();
   }
   return Ok;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory_resource>
 #include <string>
@@ -51,8 +52,16 @@ class TStackThread {
   void Join();
 
  private:
+#ifdef _WIN32
+  static unsigned __stdcall Enter(void* Thread);
+#else
+  static void* Enter(void* Thread);
+#endif
+
   uintptr_t FThread = 0;  // the system's handle of the thread
   bool FRunning = false;
+  void (*FRun)(void*) = nullptr;
+  void* FArgument = nullptr;
 };
 
 // A file name in UTF-8 as a path, and back.
@@ -87,19 +96,50 @@ bool StatusOf(const std::string& Name, TFileStatus& Status);
 long long ReadSome(int Fd, void* Into, size_t Size);
 void CloseFile(int Fd);
 
-// The Size bytes of the regular file Fd mapped read-only, followed by zero
-// bytes up to the end of the page; Reserved is the length of the whole to
-// give to Unmap. nullptr, with Error set, where it cannot be mapped: always
-// on Windows, where files are read instead.
-char* MapFile(int Fd, size_t Size, size_t& Reserved, int& Error);
-void Unmap(char* Mapped, size_t Reserved);
-// Lets go of the mapped pages that lie wholly in [From, Until): they are read
-// from the file again when used.
-void ReleaseMapped(char* Mapping, const char* From, const char* Until);
-// When a mapped file shrinks, the read of a page it lost writes Message on
-// standard error and ends the process with status 2 instead of a crash.
-// Message is copied; each call replaces it.
-void OnShrunkFile(const char* Message);
+// ---- Memory for texts ----------------------------------------------------
+
+// The size of the system's memory pages.
+size_t PageSize();
+
+// Size bytes of zeroed, writable memory in whole pages, which GrowPages can
+// take up to Largest bytes without copying; nullptr with Error set when the
+// system has no memory for it.
+char* AllocatePages(size_t Size, size_t Largest, int& Error);
+// Grows the pages at Pages from Size to Larger bytes, at most the Largest
+// they were allocated with: their start, which may have moved, or nullptr
+// with Error set, the pages then as they were.
+char* GrowPages(char* Pages, size_t Size, size_t Larger, int& Error);
+// Gives back the Size bytes at Pages, of AllocatePages, GrowPages or MapFile.
+void FreePages(char* Pages, size_t Size);
+
+// ---- Files mapped into memory ----------------------------------------------
+
+// The Size bytes of the regular file Fd in Reserved bytes of pages of their
+// own, the byte after them a zero: the file's whole pages, the first Mapped
+// bytes, are mapped and its last partial page is copied, so that a file that
+// grows changes nothing. Kept is a descriptor of the file for
+// MappedFileShrank; the mapped part is guarded against the file shrinking.
+// Give the text back with StopGuarding, FreePages and CloseFile. nullptr,
+// with Error set, where it cannot be mapped: always on Windows, where files
+// are read instead.
+char* MapFile(int Fd, size_t Size, size_t& Mapped, size_t& Reserved, int& Kept, int& Error);
+// Lets go of the Size bytes of mapped pages at Pages: they are read from the
+// file again when used.
+void ReleasePages(char* Pages, size_t Size);
+// Whether the file of Kept, mapped at Text by MapFile, has become shorter
+// than its Size bytes at mapping. A mapped page the file lost reads as zeros
+// instead of ending the process, for the last text mapped.
+bool MappedFileShrank(const char* Text, int Kept, uint64_t Size);
+// Ends the guard of the text mapped at Text, before it is given back.
+void StopGuarding(const char* Text);
+
+// A temporary file, open for update, removed when it is closed; nullptr with
+// errno set when none can be made.
+std::FILE* TemporaryFile();
+
+// The errno value of a write to a C stream that has just failed, never 0: a
+// pipe whose reader has gone is EPIPE on every system.
+int FailedWriteError();
 
 // The system's message for an errno value, in UTF-8.
 std::string ErrorText(int Error);

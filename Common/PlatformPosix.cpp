@@ -23,38 +23,26 @@ void UseBinaryStandardStreams() {}
 
 void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
-namespace {
+static_assert(sizeof(pthread_t) <= sizeof(uintptr_t));
 
-struct TThreadStart {
-  void (*Run)(void*);
-  void* Argument;
-};
-
-void* StartThread(void* Start) {
-  TThreadStart S = *static_cast<TThreadStart*>(Start);
-  delete static_cast<TThreadStart*>(Start);
-  S.Run(S.Argument);
+void* TStackThread::Enter(void* Thread) {
+  auto* Self = static_cast<TStackThread*>(Thread);
+  Self->FRun(Self->FArgument);
   return nullptr;
 }
 
-}  // namespace
-
-static_assert(sizeof(pthread_t) <= sizeof(uintptr_t));
-
 bool TStackThread::Start(size_t StackSize, void (*Run)(void*), void* Argument, int& Error) {
   Join();
+  FRun = Run;
+  FArgument = Argument;
   pthread_attr_t Attributes;
   Error = pthread_attr_init(&Attributes);
   if (Error) return false;
-  auto* Start = new TThreadStart{Run, Argument};
   pthread_t Thread;
   Error = pthread_attr_setstacksize(&Attributes, StackSize);
-  if (!Error) Error = pthread_create(&Thread, &Attributes, StartThread, Start);
+  if (!Error) Error = pthread_create(&Thread, &Attributes, Enter, this);
   pthread_attr_destroy(&Attributes);
-  if (Error) {
-    delete Start;
-    return false;
-  }
+  if (Error) return false;
   FThread = uintptr_t(Thread);
   FRunning = true;
   return true;
@@ -106,61 +94,139 @@ long long ReadSome(int Fd, void* Into, size_t Size) { return read(Fd, Into, Size
 
 void CloseFile(int Fd) { close(Fd); }
 
+size_t PageSize() {
+  static const size_t Page = size_t(sysconf(_SC_PAGESIZE));
+  return Page;
+}
+
 namespace {
 
-size_t PageSize() { return size_t(sysconf(_SC_PAGESIZE)); }
+size_t RoundUp(size_t Bytes, size_t Step) { return (Bytes + Step - 1) / Step * Step; }
 
 }  // namespace
 
-char* MapFile(int Fd, size_t Size, size_t& Reserved, int& Error) {
+char* AllocatePages(size_t Size, size_t, int& Error) {
+  void* Pages = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Pages == MAP_FAILED) {
+    Error = errno;
+    return nullptr;
+  }
+  return static_cast<char*>(Pages);
+}
+
+char* GrowPages(char* Pages, size_t Size, size_t Larger, int& Error) {
+  void* Moved = mremap(Pages, Size, Larger, MREMAP_MAYMOVE);
+  if (Moved == MAP_FAILED) {
+    Error = errno;
+    return nullptr;
+  }
+  return static_cast<char*>(Moved);
+}
+
+void FreePages(char* Pages, size_t Size) { munmap(Pages, Size); }
+
+// ---- Files that shrink -------------------------------------------------------
+
+namespace {
+
+// A mapped file that shrinks takes its pages with it, and the next read of
+// one raises SIGBUS. The handler puts a page of zeros in place of the lost
+// one and lets the read go on: the scanner sees the end of the text there,
+// and MappedFileShrank tells the caller. Only the file-backed part of the
+// text being checked is mended; any other bus error ends the process as usual.
+char* volatile GuardedFrom = nullptr;
+char* volatile GuardedUntil = nullptr;
+volatile sig_atomic_t GuardedFaulted = 0;
+
+void OnBusError(int, siginfo_t* Info, void*) {
+  auto* At = static_cast<char*>(Info->si_addr);
+  char* From = GuardedFrom;
+  if (From && At >= From && At < GuardedUntil) {
+    auto* Page = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(At) & ~(PageSize() - 1));
+    // mmap is a plain system call, safe in a handler.
+    if (mmap(Page, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        MAP_FAILED) {
+      GuardedFaulted = 1;
+      return;
+    }
+  }
+  signal(SIGBUS, SIG_DFL);  // the read faults again, and ends the process
+}
+
+void GuardAgainstShrinking(char* From, char* Until) {
+  static bool Installed = false;
+  if (!Installed) {
+    PageSize();
+    struct sigaction Action = {};
+    Action.sa_sigaction = OnBusError;
+    Action.sa_flags = SA_SIGINFO;
+    sigemptyset(&Action.sa_mask);
+    Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
+  }
+  GuardedFrom = nullptr;
+  GuardedFaulted = 0;
+  GuardedUntil = Until;
+  GuardedFrom = From;
+}
+
+}  // namespace
+
+char* MapFile(int Fd, size_t Size, size_t& Mapped, size_t& Reserved, int& Kept, int& Error) {
   const size_t Page = PageSize();
-  Reserved = (Size + 1 + Page - 1) / Page * Page;
-  // Zeroed pages first, then the file over their start: the byte after the
-  // file is a zero of either the mapping's last page or the page after it.
-  void* Base = mmap(nullptr, Reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const size_t Whole = Size / Page * Page;
+  Reserved = RoundUp(Size + 1, Page);
+  // Fresh zeroed pages, the file's whole pages mapped over their start, and
+  // its last partial page copied: the byte after the file is a zero of ours.
+  void* Base = mmap(nullptr, Reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Base == MAP_FAILED) {
     Error = errno;
     return nullptr;
   }
-  if (mmap(Base, Size, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
+  auto* Text = static_cast<char*>(Base);
+  for (size_t Got = Whole; Got < Size;) {
+    ssize_t Part = pread(Fd, Text + Got, Size - Got, off_t(Got));
+    if (Part < 0 && errno == EINTR) continue;
+    if (Part <= 0) {
+      Error = Part < 0 ? errno : EIO;  // shrank meanwhile: read it as it is now
+      munmap(Base, Reserved);
+      return nullptr;
+    }
+    Got += size_t(Part);
+  }
+  if (Whole && mmap(Text, Whole, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
     Error = errno;
     munmap(Base, Reserved);
     return nullptr;
   }
-  madvise(Base, Size, MADV_SEQUENTIAL);
-  return static_cast<char*>(Base);
+  Kept = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  if (Kept < 0) {
+    Error = errno;
+    munmap(Base, Reserved);
+    return nullptr;
+  }
+  if (Whole) {
+    madvise(Text, Whole, MADV_SEQUENTIAL);
+    GuardAgainstShrinking(Text, Text + Whole);
+  }
+  Mapped = Whole;
+  return Text;
 }
 
-void Unmap(char* Mapped, size_t Reserved) { munmap(Mapped, Reserved); }
+void ReleasePages(char* Pages, size_t Size) { madvise(Pages, Size, MADV_DONTNEED); }
 
-void ReleaseMapped(char* Mapping, const char* From, const char* Until) {
-  const size_t Page = PageSize();
-  char* Start = Mapping + (size_t(From - Mapping) + Page - 1) / Page * Page;
-  char* End = Mapping + size_t(Until - Mapping) / Page * Page;
-  if (Start < End) madvise(Start, size_t(End - Start), MADV_DONTNEED);
+bool MappedFileShrank(const char* Text, int Kept, uint64_t Size) {
+  if (GuardedFrom == Text && GuardedFaulted) return true;
+  struct stat Info;
+  return fstat(Kept, &Info) == 0 && uint64_t(Info.st_size) < Size;
 }
 
-namespace {
-
-char ShrunkMessage[1024];
-
-void ShrunkFile(int) {
-  ssize_t Ignored = write(STDERR_FILENO, ShrunkMessage, std::strlen(ShrunkMessage));
-  (void)Ignored;
-  _exit(2);
+void StopGuarding(const char* Text) {
+  if (Text && GuardedFrom == Text) GuardedFrom = nullptr;
 }
 
-}  // namespace
+std::FILE* TemporaryFile() { return std::tmpfile(); }
 
-void OnShrunkFile(const char* Message) {
-  std::snprintf(ShrunkMessage, sizeof ShrunkMessage, "%s", Message);
-  static bool Installed = false;
-  if (Installed) return;
-  struct sigaction Action = {};
-  Action.sa_handler = ShrunkFile;
-  sigemptyset(&Action.sa_mask);
-  Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
-}
+int FailedWriteError() { return errno ? errno : EIO; }
 
 std::string ErrorText(int Error) { return std::strerror(Error); }
 

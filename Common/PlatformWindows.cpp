@@ -112,31 +112,22 @@ void UseBinaryStandardStreams() {
 
 void IgnoreBrokenPipes() {}
 
-namespace {
-
-struct TThreadStart {
-  void (*Run)(void*);
-  void* Argument;
-};
-
-unsigned __stdcall StartThread(void* Start) {
-  TThreadStart S = *static_cast<TThreadStart*>(Start);
-  delete static_cast<TThreadStart*>(Start);
-  S.Run(S.Argument);
+unsigned __stdcall TStackThread::Enter(void* Thread) {
+  auto* Self = static_cast<TStackThread*>(Thread);
+  Self->FRun(Self->FArgument);
   return 0;
 }
 
-}  // namespace
-
 bool TStackThread::Start(size_t StackSize, void (*Run)(void*), void* Argument, int& Error) {
   Join();
-  auto* Start = new TThreadStart{Run, Argument};
+  FRun = Run;
+  FArgument = Argument;
   errno = 0;
-  uintptr_t Thread = _beginthreadex(nullptr, unsigned(StackSize), StartThread, Start,
+  // Only reserved: the pages are committed as the stack grows into them.
+  uintptr_t Thread = _beginthreadex(nullptr, unsigned(StackSize), Enter, this,
                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!Thread) {
     Error = errno ? errno : EAGAIN;
-    delete Start;
     return false;
   }
   FThread = Thread;
@@ -229,18 +220,86 @@ long long ReadSome(int Fd, void* Into, size_t Size) {
 
 void CloseFile(int Fd) { _close(Fd); }
 
-char* MapFile(int, size_t, size_t& Reserved, int& Error) {
-  Reserved = 0;
+size_t PageSize() {
+  static const size_t Page = [] {
+    SYSTEM_INFO Info;
+    GetSystemInfo(&Info);
+    return size_t(Info.dwPageSize);
+  }();
+  return Page;
+}
+
+// The whole of Largest is reserved at once and committed as it is needed: the
+// pages grow in place.
+char* AllocatePages(size_t Size, size_t Largest, int& Error) {
+  void* Reserved = VirtualAlloc(nullptr, std::max(Size, Largest), MEM_RESERVE, PAGE_NOACCESS);
+  if (!Reserved || !VirtualAlloc(Reserved, Size, MEM_COMMIT, PAGE_READWRITE)) {
+    Error = ErrnoOf(GetLastError());
+    if (Reserved) VirtualFree(Reserved, 0, MEM_RELEASE);
+    return nullptr;
+  }
+  return static_cast<char*>(Reserved);
+}
+
+char* GrowPages(char* Pages, size_t Size, size_t Larger, int& Error) {
+  if (!VirtualAlloc(Pages + Size, Larger - Size, MEM_COMMIT, PAGE_READWRITE)) {
+    Error = ErrnoOf(GetLastError());
+    return nullptr;
+  }
+  return Pages;
+}
+
+void FreePages(char* Pages, size_t) { VirtualFree(Pages, 0, MEM_RELEASE); }
+
+// A file mapped on Windows cannot be cut or replaced by an editor while it is
+// checked; files are read instead.
+char* MapFile(int, size_t, size_t& Mapped, size_t& Reserved, int& Kept, int& Error) {
+  Mapped = Reserved = 0;
+  Kept = -1;
   Error = ENOSYS;
   return nullptr;
 }
 
-void Unmap(char*, size_t) {}
+void ReleasePages(char*, size_t) {}
 
-void ReleaseMapped(char*, const char*, const char*) {}
+bool MappedFileShrank(const char*, int, uint64_t) { return false; }
 
-// A file that is mapped nowhere cannot take pages away.
-void OnShrunkFile(const char*) {}
+void StopGuarding(const char*) {}
+
+// The C library's tmpfile makes its file in the root folder of the current
+// drive, where a user may not write; this one is in the user's folder for
+// temporary files.
+std::FILE* TemporaryFile() {
+  wchar_t Folder[MAX_PATH + 1];
+  wchar_t Name[MAX_PATH + 1];
+  DWORD Length = GetTempPathW(MAX_PATH + 1, Folder);
+  if (Length == 0 || Length > MAX_PATH || !GetTempFileNameW(Folder, L"tvn", 0, Name)) {
+    errno = ErrnoOf(GetLastError());
+    return nullptr;
+  }
+  HANDLE File = CreateFileW(Name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (File == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(GetLastError());
+    DeleteFileW(Name);
+    return nullptr;
+  }
+  int Fd = _open_osfhandle(intptr_t(File), _O_RDWR | _O_BINARY);
+  if (Fd < 0) {
+    CloseHandle(File);
+    errno = EMFILE;
+    return nullptr;
+  }
+  std::FILE* Stream = _fdopen(Fd, "w+b");
+  if (!Stream) _close(Fd);
+  return Stream;
+}
+
+// The C library takes the pipe's "being closed" for EINVAL.
+int FailedWriteError() {
+  if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE) return EPIPE;
+  return errno ? errno : EIO;
+}
 
 std::string ErrorText(int Error) { return std::strerror(Error); }
 
