@@ -59,6 +59,7 @@ int ErrnoOf(DWORD Code) {
       return EMFILE;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return EPIPE;
     default:
       return EIO;
@@ -214,8 +215,10 @@ bool StatusOf(const std::string& Name, TFileStatus& Status) {
   return true;
 }
 
+// Wine writes to every page of a read's buffer before it reads: a read of a
+// MiB at most leaves the rest of a text's room untouched, and uncharged.
 long long ReadSome(int Fd, void* Into, size_t Size) {
-  return _read(Fd, Into, unsigned(std::min<size_t>(Size, size_t(1) << 30)));
+  return _read(Fd, Into, unsigned(std::min<size_t>(Size, size_t(1) << 20)));
 }
 
 void CloseFile(int Fd) { _close(Fd); }
@@ -295,9 +298,10 @@ std::FILE* TemporaryFile() {
   return Stream;
 }
 
-// The C library takes the pipe's "being closed" for EINVAL.
+// The C library takes a pipe that is being closed, or that nobody reads, for
+// EINVAL.
 int FailedWriteError() {
-  if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE) return EPIPE;
+  if (ErrnoOf(DWORD(_doserrno)) == EPIPE) return EPIPE;
   return errno ? errno : EIO;
 }
 
