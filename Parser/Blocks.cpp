@@ -2,6 +2,7 @@
 
 #include "Documents.h"
 #include "Expressions.h"
+#include "Index.h"
 #include "Statements.h"
 
 namespace torvane {
@@ -18,6 +19,7 @@ void MatchLineEnd() {
 
 // ["constant"] type-name ["array"] name ["=" expression] line-end
 static void ParseGlobal() {
+  if (CurrentIndex) CurrentIndex->StartDeclaration();
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
@@ -49,6 +51,7 @@ static void ParseGlobal() {
   }
 
   InConstant = false;
+  if (CurrentIndex) CurrentIndex->EndDeclaration(Variable);
   MatchLineEnd();
 }
 
@@ -77,10 +80,12 @@ void ParseGlobals() {
 }
 
 void ParseType() {
+  if (CurrentIndex) CurrentIndex->StartDeclaration();
   Match(ttType);
   TType* Type = CurrentScope->DeclareType();
   Match(ttExtends);
   Type->Extend(CurrentScope->FindType(true));
+  if (CurrentIndex) CurrentIndex->EndDeclaration(Type);
   MatchLineEnd();
 }
 
@@ -91,12 +96,14 @@ static void ParseHeader(TFunctionHeader& Header) {
     do {
       // One slot per pass, even when the type or the name is missing.
       Header.Parameters.push_back(nullptr);
+      if (CurrentIndex) CurrentIndex->StartDeclaration();
       TType* ParameterType = CurrentScope->FindType(true);
       TVariable* Parameter = CurrentScope->DeclareVariable();
       Header.Parameters.back() = Parameter;
       Parameter->VariableType = ParameterType;
       Parameter->Initialized = true;
       Parameter->Flags = FlagOf(vfParameter);
+      if (CurrentIndex) CurrentIndex->EndDeclaration(Parameter);
     } while (Accept(ttComma));
   }
   Match(ttReturns);
@@ -104,6 +111,7 @@ static void ParseHeader(TFunctionHeader& Header) {
 }
 
 static void ParseFunction() {
+  if (CurrentIndex) CurrentIndex->StartFunction();
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
@@ -119,23 +127,28 @@ static void ParseFunction() {
   CurrentScope = Function->Scope;
 
   ParseHeader(Function->Header);
+  if (CurrentIndex) CurrentIndex->EndHeader(Function);
 
   if (!IsNative) {
     ParseFunctionBody(Function->Header.Returns);
+    if (CurrentIndex) CurrentIndex->EndBody();
     Match(ttEndFunction);
   }
 
   InConstant = false;
   CurrentScope = OuterScope;
   CurrentFunction = nullptr;
+  if (CurrentIndex) CurrentIndex->EndFunction();
   MatchLineEnd();
 }
 
 TDocumentInfo* CheckText(TDocument* Scope, const char* Text) {
   TDocumentInfo* Root = Parse(Text);
+  if (CurrentIndex) CurrentIndex->OpenText(Root);
   Scope->Info = Root;
   ParseDocument(Scope);
   Scope->Info = nullptr;
+  if (CurrentIndex) CurrentIndex->CloseText();
   return Root;
 }
 

@@ -1,6 +1,7 @@
 #include "Scopes.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "Blocks.h"
+#include "Index.h"
 
 namespace torvane {
 
@@ -168,6 +170,34 @@ void TPool::Release() {
   FNextBlock = 0;
 }
 
+TPool::TMark TPool::Mark() const {
+  return {FBlocks, FBlocks ? FBlocks->Next : nullptr, FFree, FEnd, FNextBlock};
+}
+
+static void ReleaseBlock(TPool::TBlock* Block) {
+  Block->Memory->deallocate(Block, Block->Size, alignof(TPool::TBlock));
+}
+
+// Blocks taken since the mark lie before its first block, except the large
+// blocks of their own, which Allocate puts right after the first block of
+// the time: after the mark's first block when no other came since.
+void TPool::RollBack(const TMark& Mark) {
+  if (!Mark.Blocks) return Release();
+  while (FBlocks != Mark.Blocks) {
+    TBlock* Next = FBlocks->Next;
+    ReleaseBlock(FBlocks);
+    FBlocks = Next;
+  }
+  while (FBlocks->Next != Mark.Second) {
+    TBlock* Large = FBlocks->Next;
+    FBlocks->Next = Large->Next;
+    ReleaseBlock(Large);
+  }
+  FFree = Mark.Free;
+  FEnd = Mark.End;
+  FNextBlock = Mark.NextBlock;
+}
+
 // ---- Scopes ------------------------------------------------------------------
 
 namespace {
@@ -289,6 +319,15 @@ void TScope::FreeTable() {
   FTable = nullptr;
 }
 
+// The table again from the names of the chain, in declaration order, in
+// the slots it has.
+void TScope::RebuildTable() {
+  if (!FTable) return;
+  std::fill_n(FTable, FMask + 1, TScopeEntry{0, 0, nullptr});
+  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
+    Place(FTable, FMask, MakeEntry(Entry, uint32_t(std::strlen(Entry->Name))));
+}
+
 void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
   Identifier->Next = nullptr;
   if (FLast)
@@ -355,6 +394,7 @@ void TScope::Declare(TIdentifier* Identifier) {
   }
   if (TIdentifier* Here = Find(false)) {
     ReportRedeclared(Here);
+    if (CurrentIndex) CurrentIndex->Declared(Identifier, CurrentToken, true);
     Park(FIncomplete, Identifier);
     Next();
     return;
@@ -370,6 +410,7 @@ void TScope::Declare(TIdentifier* Identifier) {
   }
   Identifier->NameHash = CurrentToken.NameHash;
   Enter(Identifier, Length);
+  if (CurrentIndex) CurrentIndex->Declared(Identifier, CurrentToken, false);
   Next();
 }
 
@@ -424,6 +465,7 @@ TIdentifier* TScope::FindAbove() {
 
 TIdentifier* TScope::Find(TIdentifierType Expected) {
   TIdentifier* Found = Find(true);
+  if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
   if (!Found) {
     ReportWithText(eiUndeclaredIdentifier, CurrentToken);
     return nullptr;
@@ -458,6 +500,50 @@ TVariable* TScope::FindVariable(bool Advance) {
 
 TFunction* TScope::FindFunction(bool Advance) {
   return static_cast<TFunction*>(FindKind(this, itFunction, Advance));
+}
+
+TScopeMark TScope::Mark() const {
+  TScopeMark Mark;
+  Mark.Last = FLast;
+  Mark.Incomplete = FIncomplete;
+  Mark.Count = FCount;
+  Mark.NameBits = FNameBits;
+  Mark.HadPool = FPool != nullptr;
+  if (FPool) Mark.Pool = FPool->Mark();
+  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) {
+    if (Entry->IdentifierType != itVariable) continue;
+    auto* Variable = static_cast<TVariable*>(Entry);
+    if (!Variable->Initialized) Mark.Uninitialized.push_back(Variable);
+  }
+  return Mark;
+}
+
+void TScope::RollBack(const TScopeMark& Mark) {
+  TIdentifier* Later = Mark.Last ? Mark.Last->Next : FFirst;
+  if (Mark.Last)
+    Mark.Last->Next = nullptr;
+  else
+    FFirst = nullptr;
+  FreeIdentifierList(Later);
+  while (FIncomplete != Mark.Incomplete) {
+    TIdentifier* Next = FIncomplete->Next;
+    FIncomplete->Free();
+    FIncomplete = Next;
+  }
+  FLast = Mark.Last;
+  FCount = Mark.Count;
+  FNameBits = Mark.NameBits;
+  RebuildTable();
+  for (TVariable* Variable : Mark.Uninitialized) Variable->Initialized = false;
+  if (FPool) {
+    if (Mark.HadPool) {
+      FPool->RollBack(Mark.Pool);
+    } else {
+      FPool->Release();
+      delete FPool;
+      FPool = nullptr;
+    }
+  }
 }
 
 void TScope::Free() {

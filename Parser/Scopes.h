@@ -88,6 +88,15 @@ extern std::pmr::memory_resource* BlockMemory;
 // released at once. Blocks double in size up to PoolLargestBlock.
 struct TPool {
   struct TBlock;
+  // Where the pool stood at one moment, for RollBack.
+  struct TMark {
+    TBlock* Blocks = nullptr;
+    TBlock* Second = nullptr;
+    char* Free = nullptr;
+    char* End = nullptr;
+    size_t NextBlock = 0;
+  };
+
   TBlock* FBlocks = nullptr;
   char* FFree = nullptr;
   char* FEnd = nullptr;
@@ -95,6 +104,22 @@ struct TPool {
 
   void* Allocate(size_t Size);
   void Release();
+  TMark Mark() const;
+  // Releases everything allocated since Mark was taken.
+  void RollBack(const TMark& Mark);
+};
+
+// What a top scope held at one moment: TScope::Mark takes it, and
+// TScope::RollBack forgets every name declared since.
+struct TScopeMark {
+  TIdentifier* Last = nullptr;
+  TIdentifier* Incomplete = nullptr;
+  uint32_t Count = 0;
+  uint64_t NameBits = 0;
+  bool HadPool = false;
+  TPool::TMark Pool;
+  // A later text may assign these globals, which sets their Initialized flag.
+  std::vector<TVariable*> Uninitialized;
 };
 
 struct TScope {
@@ -144,11 +169,18 @@ struct TScope {
   TIdentifier* Lookup(uint32_t NameHash, const char* Start, uint32_t Length) const;
   // Frees every identifier; the record itself stays, emptied: Init it before reuse.
   void Free();
+  // Mark and RollBack work on a top scope (one without Parent): RollBack
+  // frees every name declared in it since Mark, with their functions' scopes
+  // and the pool memory they took, and restores what later texts may change
+  // in the names declared before, so that the scope is as it was at Mark.
+  TScopeMark Mark() const;
+  void RollBack(const TScopeMark& Mark);
 
  private:
   void Enter(TIdentifier* Identifier, uint32_t Length);
   void Grow();
   void FreeTable();
+  void RebuildTable();
   TPool& Pool();
   template <typename T>
   T* New();
