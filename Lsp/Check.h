@@ -1,10 +1,17 @@
-// One check of a document after the standard scripts, in one global scope,
-// as torvane-check checks its files in order.
+// The check of an open document on the checking thread: after the standard
+// files, which are checked once and kept while they stay the same, with the
+// index of names of both.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Index.h"
+#include "StandardScope.h"
+#include "Text.h"
 
 namespace torvane::lsp {
 
@@ -18,8 +25,70 @@ struct TFoundProblem {
   std::string Message;  // bytes as the checker renders them
 };
 
-// Checks the NUL-terminated Standard texts, then Text, and returns Text's
-// diagnostics. Uses the library's process-wide state: one call at a time.
-std::vector<TFoundProblem> CheckText(const std::vector<const char*>& Standard, const char* Text);
+// A standard file as read for a check.
+struct TStandardSource {
+  std::string Path;
+  std::shared_ptr<const std::string> Bytes;
+
+  bool operator==(const TStandardSource&) const = default;
+};
+
+// The standard files as one check of them saw them: their texts (numbered
+// as in Index), their positions, their own diagnostics and their index.
+struct TStandardAnalysis {
+  std::vector<TStandardSource> Sources;
+  std::vector<TDocumentText> Texts;  // the same bytes, for positions
+  std::vector<std::vector<TFoundProblem>> Problems;
+  TIndex Index;
+};
+
+// What a check of an open document is given: the text of one version.
+struct TCheckJob {
+  std::string Uri;
+  int64_t Version = 0;
+  uint64_t Opening = 0;  // which opening of the URI
+  uint64_t Edits = 0;    // the document's changes applied to Text
+  TDocumentText Text;
+  // The standard files it is checked after: all of them, or for a standard
+  // file itself those before it.
+  std::vector<TStandardSource> Standard;
+};
+
+// A completed check: the text it checked, its diagnostics and the index of
+// the standard files and it, in which the document is the last text.
+struct TAnalysis {
+  std::string Uri;
+  int64_t Version = 0;
+  uint64_t Opening = 0;
+  uint64_t Edits = 0;
+  TDocumentText Text;
+  std::vector<TFoundProblem> Problems;
+  std::shared_ptr<const TStandardAnalysis> Standard;  // the base of Index
+  std::unique_ptr<TIndex> Index;
+  uint32_t OwnText = 0;
+};
+
+// The checks of one thread: the library's state is process-wide, so a
+// process has one checker, used from one thread.
+class TChecker {
+ public:
+  TChecker();
+  ~TChecker();
+  TChecker(const TChecker&) = delete;
+  TChecker& operator=(const TChecker&) = delete;
+
+  std::shared_ptr<TAnalysis> Check(TCheckJob Job);
+
+ private:
+  // Checks the standard files again unless they are those of the last time.
+  void Prepare(const std::vector<TStandardSource>& Sources);
+
+  TStandardScope FScope;
+  std::shared_ptr<TStandardAnalysis> FStandard;
+};
+
+// The diagnostics of a checked root whose text is Text, in the order
+// torvane-check reports them.
+std::vector<TFoundProblem> CollectProblems(const TDocumentInfo* Root, const char* Text);
 
 }  // namespace torvane::lsp

@@ -71,6 +71,23 @@ std::string PathFromUri(const std::string& Uri) {
   return Path;
 }
 
+std::string UriFromPath(const std::string& Path) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string Uri = "file://";
+  for (unsigned char C : Path) {
+    bool Plain = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
+                 C == '/' || C == '-' || C == '.' || C == '_' || C == '~';
+    if (Plain) {
+      Uri += char(C);
+    } else {
+      Uri += '%';
+      Uri += Hex[C >> 4];
+      Uri += Hex[C & 15];
+    }
+  }
+  return Uri;
+}
+
 std::vector<std::string> FindStandardFiles(const std::string& Folder) {
   std::vector<std::string> Found;
   if (Folder.empty()) return Found;
@@ -139,13 +156,30 @@ bool TWorkspace::IsStandardFile(const std::string& Path) const {
   return std::find(FStandard.begin(), FStandard.end(), Normal(Path)) != FStandard.end();
 }
 
+void TOpenDocument::Change(size_t From, size_t To, std::string_view Inserted) {
+  const size_t Before = Text.Bytes().size();
+  Text.Replace(From, To, Inserted);
+  To = std::min(To, Before);
+  From = std::min(From, To);
+  EditLog.push_back({++Edits, From, To, Text.Bytes().size() + (To - From) - Before});
+  Dirty = true;
+}
+
+void TOpenDocument::Accept(std::shared_ptr<const TAnalysis> Completed) {
+  if (Analysis && Analysis->Edits > Completed->Edits) return;
+  Analysis = std::move(Completed);
+  auto Covered = std::find_if(EditLog.begin(), EditLog.end(),
+                              [&](const TEdit& E) { return E.Sequence > Analysis->Edits; });
+  EditLog.erase(EditLog.begin(), Covered);
+}
+
 TOpenDocument& TWorkspace::Open(const std::string& Uri, int64_t Version) {
   TOpenDocument& Document = FDocuments[Uri];
+  Document = TOpenDocument();
   Document.Uri = Uri;
   Document.Path = PathFromUri(Uri);
   Document.Version = Version;
-  Document.Dirty = true;
-  Document.Problems.clear();
+  Document.Opening = ++FOpenings;
   return Document;
 }
 
@@ -158,6 +192,12 @@ void TWorkspace::Close(const std::string& Uri) { FDocuments.erase(Uri); }
 
 void TWorkspace::MarkAllDirty() {
   for (auto& [Uri, Document] : FDocuments) Document.Dirty = true;
+}
+
+std::vector<TOpenDocument*> TWorkspace::Documents() {
+  std::vector<TOpenDocument*> Result;
+  for (auto& [Uri, Document] : FDocuments) Result.push_back(&Document);
+  return Result;
 }
 
 std::vector<TOpenDocument*> TWorkspace::DirtyDocuments() {
@@ -177,7 +217,8 @@ const TWorkspace::TStandardText* TWorkspace::StandardText(const std::string& Pat
     std::ifstream In(Path, std::ios::binary);
     std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     if (In.good() || In.eof()) {
-      Text = {Modified, int64_t(Info.st_size), std::move(Bytes), true};
+      Text = {Modified, int64_t(Info.st_size), std::make_shared<const std::string>(std::move(Bytes)),
+              true};
       return &Text;
     }
   }
@@ -185,19 +226,24 @@ const TWorkspace::TStandardText* TWorkspace::StandardText(const std::string& Pat
   if (Text.Readable || Text.Modified != -2) {
     FLog("standard file " + Path + " cannot be read (" + Reason + "); checking without it");
   }
-  Text = {-2, -1, "", false};
+  Text = {-2, -1, nullptr, false};
   return nullptr;
 }
 
-void TWorkspace::Check(TOpenDocument& Document) {
-  std::vector<const char*> Standard;
+TCheckJob TWorkspace::Job(TOpenDocument& Document) {
+  TCheckJob Job;
   std::string Own = Document.Path.empty() ? "" : Normal(Document.Path);
   for (const std::string& Path : FStandard) {
     if (Path == Own) break;
-    if (const TStandardText* Text = StandardText(Path)) Standard.push_back(Text->Bytes.c_str());
+    if (const TStandardText* Text = StandardText(Path)) Job.Standard.push_back({Path, Text->Bytes});
   }
-  Document.Problems = CheckText(Standard, Document.Text.Bytes().c_str());
+  Job.Uri = Document.Uri;
+  Job.Version = Document.Version;
+  Job.Opening = Document.Opening;
+  Job.Edits = Document.Edits;
+  Job.Text = Document.Text;
   Document.Dirty = false;
+  return Job;
 }
 
 }  // namespace torvane::lsp

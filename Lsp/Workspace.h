@@ -4,23 +4,44 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Check.h"
+#include "Protocol.h"
 #include "Text.h"
 
 namespace torvane::lsp {
+
+// A change of an open document: the bytes [From, To) of the text of that
+// time were replaced by Length bytes.
+struct TEdit {
+  uint64_t Sequence;  // the document's count of changes after it
+  size_t From, To, Length;
+};
 
 struct TOpenDocument {
   std::string Uri;
   std::string Path;  // the local file of a file: URI, else empty
   int64_t Version = 0;
+  uint64_t Opening = 0;  // tells this opening of the URI from earlier ones
   TDocumentText Text;
-  bool Dirty = true;                    // changed since its last check
-  std::vector<TFoundProblem> Problems;  // of the last check
+  bool Dirty = true;  // changed since its last check was asked for
+  uint64_t Edits = 0;  // changes applied so far
+  // The changes since the text of Analysis was taken, oldest first.
+  std::vector<TEdit> EditLog;
+  std::shared_ptr<const TAnalysis> Analysis;  // the last completed check
+  std::vector<json> Waiting;  // requests that wait for the first check
+
+  // Replaces the bytes [From, To) of the text by Text (UTF-8) and logs it.
+  void Change(size_t From, size_t To, std::string_view Text);
+  // Takes a completed check, newer than the one it has, and forgets the
+  // changes it covers.
+  void Accept(std::shared_ptr<const TAnalysis> Completed);
 };
 
 using TLog = std::function<void(const std::string&)>;
@@ -44,17 +65,18 @@ class TWorkspace {
   TOpenDocument* Find(const std::string& Uri);
   void Close(const std::string& Uri);
   void MarkAllDirty();
+  std::vector<TOpenDocument*> Documents();
   std::vector<TOpenDocument*> DirtyDocuments();
 
-  // Checks the document after the standard files (an open standard file only
-  // after those before it) and keeps the result in its Problems.
-  void Check(TOpenDocument& Document);
+  // A check of the document's current text after the standard files (an
+  // open standard file only after those before it).
+  TCheckJob Job(TOpenDocument& Document);
 
  private:
   struct TStandardText {
     int64_t Modified = -1;
     int64_t Size = -1;
-    std::string Bytes;
+    std::shared_ptr<const std::string> Bytes;
     bool Readable = false;
   };
 
@@ -70,11 +92,14 @@ class TWorkspace {
   std::vector<std::string> FStandard;
   std::map<std::string, TStandardText> FTexts;
   std::map<std::string, TOpenDocument> FDocuments;
+  uint64_t FOpenings = 0;
 };
 
 // The local path of a "file:" URI with its %-escapes decoded, or an empty
 // string for any other URI.
 std::string PathFromUri(const std::string& Uri);
+// The "file:" URI of an absolute local path.
+std::string UriFromPath(const std::string& Path);
 
 // common.j and Blizzard.j in Folder, matched without regard to case, at the
 // top level first, then one level down (folders in name order); those found.
