@@ -69,11 +69,17 @@ std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
   Analysis->Text = std::move(Job.Text);
   Analysis->Standard = FStandard;
   Analysis->Index = std::make_unique<TIndex>(&FStandard->Index);
+  // A text is checked again and again as it is edited: the last check's
+  // sizes are a good guess.
+  Analysis->Index->Reserve(FDeclarations + FDeclarations / 8, FUses + FUses / 8);
   Analysis->OwnText = FStandard->Index.EndText();
   const char* Text = Analysis->Text.Bytes().c_str();
   CurrentIndex = Analysis->Index.get();
   FScope.CheckAfter(Text, [&](TDocumentInfo* Root) { Analysis->Problems = CollectProblems(Root, Text); });
   CurrentIndex = nullptr;
+  const TIndex& Index = *Analysis->Index;
+  FDeclarations = Index.EndDeclaration() - Index.FirstDeclaration();
+  FUses = Index.Text(Analysis->OwnText).Uses.size();
   return Analysis;
 }
 

@@ -85,6 +85,7 @@ class TChecker {
 
   TStandardScope FScope;
   std::shared_ptr<TStandardAnalysis> FStandard;
+  size_t FDeclarations = 0, FUses = 0;  // of the last check
 };
 
 // The diagnostics of a checked root whose text is Text, in the order

@@ -1,5 +1,6 @@
 // torvane-lsp: a language server over standard input and output that checks
 // JASS documents as they are edited.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -179,6 +180,10 @@ int main(int Argc, char** Argv) {
   // A client that goes away makes writes fail instead of ending the server;
   // its standard input then ends too.
   signal(SIGPIPE, SIG_IGN);
+  // Every check takes buffers of the size of the text and its index again:
+  // kept in the heap rather than mapped anew, they are not faulted in anew.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
   TWorker Worker;
   pthread_t Checking, Thread;

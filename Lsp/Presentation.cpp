@@ -72,7 +72,7 @@ std::string SemanticTokens(const TView& View) {
     if (Id != NoDeclaration) {
       const TIndexedDeclaration& D = Index.Declaration(Id);
       Tokens.push_back({Use.Span, TokenKind(D.Kind), Modifiers(D)});
-    } else if (Use.Key && Use.Found == itType) {
+    } else if (Use.Key) {
       Tokens.push_back({Use.Span, tkType, tmDefaultLibrary});  // a built-in type
     }
   }

@@ -48,6 +48,7 @@ class TDocumentText {
 
  private:
   void IndexLines() const;
+  void ReindexLines(size_t From, size_t To, size_t Length);
 
   std::string FBytes;
   std::vector<size_t> FWide;  // sorted offsets of characters above U+00FF

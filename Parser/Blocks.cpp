@@ -152,6 +152,64 @@ TDocumentInfo* CheckText(TDocument* Scope, const char* Text) {
   return Root;
 }
 
+// Frees the function's locals, named or parked; its parameters stay.
+static void ForgetLocals(TScope* Scope) {
+  auto IsParameter = [](const TIdentifier* Identifier) {
+    return Identifier->IdentifierType == itVariable &&
+           static_cast<const TVariable*>(Identifier)->Has(vfParameter);
+  };
+  TIdentifier* LastParameter = nullptr;
+  for (TIdentifier* Entry = Scope->FFirst; Entry && IsParameter(Entry); Entry = Entry->Next)
+    LastParameter = Entry;
+  FreeIdentifierList(Scope->Detach(LastParameter));
+  // Parked locals lie before the parked parameters, which the header parked first.
+  while (Scope->FIncomplete && !IsParameter(Scope->FIncomplete)) {
+    TIdentifier* Next = Scope->FIncomplete->Next;
+    Scope->FIncomplete->Free();
+    Scope->FIncomplete = Next;
+  }
+}
+
+TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const char* Text,
+                                 uint32_t Start, uint32_t Stop, uint32_t Line) {
+  TIdentifier* Later = Scope->Detach(Function);
+  ForgetLocals(Function->Scope);
+
+  auto* Root = new TDocumentInfo;
+  Root->Name = "Test";
+  Root->Input = Text;
+  CurrentDocumentInfo = Root;
+  Cursor = Text + Start;
+  const char* LineStart = Cursor;
+  while (LineStart > Text && LineStart[-1] != '\n' && LineStart[-1] != '\r') --LineStart;
+  CurrentToken.Token = ttNone;
+  CurrentToken.Document = Root;
+  CurrentToken.Line = Line;
+  CurrentToken.LineStart = LineStart;
+  if (CurrentIndex) CurrentIndex->OpenText(Root);
+  Next();
+
+  Scope->Info = Root;
+  GlobalScope = Scope;
+  CurrentScope = Function->Scope;
+  CurrentFunction = Function;
+  InConstant = Function->Constant;
+  ParseFunctionBody(Function->Header.Returns);
+  const bool Whole = CurrentToken.Token == ttEndFunction && CurrentToken.Document == Root &&
+                     CurrentToken.Start == Text + Stop;
+  InConstant = false;
+  CurrentFunction = nullptr;
+  CurrentScope = nullptr;
+  GlobalScope = nullptr;
+  Scope->Info = nullptr;
+  if (CurrentIndex) CurrentIndex->CloseText();
+
+  Scope->Attach(Later);
+  if (Whole) return Root;
+  Root->Free();
+  return nullptr;
+}
+
 void ParseDocument(TDocument* Document) {
   GlobalScope = Document;
   Document->Parent = nullptr;

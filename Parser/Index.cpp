@@ -1,6 +1,7 @@
 #include "Index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace torvane {
@@ -43,9 +44,29 @@ uint32_t TIndex::Offset(const char* Position) const {
   return uint32_t(Position - FRoot->Input);
 }
 
+void TIndex::Reserve(size_t Declarations, size_t Uses) {
+  FDeclarations.reserve(FDeclarations.size() + Declarations);
+  FUsesWanted = Uses;
+}
+
+void TIndex::Clear() {
+  for (TIndexedText& Text : FTexts) FSpareUses.push_back(std::move(Text.Uses));
+  FTexts.clear();
+  FDeclarations.clear();
+  std::fill(FKeys.begin(), FKeys.end(), std::pair<uintptr_t, uint32_t>(0, 0));
+  FKeyCount = 0;
+}
+
 void TIndex::OpenText(const TDocumentInfo* Root) {
   FRoot = Root;
   FTexts.emplace_back();
+  if (!FSpareUses.empty()) {
+    FTexts.back().Uses = std::move(FSpareUses.back());
+    FTexts.back().Uses.clear();
+    FSpareUses.pop_back();
+  }
+  FTexts.back().Uses.reserve(FUsesWanted);
+  FUsesWanted = 0;
   FTexts.back().FirstDeclaration = FTexts.back().EndDeclaration = EndDeclaration();
   FFunction = NoDeclaration;
 }
@@ -141,7 +162,8 @@ uint32_t TIndex::EndBefore(uint32_t Start) const {
   }
   const char* From = std::max(Text + Start, std::min(LineStart, Stop));
   // A comment starts at "//" outside a string or a raw id.
-  for (const char* P = From; P < Stop; ++P) {
+  const bool Slash = Stop > From && std::memchr(From, '/', size_t(Stop - From));
+  for (const char* P = From; Slash && P < Stop; ++P) {
     if (*P == '"' || *P == '\'') {
       const char Quote = *P;
       for (++P; P < Stop && *P != Quote; ++P)
@@ -217,9 +239,56 @@ void TIndex::EndFunction() {
 
 void TIndex::Used(const TTokenInfo& Token, const TIdentifier* Found) {
   if (Token.Document != FRoot) return;
-  FTexts.back().Uses.push_back({{Offset(Token.Start), Offset(Token.Stop)},
-                                reinterpret_cast<uintptr_t>(Found),
-                                Found ? Found->IdentifierType : itUnknown});
+  FTexts.back().Uses.push_back(
+      {{Offset(Token.Start), Offset(Token.Stop)}, reinterpret_cast<uintptr_t>(Found)});
+}
+
+void TIndex::SpliceBody(const TIndex& Old, uint32_t Function, const TIndex& Body, int64_t Delta) {
+  const TIndexedDeclaration& F = Old.Declaration(Function);
+  const uint32_t Own = Old.FFirstText;
+  const TIndexedText& OldText = Old.FTexts.at(0);
+  auto Move = [Delta](TSpan& Span) {
+    Span.Start = uint32_t(int64_t(Span.Start) + Delta);
+    Span.Stop = uint32_t(int64_t(Span.Stop) + Delta);
+  };
+  // Old's declarations up to the function's parameters, the body's locals,
+  // then Old's after the function's old locals.
+  const uint32_t Locals = Function + 1 + F.Parameters - FFirstDeclaration;
+  uint32_t After = Locals;
+  while (After < Old.FDeclarations.size() && Old.FDeclarations[After].Function == Function) ++After;
+  FDeclarations.assign(Old.FDeclarations.begin(), Old.FDeclarations.begin() + Locals);
+  TIndexedDeclaration& Spliced = FDeclarations[Function - FFirstDeclaration];
+  Spliced.Whole.Stop = uint32_t(int64_t(Spliced.Whole.Stop) + Delta);
+  Spliced.Body.Stop = uint32_t(int64_t(Spliced.Body.Stop) + Delta);
+  for (TIndexedDeclaration D : Body.FDeclarations) {
+    D.Text = Own;
+    D.Function = Function;
+    FDeclarations.push_back(std::move(D));
+  }
+  const int64_t Shift = int64_t(Body.FDeclarations.size()) - int64_t(After - Locals);
+  for (uint32_t I = After; I < Old.FDeclarations.size(); ++I) {
+    TIndexedDeclaration D = Old.FDeclarations[I];
+    Move(D.NameSpan);
+    Move(D.Whole);
+    if (D.Body.Stop > D.Body.Start || D.Body.Start) Move(D.Body);
+    if (D.Function != NoDeclaration) D.Function = uint32_t(int64_t(D.Function) + Shift);
+    FDeclarations.push_back(std::move(D));
+  }
+
+  TIndexedText& Text = FTexts.emplace_back();
+  Text.FirstDeclaration = FFirstDeclaration;
+  Text.EndDeclaration = EndDeclaration();
+  const std::vector<TIndexedUse>& BodyUses = Body.FTexts.at(0).Uses;
+  Text.Uses.reserve(OldText.Uses.size() + BodyUses.size());
+  auto Use = OldText.Uses.begin();
+  for (; Use != OldText.Uses.end() && Use->Span.Start <= F.Body.Start; ++Use) Text.Uses.push_back(*Use);
+  Text.Uses.insert(Text.Uses.end(), BodyUses.begin(), BodyUses.end());
+  while (Use != OldText.Uses.end() && Use->Span.Start < F.Body.Stop) ++Use;
+  for (; Use != OldText.Uses.end(); ++Use) {
+    Text.Uses.push_back(*Use);
+    Move(Text.Uses.back().Span);
+  }
+  AddKeys(0, uint32_t(FDeclarations.size()));
 }
 
 // ---- Questions -----------------------------------------------------------------

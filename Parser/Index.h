@@ -64,8 +64,9 @@ struct TIndexedDeclaration {
 
 struct TIndexedUse {
   TSpan Span;
-  uintptr_t Key = 0;  // the checker's record it resolved to; 0: nothing
-  TIdentifierType Found = itUnknown;  // the kind of that record
+  // The checker's record it resolved to; 0: nothing. A record that no
+  // declaration of the index has is a built-in type.
+  uintptr_t Key = 0;
 };
 
 // One text checked with the index on.
@@ -123,6 +124,18 @@ class TIndex {
   // The parameters of a function, in order.
   std::vector<uint32_t> ParametersOf(uint32_t Function) const;
 
+  // Room for this many more declarations, and uses in the next text: a
+  // caller that checks similar texts again can spare the growing.
+  void Reserve(size_t Declarations, size_t Uses);
+  // Forgets every text and declaration of its own and keeps its memory, to
+  // be filled again by another check after the same base.
+  void Clear();
+  // Fills this empty index, on Old's base, with Old's one text after the
+  // body of its function Function was checked again into Body (an index on
+  // the same base that CheckFunctionBody filled): Old's entries outside the
+  // body, those after it moved by Delta bytes, and Body's within it.
+  void SpliceBody(const TIndex& Old, uint32_t Function, const TIndex& Body, int64_t Delta);
+
   // Called by CheckText: a new text, whose root document is Root.
   void OpenText(const TDocumentInfo* Root);
   void CloseText();
@@ -161,6 +174,8 @@ class TIndex {
   // Open addressing from a declaration's Key to its id (own declarations).
   std::vector<std::pair<uintptr_t, uint32_t>> FKeys;
   uint32_t FKeyCount = 0;
+  size_t FUsesWanted = 0;
+  std::vector<std::vector<TIndexedUse>> FSpareUses;  // kept by Clear
 
   // While a text is checked.
   const TDocumentInfo* FRoot = nullptr;

@@ -139,10 +139,17 @@ void* TPool::Allocate(size_t Size) {
   Size = (Size + PoolAlign - 1) & ~(PoolAlign - 1);
   if (size_t(FEnd - FFree) < Size) {
     if (!FNextBlock) FNextBlock = PoolFirstBlock;
-    const size_t BlockSize = Size + BlockHeader > FNextBlock ? Size + BlockHeader : FNextBlock;
-    auto* Block = static_cast<TBlock*>(BlockMemory->allocate(BlockSize, alignof(TBlock)));
-    Block->Size = BlockSize;
-    Block->Memory = BlockMemory;
+    size_t BlockSize = Size + BlockHeader > FNextBlock ? Size + BlockHeader : FNextBlock;
+    TBlock* Block;
+    if (FSpare && FSpare->Size >= BlockSize) {
+      Block = FSpare;
+      FSpare = Block->Next;
+      BlockSize = Block->Size;
+    } else {
+      Block = static_cast<TBlock*>(BlockMemory->allocate(BlockSize, alignof(TBlock)));
+      Block->Size = BlockSize;
+      Block->Memory = BlockMemory;
+    }
     if (BlockSize > FNextBlock && FBlocks) {
       // A large request gets a block of its own; the current block stays in use.
       Block->Next = FBlocks->Next;
@@ -161,11 +168,13 @@ void* TPool::Allocate(size_t Size) {
 }
 
 void TPool::Release() {
-  while (FBlocks) {
-    TBlock* Next = FBlocks->Next;
-    FBlocks->Memory->deallocate(FBlocks, FBlocks->Size, alignof(TBlock));
-    FBlocks = Next;
-  }
+  for (TBlock* List : {FBlocks, FSpare})
+    while (List) {
+      TBlock* Next = List->Next;
+      List->Memory->deallocate(List, List->Size, alignof(TBlock));
+      List = Next;
+    }
+  FBlocks = FSpare = nullptr;
   FFree = FEnd = nullptr;
   FNextBlock = 0;
 }
@@ -174,24 +183,23 @@ TPool::TMark TPool::Mark() const {
   return {FBlocks, FBlocks ? FBlocks->Next : nullptr, FFree, FEnd, FNextBlock};
 }
 
-static void ReleaseBlock(TPool::TBlock* Block) {
-  Block->Memory->deallocate(Block, Block->Size, alignof(TPool::TBlock));
-}
-
 // Blocks taken since the mark lie before its first block, except the large
 // blocks of their own, which Allocate puts right after the first block of
 // the time: after the mark's first block when no other came since.
 void TPool::RollBack(const TMark& Mark) {
-  if (!Mark.Blocks) return Release();
+  auto Spare = [this](TBlock* Block) {
+    Block->Next = FSpare;
+    FSpare = Block;
+  };
   while (FBlocks != Mark.Blocks) {
     TBlock* Next = FBlocks->Next;
-    ReleaseBlock(FBlocks);
+    Spare(FBlocks);
     FBlocks = Next;
   }
-  while (FBlocks->Next != Mark.Second) {
+  while (FBlocks && FBlocks->Next != Mark.Second) {
     TBlock* Large = FBlocks->Next;
     FBlocks->Next = Large->Next;
-    ReleaseBlock(Large);
+    Spare(Large);
   }
   FFree = Mark.Free;
   FEnd = Mark.End;
@@ -506,9 +514,6 @@ TScopeMark TScope::Mark() const {
   TScopeMark Mark;
   Mark.Last = FLast;
   Mark.Incomplete = FIncomplete;
-  Mark.Count = FCount;
-  Mark.NameBits = FNameBits;
-  Mark.HadPool = FPool != nullptr;
   if (FPool) Mark.Pool = FPool->Mark();
   for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) {
     if (Entry->IdentifierType != itVariable) continue;
@@ -518,32 +523,37 @@ TScopeMark TScope::Mark() const {
   return Mark;
 }
 
-void TScope::RollBack(const TScopeMark& Mark) {
-  TIdentifier* Later = Mark.Last ? Mark.Last->Next : FFirst;
-  if (Mark.Last)
-    Mark.Last->Next = nullptr;
+TIdentifier* TScope::Detach(TIdentifier* Last) {
+  TIdentifier* Later = Last ? Last->Next : FFirst;
+  if (Last)
+    Last->Next = nullptr;
   else
     FFirst = nullptr;
-  FreeIdentifierList(Later);
+  FLast = Last;
+  for (TIdentifier* Entry = Later; Entry; Entry = Entry->Next) --FCount;
+  FNameBits = 0;
+  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) FNameBits |= NameBit(Entry->NameHash);
+  RebuildTable();
+  return Later;
+}
+
+void TScope::Attach(TIdentifier* Chain) {
+  while (Chain) {
+    TIdentifier* Next = Chain->Next;
+    Enter(Chain, uint32_t(std::strlen(Chain->Name)));
+    Chain = Next;
+  }
+}
+
+void TScope::RollBack(const TScopeMark& Mark) {
+  FreeIdentifierList(Detach(Mark.Last));
   while (FIncomplete != Mark.Incomplete) {
     TIdentifier* Next = FIncomplete->Next;
     FIncomplete->Free();
     FIncomplete = Next;
   }
-  FLast = Mark.Last;
-  FCount = Mark.Count;
-  FNameBits = Mark.NameBits;
-  RebuildTable();
   for (TVariable* Variable : Mark.Uninitialized) Variable->Initialized = false;
-  if (FPool) {
-    if (Mark.HadPool) {
-      FPool->RollBack(Mark.Pool);
-    } else {
-      FPool->Release();
-      delete FPool;
-      FPool = nullptr;
-    }
-  }
+  if (FPool) FPool->RollBack(Mark.Pool);
 }
 
 void TScope::Free() {

@@ -101,11 +101,14 @@ struct TPool {
   char* FFree = nullptr;
   char* FEnd = nullptr;
   size_t FNextBlock = 0;  // the size of the next block; 0 before the first
+  TBlock* FSpare = nullptr;  // blocks given back by RollBack, used again first
 
   void* Allocate(size_t Size);
   void Release();
   TMark Mark() const;
-  // Releases everything allocated since Mark was taken.
+  // Releases everything allocated since Mark was taken. The blocks stay
+  // with the pool for what is allocated next: the memory of a text checked
+  // again and again is not returned and taken anew each time.
   void RollBack(const TMark& Mark);
 };
 
@@ -114,10 +117,7 @@ struct TPool {
 struct TScopeMark {
   TIdentifier* Last = nullptr;
   TIdentifier* Incomplete = nullptr;
-  uint32_t Count = 0;
-  uint64_t NameBits = 0;
-  bool HadPool = false;
-  TPool::TMark Pool;
+  TPool::TMark Pool;  // empty when the scope had no pool yet
   // A later text may assign these globals, which sets their Initialized flag.
   std::vector<TVariable*> Uninitialized;
 };
@@ -175,6 +175,11 @@ struct TScope {
   // in the names declared before, so that the scope is as it was at Mark.
   TScopeMark Mark() const;
   void RollBack(const TScopeMark& Mark);
+  // Takes the names declared after Last (all of them for nullptr) out of the
+  // scope, unfreed and still chained, and returns the first; Attach puts
+  // such a chain back at the end. Parked names stay where they are.
+  TIdentifier* Detach(TIdentifier* Last);
+  void Attach(TIdentifier* Chain);
 
  private:
   void Enter(TIdentifier* Identifier, uint32_t Length);

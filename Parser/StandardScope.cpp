@@ -10,20 +10,28 @@ void TStandardScope::Init() {
 }
 
 TDocumentInfo* TStandardScope::AddStandard(const char* Text) {
+  Forget();
   TDocumentInfo* Root = CheckText(&Scope, Text);
   Mark = Scope.Mark();
   return Root;
 }
 
+TDocumentInfo* TStandardScope::Keep(const char* Text) {
+  Forget();
+  return CheckText(&Scope, Text);
+}
+
+void TStandardScope::Forget() { Scope.RollBack(Mark); }
+
 void TStandardScope::CheckAfter(const char* Text,
                                 const std::function<void(TDocumentInfo* Root)>& Use) {
-  TDocumentInfo* Root = CheckText(&Scope, Text);
+  TDocumentInfo* Root = Keep(Text);
   struct TForget {
     TStandardScope& Standard;
     TDocumentInfo* Root;
     ~TForget() {
       Root->Free();
-      Standard.Scope.RollBack(Standard.Mark);
+      Standard.Forget();
     }
   } Forget{*this, Root};
   Use(Root);

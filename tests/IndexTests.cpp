@@ -270,7 +270,9 @@ TEST(IndexCorpus, ResolvesAsTheCheckerReports) {
       }
       const uint32_t Id = Own.Resolve(Use);
       if (Id != NoDeclaration) EXPECT_EQ(Own.Declaration(Id).Name, Name);
-      else EXPECT_EQ(Use.Found, itType) << Name;  // a built-in type
+      else EXPECT_TRUE(Name == "integer" || Name == "real" || Name == "boolean" || Name == "string" ||
+                       Name == "handle" || Name == "code")
+          << Name;
     }
     for (const auto& [Offset, Kind] : Reported) {
       if (Kind != eiUndeclaredIdentifier) continue;
