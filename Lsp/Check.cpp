@@ -1,12 +1,18 @@
 #include "Check.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
+#include "Blocks.h"
 #include "Scanner.h"
 
 namespace torvane::lsp {
 
 namespace {
+
+// The texts are compared this many bytes at a time.
+constexpr size_t Chunk = 64;
 
 // The diagnostics of a child and of its own children, all placed on the
 // directive [Offset, Offset + Length) of the root text.
@@ -44,6 +50,7 @@ TChecker::~TChecker() { FScope.Free(); }
 
 void TChecker::Prepare(const std::vector<TStandardSource>& Sources) {
   if (FStandard && FStandard->Sources == Sources) return;
+  FKept = nullptr;
   FScope.Free();
   FScope.Init();
   auto Standard = std::make_shared<TStandardAnalysis>();
@@ -59,8 +66,7 @@ void TChecker::Prepare(const std::vector<TStandardSource>& Sources) {
   FStandard = std::move(Standard);
 }
 
-std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
-  Prepare(Job.Standard);
+std::shared_ptr<TAnalysis> TChecker::Start(TCheckJob& Job) {
   auto Analysis = std::make_shared<TAnalysis>();
   Analysis->Uri = std::move(Job.Uri);
   Analysis->Version = Job.Version;
@@ -68,19 +74,111 @@ std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
   Analysis->Edits = Job.Edits;
   Analysis->Text = std::move(Job.Text);
   Analysis->Standard = FStandard;
-  Analysis->Index = std::make_unique<TIndex>(&FStandard->Index);
+  Analysis->OwnText = FStandard->Index.EndText();
+  return Analysis;
+}
+
+std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
+  Prepare(Job.Standard);
+  std::shared_ptr<TAnalysis> Analysis = Start(Job);
+  if (!CheckBody(*Analysis)) CheckWhole(*Analysis);
+  FKept = Analysis;
+  return Analysis;
+}
+
+void TChecker::CheckWhole(TAnalysis& Analysis) {
+  auto Index = std::make_shared<TIndex>(&FStandard->Index);
   // A text is checked again and again as it is edited: the last check's
   // sizes are a good guess.
-  Analysis->Index->Reserve(FDeclarations + FDeclarations / 8, FUses + FUses / 8);
-  Analysis->OwnText = FStandard->Index.EndText();
-  const char* Text = Analysis->Text.Bytes().c_str();
-  CurrentIndex = Analysis->Index.get();
-  FScope.CheckAfter(Text, [&](TDocumentInfo* Root) { Analysis->Problems = CollectProblems(Root, Text); });
+  Index->Reserve(FDeclarations + FDeclarations / 8, FUses + FUses / 8);
+  const char* Text = Analysis.Text.Bytes().c_str();
+  CurrentIndex = Index.get();
+  TDocumentInfo* Root = FScope.Keep(Text);
   CurrentIndex = nullptr;
-  const TIndex& Index = *Analysis->Index;
-  FDeclarations = Index.EndDeclaration() - Index.FirstDeclaration();
-  FUses = Index.Text(Analysis->OwnText).Uses.size();
-  return Analysis;
+  Analysis.Problems = CollectProblems(Root, Text);
+  FDirectives.clear();
+  for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
+    FDirectives.push_back(uint32_t(Distance(Text, Child->Start)));
+  Root->Free();
+  FDeclarations = Index->EndDeclaration() - Index->FirstDeclaration();
+  FUses = Index->Text(Analysis.OwnText).Uses.size();
+  Analysis.Index = std::move(Index);
+}
+
+bool TChecker::CheckBody(TAnalysis& Analysis) {
+  if (!FKept || FKept->Uri != Analysis.Uri || FKept->Opening != Analysis.Opening ||
+      FKept->Standard != FStandard)
+    return false;
+  const std::string& Old = FKept->Text.Bytes();
+  const std::string& New = Analysis.Text.Bytes();
+  // The changes lie between the bytes both texts begin and end with.
+  const size_t Shorter = std::min(Old.size(), New.size());
+  size_t Same = 0;
+  while (Same + Chunk <= Shorter && std::memcmp(&Old[Same], &New[Same], Chunk) == 0) Same += Chunk;
+  while (Same < Shorter && Old[Same] == New[Same]) ++Same;
+  size_t Tail = 0;
+  while (Tail + Chunk <= Shorter - Same &&
+         std::memcmp(&Old[Old.size() - Tail - Chunk], &New[New.size() - Tail - Chunk], Chunk) == 0)
+    Tail += Chunk;
+  while (Tail < Shorter - Same && Old[Old.size() - 1 - Tail] == New[New.size() - 1 - Tail]) ++Tail;
+  const int64_t Delta = int64_t(New.size()) - int64_t(Old.size());
+  const TIndex& Kept = *FKept->Index;
+  if (Same == Old.size() && Same == New.size()) {
+    Analysis.Problems = FKept->Problems;
+    Analysis.Index = FKept->Index;
+    Analysis.BodyOnly = true;
+    return true;
+  }
+  const uint32_t Function = Kept.FunctionAt(Analysis.OwnText, uint32_t(Same));
+  if (Function == NoDeclaration) return false;
+  const TIndexedDeclaration& F = Kept.Declaration(Function);
+  const uint32_t Start = F.Body.Start, Stop = F.Body.Stop;
+  if (F.Rejected || Same <= Start || Old.size() - Tail > Stop || (Old[Start] != '\n' && Old[Start] != '\r'))
+    return false;
+  for (uint32_t Directive : FDirectives)
+    if (Directive > Start && Directive <= Stop) return false;
+  if (New.substr(Start, size_t(Stop + Delta - Start)).find("//!") != std::string::npos) return false;
+
+  TIndex Body(&FStandard->Index);
+  const uint32_t Line = uint32_t(Analysis.Text.PositionOf(Start, TPositionEncoding::Utf8).Line);
+  CurrentIndex = &Body;
+  TDocumentInfo* Root = CheckFunctionBody(&FScope.Scope, reinterpret_cast<TFunction*>(F.Key),
+                                          New.c_str(), Start, uint32_t(Stop + Delta), Line);
+  CurrentIndex = nullptr;
+  if (!Root) {
+    FKept = nullptr;  // the function's locals no longer match its text
+    return false;
+  }
+  std::vector<TFoundProblem> Found = CollectProblems(Root, New.c_str());
+  Root->Free();
+
+  // The body's diagnostics take the place of those in (Start, Stop]; the
+  // markers of child documents, and the children's diagnostics after them,
+  // stay at the end.
+  const std::vector<TFoundProblem>& Before = FKept->Problems;
+  auto Children = std::find_if(Before.begin(), Before.end(),
+                               [](const TFoundProblem& P) { return P.Kind == "eiChildErrors"; });
+  auto Moved = [&](TFoundProblem P) {
+    if (P.Offset > Stop) P.Offset = size_t(int64_t(P.Offset) + Delta);
+    return P;
+  };
+  std::vector<TFoundProblem> Problems;
+  Problems.reserve(Before.size() + Found.size());
+  for (auto P = Before.begin(); P != Children; ++P)
+    if (P->Offset <= Start) Problems.push_back(*P);
+  Problems.insert(Problems.end(), Found.begin(), Found.end());
+  for (auto P = Before.begin(); P != Children; ++P)
+    if (P->Offset > Stop) Problems.push_back(Moved(*P));
+  for (auto P = Children; P != Before.end(); ++P) Problems.push_back(Moved(*P));
+  Analysis.Problems = std::move(Problems);
+
+  auto Index = std::make_shared<TIndex>(&FStandard->Index);
+  Index->SpliceBody(Kept, Function, Body, Delta);
+  Analysis.Index = std::move(Index);
+  for (uint32_t& Directive : FDirectives)
+    if (Directive > Stop) Directive = uint32_t(int64_t(Directive) + Delta);
+  Analysis.BodyOnly = true;
+  return true;
 }
 
 }  // namespace torvane::lsp

@@ -1,6 +1,8 @@
 // The check of an open document on the checking thread: after the standard
 // files, which are checked once and kept while they stay the same, with the
-// index of names of both.
+// index of names of both. The last document checked keeps its declarations
+// too, so that a change inside one function's body is checked by that body
+// alone.
 #pragma once
 
 #include <cstddef>
@@ -64,8 +66,9 @@ struct TAnalysis {
   TDocumentText Text;
   std::vector<TFoundProblem> Problems;
   std::shared_ptr<const TStandardAnalysis> Standard;  // the base of Index
-  std::unique_ptr<TIndex> Index;
+  std::shared_ptr<const TIndex> Index;
   uint32_t OwnText = 0;
+  bool BodyOnly = false;  // checked by one function's body, the rest taken from the check before
 };
 
 // The checks of one thread: the library's state is process-wide, so a
@@ -82,10 +85,18 @@ class TChecker {
  private:
   // Checks the standard files again unless they are those of the last time.
   void Prepare(const std::vector<TStandardSource>& Sources);
+  std::shared_ptr<TAnalysis> Start(TCheckJob& Job);
+  void CheckWhole(TAnalysis& Analysis);
+  // Checks only the body of the function that holds the changes since the
+  // kept text, when they lie inside one; false otherwise.
+  bool CheckBody(TAnalysis& Analysis);
 
   TStandardScope FScope;
   std::shared_ptr<TStandardAnalysis> FStandard;
-  size_t FDeclarations = 0, FUses = 0;  // of the last check
+  // The text whose declarations FScope keeps, and where its directives are.
+  std::shared_ptr<const TAnalysis> FKept;
+  std::vector<uint32_t> FDirectives;
+  size_t FDeclarations = 0, FUses = 0;  // of the last whole check
 };
 
 // The diagnostics of a checked root whose text is Text, in the order

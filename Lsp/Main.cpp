@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Message.h"
 #include "Server.h"
 
 using namespace torvane::lsp;
@@ -212,8 +213,8 @@ int main(int Argc, char** Argv) {
     }
     json Message;
     try {
-      Message = json::parse(Body);
-    } catch (const json::exception& Error) {
+      Message = ParseMessage(Body);
+    } catch (const std::exception& Error) {
       Worker.Queue.Push({TItem::ParseError, nullptr, Error.what(), nullptr});
       continue;
     }

@@ -31,18 +31,22 @@ const char* Program = TORVANE_LSP;
 
 json Position(int64_t Line, int64_t Character) { return {{"line", Line}, {"character", Character}}; }
 
-// Where the requests point: a call of a native with many uses.
+// Where the edits and requests point: a call of a native with many uses,
+// in a function body; a global.
 struct TPlaces {
   json Name;        // on "CreateUnit" of a call
   json Completion;  // after "call Cre"
+  int64_t Body;     // a line inside a function
+  int64_t Global;   // a line inside the globals block
 };
 
 TPlaces FindPlaces(const std::string& Text) {
   const std::string Call = "call CreateUnit(";
-  size_t At = Text.find(Call);
+  size_t At = Text.rfind(Call);
   int64_t Line = std::count(Text.begin(), Text.begin() + int64_t(At), '\n');
   int64_t Column = int64_t(At - Text.rfind('\n', At) - 1);
-  return {Position(Line, Column + 7), Position(Line, Column + 8)};
+  int64_t Global = std::count(Text.begin(), Text.begin() + int64_t(Text.find("globals\n")), '\n') + 1;
+  return {Position(Line, Column + 7), Position(Line, Column + 8), Line, Global};
 }
 
 json Initialization() {
@@ -108,13 +112,17 @@ double Seconds(Clock::time_point From, Clock::time_point To) {
   return std::chrono::duration<double>(To - From).count();
 }
 
-// Types a space at the start of line 2, or takes it away again.
-void SendEdit(TSession& S, bool Incremental) {
+enum TEdit { edBody, edGlobal, edWholeText };
+
+// Types a space at the start of a line in a function body or in the globals
+// block, or takes it away again; or sends the whole text.
+void SendEdit(TSession& S, TEdit Kind) {
   int64_t Version = ++S.Version;
   json Change;
-  if (Incremental) {
+  if (Kind != edWholeText) {
     bool Insert = Version % 2 == 0;
-    Change = {{"range", {{"start", Position(1, 0)}, {"end", Position(1, Insert ? 0 : 1)}}},
+    int64_t Line = Kind == edBody ? S.Places.Body : S.Places.Global;
+    Change = {{"range", {{"start", Position(Line, 0)}, {"end", Position(Line, Insert ? 0 : 1)}}},
               {"text", Insert ? " " : ""}};
   } else {
     Change = {{"text", S.Text}};
@@ -123,13 +131,13 @@ void SendEdit(TSession& S, bool Incremental) {
                                              {"contentChanges", json::array({Change})}});
 }
 
-void Edit(benchmark::State& State, bool Incremental) {
+void Edit(benchmark::State& State, TEdit Kind) {
   TSession* S = Session();
   if (!S) return State.SkipWithError("no corpus map");
   for (auto _ : State) {
     double CpuBefore = ServerCpuSeconds(S->Server.Pid());
     auto Start = Clock::now();
-    SendEdit(*S, Incremental);
+    SendEdit(*S, Kind);
     json Diagnostics = S->Server.Diagnostics(S->Uri, S->Version);
     State.SetIterationTime(Seconds(Start, S->Server.Arrived()));
     State.counters["diagnostics"] = double(Diagnostics.size());
@@ -186,7 +194,7 @@ void Request(benchmark::State& State, TRequest Kind) {
   }
   size_t Answer = 0;
   for (auto _ : State) {
-    SendEdit(*S, true);
+    SendEdit(*S, edBody);
     auto Start = Clock::now();
     json Response = S->Server.Request(Method, Params);
     State.SetIterationTime(Seconds(Start, S->Server.Arrived()));
@@ -210,10 +218,13 @@ double Percentile99(const std::vector<double>& Values) {
 
 BENCHMARK(Open)->Iterations(1)->Repetitions(10)->UseManualTime()->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Edit, incremental, true)
+BENCHMARK_CAPTURE(Edit, in_a_function, edBody)
     ->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Edit, whole_text, false)
+BENCHMARK_CAPTURE(Edit, in_the_globals, edGlobal)
+    ->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Edit, whole_text, edWholeText)
     ->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 #define TORVANE_REQUEST(Name, Kind)                                                          \
