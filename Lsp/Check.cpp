@@ -14,6 +14,11 @@ namespace {
 // The texts are compared this many bytes at a time.
 constexpr size_t Chunk = 64;
 
+// Real map scripts and the standard files hold about one looked-up name in
+// 12 bytes and one declaration in 100 to 130: a first guess for the index.
+constexpr size_t BytesPerUse = 10;
+constexpr size_t BytesPerDeclaration = 100;
+
 // The diagnostics of a child and of its own children, all placed on the
 // directive [Offset, Offset + Length) of the root text.
 void CollectChild(const TDocumentInfo* Child, size_t Offset, size_t Length,
@@ -55,8 +60,12 @@ void TChecker::Prepare(const std::vector<TStandardSource>& Sources) {
   FScope.Init();
   auto Standard = std::make_shared<TStandardAnalysis>();
   Standard->Sources = Sources;
+  size_t Size = 0;
+  for (const TStandardSource& Source : Sources) Size += Source.Bytes->size();
+  Standard->Index.Reserve(Size / BytesPerDeclaration, 0);
   CurrentIndex = &Standard->Index;
   for (const TStandardSource& Source : Sources) {
+    Standard->Index.Reserve(0, Source.Bytes->size() / BytesPerUse);
     TDocumentInfo* Root = FScope.AddStandard(Source.Bytes->c_str());
     Standard->Problems.push_back(CollectProblems(Root, Source.Bytes->c_str()));
     Root->Free();
@@ -89,8 +98,12 @@ std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
 void TChecker::CheckWhole(TAnalysis& Analysis) {
   auto Index = std::make_shared<TIndex>(&FStandard->Index);
   // A text is checked again and again as it is edited: the last check's
-  // sizes are a good guess.
-  Index->Reserve(FDeclarations + FDeclarations / 8, FUses + FUses / 8);
+  // sizes are a good guess, and the size of the text a first one.
+  const size_t Size = Analysis.Text.Bytes().size();
+  if (FKept)
+    Index->Reserve(FDeclarations + FDeclarations / 8, FUses + FUses / 8);
+  else
+    Index->Reserve(Size / BytesPerDeclaration, Size / BytesPerUse);
   const char* Text = Analysis.Text.Bytes().c_str();
   CurrentIndex = Index.get();
   TDocumentInfo* Root = FScope.Keep(Text);

@@ -8,8 +8,8 @@ json Response(const json& Id, json Result) {
   return {{"jsonrpc", "2.0"}, {"id", Id}, {"result", std::move(Result)}};
 }
 
-std::string ResponseText(const json& Id, const std::string& Result) {
-  return "{\"jsonrpc\":\"2.0\",\"id\":" + Serialize(Id) + ",\"result\":" + Result + "}";
+std::pair<std::string, std::string> ResponseAround(const json& Id) {
+  return {"{\"jsonrpc\":\"2.0\",\"id\":" + Serialize(Id) + ",\"result\":", "}"};
 }
 
 json ErrorResponse(const json& Id, TErrorCode Code, const std::string& Message) {

@@ -28,8 +28,9 @@ struct TRequestError : std::runtime_error {
 };
 
 json Response(const json& Id, json Result);
-// A response whose result is already JSON text.
-std::string ResponseText(const json& Id, const std::string& Result);
+// The text before and after a result that is already JSON text, making up
+// the response to request Id.
+std::pair<std::string, std::string> ResponseAround(const json& Id);
 json ErrorResponse(const json& Id, TErrorCode Code, const std::string& Message);
 json Notification(const std::string& Method, json Params);
 

@@ -190,7 +190,9 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     // Answered when the document's first check is done.
     Document->Waiting.push_back({{"id", Id}, {"method", Method}, {"params", Params}});
   } else if (TextHandler) {
-    FOut.Write(ResponseText(Id, TextHandler(TView(*Document, FEncoding))));
+    const std::string Result = TextHandler(TView(*Document, FEncoding));
+    const auto [Before, After] = ResponseAround(Id);
+    FOut.Write({Before, Result, After});
   } else {
     Send(Response(Id, Handler(TView(*Document, FEncoding))));
   }

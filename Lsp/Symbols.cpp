@@ -23,6 +23,35 @@ int SymbolKind(TDeclarationKind Kind) {
 
 bool IsGlobal(const TIndexedDeclaration& D) { return D.Kind != dkParameter && D.Kind != dkLocal; }
 
+// What an outline shows beside a name, as a JSON string: "takes ...
+// returns ..." of a function, "extends ..." of a type, the type of a
+// variable and a constant's value.
+void AppendDetail(std::string& Out, const TIndex& Index, uint32_t Id) {
+  const TIndexedDeclaration& D = Index.Declaration(Id);
+  std::string Detail;
+  switch (D.Kind) {
+    case dkNative:
+    case dkFunction:
+      Detail = "takes ";
+      if (!D.Parameters) Detail += "nothing";
+      for (uint32_t I = 1; I <= D.Parameters; ++I) {
+        const TIndexedDeclaration& P = Index.Declaration(Id + I);
+        Detail.append(I > 1 ? ", " : "").append(P.Type).append(" ").append(P.Name);
+      }
+      Detail.append(" returns ").append(D.Type);
+      break;
+    case dkType:
+      Detail.append("extends ").append(D.Type);
+      break;
+    case dkConstant:
+      Detail.append(D.Type).append(" = ").append(D.Value);
+      break;
+    default:
+      return AppendString(Out, D.Array ? D.Type + " array" : D.Type);
+  }
+  AppendString(Out, Detail);
+}
+
 // One DocumentSymbol; false when the declaration was changed since the check.
 bool AppendSymbol(std::string& Out, const TView& View, uint32_t Id) {
   const TIndexedDeclaration& D = View.Index().Declaration(Id);
@@ -32,7 +61,7 @@ bool AppendSymbol(std::string& Out, const TView& View, uint32_t Id) {
   Out += "{\"name\":";
   AppendString(Out, D.Name);
   Out += ",\"detail\":";
-  AppendString(Out, DeclarationText(View.Index(), Id));
+  AppendDetail(Out, View.Index(), Id);
   Out += ",\"kind\":";
   AppendNumber(Out, uint64_t(SymbolKind(D.Kind)));
   Out += ",\"range\":";
@@ -67,7 +96,10 @@ constexpr size_t MostSymbols = 1000;
 std::string DocumentSymbols(const TView& View) {
   const TIndex& Index = View.Index();
   const TIndexedText& Own = Index.Text(View.OwnText());
-  std::string Out = "[";
+  std::string Out;
+  // About this many bytes a symbol, with its ranges.
+  Out.reserve(size_t(Own.EndDeclaration - Own.FirstDeclaration) * 200);
+  Out += '[';
   bool First = true;
   for (uint32_t Id = Own.FirstDeclaration; Id < Own.EndDeclaration; ++Id) {
     const TIndexedDeclaration& D = Index.Declaration(Id);
