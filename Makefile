@@ -48,6 +48,8 @@ bench: release
 	    python3 bench/make-inputs.py --corpus $(CORPUS) $(BENCH_INPUTS) && touch $(BENCH_INPUTS)/.done; \
 	  fi; \
 	  $(BUILD)/bench/torvane-bench --inputs=$(BENCH_INPUTS) $(BENCH_ARGS); \
+	  if [ -x $(BUILD)/bench/torvane-workbench-keys ]; then \
+	    $(BUILD)/bench/torvane-workbench-keys --inputs=$(BENCH_INPUTS) --corpus=$(CORPUS); fi; \
 	else $(BUILD)/bench/torvane-bench $(BENCH_ARGS); fi
 	@if [ -x $(BUILD)/bench/torvane-lsp-latency ]; then $(BUILD)/bench/torvane-lsp-latency; fi
 

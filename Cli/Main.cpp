@@ -138,8 +138,9 @@ TDocumentInfo* CheckScript(TDocument* Document, const TSource& Source, bool& Tro
   const char* Text = Source.Text.data();
   TDocumentInfo* Root = CheckText(Document, Text);
   const char* Terminator = Text + Source.Text.size() - 1;
-  if (CurrentToken.Token == ttEnd && CurrentToken.Start != Terminator) {
-    TTextPosition At = PositionOf(Text, CurrentToken.Start);
+  const char* End = CheckedEnd();
+  if (End && End != Terminator) {
+    TTextPosition At = PositionOf(Text, End);
     std::fprintf(stderr,
                  "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
                  "not checked\n",

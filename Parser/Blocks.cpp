@@ -210,6 +210,8 @@ TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const ch
   return nullptr;
 }
 
+const char* CheckedEnd() { return CurrentToken.Token == ttEnd ? CurrentToken.Start : nullptr; }
+
 void ParseDocument(TDocument* Document) {
   GlobalScope = Document;
   Document->Parent = nullptr;

@@ -30,6 +30,10 @@ TDocumentInfo* CheckText(TDocument* Scope, const char* Text);
 // text must be checked whole.
 TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const char* Text,
                                  uint32_t Start, uint32_t Stop, uint32_t Line);
+// CheckedEnd is, right after CheckText or ParseDocument, the NUL at which the
+// check stopped: the text's terminating NUL, or a NUL inside the text, after
+// which nothing was checked.
+const char* CheckedEnd();
 // ParseGlobals parses a "globals" block up to and including "endglobals".
 void ParseGlobals();
 // ParseType parses "type" name "extends" type-name line-end.

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -20,11 +21,15 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QInputDialog>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -40,7 +45,13 @@
 #include <string>
 
 #include "Blocks.h"
+#include "CheckRun.h"
+#include "CheckThread.h"
+#include "Editor.h"
+#include "Encoding.h"
 #include "Files.h"
+#include "FindBar.h"
+#include "JassLexer.h"
 #include "OneLine.h"
 #include "Scanner.h"
 #include "Scopes.h"
@@ -89,6 +100,25 @@ std::function<bool(QWidget*, QStringList&)> EditStandardFiles = [](QWidget* Pare
   return true;
 };
 
+std::function<int(QWidget*, int, int)> AskLineNumber = [](QWidget* Parent, int Current, int Last) {
+  bool Chosen = false;
+  const int Line = QInputDialog::getInt(Parent, QStringLiteral("Go to line"),
+                                        QStringLiteral("Line (1 to %1):").arg(Last), Current, 1, Last, 1, &Chosen);
+  return Chosen ? Line : 0;
+};
+
+std::function<bool(QWidget*, const QString&)> AskConvertToUtf8 = [](QWidget* Parent, const QString& Text) {
+  QMessageBox Box(QMessageBox::Question, QStringLiteral("Torvane"),
+                  QStringLiteral("The text is held as Latin-1, which cannot hold \"") + Text +
+                      QStringLiteral("\". Convert the text to UTF-8?"),
+                  QMessageBox::NoButton, Parent);
+  QPushButton* Convert = Box.addButton(QStringLiteral("Convert to UTF-8"), QMessageBox::AcceptRole);
+  Box.addButton(QMessageBox::Cancel);
+  Box.setDefaultButton(Convert);
+  Box.exec();
+  return Box.clickedButton() == Convert;
+};
+
 namespace {
 
 // Child-document windows borrow the main window's tree: no check may run
@@ -105,11 +135,8 @@ std::string LocalPath(const QString& Name) { return QFile::encodeName(Name).toSt
 
 QString Shown(const QString& Name) { return QDir::toNativeSeparators(Name); }
 
-// The text that the tree of the last check points into.
-std::vector<char> TextCopy;
-
-constexpr int ClientWidth = 583;
-constexpr int ClientHeight = 418;
+constexpr int WindowWidth = 900;
+constexpr int WindowHeight = 640;
 constexpr int ErrorIndicator = 9;
 constexpr long Red = 0x0000FF;  // Scintilla colours are 0xBBGGRR
 
@@ -180,16 +207,12 @@ TErrorInfo* ErrorOf(const QListWidgetItem* Item) {
   return reinterpret_cast<TErrorInfo*>(Item->data(Qt::UserRole).value<quintptr>());
 }
 
+// The editor offset an item without an error points at (the NUL that ended
+// the check), or -1.
+constexpr int OffsetRole = Qt::UserRole + 1;
+
 }  // namespace
 
-template <typename F>
-void TJassForm::Guarded(F Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& E) {
-    ShowErrorMessage(QString::fromLocal8Bit(E.what()));
-  }
-}
 
 TJassForm::TJassForm(QWidget* Parent)
     : QDialog(Parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -199,9 +222,10 @@ TJassForm::TJassForm(QWidget* Parent)
                                QFontDatabase::GeneralFont));
   WindowFont.setPixelSize(11);
   setFont(WindowFont);
-  resize(ClientWidth, ClientHeight);
+  resize(WindowWidth, WindowHeight);
 
-  Scintilla = new QsciScintilla(this);
+  auto* Editor = new TEditor(this);
+  Scintilla = Editor;
   Button1 = new QPushButton(QStringLiteral("&Close"), this);
   Errors = new QListWidget(this);
   Button2 = new QPushButton(QStringLiteral("Parse"), this);
@@ -243,16 +267,51 @@ TJassForm::TJassForm(QWidget* Parent)
   Errors->setItemDelegate(new TItemHeight(Errors));
   Errors->setUniformItemSizes(true);
   Button1->setDefault(true);
-  Label1->adjustSize();
-  Label2->adjustSize();
 
-  Place(Scintilla, 8, 8, 567, 264, true, true, true, true);
-  Place(Errors, 8, 278, 402, 132, true, true, false, true);
-  Place(Label1, 416, 278, Label1->width(), Label1->height(), false, true, false, true);
-  Place(Label2, 416, 297, Label2->width(), Label2->height(), false, true, false, true);
-  Place(Button2, 416, 323, 159, 25, false, true, false, true);
-  Place(Button3, 416, 354, 159, 25, false, true, false, true);
-  Place(Button1, 416, 385, 159, 25, false, true, false, true);
+  // The editor above, the list with the timings and the buttons below it,
+  // the two parts sized by the splitter between them.
+  FindBar = new TFindBar(Editor, this);
+  auto* Top = new QWidget(this);
+  auto* TopLayout = new QVBoxLayout(Top);
+  TopLayout->setContentsMargins(0, 0, 0, 0);
+  TopLayout->setSpacing(2);
+  TopLayout->addWidget(Scintilla, 1);
+  TopLayout->addWidget(FindBar);
+  auto* Bottom = new QWidget(this);
+  auto* BottomLayout = new QHBoxLayout(Bottom);
+  BottomLayout->setContentsMargins(0, 0, 0, 0);
+  BottomLayout->addWidget(Errors, 1);
+  auto* Side = new QVBoxLayout;
+  Side->addWidget(Label1);
+  Side->addWidget(Label2);
+  Side->addStretch(1);
+  for (QPushButton* Button : {Button2, Button3, Button1}) {
+    Button->setFixedSize(159, 25);
+    Side->addWidget(Button);
+  }
+  BottomLayout->addLayout(Side);
+  Splitter = new QSplitter(Qt::Vertical, this);
+  Splitter->addWidget(Top);
+  Splitter->addWidget(Bottom);
+  Splitter->setStretchFactor(0, 1);
+  Splitter->setChildrenCollapsible(false);
+  Splitter->setSizes({WindowHeight - 200, 132});
+  StatusBar = new QStatusBar(this);
+  PositionLabel = new QLabel(StatusBar);
+  ErrorCountLabel = new QLabel(StatusBar);
+  EncodingLabel = new QLabel(StatusBar);
+  LineEndLabel = new QLabel(StatusBar);
+  for (QLabel* Label : {ErrorCountLabel, PositionLabel, EncodingLabel, LineEndLabel})
+    StatusBar->addPermanentWidget(Label);
+  MenuBar = new QMenuBar(this);
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(8, 4, 8, 0);
+  Layout->setSpacing(4);
+  Layout->setMenuBar(MenuBar);
+  Layout->addWidget(Splitter, 1);
+  Layout->addWidget(StatusBar);
+  SetupMenus();
+
   setTabOrder(Scintilla, Button1);
   setTabOrder(Button1, Errors);
   setTabOrder(Errors, Button2);
@@ -278,13 +337,13 @@ TJassForm::TJassForm(QWidget* Parent)
   connect(StandardFilesAction, &QAction::triggered, this, [this] { Guarded([this] { StandardFilesExecute(); }); });
   connect(CheckAsYouTypeAction, &QAction::toggled, this, [this](bool On) { SetCheckAsYouType(On); });
   connect(ParseAction, &QAction::triggered, this, [this] { Button2Click(); });
-  connect(Scintilla, &QsciScintilla::textChanged, this, [this] {
+  connect(Scintilla, &QsciScintillaBase::SCEN_CHANGE, this, [this] {
+    ++FGeneration;
     if (FShowHandler && CheckAsYouTypeAction->isChecked()) TypingTimer->start();
   });
-  connect(TypingTimer, &QTimer::timeout, this, [this] {
-    if (OpenChildWindows > 0 || FParsing) TypingTimer->start();  // later
-    else Button2Click();
-  });
+  connect(TypingTimer, &QTimer::timeout, this, [this] { CheckInBackground(); });
+  connect(Scintilla, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdatePosition(); });
+  Editor->CannotHold = [this](const QString& Text) { return ConvertForCharacters(Text); };
   connect(Scintilla, &QsciScintilla::modificationChanged, this, [this](bool) { UpdateCaption(); });
   connect(Scintilla->verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this](int) { ScintillaVScroll(); });
@@ -296,6 +355,8 @@ TJassForm::TJassForm(QWidget* Parent)
 
   // FormCreate
   ToolTip = new TToolTip(Scintilla->viewport());
+  UpdatePosition();
+  UpdateTextForm();
 }
 
 TJassForm::~TJassForm() {
@@ -305,8 +366,16 @@ TJassForm::~TJassForm() {
   // FormDestroy: a child-document window only borrows its document.
   delete ToolTip;
   ToolTip = nullptr;
-  if (FShowHandler && (DocScope || DocInfo)) ReleaseRun();
+  Errors->clear();
+  // The check thread finishes its jobs first; a result it delivered that
+  // was never taken is freed with the rest.
+  FChecker.reset();
+  delete FPending;
+  FPending = nullptr;
+  if (FShowHandler) ReleaseRun();
 }
+
+TEditor* TJassForm::Editor() const { return static_cast<TEditor*>(Scintilla); }
 
 long TJassForm::Sci(unsigned Message, unsigned long WParam, long LParam) const {
   return Scintilla->SendScintilla(Message, WParam, LParam);
@@ -319,11 +388,13 @@ void TJassForm::SetupEditor() {
   const double Points = 12.0 * 72.0 / std::max(1, Scintilla->logicalDpiY());
 
   Sci(Sc::SCI_SETCODEPAGE, 0);
-  Sci(Sc::SCI_SETLEXER, Sc::SCLEX_NULL);
-  Scintilla->SendScintilla(Sc::SCI_STYLESETFONT, Sc::STYLE_DEFAULT, Family.toLatin1().constData());
-  Sci(Sc::SCI_STYLESETSIZEFRACTIONAL, Sc::STYLE_DEFAULT, long(Points * 100 + 0.5));
-  Sci(Sc::SCI_STYLESETCHARACTERSET, Sc::STYLE_DEFAULT, Sc::SC_CHARSET_ANSI);
-  Sci(Sc::SCI_STYLECLEARALL);
+  QFont EditorFont(Family);
+  EditorFont.setPointSizeF(Points);
+  Lexer = new TJassLexer(this);
+  Lexer->SetEditorFont(EditorFont);
+  Scintilla->setLexer(Lexer);
+  Scintilla->setCallTipsStyle(QsciScintilla::CallTipsNone);
+  Scintilla->setAutoCompletionSource(QsciScintilla::AcsNone);
   Sci(Sc::SCI_SETEOLMODE, Sc::SC_EOL_CRLF);
 
   Sci(Sc::SCI_SETMARGINTYPEN, 0, Sc::SC_MARGIN_NUMBER);
@@ -375,35 +446,6 @@ void TJassForm::SetupEditor() {
   Sci(Sc::SCI_SETSAVEPOINT);
 }
 
-void TJassForm::Place(QWidget* Control, int Left, int Top, int Width, int Height, bool AnchorLeft,
-                      bool AnchorRight, bool AnchorTop, bool AnchorBottom) {
-  FAnchors.push_back({Control, Left, Top, Width, Height, AnchorLeft, AnchorRight, AnchorTop, AnchorBottom});
-  Control->setGeometry(Left, Top, Width, Height);
-}
-
-// Keeps each control's distance to the edges it is anchored to; a control
-// anchored to both opposite edges stretches. Labels keep their own size.
-void TJassForm::Relayout() {
-  const int DX = width() - ClientWidth;
-  const int DY = height() - ClientHeight;
-  for (const TAnchor& A : FAnchors) {
-    const bool Label = qobject_cast<QLabel*>(A.Control) != nullptr;
-    int Left = A.Left, Top = A.Top;
-    int Width = Label ? A.Control->width() : A.Width;
-    int Height = Label ? A.Control->height() : A.Height;
-    if (A.AnchorLeft && A.AnchorRight) Width = std::max(0, Width + DX);
-    else if (A.AnchorRight) Left += DX;
-    if (A.AnchorTop && A.AnchorBottom) Height = std::max(0, Height + DY);
-    else if (A.AnchorBottom) Top += DY;
-    A.Control->setGeometry(Left, Top, Width, Height);
-  }
-}
-
-void TJassForm::resizeEvent(QResizeEvent* E) {
-  QDialog::resizeEvent(E);
-  Relayout();
-}
-
 // Escape closes a child-document window; the main window has no cancel
 // button and ignores it.
 void TJassForm::keyPressEvent(QKeyEvent* E) {
@@ -427,10 +469,10 @@ void TJassForm::closeEvent(QCloseEvent* E) {
   QDialog::closeEvent(E);
 }
 
-// FormShow
+// FormShow: the scanner is initialised on the thread that checks.
 void TJassForm::showEvent(QShowEvent* E) {
   QDialog::showEvent(E);
-  if (FShowHandler && !E->spontaneous()) Init();
+  if (FShowHandler && !E->spontaneous()) Checker().Run([] { Init(); });
 }
 
 bool TJassForm::event(QEvent* E) {
@@ -441,6 +483,21 @@ bool TJassForm::event(QEvent* E) {
 bool TJassForm::eventFilter(QObject* Watched, QEvent* E) {
   if (Watched == Scintilla) {
     switch (E->type()) {
+      case QEvent::KeyPress: {
+        // The editor takes Escape for itself: it closes the find bar, then
+        // a child-document window.
+        const auto* Key = static_cast<QKeyEvent*>(E);
+        if (Key->key() != Qt::Key_Escape || Key->modifiers() != Qt::NoModifier) break;
+        if (FindBar->isVisible()) {
+          FindBar->hide();
+          return true;
+        }
+        if (!FShowHandler) {
+          close();
+          return true;
+        }
+        break;
+      }
       case QEvent::Enter: ScintillaMouseEnter(); break;
       case QEvent::Leave: ScintillaMouseLeave(); break;
       case QEvent::FocusOut: ScintillaExit(); break;
@@ -485,19 +542,42 @@ void TJassForm::FormDeactivate() { ToolTip->Hide(); }
 
 void TJassForm::Button1Click() { close(); }
 
+TCheckThread& TJassForm::Checker() {
+  if (!FChecker) FChecker = std::make_unique<TCheckThread>();
+  return *FChecker;
+}
+
+// Frees Run on the check thread, after the jobs before it.
+void TJassForm::Discard(TCheckRun* Run) {
+  if (!Run) return;
+  if (FChecker) FChecker->Start([Run] { delete Run; });
+  else delete Run;
+}
+
 void TJassForm::ReleaseRun() {
   Errors->clear();  // the items point into the tree
-  if (DocInfo) DocInfo->Free();
-  for (TStandardRun& Run : FStandardRuns)
-    if (Run.Root) Run.Root->Free();
-  FStandardRuns.clear();
-  if (DocScope) {
-    DocScope->Free();
-    delete DocScope;
-  }
-  TextCopy.clear();
   DocInfo = nullptr;
   DocScope = nullptr;
+  Discard(FRun.release());
+}
+
+// A check of the editor's text as it is now.
+std::unique_ptr<TCheckRun> TJassForm::NewRun() {
+  auto Run = std::make_unique<TCheckRun>();
+  const auto Length = static_cast<unsigned long>(Sci(Sc::SCI_GETLENGTH));
+  Run->Text.assign(Length + 1, '\0');
+  Scintilla->SendScintilla(Sc::SCI_GETTEXT, Length + 1, static_cast<void*>(Run->Text.data()));
+  Run->Generation = FGeneration;
+  Run->Ticket = ++FTicket;
+  Run->StandardFiles = FStandardFiles;
+  return Run;
+}
+
+void TJassForm::Install(std::unique_ptr<TCheckRun> Run) {
+  ReleaseRun();
+  FRun = std::move(Run);
+  DocInfo = FRun->Root;
+  DocScope = FRun->Scope;
 }
 
 void TJassForm::Button2Click() {
@@ -515,51 +595,75 @@ void TJassForm::ParseEditorText() {
   } Done{FParsing};
   TypingTimer->stop();
 
-  if (DocScope || DocInfo) ReleaseRun();
-  const auto Length = static_cast<unsigned long>(Sci(Sc::SCI_GETLENGTH));
-  TextCopy.assign(Length + 1, '\0');
-  Scintilla->SendScintilla(Sc::SCI_GETTEXT, Length + 1, static_cast<void*>(TextCopy.data()));
-  if (!FStandardFiles.isEmpty()) {
-    // The standard files are checked first, off the clock: "Time" covers
-    // the editor's text alone.
-    DocScope = new TDocument;
-    DocScope->Init();
-    ParseStandardFiles();
-  }
-  StoreTime();
-  if (!DocScope) {
-    DocScope = new TDocument;
-    DocScope->Init();
-  }
-  DocInfo = CheckText(DocScope, TextCopy.data());
-  Label1->setText(Latin1("Time: " + GetTime() + " ms"));
+  std::unique_ptr<TCheckRun> Run = NewRun();
+  ReleaseRun();
+  TCheckRun* Checked = Run.get();
+  Checker().Run([Checked] { Checked->Check(); });
+  Install(std::move(Run));
+  ShowRun();
+}
+
+// Lists and marks the errors of the installed check, with its timings.
+void TJassForm::ShowRun() {
+  if (!FRun->Failure.empty()) throw std::runtime_error(FRun->Failure);
+  Label1->setText(Latin1("Time: " + FRun->Time + " ms"));
   Label1->adjustSize();
   StoreTime();
   ApplyErrors(DocInfo, Errors);
   ListStandardFiles();
+  ListUncheckedRest();
   ApplyErrors(DocInfo, Scintilla);
   Label2->setText(Latin1("GUI: " + GetTime() + " ms"));
   Label2->adjustSize();
+  UpdateErrorCount();
 }
 
-// Reads each standard file and checks it in DocScope; one that cannot be
-// read is left out (and listed).
-void TJassForm::ParseStandardFiles() {
-  FStandardRuns.reserve(size_t(FStandardFiles.size()));  // the trees point into the texts
-  for (const QString& Name : FStandardFiles) {
-    FStandardRuns.emplace_back();
-    TStandardRun& Run = FStandardRuns.back();
-    Run.Name = Name;
-    if (!ReadFileBytes(LocalPath(Name), Run.Text, Run.Reason)) continue;
-    Run.Root = CheckText(DocScope, Run.Text.c_str());
+void TJassForm::CheckInBackground() {
+  if (OpenChildWindows > 0 || FParsing) {
+    TypingTimer->start();  // later
+    return;
   }
+  if (FBackground) {
+    FRecheck = true;
+    return;
+  }
+  FBackground = true;
+  TCheckRun* Run = NewRun().release();
+  Checker().Start(
+      [this, Run] {
+        Run->Check();
+        FPending = Run;
+      },
+      this, [this] { Guarded([this] { BackgroundDone(); }); });
+}
+
+// A background check came back: shown when it is of the text as it is, the
+// last check started and nothing borrows the tree it replaces; dropped
+// otherwise.
+void TJassForm::BackgroundDone() {
+  std::unique_ptr<TCheckRun> Run(FPending);
+  FPending = nullptr;
+  FBackground = false;
+  const bool Again = FRecheck;
+  FRecheck = false;
+  if (!Run) return;
+  if (Run->Ticket != FTicket || Run->Generation != FGeneration || OpenChildWindows > 0 || FParsing) {
+    const bool Later = Again || Run->Generation != FGeneration || OpenChildWindows > 0;
+    Discard(Run.release());
+    // The text that changed meanwhile, or that waits for a child window to
+    // close, is checked in its turn.
+    if (CheckAsYouTypeAction->isChecked() && Later && !TypingTimer->isActive()) TypingTimer->start();
+    return;
+  }
+  Install(std::move(Run));
+  ShowRun();
 }
 
 // One item at the top of the list per standard file that could not be read
 // or has diagnostics of its own; such items carry no error.
 void TJassForm::ListStandardFiles() {
   int Row = 0;
-  for (const TStandardRun& Run : FStandardRuns) {
+  for (const TStandardRun& Run : FRun->Standard) {
     QString Text;
     if (!Run.Root) {
       Text = QStringLiteral("Cannot read standard file \"") + Shown(Run.Name) + QStringLiteral("\". ") +
@@ -571,7 +675,26 @@ void TJassForm::ListStandardFiles() {
       continue;
     }
     Errors->insertItem(Row++, Text);
+    Errors->item(Row - 1)->setToolTip(Text);
   }
+}
+
+// A NUL inside the text ends the check there: an item after the standard
+// files' says so, and a double-click on it selects the NUL.
+void TJassForm::ListUncheckedRest() {
+  if (!FRun->StoppedEarly()) return;
+  const long Offset = long(FRun->End - FRun->Text.data());
+  const long Line = Sci(Sc::SCI_LINEFROMPOSITION, static_cast<unsigned long>(Offset));
+  const long Column = Offset - Sci(Sc::SCI_POSITIONFROMLINE, static_cast<unsigned long>(Line)) + 1;
+  const QString Text = QStringLiteral("[%1: %2] contains a NUL byte; the text after it was not checked")
+                           .arg(Line + 1)
+                           .arg(Column);
+  auto* Item = new QListWidgetItem(Text);
+  Item->setData(OffsetRole, QVariant::fromValue(qlonglong(Offset)));
+  Item->setToolTip(Text);
+  int Row = 0;
+  while (Row < Errors->count() && !ErrorOf(Errors->item(Row))) ++Row;
+  Errors->insertItem(Row, Item);
 }
 
 void TJassForm::Button3Click() {
@@ -602,11 +725,18 @@ void TJassForm::LoadDemo() {
 // The editor's file loading: the bytes unchanged, no undo history, saved
 // state, caret at the start.
 void TJassForm::LoadText(const std::string& Bytes) {
+  // Valid UTF-8 with characters beyond ASCII is held as UTF-8, anything else
+  // as Latin-1: the bytes stay as they are either way. New lines get the
+  // line end the text uses most.
   Sci(Sc::SCI_CLEARALL);
+  Editor()->SetUtf8(IsUtf8WithNonAscii(Bytes));
+  static const int EolModes[] = {Sc::SC_EOL_CRLF, Sc::SC_EOL_LF, Sc::SC_EOL_CR};
+  Sci(Sc::SCI_SETEOLMODE, EolModes[MostUsedLineEnd(Bytes)]);
   Scintilla->SendScintilla(Sc::SCI_ADDTEXT, Bytes.size(), Bytes.data());
   Sci(Sc::SCI_EMPTYUNDOBUFFER);
   Sci(Sc::SCI_SETSAVEPOINT);
   Sci(Sc::SCI_GOTOPOS, 0);
+  UpdateTextForm();
 }
 
 bool TJassForm::OpenFile(const QString& Name) {
@@ -619,6 +749,7 @@ bool TJassForm::OpenFile(const QString& Name) {
   LoadText(Bytes);
   FFileName = QFileInfo(Name).absoluteFilePath();
   QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
+  AddRecentFile(FFileName);
   UpdateCaption();
   Button2Click();
   return true;
@@ -656,6 +787,7 @@ bool TJassForm::SaveTo(const QString& Name) {
   }
   FFileName = QFileInfo(Name).absoluteFilePath();
   QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
+  AddRecentFile(FFileName);
   Sci(Sc::SCI_SETSAVEPOINT);
   UpdateCaption();
   return true;
@@ -724,10 +856,19 @@ void TJassForm::SetCheckAsYouType(bool On) {
 // or check.
 void TJassForm::BecomeChildWindow() {
   FShowHandler = false;
-  for (QAction* A : {OpenAction, SaveAction, SaveAsAction, StandardFilesAction, CheckAsYouTypeAction, ParseAction}) {
+  for (QAction* A : {OpenAction, SaveAction, SaveAsAction, StandardFilesAction, CheckAsYouTypeAction, ParseAction,
+                     ParseDemoAction}) {
     A->setEnabled(false);
+    A->setVisible(false);
     removeAction(A);
   }
+  RecentMenu->menuAction()->setVisible(false);
+  CheckMenu->menuAction()->setVisible(false);
+  // Nothing saves a child's text: a character it cannot hold is refused.
+  Editor()->CannotHold = [this](const QString& Text) {
+    StatusBar->showMessage(QStringLiteral("\"") + Text + QStringLiteral("\" was not inserted: Latin-1 cannot hold it"));
+    return false;
+  };
   PopupMenu->clear();
   PopupMenu->addAction(Action);
   TypingTimer->stop();
@@ -736,8 +877,19 @@ void TJassForm::BecomeChildWindow() {
 void TJassForm::ErrorsDblClick() {
   const QListWidgetItem* Item = Errors->currentItem();
   if (!Item || !Item->isSelected()) return;
+  GoToItem(Item);
+}
+
+// Selects the text of the item's error, or the NUL of the item about one.
+void TJassForm::GoToItem(const QListWidgetItem* Item) {
   const TErrorInfo* E = ErrorOf(Item);
-  if (!E) return;
+  if (!E) {
+    const QVariant Offset = Item->data(OffsetRole);
+    if (!Offset.isValid()) return;
+    Sci(Sc::SCI_GOTOPOS, static_cast<unsigned long>(Offset.toLongLong()));
+    Sci(Sc::SCI_SETSELECTIONEND, static_cast<unsigned long>(Offset.toLongLong() + 1));
+    return;
+  }
   Sci(Sc::SCI_GOTOLINE, E->Line);
   Sci(Sc::SCI_GOTOPOS, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Column() - 1));
   Sci(Sc::SCI_SETSELECTIONEND, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + E->Length);
@@ -835,6 +987,7 @@ void ApplyErrors(TDocumentInfo* Document, QListWidget* List) {
       const uint32_t C = uint32_t(E->Column());
       auto* Item = new QListWidgetItem(
           OneLine("Error [" + std::to_string(L) + ": " + std::to_string(C) + "] " + E->ToString()));
+      Item->setToolTip(Item->text());  // whole, where the list cuts it short
       Item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(E)));
       List->addItem(Item);
     } catch (const std::exception& X) {

@@ -1,21 +1,29 @@
-// The workbench window: an editor with a JASS script, the list of errors of
-// the last check, their marks in the editor and their messages on hover.
-// The same class shows a child document in a modal window of its own.
+// The workbench window: an editor with a JASS script coloured by the
+// checker's tokens, the list of errors of the last check in a splitter below
+// it, their marks in the editor and their messages on hover, a menu bar, a
+// find bar and a status bar. The same class shows a child document in a
+// modal window of its own.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
+class QMenuBar;
 class QPushButton;
+class QSplitter;
+class QStatusBar;
 class QTimer;
 class QsciScintilla;
 
@@ -24,6 +32,11 @@ namespace torvane {
 struct TDocument;
 struct TDocumentInfo;
 struct TErrorInfo;
+struct TCheckRun;
+class TCheckThread;
+class TEditor;
+class TFindBar;
+class TJassLexer;
 class TToolTip;
 
 class TJassForm : public QDialog {
@@ -51,6 +64,29 @@ class TJassForm : public QDialog {
   QAction* CheckAsYouTypeAction; // checkable, remembered
   QAction* ParseAction;          // F5, as "Parse"
   QTimer* TypingTimer;           // 300 ms after the last change, when checking as you type
+
+  // Around the controls above: the menu bar, the splitter between the
+  // editor and the list, the find bar, the status bar.
+  QMenuBar* MenuBar;
+  QMenu* RecentMenu;             // "Recent files", in "File"
+  QMenu* CheckMenu;              // "Check": what a child-document window lacks
+  QSplitter* Splitter;
+  TFindBar* FindBar;
+  QStatusBar* StatusBar;
+  QLabel* PositionLabel;         // "LINE:COLUMN" of the caret, as the checker counts
+  QLabel* ErrorCountLabel;       // the errors of the last check
+  QLabel* EncodingLabel;         // "UTF-8" or "Latin-1"
+  QLabel* LineEndLabel;          // the line end a new line gets
+  TJassLexer* Lexer;
+  QAction* ParseDemoAction;
+  QAction* CloseAction;
+  QAction* FindAction;           // Ctrl+F
+  QAction* FindNextAction;       // F3
+  QAction* FindPreviousAction;   // Shift+F3
+  QAction* ReplaceAction;        // Ctrl+H
+  QAction* GoToLineAction;       // Ctrl+G
+  QAction* NextErrorAction;      // F8
+  QAction* PreviousErrorAction;  // Shift+F8
 
   void Button1Click();
   void Button2Click();
@@ -85,6 +121,20 @@ class TJassForm : public QDialog {
   const QStringList& StandardFiles() const { return FStandardFiles; }
   void StandardFilesExecute();  // the dialog
   void SetCheckAsYouType(bool On);
+  // Checks the text on the check thread; the result is shown when it comes,
+  // unless the text has changed meanwhile.
+  void CheckInBackground();
+  // Whether a check started by CheckInBackground has not come back yet.
+  bool CheckRunning() const { return FBackground; }
+
+  TEditor* Editor() const;
+  // Puts the caret at the start of line Line (from 1), within the text.
+  void GoToLine(int Line);
+  // Selects the next (or previous) listed error after (before) the caret,
+  // around the end of the text.
+  void NextError(bool Forward);
+  // The files opened or saved lately, the newest first.
+  QStringList RecentFiles() const;
 
   // The first error of the shown document whose bytes hold editor position
   // P, or nullptr.
@@ -99,17 +149,10 @@ class TJassForm : public QDialog {
   bool event(QEvent* E) override;
   bool eventFilter(QObject* Watched, QEvent* E) override;
   void showEvent(QShowEvent* E) override;
-  void resizeEvent(QResizeEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override;
   void closeEvent(QCloseEvent* E) override;
 
  private:
-  struct TAnchor {
-    QWidget* Control;
-    int Left, Top, Width, Height;
-    bool AnchorLeft, AnchorRight, AnchorTop, AnchorBottom;
-  };
-
   TDocumentInfo* DocInfo = nullptr;
   TToolTip* ToolTip = nullptr;
   int32_t X = 0;
@@ -117,35 +160,44 @@ class TJassForm : public QDialog {
   bool Over = false;
   bool FShowHandler = true;  // only the main window initialises the scanner
   bool FParsing = false;
-  std::vector<TAnchor> FAnchors;
   QString FFileName;              // the open file; empty for none
   QStringList FStandardFiles;
-  // A standard file as the last parse read and checked it.
-  struct TStandardRun {
-    QString Name;
-    std::string Text;  // the tree points into it
-    TDocumentInfo* Root = nullptr;
-    std::string Reason;  // why it could not be read
-  };
-  std::vector<TStandardRun> FStandardRuns;
+  std::unique_ptr<TCheckRun> FRun;  // the last check shown (main window)
+  std::unique_ptr<TCheckThread> FChecker;
+  TCheckRun* FPending = nullptr;  // a background check's result, not yet taken
+  uint64_t FGeneration = 0;       // counts the text's changes
+  uint64_t FTicket = 0;           // counts the checks started
+  bool FBackground = false;       // a background check has not come back
+  bool FRecheck = false;          // the typing timer ran out meanwhile
 
   long Sci(unsigned Message, unsigned long WParam = 0, long LParam = 0) const;
   void SetupEditor();
+  void SetupMenus();
   void ReleaseRun();
+  TCheckThread& Checker();
+  std::unique_ptr<TCheckRun> NewRun();
+  void Discard(TCheckRun* Run);
+  void Install(std::unique_ptr<TCheckRun> Run);
+  void ShowRun();
+  void BackgroundDone();
   void ParseEditorText();
-  void ParseStandardFiles();
   void ListStandardFiles();
+  void ListUncheckedRest();
   void LoadDemo();
   void LoadText(const std::string& Bytes);
   bool SaveTo(const QString& Name);
   void UpdateCaption();
+  void UpdatePosition();
+  void UpdateTextForm();
+  void UpdateErrorCount();
+  void AddRecentFile(const QString& Name);
+  void FillRecentMenu();
+  bool ConvertForCharacters(const QString& Text);
+  void GoToItem(const QListWidgetItem* Item);
   void BecomeChildWindow();
   bool MouseOverEditor() const;
   bool DropFile(QEvent* E);
   void OpenContextMenu(QContextMenuEvent* E);
-  void Place(QWidget* Control, int Left, int Top, int Width, int Height, bool AnchorLeft,
-             bool AnchorRight, bool AnchorTop, bool AnchorBottom);
-  void Relayout();
   template <typename F>
   void Guarded(F Handler);
 
@@ -181,5 +233,19 @@ extern std::function<QString(QWidget* Parent, const QString& Proposed)> AskSaveF
 extern std::function<int(QWidget* Parent, const QString& Name)> AskSaveChanges;
 // Edits the list of standard files; false when cancelled.
 extern std::function<bool(QWidget* Parent, QStringList& Files)> EditStandardFiles;
+// The line to go to, from 1 to Last; 0 when the user cancelled.
+extern std::function<int(QWidget* Parent, int Current, int Last)> AskLineNumber;
+// Whether to convert a Latin-1 text to UTF-8 so that it can hold Text.
+extern std::function<bool(QWidget* Parent, const QString& Text)> AskConvertToUtf8;
+
+// Runs Handler; what it throws is shown with ShowErrorMessage.
+template <typename F>
+void TJassForm::Guarded(F Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& E) {
+    ShowErrorMessage(QString::fromLocal8Bit(E.what()));
+  }
+}
 
 }  // namespace torvane

@@ -2,7 +2,13 @@
 // platform. Message boxes and modal runs go through replaceable hooks.
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QApplication>
 #include <QCursor>
 #include <QDropEvent>
@@ -29,10 +35,13 @@
 
 #include <unistd.h>
 
+#include "FindBar.h"
+#include "JassLexer.h"
 #include "JassTest.h"
 #include "OneLine.h"
 #include "StandardFiles.h"
 #include "TestUtil.h"
+#include "Scanner.h"
 #include "ToolTip.h"
 
 namespace torvane::test {
@@ -154,7 +163,7 @@ TEST_F(Workbench, StartsWithTheDemonstrationScriptInAnEightBitEditor) {
   EXPECT_EQ(EditorText(*Form), ReadFixture("default-text.j"));
   EXPECT_EQ(Sci(*Form, Sc::SCI_GETCODEPAGE), 0);
   EXPECT_EQ(Sci(*Form, Sc::SCI_GETEOLMODE), Sc::SC_EOL_CRLF);
-  EXPECT_EQ(Sci(*Form, Sc::SCI_GETLEXER), Sc::SCLEX_NULL);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETLEXER), Sc::SCLEX_CONTAINER);
   EXPECT_EQ(Sci(*Form, Sc::SCI_GETMARGINWIDTHN, 0), 50);
   EXPECT_EQ(Sci(*Form, Sc::SCI_GETMARGINTYPEN, 0), Sc::SC_MARGIN_NUMBER);
   EXPECT_EQ(Sci(*Form, Sc::SCI_GETMARGINWIDTHN, 1), 5);
@@ -283,6 +292,8 @@ TEST_F(Workbench, OpenChildShowsTheChildInAModalWindowOfTheSameKind) {
     EXPECT_TRUE(Shown.Label1->isHidden());
     EXPECT_TRUE(Shown.Label2->isHidden());
     EXPECT_FALSE(Shown.Button1->isHidden());
+    EXPECT_FALSE(Shown.CheckMenu->menuAction()->isVisible());
+    EXPECT_FALSE(Shown.OpenAction->isVisible());
   };
   Form->Action->trigger();
   EXPECT_EQ(Runs, 1);
@@ -586,7 +597,7 @@ TEST_F(Workbench, CheckAsYouTypeIsOffUntilChosenAndRemembered) {
   EXPECT_TRUE(Form->TypingTimer->isActive());
   EXPECT_EQ(Form->TypingTimer->interval(), 300);
   EXPECT_TRUE(Form->TypingTimer->isSingleShot());
-  for (int I = 0; I < 200 && Form->TypingTimer->isActive(); ++I) QTest::qWait(10);
+  for (int I = 0; I < 500 && (Form->TypingTimer->isActive() || Form->CheckRunning()); ++I) QTest::qWait(10);
   ASSERT_NE(Form->Document(), nullptr);
   EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Text));
 
@@ -898,6 +909,353 @@ TEST_F(Workbench, RealMapAfterTheStandardFilesListsWhatTheCheckerReports) {
   Expected.insert(Expected.end(), Checker[2].Items.begin(), Checker[2].Items.end());
   ASSERT_FALSE(Checker[2].Items.empty());
   EXPECT_EQ(ListItems(Form->Errors), Expected);
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// The colours follow the scanner's tokens byte for byte over a real map.
+TEST_F(Workbench, ColouringFollowsTheScannersTokens) {
+  const std::string Path = std::string(TORVANE_CORPUS) + "/maps/warcraftmaul.j";
+  if (!std::filesystem::exists(Path)) GTEST_SKIP() << "no corpus at " << TORVANE_CORPUS;
+  std::ifstream In(Path, std::ios::binary);
+  const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  SetEditorText(*Form, Text);
+  Sci(*Form, Sc::SCI_COLOURISE, 0, -1);
+  std::vector<int> Expected(Text.size(), -1);  // -1: between tokens
+  TDocumentInfo* Root = torvane::Parse(Text.c_str());
+  for (; CurrentToken.Token != ttEnd; Next()) {
+    if (CurrentToken.Document != Root || CurrentToken.Token == ttLine) continue;
+    const TTokenType T = CurrentToken.Token;
+    const std::string Word(CurrentToken.Start, CurrentToken.Stop);
+    const int Style = T == ttIdentifier ? (Word == "integer" || Word == "real" || Word == "boolean" ||
+                                                   Word == "string" || Word == "handle" || Word == "code"
+                                               ? jsType
+                                               : jsIdentifier)
+                      : T == ttNumber || T == ttOctal || T == ttHex || T == ttReal ? jsNumber
+                      : T == ttRawId                                               ? jsRawId
+                      : T == ttString                                              ? jsString
+                      : T >= FirstKeyword                                          ? jsKeyword
+                                                                                   : jsDefault;
+    for (const char* P = CurrentToken.Start; P < CurrentToken.Stop; ++P) Expected[size_t(P - Text.c_str())] = Style;
+  }
+  Root->Free();
+  for (size_t P = 0; P < Text.size(); ++P) {
+    const int Style = int(Sci(*Form, Sc::SCI_GETSTYLEAT, P));
+    const bool Fits = Expected[P] == jsString ? Style == jsString || Style == jsEscape || Style == jsBadEscape
+                      : Expected[P] >= 0      ? Style == Expected[P]
+                                              : Style == jsDefault || Style == jsComment || Style == jsDirective;
+    if (!Fits) {
+      ADD_FAILURE() << "byte " << P << " has style " << Style << ", its token wants " << Expected[P] << ": \""
+                    << Text.substr(P < 20 ? 0 : P - 20, 40) << "\"";
+      break;
+    }
+  }
+}
+
+TEST_F(Workbench, ColouringMarksEscapesDirectivesInvalidCharactersAndTheUncheckedRest) {
+  const std::string Text = std::string("//! dir\n\"a\\nb\\q\" $~ 'A'\n\0 x\ny", 29);
+  Form->Scintilla->SendScintilla(Sc::SCI_CLEARALL);
+  Form->Scintilla->SendScintilla(Sc::SCI_ADDTEXT, Text.size(), Text.data());
+  Sci(*Form, Sc::SCI_COLOURISE, 0, -1);
+  struct Case { size_t At; int Style; };
+  for (const Case& C : {Case{0, jsDirective}, Case{8, jsString}, Case{10, jsEscape}, Case{13, jsBadEscape},
+                        Case{17, jsNumber}, Case{18, jsInvalid}, Case{20, jsRawId}, Case{24, jsInvalid},
+                        Case{26, jsUnchecked}, Case{28, jsUnchecked}})
+    EXPECT_EQ(Sci(*Form, Sc::SCI_GETSTYLEAT, C.At), C.Style) << "byte " << C.At;
+
+  // A quote typed at the top makes the lines below it a string, and taking
+  // it away makes them code again.
+  Sci(*Form, Sc::SCI_INSERTTEXT, 0, reinterpret_cast<long>("\""));
+  Sci(*Form, Sc::SCI_COLOURISE, 0, -1);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSTYLEAT, 21), jsString);
+  Sci(*Form, Sc::SCI_DELETERANGE, 0, 1);
+  Sci(*Form, Sc::SCI_COLOURISE, 0, -1);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSTYLEAT, 20), jsRawId);
+}
+
+// Fault: Escape did not close a child-document window while its editor had
+// the focus, where the focus starts.
+TEST_F(Workbench, EscapeInTheEditorClosesAChildWindowAndFirstTheFindBar) {
+  ActivateWindow(*Form);
+  Parse();
+  bool Closed = false, BarFirst = false;
+  RunModal = [&](TJassForm& Shown) {
+    Shown.show();
+    Shown.FindAction->trigger();
+    Shown.Scintilla->setFocus();
+    QTest::keyClick(Shown.Scintilla, Qt::Key_Escape);
+    BarFirst = Shown.FindBar->isHidden() && Shown.isVisible();
+    QTest::keyClick(Shown.Scintilla, Qt::Key_Escape);
+    Closed = !Shown.isVisible();
+  };
+  Sci(*Form, Sc::SCI_GOTOPOS, uint32_t(Form->Document()->Children->Start - Form->Document()->Input));
+  Form->Action->trigger();
+  EXPECT_TRUE(BarFirst);
+  EXPECT_TRUE(Closed);
+  QTest::keyClick(Form->Scintilla, Qt::Key_Escape);
+  EXPECT_TRUE(Form->isVisible()) << "the main window stays";
+}
+
+// Fault: the text after a NUL byte went unchecked without a word.
+TEST_F(Workbench, TextAfterANulIsReportedNotChecked) {
+  static const char Raw[] =
+      "globals\n    integer a = 1.5\nendglobals\n\n// \0 here\nfunction f takes nothing returns integer\nendfunction\n";
+  const std::string Text(Raw, sizeof Raw - 1);
+  Form->Scintilla->SendScintilla(Sc::SCI_CLEARALL);
+  Form->Scintilla->SendScintilla(Sc::SCI_ADDTEXT, Text.size(), Text.data());
+  Parse();
+  const auto Items = ListItems(Form->Errors);
+  ASSERT_EQ(Items.size(), 2u);
+  EXPECT_EQ(Items[0], "[5: 4] contains a NUL byte; the text after it was not checked");
+  EXPECT_EQ(Items[1], "Error [2: 17] Unable to convert type 'real constant' to type 'integer'");
+  EXPECT_EQ(Form->ErrorCountLabel->text(), "1 error");
+  Form->Errors->setCurrentRow(0);
+  Form->ErrorsDblClick();
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), 43);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONEND), 44);
+}
+
+// Fault: each key cost time in proportion to the caret's position, spent by
+// the editor's accessibility support counting the characters before the
+// caret. With no assistive technology running the editor offers none.
+TEST_F(Workbench, KeysDoNotPayForAccessibilityNobodyUses) {
+  ASSERT_FALSE(QAccessible::isActive());
+  QAccessibleInterface* Interface = QAccessible::queryAccessibleInterface(Form->Scintilla);
+  ASSERT_NE(Interface, nullptr);
+  EXPECT_EQ(Interface->textInterface(), nullptr);
+  // The change signal still comes for every kind of change.
+  int Changes = 0;
+  QObject::connect(Form->Scintilla, &QsciScintillaBase::SCEN_CHANGE, [&] { ++Changes; });
+  QTest::keyClick(Form->Scintilla, Qt::Key_X);
+  QTest::keyClick(Form->Scintilla, Qt::Key_Backspace);
+  Sci(*Form, Sc::SCI_UNDO);
+  EXPECT_EQ(Changes, 3);
+}
+
+// Fault: a check as you type ran on the window's thread, so keys waited for it.
+TEST_F(Workbench, ChecksAsYouTypeRunBesideTheKeysAndStaleResultsAreDropped) {
+  std::string Big = "globals\r\n    integer x = 1.5\r\nendglobals\r\n";
+  for (int I = 0; I < 40000; ++I)
+    Big += "function f" + std::to_string(I) + " takes integer a returns integer\r\n    return a + " +
+           std::to_string(I) + "\r\nendfunction\r\n";
+  SetEditorText(*Form, Big);
+  Form->CheckAsYouTypeAction->setChecked(true);
+  Form->CheckInBackground();
+  ASSERT_TRUE(Form->CheckRunning());
+  // A key while the check runs goes in at once, and the check's result, of
+  // the text before the key, is never shown.
+  Sci(*Form, Sc::SCI_GOTOPOS, 0);
+  QTest::keyClick(Form->Scintilla, Qt::Key_Backslash);
+  EXPECT_TRUE(Form->CheckRunning()) << "the key waited for the check";
+  EXPECT_EQ(EditorText(*Form).substr(0, 2), "\\g");
+  for (int I = 0; I < 3000 && Form->CheckRunning(); ++I) QTest::qWait(10);
+  EXPECT_EQ(Form->Document(), nullptr) << "a result for an older text was shown";
+  // The next check, of the text as it is now, is shown.
+  for (int I = 0; I < 3000 && (Form->Document() == nullptr || Form->CheckRunning()); ++I) QTest::qWait(10);
+  ASSERT_NE(Form->Document(), nullptr);
+  EXPECT_EQ(Form->Document()->Input[0], '\\');
+  EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(EditorText(*Form)));
+}
+
+TEST_F(Workbench, FindAndReplace) {
+  SetEditorText(*Form, "call Foo()\ncall foo()\ncall foobar()\nset Fooo = 1\n");
+  TFindBar& Bar = *Form->FindBar;
+  struct Case {
+    const char* Text;
+    bool MatchCase, WholeWord, Regex, Forward;
+    long From, Start, End;  // the caret before; the selection found (-1: none)
+  };
+  const Case Cases[] = {
+      {"foo", false, false, false, true, 0, 5, 8},
+      {"foo", true, false, false, true, 0, 16, 19},
+      {"foo", false, true, false, true, 6, 16, 19},    // not "foobar"
+      {"foo", false, true, false, true, 20, 5, 8},     // around the end
+      {"foo", false, false, false, false, 20, 16, 19},
+      {"foo", false, false, false, false, 3, 40, 43},  // around the start
+      {"fo+\\b", false, false, true, true, 9, 16, 19},
+      {"fo+\\b", false, false, true, true, 28, 40, 44},
+      {"f[a-z]+", true, true, true, true, 0, 16, 19},
+      {"nothing", false, false, false, true, 0, -1, -1},
+      {"(", false, false, true, true, 0, -1, -1},
+  };
+  for (const Case& C : Cases) {
+    Bar.FindText->setText(QString::fromLatin1(C.Text));
+    Bar.MatchCase->setChecked(C.MatchCase);
+    Bar.WholeWord->setChecked(C.WholeWord);
+    Bar.RegularExpression->setChecked(C.Regex);
+    Sci(*Form, Sc::SCI_GOTOPOS, C.From);
+    const bool Found = Bar.Find(C.Forward);
+    EXPECT_EQ(Found, C.Start >= 0) << C.Text << " from " << C.From;
+    if (C.Start >= 0) {
+      EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), C.Start) << C.Text << " from " << C.From;
+      EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONEND), C.End) << C.Text << " from " << C.From;
+    }
+  }
+  EXPECT_EQ(Bar.Result->text(), "Invalid regular expression");
+
+  // F3 goes on from the match; Replace changes the selected match.
+  ActivateWindow(*Form);
+  Form->Scintilla->setFocus();
+  Bar.MatchCase->setChecked(false);
+  Bar.WholeWord->setChecked(false);
+  Bar.RegularExpression->setChecked(false);
+  Bar.FindText->setText(QStringLiteral("foo"));
+  Bar.ReplaceText->setText(QStringLiteral("Bar"));
+  Sci(*Form, Sc::SCI_GOTOPOS, 0);
+  QTest::keyClick(Form->Scintilla, Qt::Key_F3);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), 5);
+  QTest::keyClick(Form->Scintilla, Qt::Key_F3);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), 16);
+  QTest::keyClick(Form->Scintilla, Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), 5);
+  Bar.Replace();
+  EXPECT_EQ(EditorText(*Form), "call Bar()\ncall foo()\ncall foobar()\nset Fooo = 1\n");
+
+  // Replace all, with groups, as one step of undo.
+  Bar.FindText->setText(QStringLiteral("f(o+)"));
+  Bar.ReplaceText->setText(QStringLiteral("g\\1"));
+  Bar.RegularExpression->setChecked(true);
+  Bar.MatchCase->setChecked(true);
+  EXPECT_EQ(Bar.ReplaceAll(), 2);
+  EXPECT_EQ(EditorText(*Form), "call Bar()\ncall goo()\ncall goobar()\nset Fooo = 1\n");
+  EXPECT_EQ(Bar.Result->text(), "2 replaced");
+  Sci(*Form, Sc::SCI_UNDO);
+  EXPECT_EQ(EditorText(*Form), "call Bar()\ncall foo()\ncall foobar()\nset Fooo = 1\n");
+
+  // The keys open the bar, with or without the replace row.
+  Form->Scintilla->setFocus();
+  QTest::keyClick(Form->Scintilla, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(Bar.isVisible());
+  EXPECT_FALSE(Bar.ReplaceText->isVisible());
+  QTest::keyClick(Form->Scintilla, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_TRUE(Bar.ReplaceText->isVisible());
+}
+
+TEST_F(Workbench, GoToLineNextErrorAndTheStatusBar) {
+  SetEditorText(*Form, "globals\r\n    integer a = 1.5\r\n    integer b = \"s\"\r\nendglobals\r\n");
+  Parse();
+  EXPECT_EQ(Form->ErrorCountLabel->text(), "2 errors");
+  int Asked = 0;
+  const auto Saved = AskLineNumber;
+  AskLineNumber = [&](QWidget*, int Current, int Last) {
+    ++Asked;
+    EXPECT_EQ(Current, 1);
+    EXPECT_EQ(Last, 5);
+    return 3;
+  };
+  ActivateWindow(*Form);
+  Form->Scintilla->setFocus();
+  Sci(*Form, Sc::SCI_GOTOPOS, 0);
+  QTest::keyClick(Form->Scintilla, Qt::Key_G, Qt::ControlModifier);
+  AskLineNumber = Saved;
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETCURRENTPOS), 30);
+  QApplication::processEvents();
+  EXPECT_EQ(Form->PositionLabel->text(), "3:1");
+  Sci(*Form, Sc::SCI_GOTOPOS, 36);
+  QApplication::processEvents();
+  EXPECT_EQ(Form->PositionLabel->text(), "3:7") << "columns in bytes, from 1";
+
+  // F8 and Shift+F8 go from error to error, around the ends.
+  struct Case { long From; Qt::KeyboardModifiers Modifiers; long Start, End; };
+  for (const Case& C : {Case{0, Qt::NoModifier, 25, 28}, Case{25, Qt::NoModifier, 46, 49},
+                        Case{46, Qt::NoModifier, 25, 28}, Case{46, Qt::ShiftModifier, 25, 28},
+                        Case{25, Qt::ShiftModifier, 46, 49}}) {
+    Sci(*Form, Sc::SCI_GOTOPOS, C.From);
+    QTest::keyClick(Form->Scintilla, Qt::Key_F8, C.Modifiers);
+    EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), C.Start) << "from " << C.From;
+    EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONEND), C.End) << "from " << C.From;
+  }
+  EXPECT_EQ(Form->Errors->currentRow(), 1);
+
+  // The list sits in a splitter, and a message cut short shows whole in its tooltip.
+  EXPECT_EQ(Form->Splitter->indexOf(Form->Errors->parentWidget()), 1);
+  EXPECT_EQ(Form->Errors->item(0)->toolTip(), Form->Errors->item(0)->text());
+}
+
+TEST_F(Files, Utf8AndLatin1FilesKeepTheirBytesAndPositions) {
+  // "//" comments and strings with Chinese, and a Latin-1 file with 0xE9.
+  const std::string Utf8 = "// \xe4\xb8\xad\xe6\x96\x87\nglobals\n    string s = \"\xe4\xb8\xad\"\n    integer i = 1.5\nendglobals\n";
+  const std::string Latin1 = "// caf\xe9\r\nglobals\r\n    integer i = 1.5\r\nendglobals\r\n";
+  struct Case { const char* Name; const std::string& Bytes; const char* Encoding; const char* LineEnd; };
+  for (const Case& C : {Case{"utf8.j", Utf8, "UTF-8", "LF"}, Case{"latin1.j", Latin1, "Latin-1", "CR LF"}}) {
+    SCOPED_TRACE(C.Name);
+    const auto Path = Write(C.Name, C.Bytes);
+    ASSERT_TRUE(Form->OpenFile(Q(Path)));
+    EXPECT_EQ(Form->EncodingLabel->text(), C.Encoding);
+    EXPECT_EQ(Form->LineEndLabel->text(), C.LineEnd);
+    EXPECT_EQ(EditorText(*Form), C.Bytes);
+    EXPECT_EQ(ListItems(Form->Errors), RunChecker({Path.string()})[0].Items) << "columns in bytes, as torvane-check";
+    // A new line takes the file's line end.
+    Sci(*Form, Sc::SCI_GOTOPOS, 0);
+    QTest::keyClick(Form->Scintilla, Qt::Key_Return);
+    Form->SaveAction->trigger();
+    EXPECT_EQ(Read(Path), std::string(std::string(C.LineEnd) == "LF" ? "\n" : "\r\n") + C.Bytes);
+    EXPECT_EQ(Form->RecentFiles().front().toStdString(), Path.string());
+  }
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+TEST_F(Files, LineEndsOfNewLinesFollowTheFile) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"a\rb\rc\r\n", "\r"}, {"a\nb\r\nc\n", "\n"}, {"a\r\nb\nc\r\n", "\r\n"}, {"abc", "\r\n"}};
+  for (const auto& [Bytes, End] : Cases) {
+    const auto Path = Write("ends.j", Bytes);
+    ASSERT_TRUE(Form->OpenFile(Q(Path)));
+    Sci(*Form, Sc::SCI_GOTOPOS, 1);
+    QTest::keyClick(Form->Scintilla, Qt::Key_Return);
+    EXPECT_EQ(EditorText(*Form), std::string("a") + End + (Bytes + 1)) << Bytes;
+    Sci(*Form, Sc::SCI_SETSAVEPOINT);
+  }
+}
+
+// A character that Latin-1 cannot hold is never turned into "?": the text
+// becomes UTF-8 when the user agrees, and the character is refused otherwise.
+TEST_F(Files, ACharacterLatin1CannotHoldConvertsTheTextOrIsRefused) {
+  const std::string Bytes = "// caf\xe9\r\n";
+  const auto Path = Write("chars.j", Bytes);
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+  std::vector<std::string> Questions;
+  bool Agree = false;
+  const auto Saved = AskConvertToUtf8;
+  AskConvertToUtf8 = [&](QWidget*, const QString& Text) {
+    Questions.push_back(Text.toStdString());
+    return Agree;
+  };
+  // A key that brings a character QTest has no key for.
+  const auto Type = [&](const QString& Text) {
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, Text);
+    QApplication::sendEvent(Form->Scintilla, &Press);
+  };
+  Sci(*Form, Sc::SCI_GOTOPOS, 3);
+  Type(QStringLiteral("\u00e4"));  // Latin-1 holds it
+  Type(QStringLiteral("\u4e2d"));
+  EXPECT_EQ(Questions, std::vector<std::string>{"\u4e2d"});
+  EXPECT_EQ(EditorText(*Form), "// \xe4" "caf\xe9\r\n") << "refused";
+  EXPECT_EQ(Form->EncodingLabel->text(), "Latin-1");
+
+  Agree = true;
+  Type(QStringLiteral("\u4e2d"));
+  EXPECT_EQ(Form->EncodingLabel->text(), "UTF-8");
+  EXPECT_EQ(EditorText(*Form), "// \xc3\xa4\xe4\xb8\xad" "caf\xc3\xa9\r\n");
+  Form->SaveAction->trigger();
+  EXPECT_EQ(Read(Path), "// \xc3\xa4\xe4\xb8\xad" "caf\xc3\xa9\r\n");
+
+  // Pasted text is asked about the same way.
+  const std::string Latin1 = "// caf\xe9\r\n";
+  const auto Other = Write("paste.j", Latin1);
+  ASSERT_TRUE(Form->OpenFile(Q(Other)));
+  QGuiApplication::clipboard()->setText(QStringLiteral("\u6587"));
+  Agree = false;
+  AskConvertToUtf8 = [&](QWidget*, const QString&) { return Agree; };
+  Sci(*Form, Sc::SCI_GOTOPOS, 3);
+  Form->Scintilla->paste();
+  EXPECT_EQ(EditorText(*Form), Latin1);
+  Agree = true;
+  Form->Scintilla->paste();
+  AskConvertToUtf8 = Saved;
+  EXPECT_EQ(EditorText(*Form), "// \xe6\x96\x87" "caf\xc3\xa9\r\n");
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+  EXPECT_EQ(Form->EncodingLabel->text(), "UTF-8");
   EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 

@@ -1,0 +1,49 @@
+#include "CheckRun.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <exception>
+
+#include "Blocks.h"
+#include "Files.h"
+#include "Scanner.h"
+#include "Scopes.h"
+#include "uTimer.h"
+
+namespace torvane {
+
+TCheckRun::~TCheckRun() {
+  if (Root) Root->Free();
+  for (TStandardRun& Run : Standard)
+    if (Run.Root) Run.Root->Free();
+  if (Scope) {
+    Scope->Free();
+    delete Scope;
+  }
+}
+
+void TCheckRun::Check() {
+  try {
+    Scope = new TDocument;
+    Scope->Init();
+    Standard.reserve(size_t(StandardFiles.size()));  // the trees point into the texts
+    for (const QString& Name : StandardFiles) {
+      Standard.emplace_back();
+      TStandardRun& Run = Standard.back();
+      Run.Name = Name;
+      if (!ReadFileBytes(QFile::encodeName(Name).toStdString(), Run.Text, Run.Reason)) continue;
+      Run.Root = CheckText(Scope, Run.Text.c_str());
+    }
+    // The standard files are off the clock: "Time" is the text's alone.
+    const auto Start = std::chrono::steady_clock::now();
+    Root = CheckText(Scope, Text.data());
+    End = CheckedEnd();
+    const std::chrono::duration<long double, std::milli> Took = std::chrono::steady_clock::now() - Start;
+    Time = FormatMilliseconds(Took.count());
+  } catch (const std::exception& E) {
+    Failure = E.what();
+  }
+}
+
+}  // namespace torvane

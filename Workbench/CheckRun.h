@@ -1,0 +1,50 @@
+// One check of the editor's text after the standard files, with everything
+// its trees point into. It is made on the window's thread, checked and freed
+// on the check thread (TCheckThread), and read on the window's thread in
+// between.
+#pragma once
+
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+struct TDocument;
+struct TDocumentInfo;
+
+// A standard file as the check read it.
+struct TStandardRun {
+  QString Name;
+  std::string Text;  // the tree points into it
+  TDocumentInfo* Root = nullptr;
+  std::string Reason;  // why it could not be read
+};
+
+struct TCheckRun {
+  std::vector<char> Text;      // the editor's bytes and a NUL
+  uint64_t Generation = 0;     // the editor text's, when it was taken
+  uint64_t Ticket = 0;         // which check of the window this is
+  QStringList StandardFiles;
+  std::vector<TStandardRun> Standard;
+  TDocument* Scope = nullptr;  // the global scope of the standard files and the text
+  TDocumentInfo* Root = nullptr;
+  const char* End = nullptr;   // where the check of Text stopped
+  std::string Time;            // milliseconds the check of Text took
+  std::string Failure;         // what the check threw, if it did
+
+  TCheckRun() = default;
+  TCheckRun(const TCheckRun&) = delete;
+  TCheckRun& operator=(const TCheckRun&) = delete;
+  // Frees the trees and the scope.
+  ~TCheckRun();
+
+  // Reads and checks the standard files, then checks Text, in one scope.
+  void Check();
+  // Whether a NUL inside Text ended the check before its end.
+  bool StoppedEarly() const { return End && End != Text.data() + Text.size() - 1; }
+};
+
+}  // namespace torvane

@@ -1,0 +1,119 @@
+#include "JassLexer.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QColor>
+
+#include <algorithm>
+
+namespace torvane {
+
+namespace {
+
+using Sc = QsciScintillaBase;
+
+bool IsBuiltinType(std::string_view Name) {
+  return Name == "integer" || Name == "real" || Name == "boolean" || Name == "string" || Name == "handle" ||
+         Name == "code";
+}
+
+}  // namespace
+
+TJassLexer::TJassLexer(QObject* Parent) : QsciLexerCustom(Parent) {}
+
+QString TJassLexer::description(int Style) const {
+  static const char* const Names[jsStyleCount] = {
+      "Default", "Comment", "Directive", "Keyword", "Type", "Identifier", "Number",
+      "Raw id", "String", "Escape", "Invalid escape", "Invalid character", "Not checked"};
+  return Style >= 0 && Style < jsStyleCount ? QString::fromLatin1(Names[Style]) : QString();
+}
+
+QColor TJassLexer::defaultColor(int Style) const {
+  switch (Style) {
+    case jsComment: return QColor(0x00, 0x80, 0x00);
+    case jsDirective: return QColor(0x80, 0x00, 0x80);
+    case jsKeyword: return QColor(0x00, 0x00, 0xC0);
+    case jsType: return QColor(0x00, 0x70, 0x90);
+    case jsNumber: return QColor(0xA0, 0x50, 0x00);
+    case jsRawId: return QColor(0xA0, 0x50, 0x00);
+    case jsString: return QColor(0xA0, 0x10, 0x10);
+    case jsEscape: return QColor(0xD0, 0x60, 0x00);
+    case jsBadEscape:
+    case jsInvalid: return QColor(0xFF, 0x00, 0x00);
+    case jsUnchecked: return QColor(0x90, 0x90, 0x90);
+    default: return QColor(0x00, 0x00, 0x00);
+  }
+}
+
+QFont TJassLexer::defaultFont(int Style) const {
+  QFont Font = FFont;
+  Font.setBold(Style == jsKeyword || Style == jsDirective);
+  return Font;
+}
+
+void TJassLexer::SetEditorFont(const QFont& Font) {
+  FFont = Font;
+  for (int Style = 0; Style < jsStyleCount; ++Style) setFont(defaultFont(Style), Style);
+}
+
+int TJassLexer::IdentifierStyle(std::string_view Name) const {
+  return IsBuiltinType(Name) ? jsType : jsIdentifier;
+}
+
+int TJassLexer::StyleOf(const TLexPiece& Piece) const {
+  switch (Piece.Kind) {
+    case lkComment: return jsComment;
+    case lkDirective: return jsDirective;
+    case lkInvalid:
+    case lkEnd: return jsInvalid;
+    case lkEscape: return jsEscape;
+    case lkBadEscape: return jsBadEscape;
+    case lkUnchecked: return jsUnchecked;
+    case lkBlank: return jsDefault;
+    case lkToken: break;
+  }
+  switch (Piece.Token) {
+    case ttIdentifier: return IdentifierStyle(std::string_view(Piece.Start, size_t(Piece.Stop - Piece.Start)));
+    case ttNumber:
+    case ttOctal:
+    case ttHex:
+    case ttReal: return jsNumber;
+    case ttRawId: return jsRawId;
+    case ttString: return jsString;
+    default: return Piece.Token >= FirstKeyword ? jsKeyword : jsDefault;
+  }
+}
+
+// Start is the first byte of a line; the lines up to the one holding End - 1
+// are styled whole, in one pass over the text and one message.
+void TJassLexer::styleText(int Start, int End) {
+  QsciScintilla* Editor = editor();
+  if (!Editor || Start >= End) return;
+  TLexState State = lsCode;
+  if (Start > 0) {
+    const int Before = int(Editor->SendScintilla(Sc::SCI_GETSTYLEAT, Start - 1));
+    State = Before == jsString || Before == jsBadEscape ? lsString : Before == jsUnchecked ? lsUnchecked : lsCode;
+  }
+  const long Last = Editor->SendScintilla(Sc::SCI_LINEFROMPOSITION, static_cast<unsigned long>(End - 1));
+  long Stop = Editor->SendScintilla(Sc::SCI_POSITIONFROMLINE, static_cast<unsigned long>(Last + 1));
+  if (Stop < End) Stop = Editor->SendScintilla(Sc::SCI_GETLENGTH);  // the last line
+  const long Length = Stop - Start;
+  const auto* Text = reinterpret_cast<const char*>(
+      Editor->SendScintilla(Sc::SCI_GETRANGEPOINTER, static_cast<unsigned long>(Start), Length));
+  FStyles.resize(size_t(Length));
+  // Lines end as Scintilla ends them: at LF, CR, or CR LF.
+  for (const char *Line = Text, *TextEnd = Text + Length; Line < TextEnd;) {
+    const char* Next = Line;
+    while (Next < TextEnd && *Next != '\n' && *Next != '\r') ++Next;
+    if (Next < TextEnd) Next += *Next == '\r' && Next + 1 < TextEnd && Next[1] == '\n' ? 2 : 1;
+    TLineLexer Lexer(Line, Next, State);
+    for (TLexPiece Piece; Lexer.Next(Piece);)
+      std::fill(FStyles.begin() + (Piece.Start - Text), FStyles.begin() + (Piece.Stop - Text), char(StyleOf(Piece)));
+    State = Lexer.State();
+    Line = Next;
+  }
+  startStyling(Start);
+  Editor->SendScintilla(Sc::SCI_SETSTYLINGEX, static_cast<unsigned long>(Length), FStyles.data());
+}
+
+}  // namespace torvane
