@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "JsonString.h"
 #include "Text.h"
 
 namespace torvane::lsp {
@@ -19,7 +20,7 @@ inline void AppendNumber(std::string& Out, uint64_t Value) {
 
 // Bytes as a JSON string: bytes 0x80 to 0xFF as the characters U+0080 to
 // U+00FF, control bytes escaped.
-void AppendString(std::string& Out, std::string_view Bytes);
+inline void AppendString(std::string& Out, std::string_view Bytes) { AppendJsonString(Out, Bytes); }
 
 inline void AppendPosition(std::string& Out, TPosition Position) {
   Out += "{\"line\":";

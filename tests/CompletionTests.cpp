@@ -94,14 +94,8 @@ TEST(Completion, CandidatesFitTheContextAndComeBestFirst) {
       "    local widget w = null\n"
       "    \n"
       "endfunction\n";
-  Init();
   TIndex Index;
-  TDocument Scope;
-  Scope.Init();
-  CurrentIndex = &Index;
-  CheckText(&Scope, Script.c_str())->Free();
-  CurrentIndex = nullptr;
-  Scope.Free();
+  CheckIndexed(Index, {Script});
   const uint32_t Body = uint32_t(Script.find("    \n") + 4);
   auto Offer = [&](const std::string& Line) {
     std::string Text = Script;

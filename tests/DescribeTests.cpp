@@ -10,15 +10,7 @@ namespace {
 struct TOneIndex {
   std::string Text;
   TIndex Index;
-  explicit TOneIndex(std::string Script) : Text(std::move(Script)) {
-    Init();
-    TDocument Scope;
-    Scope.Init();
-    CurrentIndex = &Index;
-    CheckText(&Scope, Text.c_str())->Free();
-    CurrentIndex = nullptr;
-    Scope.Free();
-  }
+  explicit TOneIndex(std::string Script) : Text(std::move(Script)) { CheckIndexed(Index, {Text}); }
   uint32_t Named(const std::string& Name) const {
     for (uint32_t Id = 0; Id < Index.EndDeclaration(); ++Id)
       if (Index.Declaration(Id).Name == Name) return Id;

@@ -18,17 +18,7 @@ struct TIndexed {
 
   explicit TIndexed(std::vector<std::string> Checked, const TIndex* Base = nullptr)
       : Index(Base), Texts(std::move(Checked)) {
-    Init();
-    TDocument Scope;
-    Scope.Init();
-    CurrentIndex = &Index;
-    for (const std::string& Text : Texts) {
-      TDocumentInfo* Root = CheckText(&Scope, Text.c_str());
-      Diags.push_back(Diagnostics(Root));
-      Root->Free();
-    }
-    CurrentIndex = nullptr;
-    Scope.Free();
+    Diags = CheckIndexed(Index, Texts);
   }
 
   std::string Slice(uint32_t Text, TSpan Span) const {
@@ -237,12 +227,8 @@ TEST(Index, RestsOnTheIndexOfTheStandardTexts) {
 // resolves to a declaration of the same spelling.
 TEST(IndexCorpus, ResolvesAsTheCheckerReports) {
   const std::string Corpus = TORVANE_CORPUS;
-  auto Read = [](const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
-  };
-  if (Read(Corpus + "/std/common.j").empty()) GTEST_SKIP() << "no corpus at " << Corpus;
-  std::vector<std::string> Standard = {Read(Corpus + "/std/common.j"), Read(Corpus + "/std/Blizzard.j")};
+  if (ReadFile(Corpus + "/std/common.j").empty()) GTEST_SKIP() << "no corpus at " << Corpus;
+  std::vector<std::string> Standard = {ReadFile(Corpus + "/std/common.j"), ReadFile(Corpus + "/std/Blizzard.j")};
   Init();
   TIndex Base;
   TStandardScope Scope;
@@ -252,7 +238,7 @@ TEST(IndexCorpus, ResolvesAsTheCheckerReports) {
   for (const char* Map : {"5211dota", "defendwintercastle", "footmen-vs-grunts", "warcraftmaul",
                           "tribute-alliance"}) {
     SCOPED_TRACE(Map);
-    const std::string Text = Read(Corpus + "/maps/" + Map + ".j");
+    const std::string Text = ReadFile(Corpus + "/maps/" + Map + ".j");
     TIndex Own(&Base);
     CurrentIndex = &Own;
     std::map<uint32_t, TErrorType> Reported;

@@ -204,17 +204,14 @@ TEST(Recheck, EditedBodiesOfASmallScript) {
 
 TEST(RecheckCorpus, EditedBodiesOfEveryMap) {
   const std::string Corpus = TORVANE_CORPUS;
-  auto Read = [](const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
-  };
-  if (Read(Corpus + "/std/common.j").empty()) GTEST_SKIP() << "no corpus at " << Corpus;
-  const std::vector<std::string> Standard = {Read(Corpus + "/std/common.j"), Read(Corpus + "/std/Blizzard.j")};
+  if (ReadFile(Corpus + "/std/common.j").empty()) GTEST_SKIP() << "no corpus at " << Corpus;
+  const std::vector<std::string> Standard = {ReadFile(Corpus + "/std/common.j"),
+                                             ReadFile(Corpus + "/std/Blizzard.j")};
   unsigned Seed = 0;
   for (const char* Map : {"5211dota", "defendwintercastle", "footmen-vs-grunts", "warcraftmaul",
                           "tribute-alliance"}) {
     SCOPED_TRACE(Map);
-    EXPECT_GT(EditAtRandom(Standard, Read(Corpus + "/maps/" + std::string(Map) + ".j"), 12, ++Seed), 4);
+    EXPECT_GT(EditAtRandom(Standard, ReadFile(Corpus + "/maps/" + std::string(Map) + ".j"), 12, ++Seed), 4);
   }
 }
 

@@ -113,12 +113,8 @@ TEST(StandardScope, ForgetsWhatALaterTextChangedInTheStandardDeclarations) {
 // standard files checked once.
 TEST(StandardScopeCorpus, EveryMapAsInOneScope) {
   const std::string Corpus = TORVANE_CORPUS;
-  auto Read = [](const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
-  };
-  if (Read(Corpus + "/std/common.j").empty()) GTEST_SKIP() << "no corpus at " << Corpus;
-  const std::vector<std::string> Std = {Read(Corpus + "/std/common.j"), Read(Corpus + "/std/Blizzard.j")};
+  if (ReadFile(Corpus + "/std/common.j").empty()) GTEST_SKIP() << "no corpus at " << Corpus;
+  const std::vector<std::string> Std = {ReadFile(Corpus + "/std/common.j"), ReadFile(Corpus + "/std/Blizzard.j")};
   Init();
   TStandardScope Scope;
   Scope.Init();
@@ -127,7 +123,7 @@ TEST(StandardScopeCorpus, EveryMapAsInOneScope) {
                                    "warcraftmaul", "tribute-alliance", "5211dota"};
   for (const std::string& Map : Maps) {
     SCOPED_TRACE(Map);
-    const std::string Text = Read(Corpus + "/maps/" + Map + ".j");
+    const std::string Text = ReadFile(Corpus + "/maps/" + Map + ".j");
     EXPECT_EQ(After(Scope, Text), InOneScope(Std, Text));
   }
   Scope.Free();

@@ -1,11 +1,11 @@
-#include "JsonText.h"
+#include "JsonString.h"
 
-namespace torvane::lsp {
+namespace torvane {
 
-void AppendString(std::string& Out, std::string_view Bytes) {
+void AppendJsonString(std::string& Out, std::string_view Text) {
   static const char Hex[] = "0123456789abcdef";
   Out += '"';
-  for (char C : Bytes) {
+  for (char C : Text) {
     auto Byte = static_cast<unsigned char>(C);
     if (Byte == '"' || Byte == '\\') {
       Out += '\\';
@@ -14,14 +14,14 @@ void AppendString(std::string& Out, std::string_view Bytes) {
       Out += "\\u00";
       Out += Hex[Byte >> 4];
       Out += Hex[Byte & 15];
-    } else if (Byte < 0x80) {
-      Out += C;
-    } else {
+    } else if (Byte >= 0x80) {
       Out += char(0xC0 | (Byte >> 6));
       Out += char(0x80 | (Byte & 0x3F));
+    } else {
+      Out += C;
     }
   }
   Out += '"';
 }
 
-}  // namespace torvane::lsp
+}  // namespace torvane
