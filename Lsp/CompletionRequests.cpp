@@ -46,14 +46,9 @@ std::optional<TCaret> CaretAt(const TView& View, const json& Params) {
   return Caret;
 }
 
-std::string Documented(const TView& View, uint32_t Id, const TDocumentation& Documentation) {
-  return Documentation.Of(View, Id);
-}
-
 }  // namespace
 
-json Completion(const TView& View, const json& Params, const TDocumentation& Documentation) {
-  (void)Documentation;  // given by completionItem/resolve
+json Completion(const TView& View, const json& Params) {
   json Items = json::array();
   std::optional<TCaret> Caret = CaretAt(View, Params);
   if (!Caret) return {{"isIncomplete", false}, {"items", Items}};
@@ -91,7 +86,7 @@ json ResolveCompletionItem(const TView& View, json Item, const TDocumentation& D
   if (Text >= View.Index().EndText()) return Item;
   const uint32_t Id = View.Index().DeclarationAt(uint32_t(Text), uint32_t(Data["offset"].get<uint64_t>()));
   if (Id == NoDeclaration || View.Index().Declaration(Id).Name != Item.value("label", "")) return Item;
-  std::string Markdown = Documented(View, Id, Documentation);
+  std::string Markdown = Documentation.Of(View, Id);
   const TIndexedDeclaration& D = View.Index().Declaration(Id);
   Markdown += (Markdown.empty() ? "" : "\n\n") + ("`" + View.Place(D.Text, D.NameSpan.Start) + "`");
   Item["documentation"] = {{"kind", "markdown"}, {"value", Markdown}};
@@ -112,17 +107,15 @@ json SignatureHelp(const TView& View, const json& Params, const TDocumentation& 
   json Parameters = json::array();
   size_t From = Label.find(" takes ");
   for (uint32_t P : Index.ParametersOf(Id)) {
-    const TIndexedDeclaration& Parameter = Index.Declaration(P);
     const std::string Text = Latin1ToUtf8(DeclarationText(Index, P));
     size_t At = Label.find(Text, From);
     if (At == std::string::npos) break;
-    // Offsets count UTF-16 units: a label is ASCII but for quoted bytes of a constant.
+    // Offsets in UTF-16 units, which a signature of types and names counts as bytes.
     Parameters.push_back({{"label", {At, At + Text.size()}}});
     From = At + Text.size();
-    (void)Parameter;
   }
   json Signature = {{"label", Label}, {"parameters", Parameters}};
-  std::string Text = Documented(View, Id, Documentation);
+  std::string Text = Documentation.Of(View, Id);
   if (!Text.empty()) Signature["documentation"] = {{"kind", "markdown"}, {"value", Text}};
   uint32_t Active = Caret->Context.Argument;
   json Result = {{"signatures", json::array({Signature})}, {"activeSignature", 0}};

@@ -20,7 +20,8 @@ json DocumentHighlight(const TView& View, const json& Params);
 json Hover(const TView& View, const json& Params, const TDocumentation& Documentation, bool Markdown);
 
 // Completion.cpp
-json Completion(const TView& View, const json& Params, const TDocumentation& Documentation);
+// The documentation of each item comes with completionItem/resolve.
+json Completion(const TView& View, const json& Params);
 // Fills in the documentation of an item that Completion gave, from View of
 // the document the item came from.
 json ResolveCompletionItem(const TView& View, json Item, const TDocumentation& Documentation);

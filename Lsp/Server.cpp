@@ -166,7 +166,7 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
   else if (Method == "textDocument/documentHighlight")
     Handler = [&](const TView& V) { return DocumentHighlight(V, Params); };
   else if (Method == "textDocument/completion")
-    Handler = [&](const TView& V) { return Completion(V, Params, FDocumentation); };
+    Handler = [&](const TView& V) { return Completion(V, Params); };
   else if (Method == "textDocument/signatureHelp")
     Handler = [&](const TView& V) { return SignatureHelp(V, Params, FDocumentation); };
   else if (Method == "textDocument/documentSymbol")

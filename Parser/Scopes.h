@@ -105,6 +105,7 @@ struct TPool {
 
   void* Allocate(size_t Size);
   void Release();
+  // Where the pool stands now.
   TMark Mark() const;
   // Releases everything allocated since Mark was taken. The blocks stay
   // with the pool for what is allocated next: the memory of a text checked

@@ -11,14 +11,16 @@
 
 namespace torvane {
 
+// Standard texts checked once, and the later texts checked after them.
 struct TStandardScope {
   TDocument Scope;  // the global scope the standard texts declare into
   TScopeMark Mark;  // where a later text's declarations begin
 
   void Init();
   // Checks a standard text after those added before, in the same scope
-  // (forgetting a kept text first), and returns its tree, which the caller frees. Text is NUL-terminated;
-  // the scope keeps no pointer into it, only the tree does.
+  // (forgetting a kept text first), and returns its tree, which the caller
+  // frees. Text is NUL-terminated; the scope keeps no pointer into it, only
+  // the tree does.
   TDocumentInfo* AddStandard(const char* Text);
   // Checks Text after the standard texts and gives its tree to Use while
   // the scope still holds what Text declared (messages name declared names:
