@@ -2,7 +2,7 @@
 # Both install the Debian packages they need, then build in build/ (Release)
 # and, for the tests, in build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
 
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev neovim \
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev neovim emacs-nox elpa-eglot \
   python3 python3-jsonschema qt6-base-dev libqscintilla2-qt6-dev locales
 # Only `make fuzz` needs clang with libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

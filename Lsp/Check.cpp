@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <mutex>
 
 #include "Blocks.h"
@@ -18,6 +20,41 @@ constexpr size_t Chunk = 64;
 // 12 bytes and one declaration in 100 to 130: a first guess for the index.
 constexpr size_t BytesPerUse = 10;
 constexpr size_t BytesPerDeclaration = 100;
+
+// Line and column, both from 1, of a byte offset, lines ended as the checker
+// ends them: by LF, CR LF or a lone CR; columns count bytes.
+std::string LineAndColumn(std::string_view Text, size_t Offset) {
+  size_t Line = 1, Start = 0;
+  for (size_t I = 0; I < Offset && I < Text.size(); ++I) {
+    if (Text[I] == '\r' && I + 1 < Offset && Text[I + 1] == '\n') ++I;
+    if (Text[I] == '\n' || Text[I] == '\r') {
+      ++Line;
+      Start = I + 1;
+    }
+  }
+  return std::to_string(Line) + ":" + std::to_string(Offset - Start + 1);
+}
+
+// What a standard file's own diagnostics (Found) and a NUL byte in it say
+// to the user of each document checked after it.
+std::vector<TNotice> NoticesOf(const std::string& Path, const std::string& Bytes,
+                               const std::vector<TFoundProblem>& Found) {
+  std::vector<TNotice> Notices;
+  std::string Name = "Standard file " + std::filesystem::path(Path).filename().string();
+  if (!Found.empty()) {
+    std::string Count = std::to_string(Found.size());
+    Notices.push_back(
+        {0, 0, false,
+         Name + " has " + Count + (Found.size() == 1 ? " error, at " : " errors, the first at ") +
+             LineAndColumn(Bytes, Found[0].Offset) + ": " + Latin1ToUtf8(Found[0].Message)});
+  }
+  size_t Nul = Bytes.find('\0');
+  if (Nul != std::string::npos)
+    Notices.push_back({0, 0, false,
+                       Name + " contains a NUL byte at " + LineAndColumn(Bytes, Nul) +
+                           "; the text after it was not checked"});
+  return Notices;
+}
 
 // The diagnostics of a child and of its own children, all placed on the
 // directive [Offset, Offset + Length) of the root text.
@@ -53,23 +90,33 @@ TChecker::TChecker() {
 
 TChecker::~TChecker() { FScope.Free(); }
 
-void TChecker::Prepare(const std::vector<TStandardSource>& Sources) {
-  if (FStandard && FStandard->Sources == Sources) return;
+void TChecker::Prepare(const std::vector<TStandardSource>& Given, TLineBreaks LineBreaks) {
+  if (FStandard && FStandard->Given == Given) return;
   FKept = nullptr;
   FScope.Free();
   FScope.Init();
   auto Standard = std::make_shared<TStandardAnalysis>();
-  Standard->Sources = Sources;
+  Standard->Given = Given;
   size_t Size = 0;
-  for (const TStandardSource& Source : Sources) Size += Source.Bytes->size();
+  for (const TStandardSource& Source : Given) Size += Source.Bytes ? Source.Bytes->size() : 0;
   Standard->Index.Reserve(Size / BytesPerDeclaration, 0);
   CurrentIndex = &Standard->Index;
-  for (const TStandardSource& Source : Sources) {
-    Standard->Index.Reserve(0, Source.Bytes->size() / BytesPerUse);
-    TDocumentInfo* Root = FScope.AddStandard(Source.Bytes->c_str());
-    Standard->Problems.push_back(CollectProblems(Root, Source.Bytes->c_str()));
+  for (const TStandardSource& Source : Given) {
+    if (!Source.Bytes) {
+      Standard->Notices.push_back({0, 0, true, Source.Problem});
+      continue;
+    }
+    const std::string& Bytes = *Source.Bytes;
+    Standard->Index.Reserve(0, Bytes.size() / BytesPerUse);
+    TDocumentInfo* Root = FScope.AddStandard(Bytes.c_str());
+    std::vector<TFoundProblem> Found = CollectProblems(Root, Bytes.c_str());
     Root->Free();
-    Standard->Texts.emplace_back().Assign(Latin1ToUtf8(*Source.Bytes));
+    for (TNotice& Notice : NoticesOf(Source.Path, Bytes, Found)) Standard->Notices.push_back(std::move(Notice));
+    Standard->Sources.push_back(Source);
+    Standard->Problems.push_back(std::move(Found));
+    TDocumentText& Text = Standard->Texts.emplace_back();
+    Text.SetLineBreaks(LineBreaks);
+    Text.Assign(Latin1ToUtf8(Bytes));
   }
   CurrentIndex = nullptr;
   FStandard = std::move(Standard);
@@ -88,9 +135,14 @@ std::shared_ptr<TAnalysis> TChecker::Start(TCheckJob& Job) {
 }
 
 std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
-  Prepare(Job.Standard);
+  Prepare(Job.Standard, Job.Text.LineBreaks());
   std::shared_ptr<TAnalysis> Analysis = Start(Job);
   if (!CheckBody(*Analysis)) CheckWhole(*Analysis);
+  Analysis->Notices = FStandard->Notices;
+  const std::string& Bytes = Analysis->Text.Bytes();
+  size_t Nul = Bytes.find('\0');
+  if (Nul != std::string::npos)
+    Analysis->Notices.push_back({Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
   FKept = Analysis;
   return Analysis;
 }

@@ -27,20 +27,35 @@ struct TFoundProblem {
   std::string Message;  // bytes as the checker renders them
 };
 
+// A problem that is not one of the checker's diagnostics: a NUL byte in the
+// text, or a standard file that cannot be read or has diagnostics of its own.
+struct TNotice {
+  size_t Offset = 0;
+  size_t Length = 0;
+  bool Error = true;  // else a warning
+  std::string Message;
+
+  bool operator==(const TNotice&) const = default;
+};
+
 // A standard file as read for a check.
 struct TStandardSource {
   std::string Path;
-  std::shared_ptr<const std::string> Bytes;
+  std::shared_ptr<const std::string> Bytes;  // nullptr when it cannot be read
+  std::string Problem;                       // then why
 
   bool operator==(const TStandardSource&) const = default;
 };
 
-// The standard files as one check of them saw them: their texts (numbered
-// as in Index), their positions, their own diagnostics and their index.
+// The standard files as one check of them saw them: those that could be
+// read, with their texts (numbered as in Index), their positions, their
+// own diagnostics and their index; and the notices of all of them.
 struct TStandardAnalysis {
-  std::vector<TStandardSource> Sources;
-  std::vector<TDocumentText> Texts;  // the same bytes, for positions
+  std::vector<TStandardSource> Given;    // as the check was asked for
+  std::vector<TStandardSource> Sources;  // those read, in checking order
+  std::vector<TDocumentText> Texts;      // the same bytes, for positions
   std::vector<std::vector<TFoundProblem>> Problems;
+  std::vector<TNotice> Notices;  // on line 1 of each document checked after them
   TIndex Index;
 };
 
@@ -50,7 +65,7 @@ struct TCheckJob {
   int64_t Version = 0;
   uint64_t Opening = 0;  // which opening of the URI
   uint64_t Edits = 0;    // the document's changes applied to Text
-  TDocumentText Text;
+  TDocumentText Text;    // with the line breaks the client counts
   // The standard files it is checked after: all of them, or for a standard
   // file itself those before it.
   std::vector<TStandardSource> Standard;
@@ -65,6 +80,8 @@ struct TAnalysis {
   uint64_t Edits = 0;
   TDocumentText Text;
   std::vector<TFoundProblem> Problems;
+  // The standard files' notices, then a NUL byte in the text.
+  std::vector<TNotice> Notices;
   std::shared_ptr<const TStandardAnalysis> Standard;  // the base of Index
   std::shared_ptr<const TIndex> Index;
   uint32_t OwnText = 0;
@@ -83,8 +100,9 @@ class TChecker {
   std::shared_ptr<TAnalysis> Check(TCheckJob Job);
 
  private:
-  // Checks the standard files again unless they are those of the last time.
-  void Prepare(const std::vector<TStandardSource>& Sources);
+  // Checks the standard files again unless they are those of the last
+  // time; positions in them count lines by LineBreaks.
+  void Prepare(const std::vector<TStandardSource>& Given, TLineBreaks LineBreaks);
   std::shared_ptr<TAnalysis> Start(TCheckJob& Job);
   void CheckWhole(TAnalysis& Analysis);
   // Checks only the body of the function that holds the changes since the

@@ -11,15 +11,18 @@ json Hover(const TView& View, const json& Params, const TDocumentation& Document
   std::optional<uint32_t> At = View.CheckedOffset(Params.at("position"), &Exact);
   if (!At || !Exact) return nullptr;
 
+  // The notices and diagnostics over the caret, and the span of the first.
   std::vector<std::string> Messages;
-  const TFoundProblem* First = nullptr;
-  for (const TFoundProblem& Problem : View.Analysis().Problems) {
-    bool Over = Problem.Length ? *At >= Problem.Offset && *At < Problem.Offset + Problem.Length
-                               : *At == Problem.Offset;
-    if (!Over) continue;
-    if (!First) First = &Problem;
-    Messages.push_back(Latin1ToUtf8(Problem.Message));
-  }
+  TSpan First;
+  auto Add = [&](size_t Offset, size_t Length, const std::string& Message) {
+    bool Over = Length ? *At >= Offset && *At < Offset + Length : *At == Offset;
+    if (!Over) return;
+    if (Messages.empty()) First = {uint32_t(Offset), uint32_t(Offset + Length)};
+    Messages.push_back(Message);
+  };
+  for (const TNotice& Notice : View.Analysis().Notices) Add(Notice.Offset, Notice.Length, Notice.Message);
+  for (const TFoundProblem& Problem : View.Analysis().Problems)
+    Add(Problem.Offset, Problem.Length, Latin1ToUtf8(Problem.Message));
   std::optional<TNameAt> Name = View.NameAt(Params);
   const bool Named = Name && Name->Target != NoDeclaration;
   if (!Named && Messages.empty()) return nullptr;
@@ -42,9 +45,7 @@ json Hover(const TView& View, const json& Params, const TDocumentation& Document
       Value += (I ? (Markdown ? "\n\n" : "\n") : "") + Messages[I];
   }
   json Result = {{"contents", {{"kind", Markdown ? "markdown" : "plaintext"}, {"value", Value}}}};
-  std::optional<json> Range = Named ? View.Range(View.OwnText(), Name->Span)
-                                    : View.Range(View.OwnText(), {uint32_t(First->Offset),
-                                                                  uint32_t(First->Offset + First->Length)});
+  std::optional<json> Range = View.Range(View.OwnText(), Named ? Name->Span : First);
   if (Range) Result["range"] = std::move(*Range);
   return Result;
 }

@@ -1,10 +1,11 @@
 #include "Server.h"
 
-#include "Requests.h"
-
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+
+#include "Requests.h"
 
 namespace torvane::lsp {
 
@@ -22,16 +23,50 @@ std::optional<std::vector<std::string>> StringList(const json& Object, const cha
   return List;
 }
 
-bool Offers(const json& Capabilities, std::initializer_list<const char*> Path, const char* Name) {
-  const json* At = &Capabilities;
+// The value at Path inside Object, or nullptr.
+const json* Find(const json& Object, std::initializer_list<const char*> Path) {
+  const json* At = &Object;
   for (const char* Key : Path) {
-    if (!At->is_object() || !At->contains(Key)) return false;
+    if (!At->is_object() || !At->contains(Key)) return nullptr;
     At = &(*At)[Key];
   }
-  if (!At->is_array()) return false;
+  return At;
+}
+
+bool Offers(const json& Capabilities, std::initializer_list<const char*> Path, const char* Name) {
+  const json* At = Find(Capabilities, Path);
+  if (!At || !At->is_array()) return false;
   for (const json& Item : *At)
     if (Item.is_string() && Item.get<std::string>() == Name) return true;
   return false;
+}
+
+bool IsTrue(const json& Object, std::initializer_list<const char*> Path) {
+  const json* At = Find(Object, Path);
+  return At && At->is_boolean() && At->get<bool>();
+}
+
+std::string Lower(std::string Text) {
+  for (char& C : Text)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  return Text;
+}
+
+// Whether a lone CR ends a line: as the initialization option "lineBreaks"
+// says ("any" or "lf"), else as the client is known to count. Vim and Emacs
+// keep a lone CR as a character of its line, and so do their clients.
+TLineBreaks LineBreaksFor(const json& Params) {
+  if (const json* Option = Find(Params, {"initializationOptions", "lineBreaks"})) {
+    if (*Option == "lf") return TLineBreaks::LfOnly;
+    if (*Option == "any") return TLineBreaks::Any;
+    Log("initializationOptions: lineBreaks must be \"any\" or \"lf\"; ignored");
+  }
+  const json* Name = Find(Params, {"clientInfo", "name"});
+  if (Name && Name->is_string()) {
+    std::string Client = Lower(Name->get<std::string>());
+    if (Client == "neovim" || Client == "eglot" || Client == "emacs") return TLineBreaks::LfOnly;
+  }
+  return TLineBreaks::Any;
 }
 
 const json& Field(const json& Object, const char* Key) {
@@ -64,6 +99,13 @@ TServer::TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check)
 
 void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
 
+void TServer::SendRequest(const std::string& Method, json Params) {
+  Send({{"jsonrpc", "2.0"},
+        {"id", ++FLastRequest},
+        {"method", Method},
+        {"params", std::move(Params)}});
+}
+
 void TServer::HandleParseError(const std::string& Problem) {
   Log("message is not valid JSON: " + Problem);
   Send(ErrorResponse(nullptr, ParseError, "Parse error: " + Problem));
@@ -83,8 +125,11 @@ void TServer::Handle(const json& Message) {
     if (!HasId) {
       Log("message has neither method nor id");
       Send(ErrorResponse(nullptr, InvalidRequest, "A message needs a method"));
+    } else if (Message.contains("error")) {
+      Log("the client answered request " + Id.dump() +
+          " with an error: " + Message["error"].dump());
     }
-    return;  // a response to a request this server never sends
+    return;  // a response to one of the server's requests
   }
   if (!Method->is_string() || (HasId && !IdValid)) {
     Log("malformed request: method or id of the wrong type");
@@ -205,7 +250,9 @@ void TServer::HandleNotification(const std::string& Method, const json& Params) 
     return;
   }
   if (!FInitialized || FShutdown) return;
-  if (Method == "textDocument/didOpen")
+  if (Method == "initialized")
+    WatchStandardFiles();
+  else if (Method == "textDocument/didOpen")
     DidOpen(Params);
   else if (Method == "textDocument/didChange")
     DidChange(Params);
@@ -215,7 +262,9 @@ void TServer::HandleNotification(const std::string& Method, const json& Params) 
     DidClose(Params);
   else if (Method == "workspace/didChangeConfiguration")
     DidChangeConfiguration(Params);
-  // Anything else ("initialized", "$/cancelRequest", ...) needs no action.
+  else if (Method == "workspace/didChangeWatchedFiles")
+    DidChangeWatchedFiles(Params);
+  // Anything else ("$/cancelRequest", ...) needs no action.
 }
 
 json TServer::Initialize(const json& Params) {
@@ -229,6 +278,10 @@ json TServer::Initialize(const json& Params) {
     FEncoding = TPositionEncoding::Utf8;
   else
     FEncoding = TPositionEncoding::Utf16;
+  FLineBreaks = LineBreaksFor(Params);
+  FCanWatch = IsTrue(Capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+  FRelativePatterns =
+      IsTrue(Capabilities, {"workspace", "didChangeWatchedFiles", "relativePatternSupport"});
 
   FMarkdown = Offers(Capabilities, {"textDocument", "hover", "contentFormat"}, "markdown");
 
@@ -288,6 +341,7 @@ void TServer::DidOpen(const json& Params) {
   if (TOpenDocument* Again = FWorkspace.Find(Uri))
     for (const json& Request : Again->Waiting) Send(Response(Request["id"], nullptr));
   TOpenDocument& Document = FWorkspace.Open(Uri, VersionField(Item));
+  Document.Text.SetLineBreaks(FLineBreaks);
   Document.Text.Assign(Text);
 }
 
@@ -347,6 +401,7 @@ void TServer::DidChangeConfiguration(const json& Params) {
   if (Own.is_object() && Own.contains("documentation") && Own["documentation"].is_string())
     SetDocumentationFolder(Own["documentation"].get<std::string>());
   FWorkspace.SetConfiguredStandardFiles(StringList(Own, "standardFiles"));
+  WatchStandardFiles();
 }
 
 void TServer::SetDocumentationFolder(const std::string& Folder) {
@@ -356,16 +411,66 @@ void TServer::SetDocumentationFolder(const std::string& Folder) {
   if (!Folder.empty()) Log("documentation of " + std::to_string(Count) + " names read from " + Path.string());
 }
 
+void TServer::DidChangeWatchedFiles(const json& Params) {
+  const json& Changes = Field(Params, "changes");
+  if (!Changes.is_array()) throw std::invalid_argument("changes is not a list");
+  for (const json& Change : Changes) {
+    std::string Path = PathFromUri(StringField(Change, "uri"));
+    if (FWorkspace.IsStandardFile(Path)) FWorkspace.StandardFileChanged(Path);
+  }
+}
+
+void TServer::WatchStandardFiles() {
+  const std::vector<std::string>& Files = FWorkspace.StandardFiles();
+  if (!FCanWatch || Files == FWatched) return;
+  if (!FWatchId.empty())
+    SendRequest("client/unregisterCapability",
+                {{"unregisterations",
+                  {{{"id", FWatchId}, {"method", "workspace/didChangeWatchedFiles"}}}}});
+  FWatched = Files;
+  FWatchId.clear();
+  if (Files.empty()) return;
+  json Watchers = json::array();
+  for (const std::string& File : Files) {
+    std::filesystem::path Path(File);
+    if (FRelativePatterns)
+      Watchers.push_back({{"globPattern",
+                           {{"baseUri", UriFromPath(Path.parent_path().string())},
+                            {"pattern", Path.filename().string()}}}});
+    else
+      Watchers.push_back({{"globPattern", File}});
+  }
+  FWatchId = "torvane-standard-files-" + std::to_string(FLastRequest + 1);
+  SendRequest("client/registerCapability",
+              {{"registrations",
+                {{{"id", FWatchId},
+                  {"method", "workspace/didChangeWatchedFiles"},
+                  {"registerOptions", {{"watchers", std::move(Watchers)}}}}}}});
+}
+
+void TServer::ShowStandardProblems(const std::vector<TNotice>& Problems) {
+  for (const TNotice& Problem : Problems)
+    if (std::find(FShownProblems.begin(), FShownProblems.end(), Problem) == FShownProblems.end())
+      Send(Notification("window/showMessage",
+                        {{"type", Problem.Error ? 1 : 2}, {"message", Problem.Message}}));
+  FShownProblems = Problems;
+}
+
 void TServer::Publish(const TAnalysis& Analysis) {
   json Diagnostics = json::array();
-  for (const TFoundProblem& Problem : Analysis.Problems) {
-    TPosition Start = Analysis.Text.PositionOf(Problem.Offset, FEncoding);
-    TPosition End = Analysis.Text.PositionOf(Problem.Offset + Problem.Length, FEncoding);
+  auto Add = [&](size_t Offset, size_t Length, int Severity, json Message) {
+    TPosition Start = Analysis.Text.PositionOf(Offset, FEncoding);
+    TPosition End = Analysis.Text.PositionOf(Offset + Length, FEncoding);
     Diagnostics.push_back({{"range", {{"start", ToJson(Start)}, {"end", ToJson(End)}}},
-                           {"severity", 1},
+                           {"severity", Severity},
                            {"source", "torvane"},
-                           {"code", Problem.Kind},
-                           {"message", Latin1ToUtf8(Problem.Message)}});
+                           {"message", std::move(Message)}});
+  };
+  for (const TNotice& Notice : Analysis.Notices)
+    Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
+  for (const TFoundProblem& Problem : Analysis.Problems) {
+    Add(Problem.Offset, Problem.Length, 1, Latin1ToUtf8(Problem.Message));
+    Diagnostics.back()["code"] = Problem.Kind;
   }
   Send(Notification("textDocument/publishDiagnostics", {{"uri", Analysis.Uri},
                                                         {"version", Analysis.Version},
@@ -380,6 +485,9 @@ void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {
   TOpenDocument* Document = FWorkspace.Find(Analysis->Uri);
   // A check of a document closed (or opened again) meanwhile is dropped.
   if (!Document || Document->Opening != Analysis->Opening) return;
+  // A standard file is checked after those before it only: the others' checks
+  // tell the problems of all of them.
+  if (!FWorkspace.IsStandardFile(Document->Path)) ShowStandardProblems(Analysis->Standard->Notices);
   Publish(*Analysis);
   Document->Accept(std::move(Analysis));
   std::vector<json> Waiting = std::move(Document->Waiting);

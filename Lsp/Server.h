@@ -47,8 +47,14 @@ class TServer {
   void DidClose(const json& Params);
   void DidChangeConfiguration(const json& Params);
   void SetDocumentationFolder(const std::string& Folder);
+  void DidChangeWatchedFiles(const json& Params);
+  // Asks the client to watch the standard files, when it can be asked to.
+  void WatchStandardFiles();
+  // A window/showMessage for each problem of the standard files not shown yet.
+  void ShowStandardProblems(const std::vector<TNotice>& Problems);
   void Publish(const TAnalysis& Analysis);
   void Send(const json& Message);
+  void SendRequest(const std::string& Method, json Params);
 
   TMessageWriter& FOut;
   std::function<void(TCheckJob)> FCheck;
@@ -57,6 +63,13 @@ class TServer {
   std::string FRoot;
   TPositionEncoding FEncoding = TPositionEncoding::Utf16;
   bool FMarkdown = false;  // the client shows hovers as Markdown
+  TLineBreaks FLineBreaks = TLineBreaks::Any;
+  bool FCanWatch = false;          // the client registers file watchers on request
+  bool FRelativePatterns = false;  // ... and takes a folder and a pattern for each
+  std::vector<std::string> FWatched;
+  std::string FWatchId;  // of the registration in force, if any
+  int64_t FLastRequest = 0;
+  std::vector<TNotice> FShownProblems;
   bool FInitialized = false;
   bool FShutdown = false;
   bool FExit = false;

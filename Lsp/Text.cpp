@@ -107,12 +107,22 @@ void TDocumentText::ReindexLines(size_t From, size_t To, size_t Length) {
   std::vector<size_t> Found;
   const char* Text = FBytes.data();
   for (size_t I = Start; I < Stop; ++I) {
-    if (Text[I] == '\r' && I + 1 < FBytes.size() && Text[I + 1] == '\n') ++I;
-    if ((Text[I] == '\n' || Text[I] == '\r') && (I + 1 < Stop || ToEnd)) Found.push_back(I + 1);
+    bool Break = Text[I] == '\n';
+    if (Text[I] == '\r' && FLineBreaks == TLineBreaks::Any) {
+      if (I + 1 < FBytes.size() && Text[I + 1] == '\n') ++I;
+      Break = true;
+    }
+    if (Break && (I + 1 < Stop || ToEnd)) Found.push_back(I + 1);
   }
   for (auto It = Last; It != FLineStarts.end(); ++It) *It = *It + Length - (To - From);
   auto Erased = FLineStarts.erase(First + 1, Last);
   FLineStarts.insert(Erased, Found.begin(), Found.end());
+}
+
+void TDocumentText::SetLineBreaks(TLineBreaks LineBreaks) {
+  FLineBreaks = LineBreaks;
+  FLinesIndexed = false;
+  FCursor = {};
 }
 
 void TDocumentText::IndexLines() const {
@@ -122,7 +132,7 @@ void TDocumentText::IndexLines() const {
   for (size_t I = 0; I < FBytes.size(); ++I) {
     if (Text[I] == '\n') {
       FLineStarts.push_back(I + 1);
-    } else if (Text[I] == '\r') {
+    } else if (Text[I] == '\r' && FLineBreaks == TLineBreaks::Any) {
       if (I + 1 < FBytes.size() && Text[I + 1] == '\n') ++I;
       FLineStarts.push_back(I + 1);
     }
@@ -140,7 +150,8 @@ bool TDocumentText::OffsetOf(TPosition Position, TPositionEncoding Encoding,
   size_t At = FLineStarts[Position.Line];
   size_t End = Position.Line + 1 < FLineStarts.size() ? FLineStarts[Position.Line + 1]
                                                       : FBytes.size();
-  while (End > At && (FBytes[End - 1] == '\n' || FBytes[End - 1] == '\r')) --End;
+  if (End > At && FBytes[End - 1] == '\n') --End;
+  if (End > At && FBytes[End - 1] == '\r' && FLineBreaks == TLineBreaks::Any) --End;
   auto Wide = std::lower_bound(FWide.begin(), FWide.end(), At);
   uint64_t Counted = 0;
   while (At < End && Counted < Position.Character) {

@@ -20,6 +20,12 @@ namespace torvane::lsp {
 
 enum class TPositionEncoding { Utf8, Utf16, Utf32 };
 
+// What ends a line when positions are counted.
+enum class TLineBreaks {
+  Any,     // LF, CR LF and a lone CR, as the protocol has it
+  LfOnly,  // LF alone; any CR is a character of its line, as Vim and Emacs show it
+};
+
 const char* EncodingName(TPositionEncoding Encoding);
 
 struct TPosition {
@@ -35,6 +41,8 @@ class TDocumentText {
   void Assign(std::string_view Text);
   // Replaces the bytes [From, To) by Text.
   void Replace(size_t From, size_t To, std::string_view Text);
+  void SetLineBreaks(TLineBreaks LineBreaks);
+  TLineBreaks LineBreaks() const { return FLineBreaks; }
 
   // NUL-terminated through c_str().
   const std::string& Bytes() const { return FBytes; }
@@ -51,6 +59,7 @@ class TDocumentText {
   void ReindexLines(size_t From, size_t To, size_t Length);
 
   std::string FBytes;
+  TLineBreaks FLineBreaks = TLineBreaks::Any;
   std::vector<size_t> FWide;  // sorted offsets of characters above U+00FF
   mutable std::vector<size_t> FLineStarts;
   mutable bool FLinesIndexed = false;

@@ -42,6 +42,30 @@ bool ParseLength(std::string_view Text, size_t& Value) {
   return true;
 }
 
+constexpr std::string_view LengthHeader = "Content-Length:";
+// How far back from a line break a header that starts inside a body is looked for.
+constexpr size_t HeaderLookBack = 64;
+
+// Where "Content-Length: N" starts when Before ends with it (spaces and a CR
+// may follow the number), else npos. Followed by a raw line break, such a
+// line never occurs in a JSON text: inside a body it is the next message's header.
+size_t HeaderEndingAt(std::string_view Before) {
+  auto Blank = [&](size_t At) {
+    return At > 0 && (Before[At - 1] == ' ' || Before[At - 1] == '\t');
+  };
+  size_t At = Before.size();
+  if (At > 0 && Before[At - 1] == '\r') --At;
+  while (Blank(At)) --At;
+  size_t Digits = At;
+  while (At > 0 && Before[At - 1] >= '0' && Before[At - 1] <= '9') --At;
+  if (At == Digits || Digits - At > 18) return std::string_view::npos;
+  while (Blank(At)) --At;
+  if (At < LengthHeader.size() ||
+      Before.substr(At - LengthHeader.size(), LengthHeader.size()) != LengthHeader)
+    return std::string_view::npos;
+  return At - LengthHeader.size();
+}
+
 bool IsHeaderName(std::string_view Text) {
   if (Text.empty()) return false;
   for (char C : Text)
@@ -94,19 +118,43 @@ bool TMessageReader::ReadLine(std::string& Line, bool& Overlong) {
   }
 }
 
-bool TMessageReader::ReadBody(size_t Count, std::string* Body) {
+TMessageReader::TBodyEnd TMessageReader::ReadBody(size_t Count, std::string* Body, size_t& Bytes) {
   if (Body) {
     Body->clear();
     Body->reserve(Count);
   }
-  while (Count > 0) {
-    if (FPos == FBuffer.size() && !Fill()) return false;
-    size_t Take = std::min(Count, FBuffer.size() - FPos);
-    if (Body) Body->append(FBuffer, FPos, Take);
-    FPos += Take;
-    Count -= Take;
+  Bytes = 0;
+  FBodyTail.clear();
+  while (Bytes < Count) {
+    if (FPos == FBuffer.size() && !Fill()) return TBodyEnd::Closed;
+    std::string_view Chunk(FBuffer.data() + FPos, std::min(Count - Bytes, FBuffer.size() - FPos));
+    for (size_t At = Chunk.find('\n'); At != std::string_view::npos;
+         At = Chunk.find('\n', At + 1)) {
+      std::string Joined;
+      std::string_view Before;
+      if (At >= HeaderLookBack) {
+        Before = Chunk.substr(At - HeaderLookBack, HeaderLookBack);
+      } else {
+        Joined = FBodyTail;
+        Joined.append(Chunk.substr(0, At));
+        Before = Joined;
+      }
+      size_t Start = HeaderEndingAt(Before);
+      if (Start == std::string_view::npos) continue;
+      FPending.assign(Before.substr(Start));
+      if (FPending.back() == '\r') FPending.pop_back();
+      FHavePending = true;
+      FPos += At + 1;
+      Bytes += At - (Before.size() - Start);
+      return TBodyEnd::Header;
+    }
+    if (Body) Body->append(Chunk);
+    FBodyTail.append(Chunk.substr(Chunk.size() - std::min(Chunk.size(), HeaderLookBack)));
+    if (FBodyTail.size() > HeaderLookBack) FBodyTail.erase(0, FBodyTail.size() - HeaderLookBack);
+    FPos += Chunk.size();
+    Bytes += Chunk.size();
   }
-  return true;
+  return TBodyEnd::Complete;
 }
 
 TMessageReader::TResult TMessageReader::Read(std::string& Body, std::string& Problem) {
@@ -115,6 +163,17 @@ TMessageReader::TResult TMessageReader::Read(std::string& Body, std::string& Pro
   bool HaveLength = false, Malformed = false, AnyHeader = false;
   size_t Length = 0;
   Problem.clear();
+  if (FSkip > 0) {
+    size_t Skip = FSkip, Skipped = 0;
+    FSkip = 0;
+    TBodyEnd End = ReadBody(Skip, nullptr, Skipped);
+    if (End == TBodyEnd::Closed) return TResult::Truncated;
+    if (End == TBodyEnd::Header) {
+      Problem = "the skipped message ended after " + std::to_string(Skipped) +
+                " bytes, where the next message begins";
+      return TResult::FramingError;
+    }
+  }
   for (;;) {
     if (!ReadLine(Line, Overlong))
       return AnyHeader || !Line.empty() ? TResult::Truncated : TResult::End;
@@ -154,10 +213,20 @@ TMessageReader::TResult TMessageReader::Read(std::string& Body, std::string& Pro
     return TResult::FramingError;
   }
   if (Length > MaxBodySize) {
-    Problem = "message of " + std::to_string(Length) + " bytes is too large; skipped";
-    return ReadBody(Length, nullptr) ? TResult::FramingError : TResult::Truncated;
+    Problem = "Content-Length " + std::to_string(Length) + " is over the limit of " +
+              std::to_string(MaxBodySize) + " bytes; skipping the message";
+    FSkip = Length;
+    return TResult::FramingError;
   }
-  if (!ReadBody(Length, &Body)) return TResult::Truncated;
+  size_t Taken = 0;
+  TBodyEnd End = ReadBody(Length, &Body, Taken);
+  if (End == TBodyEnd::Closed) return TResult::Truncated;
+  if (End == TBodyEnd::Header) {
+    Problem = "Content-Length " + std::to_string(Length) +
+              " runs into the next message, which begins after " + std::to_string(Taken) +
+              " bytes; the message is dropped";
+    return TResult::FramingError;
+  }
   if (Malformed) return TResult::FramingError;
   return TResult::Message;
 }

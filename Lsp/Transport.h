@@ -20,7 +20,8 @@ class TMessageReader {
     Truncated,     // the input ended inside a message
   };
 
-  // Bodies longer than this are skipped and reported as a framing error.
+  // A body longer than this is reported as a framing error as soon as its
+  // header is read, then skipped.
   static constexpr size_t MaxBodySize = size_t(512) << 20;
   // A header line longer than this is malformed.
   static constexpr size_t MaxHeaderLine = 4096;
@@ -34,15 +35,20 @@ class TMessageReader {
   // The next header line without its line break, false at the end of the input.
   // Overlong lines are cut and flagged in Overlong.
   bool ReadLine(std::string& Line, bool& Overlong);
-  // Moves Count bytes of the body into Body (or drops them when Body is
-  // nullptr); false when the input ends first.
-  bool ReadBody(size_t Count, std::string* Body);
+  enum class TBodyEnd { Complete, Header, Closed };
+  // Moves Count bytes of a body into Body (or drops them when Body is
+  // nullptr). Stops early at the header of another message, which is left
+  // to be read next: then the Content-Length was too large. Bytes says how
+  // many bytes were taken.
+  TBodyEnd ReadBody(size_t Count, std::string* Body, size_t& Bytes);
 
   int FFd;
   std::string FBuffer;
   size_t FPos = 0;
   std::string FPending;  // a header line to read again
   bool FHavePending = false;
+  size_t FSkip = 0;       // bytes of an oversized body still to skip
+  std::string FBodyTail;  // the last bytes taken by ReadBody, to find a header split across reads
 };
 
 // Writes framed messages to a file descriptor; one writer at a time.

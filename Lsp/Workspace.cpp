@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace torvane::lsp {
 
@@ -74,15 +75,16 @@ std::string PathFromUri(const std::string& Uri) {
 std::string UriFromPath(const std::string& Path) {
   static const char Hex[] = "0123456789ABCDEF";
   std::string Uri = "file://";
-  for (unsigned char C : Path) {
-    bool Plain = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
-                 C == '/' || C == '-' || C == '.' || C == '_' || C == '~';
-    if (Plain) {
-      Uri += char(C);
+  for (char C : Path) {
+    auto Byte = static_cast<unsigned char>(C);
+    if ((Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') ||
+        (Byte >= '0' && Byte <= '9') ||
+        std::string_view("/-._~").find(C) != std::string_view::npos) {
+      Uri += C;
     } else {
       Uri += '%';
-      Uri += Hex[C >> 4];
-      Uri += Hex[C & 15];
+      Uri += Hex[Byte >> 4];
+      Uri += Hex[Byte & 15];
     }
   }
   return Uri;
@@ -207,27 +209,35 @@ std::vector<TOpenDocument*> TWorkspace::DirtyDocuments() {
   return Result;
 }
 
-const TWorkspace::TStandardText* TWorkspace::StandardText(const std::string& Path) {
-  TStandardText& Text = FTexts[Path];
+void TWorkspace::StandardFileChanged(const std::string& Path) {
+  FTexts.erase(Normal(Path));
+  MarkAllDirty();
+}
+
+void TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
+  std::string Reason;
   struct stat Info;
-  if (stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) {
+  if (stat(Path.c_str(), &Info) != 0) {
+    Reason = std::strerror(errno);
+  } else if (!S_ISREG(Info.st_mode)) {
+    Reason = "Not a regular file";
+  } else {
     int64_t Modified = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
-    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.st_size))
-      return &Text;
+    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.st_size)) return;
+    errno = 0;
     std::ifstream In(Path, std::ios::binary);
     std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     if (In.good() || In.eof()) {
       Text = {Modified, int64_t(Info.st_size), std::make_shared<const std::string>(std::move(Bytes)),
-              true};
-      return &Text;
+              true, ""};
+      return;
     }
+    Reason = std::strerror(errno ? errno : EIO);
   }
-  std::string Reason = std::strerror(errno ? errno : EIO);
-  if (Text.Readable || Text.Modified != -2) {
-    FLog("standard file " + Path + " cannot be read (" + Reason + "); checking without it");
-  }
-  Text = {-2, -1, nullptr, false};
-  return nullptr;
+  std::string Message = "Cannot read standard file \"" + Path + "\". " + Reason;
+  if (!Text.Readable && Text.Modified == -2 && Text.Problem == Message) return;
+  FLog("standard file " + Path + " cannot be read (" + Reason + "); checking without it");
+  Text = {-2, -1, nullptr, false, Message};
 }
 
 TCheckJob TWorkspace::Job(TOpenDocument& Document) {
@@ -235,7 +245,9 @@ TCheckJob TWorkspace::Job(TOpenDocument& Document) {
   std::string Own = Document.Path.empty() ? "" : Normal(Document.Path);
   for (const std::string& Path : FStandard) {
     if (Path == Own) break;
-    if (const TStandardText* Text = StandardText(Path)) Job.Standard.push_back({Path, Text->Bytes});
+    TStandardText& Text = FTexts[Path];
+    Reread(Path, Text);
+    Job.Standard.push_back({Path, Text.Bytes, Text.Problem});
   }
   Job.Uri = Document.Uri;
   Job.Version = Document.Version;

@@ -60,6 +60,9 @@ class TWorkspace {
   // The standard files in checking order, as absolute paths.
   const std::vector<std::string>& StandardFiles() const { return FStandard; }
   bool IsStandardFile(const std::string& Path) const;
+  // Reads the standard file again at the next check, even when its time and
+  // size look unchanged, and marks every document to be checked again.
+  void StandardFileChanged(const std::string& Path);
 
   TOpenDocument& Open(const std::string& Uri, int64_t Version);
   TOpenDocument* Find(const std::string& Uri);
@@ -74,17 +77,18 @@ class TWorkspace {
 
  private:
   struct TStandardText {
-    int64_t Modified = -1;
+    int64_t Modified = -1;  // -2 once found unreadable
     int64_t Size = -1;
     std::shared_ptr<const std::string> Bytes;
     bool Readable = false;
+    std::string Problem;  // why it cannot be read
   };
 
   void ChooseStandardFiles();
   std::string Absolute(const std::string& Path) const;
-  // The file's current text, read again when it changed on disk; nullptr
-  // when it cannot be read (logged once until it can again).
-  const TStandardText* StandardText(const std::string& Path);
+  // Reads the file again when it changed on disk, or notes why it cannot be
+  // read (logged once until it can be read again).
+  void Reread(const std::string& Path, TStandardText& Text);
 
   TLog FLog;
   std::string FRoot;
@@ -98,7 +102,7 @@ class TWorkspace {
 // The local path of a "file:" URI with its %-escapes decoded, or an empty
 // string for any other URI.
 std::string PathFromUri(const std::string& Uri);
-// The "file:" URI of an absolute local path.
+// The "file:" URI of an absolute local path, with %-escapes where needed.
 std::string UriFromPath(const std::string& Path);
 
 // common.j and Blizzard.j in Folder, matched without regard to case, at the

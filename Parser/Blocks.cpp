@@ -59,6 +59,7 @@ void ParseGlobals() {
   Match(ttGlobals);
   MatchLineEnd();
   for (;;) {
+    if (ChildrenLeft) HandOverChildren(nullptr);
     switch (CurrentToken.Token) {
       case ttIdentifier:
       case ttConstant:
@@ -217,6 +218,7 @@ void ParseDocument(TDocument* Document) {
   Document->Parent = nullptr;
   CurrentScope = GlobalScope;
   for (;;) {
+    if (ChildrenLeft) HandOverChildren(nullptr);
     switch (CurrentToken.Token) {
       case ttLine:
         Next();

@@ -179,6 +179,7 @@ static void SkipBlock(TTokenType Open, TTokenType Close) {
   ReportHere(eiNestingTooDeep);
   int Depth = 0;
   while (!EndsFunctionBody(CurrentToken.Token)) {
+    if (ChildrenLeft) HandOverChildren(Body.LastReturnError);
     TTokenType Token = CurrentToken.Token;
     Next();
     if (Token == Open) {
@@ -294,6 +295,7 @@ static void ParseDebug() {
 }
 
 void ParseStatement() {
+  if (ChildrenLeft) HandOverChildren(Body.LastReturnError);
   switch (CurrentToken.Token) {
     case ttIdentifier:
     case ttReturns:

@@ -21,6 +21,7 @@ struct CorpusRun {
   const char* Name;
   std::vector<const char*> Standard;
   const char* File;
+  const char* Client = nullptr;  // one that keeps a lone CR inside its line
 };
 
 #define STD "std/common.j", "std/Blizzard.j"
@@ -31,6 +32,8 @@ const CorpusRun Runs[] = {
     {"Map5211dota", {STD}, "maps/5211dota.j"},
     {"MapDefendWintercastle", {STD}, "maps/defendwintercastle.j"},
     {"MapFootmenVsGrunts", {STD}, "maps/footmen-vs-grunts.j"},
+    {"MapDefendWintercastleNeovim", {STD}, "maps/defendwintercastle.j", "Neovim"},
+    {"MapFootmenVsGruntsNeovim", {STD}, "maps/footmen-vs-grunts.j", "Neovim"},
     {"MapWarcraftMaul", {STD}, "maps/warcraftmaul.j"},
     {"MapTributeAlliance", {"std/common-1.32.j", "std/Blizzard-1.32.j"}, "maps/tribute-alliance.j"},
     {"VJass", {STD}, "vjass/unit-system.vjass.j"},
@@ -40,14 +43,15 @@ void PrintTo(const CorpusRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
 using TDiagnostic = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string, std::string>;
 
-// Line and column of each byte offset, lines ended by LF, CR or CR LF; with
-// the text sent as Latin-1 characters a byte is one UTF-16 unit.
+// Line and column of each byte offset, lines ended by LF, CR or CR LF (by
+// LF alone when LoneCrEndsLine is false); with the text sent as Latin-1
+// characters a byte is one UTF-16 unit.
 struct TLines {
-  explicit TLines(const std::string& Text) {
+  TLines(const std::string& Text, bool LoneCrEndsLine) {
     Starts.push_back(0);
     for (size_t I = 0; I < Text.size(); ++I) {
       if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-      if (Text[I] == '\n' || Text[I] == '\r') Starts.push_back(I + 1);
+      if (Text[I] == '\n' || (Text[I] == '\r' && LoneCrEndsLine)) Starts.push_back(I + 1);
     }
   }
   std::pair<int64_t, int64_t> At(int64_t Offset) const {
@@ -73,13 +77,43 @@ void AddChild(const json& Child, const TLines& Lines, int64_t Offset, int64_t Le
   for (const json& Grandchild : Child["children"]) AddChild(Grandchild, Lines, Offset, Length, Out);
 }
 
+// What the server must publish for File, torvane-check's JSON report of
+// Text: positions as Lines counts them; the report's own lines and columns
+// are those of the checker, a lone CR ending a line.
+std::vector<TDiagnostic> ExpectedOf(const json& File, const std::string& Text, const TLines& Lines) {
+  TLines CheckerLines(Text, true);
+  std::vector<TDiagnostic> Expected;
+  for (const json& E : File["errors"]) {
+    int64_t Offset = E["offset"], Length = E["length"];
+    EXPECT_EQ(CheckerLines.At(Offset),
+              std::make_pair(E["line"].get<int64_t>() - 1, E["column"].get<int64_t>() - 1));
+    auto [Line, Column] = Lines.At(Offset);
+    auto [EndLine, EndColumn] = Lines.At(Offset + Length);
+    Expected.emplace_back(Line, Column, EndLine, EndColumn, E["kind"], E["message"]);
+  }
+  for (const json& Child : File["children"])
+    AddChild(Child, Lines, Child["offset"], Child["length"], Expected);
+  return Expected;
+}
+
+// The diagnostics as published.
+std::vector<TDiagnostic> Published(const json& Diagnostics) {
+  std::vector<TDiagnostic> Got;
+  for (const json& D : Diagnostics) {
+    const json& Range = D["range"];
+    Got.emplace_back(Range["start"]["line"], Range["start"]["character"], Range["end"]["line"],
+                     Range["end"]["character"], D["code"], D["message"]);
+  }
+  return Got;
+}
+
 class LspCorpusTest : public ::testing::TestWithParam<CorpusRun> {};
 
 TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
   const CorpusRun& Run = GetParam();
   std::string Text = ReadBytes(Corpus / Run.File);
-  TLines Lines(Text);
+  TLines Lines(Text, !Run.Client);
 
   std::vector<std::string> Args{"--format=json"};
   json Standard = json::array();
@@ -91,27 +125,15 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   TScratchDir Scratch;
   TRun R = RunCheck(Args, "", Corpus, Scratch.Path);
   ASSERT_TRUE(R.Status == 0 || R.Status == 1) << R.Err;
-  json File = json::parse(R.Out)["files"].back();
-  std::vector<TDiagnostic> Expected;
-  for (const json& E : File["errors"]) {
-    int64_t Offset = E["offset"], Length = E["length"];
-    auto [EndLine, EndColumn] = Lines.At(Offset + Length);
-    Expected.emplace_back(E["line"].get<int64_t>() - 1, E["column"].get<int64_t>() - 1, EndLine,
-                          EndColumn, E["kind"], E["message"]);
-  }
-  for (const json& Child : File["children"])
-    AddChild(Child, Lines, Child["offset"], Child["length"], Expected);
+  std::vector<TDiagnostic> Expected = ExpectedOf(json::parse(R.Out)["files"].back(), Text, Lines);
 
   TLspServer Server;
-  Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
+  json Extra = {{"initializationOptions", {{"standardFiles", Standard}}}};
+  if (Run.Client) Extra["clientInfo"] = {{"name", Run.Client}};
+  Server.Initialize(json::object(), Extra);
   std::string Uri = FileUri(Scratch.Path / "script.j");
   Server.Open(Uri, Latin1(Text));
-  std::vector<TDiagnostic> Got;
-  for (const json& D : Server.Diagnostics(Uri, 1)) {
-    const json& Range = D["range"];
-    Got.emplace_back(Range["start"]["line"], Range["start"]["character"], Range["end"]["line"],
-                     Range["end"]["character"], D["code"], D["message"]);
-  }
+  std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, 1));
   EXPECT_EQ(Got, Expected);
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
   std::cout << "[ corpus   ] " << Run.Name << ": " << Got.size() << " diagnostics\n";
@@ -176,7 +198,7 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
     const std::string Uri = Canonical(Corpus / Map);
     TextOf[Uri] = Text;
     for (const json& Path : Standard) TextOf[Canonical(Path.get<std::string>())] = ReadBytes(Path.get<std::string>());
-    for (const auto& [File, Bytes] : TextOf) LinesOf.emplace(File, TLines(Bytes));
+    for (const auto& [File, Bytes] : TextOf) LinesOf.emplace(File, TLines(Bytes, true));
     TLspServer Server;
     Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
     Server.Open(Uri, Latin1(Text));
@@ -226,7 +248,7 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
     std::mt19937 Random(7);
     for (int Version = 2; Version <= 9; ++Version) {
       // A line strictly inside a function: after "function", before "endfunction".
-      TLines Lines(Text);
+      TLines Lines(Text, true);
       auto Starts = [&](size_t At, const char* Word) {
         size_t From = Lines.Starts[At];
         while (From < Text.size() && (Text[From] == ' ' || Text[From] == '\t')) ++From;
@@ -248,29 +270,15 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
       const json Change = {{"range", {{"start", Where}, {"end", Where}}}, {"text", Latin1(Inserted)}};
       Server.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
                                                {"contentChanges", json::array({Change})}});
-      std::vector<TDiagnostic> Got;
-      for (const json& D : Server.Diagnostics(Uri, Version)) {
-        const json& Range = D["range"];
-        Got.emplace_back(Range["start"]["line"], Range["start"]["character"], Range["end"]["line"],
-                         Range["end"]["character"], D["code"], D["message"]);
-      }
+      std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, Version));
       std::ofstream(Scratch.Path / "script.j", std::ios::binary) << Text;
       std::vector<std::string> Args{"--format=json"};
       for (const json& File : Standard) Args.push_back(File.get<std::string>());
       Args.push_back((Scratch.Path / "script.j").string());
       TRun R = RunCheck(Args, "", Corpus, Scratch.Path);
       ASSERT_TRUE(R.Status == 0 || R.Status == 1) << R.Err;
-      json File = json::parse(R.Out)["files"].back();
-      TLines After(Text);
-      std::vector<TDiagnostic> Expected;
-      for (const json& E : File["errors"]) {
-        int64_t Offset = E["offset"], Length = E["length"];
-        auto [EndLine, EndColumn] = After.At(Offset + Length);
-        Expected.emplace_back(E["line"].get<int64_t>() - 1, E["column"].get<int64_t>() - 1, EndLine,
-                              EndColumn, E["kind"], E["message"]);
-      }
-      for (const json& Child : File["children"])
-        AddChild(Child, After, Child["offset"], Child["length"], Expected);
+      std::vector<TDiagnostic> Expected =
+          ExpectedOf(json::parse(R.Out)["files"].back(), Text, TLines(Text, true));
       ASSERT_EQ(Got, Expected) << "after inserting \"" << Inserted << "\" at line " << Line;
     }
     EXPECT_EQ(Server.Stop(), 0) << Server.Errors();

@@ -11,29 +11,44 @@ namespace {
 const fs::path Fixtures = TORVANE_LSP_FIXTURES;
 const std::string Uri = "file:///tmp/torvane-lsp-test/script.j";
 
-// A diagnostic as the tests compare it.
+// A diagnostic as the tests compare it; Code is empty for a notice that is
+// not one of the checker's diagnostics.
 struct Published {
   int Line, Start, EndLine, End;
   std::string Code, Message;
+  int Severity = 1;
 
   bool operator==(const Published&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& Out, const Published& P) {
-  return Out << "{" << P.Line << ":" << P.Start << "-" << P.EndLine << ":" << P.End << " "
-             << P.Code << " \"" << P.Message << "\"}";
+  return Out << "{" << P.Line << ":" << P.Start << "-" << P.EndLine << ":" << P.End << " " << P.Code
+             << " \"" << P.Message << "\" " << P.Severity << "}";
 }
 
 std::vector<Published> ToPublished(const json& Diagnostics) {
   std::vector<Published> Result;
   for (const json& D : Diagnostics) {
-    EXPECT_EQ(D["severity"], 1);
     EXPECT_EQ(D["source"], "torvane");
     const json& R = D["range"];
     Result.push_back({R["start"]["line"], R["start"]["character"], R["end"]["line"],
-                      R["end"]["character"], D["code"], D["message"]});
+                      R["end"]["character"], D.value("code", ""), D["message"], D["severity"]});
   }
   return Result;
+}
+
+// A notice on the first line of a document, about a standard file.
+Published Notice(const std::string& Message, int Severity) {
+  return {0, 0, 0, 0, "", Message, Severity};
+}
+
+// Waits until standard error holds Text; false after the timeout.
+bool Logs(TLspServer& Server, const std::string& Text) {
+  for (int I = 0; I < 2000; ++I) {
+    if (Server.Errors().find(Text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 json Position(int Line, int Character) { return {{"line", Line}, {"character", Character}}; }
@@ -216,6 +231,14 @@ TEST(LspHover, ShowsTheMessageOverADiagnosticOnly) {
 }
 
 const std::string MapDiagnostic = "Function 'KillUnit' needs 1 parameters, but found 2";
+// The fixture common.j has one mistake of its own.
+const Published CommonHasErrors = Notice(
+    "Standard file common.j has 1 error, at 5:45: Expected 'identifier', but found 'newline'", 2);
+
+json ShownMessage(TLspServer& Server) {
+  return Server.WaitFor(
+      [](const json& M) { return M.value("method", "") == "window/showMessage"; })["params"];
+}
 
 TEST(LspStandardFiles, FromTheInitializationOptions) {
   TLspServer Server;
@@ -223,9 +246,11 @@ TEST(LspStandardFiles, FromTheInitializationOptions) {
   Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Files}}}});
   std::string MapUri = FileUri(Fixtures / "map.j");
   Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
-  // common.j's own mistake is not the map's.
-  EXPECT_EQ(ToPublished(Server.Diagnostics(MapUri, 1)),
-            (std::vector<Published>{{3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+  // common.j's own mistake is not the map's, but is shown on its first line.
+  EXPECT_EQ(
+      ToPublished(Server.Diagnostics(MapUri, 1)),
+      (std::vector<Published>{CommonHasErrors, {3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+  EXPECT_EQ(ShownMessage(Server), json({{"type", 2}, {"message", CommonHasErrors.Message}}));
 
   // An open standard file is checked after the standard files before it only.
   std::string CommonUri = FileUri(Fixtures / "common.j");
@@ -235,16 +260,89 @@ TEST(LspStandardFiles, FromTheInitializationOptions) {
                                      "Expected 'identifier', but found 'newline'"}}));
   std::string BlizzardUri = FileUri(Fixtures / "Blizzard.j");
   Server.Open(BlizzardUri, ReadBytes(Fixtures / "Blizzard.j"));
-  EXPECT_TRUE(Server.Diagnostics(BlizzardUri, 1).empty());
+  EXPECT_EQ(ToPublished(Server.Diagnostics(BlizzardUri, 1)),
+            (std::vector<Published>{CommonHasErrors}));
 
   // The setting replaces the list: without them the map's names are undeclared.
   Server.Notify("workspace/didChangeConfiguration",
                 {{"settings", {{"torvane", {{"standardFiles", {"/nonexistent/common.j"}}}}}}});
-  json Alone = Server.Diagnostics(MapUri);
-  ASSERT_EQ(Alone.size(), 4u);
-  EXPECT_EQ(Alone[0]["message"], "Undeclared identifier 'unit'");
+  std::vector<Published> Alone = ToPublished(Server.Diagnostics(MapUri));
+  const std::string Missing =
+      "Cannot read standard file \"/nonexistent/common.j\". No such file or directory";
+  ASSERT_EQ(Alone.size(), 5u);
+  EXPECT_EQ(Alone[0], Notice(Missing, 1));
+  EXPECT_EQ(Alone[1].Message, "Undeclared identifier 'unit'");
+  EXPECT_EQ(ShownMessage(Server), json({{"type", 1}, {"message", Missing}}));
   EXPECT_EQ(Server.Stop(), 0);
   EXPECT_NE(Server.Errors().find("/nonexistent/common.j cannot be read"), std::string::npos);
+}
+
+// With a client that watches files, a standard file changed on disk is read
+// again when the client says so, even when its time and size stay the same.
+TEST(LspStandardFiles, ReadAgainWhenTheClientSeesThemChange) {
+  std::string Template = (fs::temp_directory_path() / "torvane-lsp-watch-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(Template.data()));
+  fs::path Folder = Template;
+  fs::path Common = Folder / "common.j";
+  fs::copy_file(Fixtures / "Blizzard.j", Folder / "Blizzard.j");
+  for (bool Relative : {false, true}) {
+    SCOPED_TRACE(Relative ? "relative patterns" : "absolute paths");
+    fs::remove(Common);
+    TLspServer Server;
+    json Files = {Common.string(), (Folder / "Blizzard.j").string()};
+    Server.Initialize({{"workspace",
+                        {{"didChangeWatchedFiles",
+                          {{"dynamicRegistration", true}, {"relativePatternSupport", Relative}}}}}},
+                      {{"initializationOptions", {{"standardFiles", Files}}}});
+    json Register = Server.WaitFor(
+        [](const json& M) { return M.value("method", "") == "client/registerCapability"; });
+    const json& Registration = Register["params"]["registrations"][0];
+    EXPECT_EQ(Registration["method"], "workspace/didChangeWatchedFiles");
+    json Watchers = Registration["registerOptions"]["watchers"];
+    ASSERT_EQ(Watchers.size(), 2u);
+    if (Relative)
+      EXPECT_EQ(Watchers[0]["globPattern"],
+                json({{"baseUri", FileUri(Folder)}, {"pattern", "common.j"}}));
+    else
+      EXPECT_EQ(Watchers[0]["globPattern"], Common.string());
+    Server.Send({{"jsonrpc", "2.0"}, {"id", Register["id"]}, {"result", nullptr}});
+
+    std::string MapUri = FileUri(Folder / "map.j");
+    Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
+    json Missing = Server.Diagnostics(MapUri, 1);
+    EXPECT_EQ(Missing[0]["message"],
+              "Cannot read standard file \"" + Common.string() + "\". No such file or directory");
+    EXPECT_EQ(ShownMessage(Server)["type"], 1);
+    // Blizzard.j, checked without common.j, has errors too.
+    EXPECT_EQ(ShownMessage(Server)["message"],
+              "Standard file Blizzard.j has 2 errors, the first at 2:10: Undeclared identifier "
+              "'KillUnit'");
+
+    auto Changed = [&](int Type) {
+      Server.Notify("workspace/didChangeWatchedFiles",
+                    {{"changes", {{{"uri", FileUri(Common)}, {"type", Type}}}}});
+      return ToPublished(Server.Diagnostics(MapUri, 1));
+    };
+    std::string Text = ReadBytes(Fixtures / "common.j");
+    Text.erase(Text.rfind("constant native"));  // its mistake
+    std::ofstream(Common, std::ios::binary) << Text;
+    EXPECT_EQ(Changed(1),
+              (std::vector<Published>{{3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+
+    // One byte changed; the time put back.
+    auto Time = fs::last_write_time(Common);
+    Text.replace(Text.find("returns nothing"), 15, "returns nothinG");
+    std::ofstream(Common, std::ios::binary) << Text;
+    fs::last_write_time(Common, Time);
+    const std::string Undeclared =
+        "Standard file common.j has 1 error, at 4:46: Undeclared identifier 'nothinG'";
+    EXPECT_EQ(Changed(2),
+              (std::vector<Published>{Notice(Undeclared, 2),
+                                      {3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+    EXPECT_EQ(ShownMessage(Server), json({{"type", 2}, {"message", Undeclared}}));
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+  fs::remove_all(Folder);
 }
 
 TEST(LspStandardFiles, FoundInTheWorkspaceFolderWhatEverTheirCase) {
@@ -268,7 +366,10 @@ TEST(LspStandardFiles, FoundInTheWorkspaceFolderWhatEverTheirCase) {
     std::string MapUri = FileUri(Folder / "map.j");
     Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
     EXPECT_EQ(ToPublished(Server.Diagnostics(MapUri, 1)),
-              (std::vector<Published>{{3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
+              (std::vector<Published>{Notice("Standard file COMMON.J has 1 error, at 5:45: "
+                                             "Expected 'identifier', but found 'newline'",
+                                             2),
+                                      {3, 9, 3, 17, "eiParameterCount", MapDiagnostic}}));
     EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
   }
   fs::remove_all(Folder);
@@ -318,6 +419,10 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
       {"bad length", "Content-Length: x1\r\n\r\n", 0, "invalid Content-Length"},
       {"no length", "Content-Type: text/plain\r\n\r\n", 0, "no Content-Length"},
       {"unframed text", "{\"id\": 1}", 0, "text that is not a message"},
+      {"length over the limit", "Content-Length: 999999999999\r\n\r\n{}", 0,
+       "the skipped message ended after 2 bytes"},
+      {"length past the body", "Content-Length: 400\r\n\r\n{}", 0,
+       "Content-Length 400 runs into the next message, which begins after 2 bytes"},
       {"invalid JSON", Frame("{\"jsonrpc\": \"2.0\", "), -32700, "not valid JSON"},
       {"invalid UTF-8", Frame("{\"method\": \"\xff\"}"), -32700, "not valid JSON"},
       {"deeply nested JSON", Frame(Deep), -32600, "not a JSON object"},
@@ -326,8 +431,8 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
        "malformed request"},
       {"neither method nor id", Frame("{\"jsonrpc\":\"2.0\"}"), -32600, "neither method nor id"},
       {"unknown notification", Frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/whatever\"}"), 0, ""},
-      {"cancel", Frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/cancelRequest\",\"params\":{\"id\":1}}"),
-       0, ""},
+      {"cancel",
+       Frame("{\"jsonrpc\":\"2.0\",\"method\":\"$/cancelRequest\",\"params\":{\"id\":1}}"), 0, ""},
       {"change of a document never opened",
        Frame(json({{"jsonrpc", "2.0"},
                    {"method", "textDocument/didChange"},
@@ -384,6 +489,87 @@ TEST(LspRobustness, FiftyMegabyteDocument) {
   EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1)),
             (std::vector<Published>{{Lines, 8, Lines, 11, "eiConvertType",
                                      "Unable to convert type 'real constant' to type 'integer'"}}));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+// An oversized length is logged before anything else arrives; a header
+// split across reads still ends the skip.
+TEST(LspRobustness, OversizedLengthIsLoggedAtOnce) {
+  TLspServer Server;
+  Server.Initialize();
+  Server.SendRaw("Content-Length: 999999999999\r\n\r\n{\"jsonrpc\": ");
+  EXPECT_TRUE(Logs(Server, "Content-Length 999999999999 is over the limit of 536870912 bytes"))
+      << Server.Errors();
+  std::string Body = json({{"jsonrpc", "2.0"}, {"id", 99}, {"method", "shutdown"}}).dump();
+  Server.SendRaw("Content-Len");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Server.SendRaw("gth: " + std::to_string(Body.size()) + "\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Server.SendRaw("\n\r\n" + Body);
+  EXPECT_TRUE(Server.ResponseTo(99)["result"].is_null());
+  Server.Notify("exit", nullptr);
+  ASSERT_TRUE(Server.Wait());
+  EXPECT_EQ(Server.Status(), 0);
+}
+
+TEST(LspDiagnostics, TextAfterANulIsNotCheckedAndSaysSo) {
+  const std::string Nul = "contains a NUL byte; the text after it was not checked";
+  const std::string Convert = "Unable to convert type 'real constant' to type 'integer'";
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, std::string("globals\ninteger x = 1.5\nendglobals\n\0\n x y z", 43));
+  EXPECT_EQ(
+      ToPublished(Server.Diagnostics(Uri, 1)),
+      (std::vector<Published>{{3, 0, 3, 1, "", Nul}, {1, 12, 1, 15, "eiConvertType", Convert}}));
+  EXPECT_EQ(Hover(Server, Uri, 3, 0)["contents"]["value"], Nul);
+  // An edit brings a second NUL before the first: the text before it is checked.
+  Change(Server, Uri, 2,
+         {{{"range", Range(1, 12, 1, 15)}, {"text", std::string("1\nendglobals\n\0", 14)}}});
+  EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 2)),
+            (std::vector<Published>{{3, 0, 3, 1, "", Nul}}));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+// A lone CR ends a line for clients that follow the protocol (VS Code), not
+// for Neovim and Emacs, which keep it as a character of its line.
+TEST(LspPositions, LoneCarriageReturnCountsAsTheClientCounts) {
+  const std::string Text =
+      "function f takes nothing returns nothing // a\r// b\n    call Undeclared1()\nendfunction\n";
+  struct Case {
+    const char* Name;
+    json Extra;
+    int Line;  // of the call
+  };
+  const Case Cases[] = {
+      {"Neovim", {{"clientInfo", {{"name", "Neovim"}, {"version", "0.7.2"}}}}, 1},
+      {"Eglot", {{"clientInfo", {{"name", "Eglot"}}}}, 1},
+      {"option", {{"initializationOptions", {{"lineBreaks", "lf"}}}}, 1},
+      {"VS Code", {{"clientInfo", {{"name", "Visual Studio Code"}}}}, 2},
+      {"unknown client", json::object(), 2},
+      {"option over the client",
+       {{"clientInfo", {{"name", "Neovim"}}}, {"initializationOptions", {{"lineBreaks", "any"}}}},
+       2},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TLspServer Server;
+    Server.Initialize(json::object(), C.Extra);
+    Server.Open(Uri, Text);
+    EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1)),
+              (std::vector<Published>{{C.Line, 9, C.Line, 20, "eiUndeclaredIdentifier",
+                                       "Undeclared identifier 'Undeclared1'"}}));
+    Change(Server, Uri, 2, {{{"range", Range(C.Line, 9, C.Line, 20)}, {"text", "f"}}});
+    EXPECT_TRUE(Server.Diagnostics(Uri, 2).empty());
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+  // The CR of a CR LF is a character of its line too: text typed after it
+  // starts the next line of the script.
+  TLspServer Server;
+  Server.Initialize(json::object(), {{"clientInfo", {{"name", "Neovim"}}}});
+  Server.Open(Uri, "function f takes nothing returns nothing\r\nendfunction\n");
+  EXPECT_TRUE(Server.Diagnostics(Uri, 1).empty());
+  Change(Server, Uri, 2, {{{"range", Range(0, 41, 0, 41)}, {"text", "call f()"}}});
+  EXPECT_TRUE(Server.Diagnostics(Uri, 2).empty());
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 

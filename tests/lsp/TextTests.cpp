@@ -14,9 +14,11 @@ TEST(DocumentText, PositionsAfterChangesAreThoseOfTheSameTextAnew) {
   const std::string Pieces[] = {"\n", "\r", "\r\n", "a", "bc ", "\xc3\xa9", "\xe4\xb8\xad", ""};
   auto Piece = [&] { return Pieces[Random() % std::size(Pieces)]; };
   for (int Round = 0; Round < 200; ++Round) {
+    const TLineBreaks Breaks = Round % 2 ? TLineBreaks::LfOnly : TLineBreaks::Any;
     std::string Start;
     for (int I = 0; I < 20; ++I) Start += Piece();
     TDocumentText Edited;
+    Edited.SetLineBreaks(Breaks);
     Edited.Assign(Start);
     for (int Change = 0; Change < 20; ++Change) {
       Edited.PositionOf(0, TPositionEncoding::Utf16);  // the lines are indexed from here on
@@ -27,6 +29,7 @@ TEST(DocumentText, PositionsAfterChangesAreThoseOfTheSameTextAnew) {
       Edited.Replace(From, To, Inserted);
       // The same bytes, read afresh (UTF-8 of the checker's bytes, as a client would send them).
       TDocumentText Fresh;
+      Fresh.SetLineBreaks(Breaks);
       std::string Utf8;
       for (unsigned char C : Edited.Bytes()) {
         if (C < 0x80) Utf8 += char(C);

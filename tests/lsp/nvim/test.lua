@@ -1,5 +1,6 @@
 -- Neovim as the client of torvane-lsp: open a map script next to the
--- standard files, receive its diagnostics, fix one mistake, hover another.
+-- standard files, receive its diagnostics, fix one mistake, hover another;
+-- then fix a mistake in a script with lone CRs.
 -- Run: TORVANE_LSP=... TORVANE_LSP_FIXTURES=... nvim --headless --noplugin -i NONE -u test.lua
 local server = assert(os.getenv('TORVANE_LSP'), 'TORVANE_LSP is not set')
 local fixtures = assert(os.getenv('TORVANE_LSP_FIXTURES'), 'TORVANE_LSP_FIXTURES is not set')
@@ -38,11 +39,19 @@ local function run()
   vim.bo[buffer].filetype = 'jass'
   check(vim.lsp.buf_attach_client(buffer, client_id), 'cannot attach the client')
 
-  local function diagnostics() return vim.diagnostic.get(buffer) end
-  check(vim.wait(timeout, function() return #diagnostics() == 2 end),
-        'expected 2 diagnostics, got ' .. vim.inspect(diagnostics()))
-  local first, second = unpack(diagnostics())
-  if first.lnum > second.lnum then first, second = second, first end
+  local function diagnostics(of)
+    local found = vim.diagnostic.get(of or buffer)
+    table.sort(found, function(a, b) return a.lnum < b.lnum end)
+    return found
+  end
+  check(vim.wait(timeout, function() return #diagnostics() == 3 end),
+        'expected 3 diagnostics, got ' .. vim.inspect(diagnostics()))
+  local notice, first, second = unpack(diagnostics())
+  -- The standard file common.j has a mistake of its own: a warning on line 1.
+  local common = "Standard file common.j has 1 error, at 5:45: Expected 'identifier', but found 'newline'"
+  check(notice.lnum == 0 and notice.message == common and
+          notice.severity == vim.diagnostic.severity.WARN,
+        'wrong notice: ' .. vim.inspect(notice))
   -- Line 3 holds "é" before the mistake: the server counts it as one UTF-16
   -- unit, Neovim as two bytes.
   check(first.lnum == 2 and first.col == 29 and first.end_col == 30,
@@ -58,9 +67,9 @@ local function run()
   local line = vim.api.nvim_buf_get_lines(buffer, 3, 4, true)[1]
   local comma = assert(line:find(', 1', 1, true))
   vim.api.nvim_buf_set_text(buffer, 3, comma - 1, 3, comma + 2, {})
-  check(vim.wait(timeout, function() return #diagnostics() == 1 end),
+  check(vim.wait(timeout, function() return #diagnostics() == 2 end),
         'the fixed diagnostic did not go: ' .. vim.inspect(diagnostics()))
-  check(diagnostics()[1].lnum == 2, 'the wrong diagnostic went')
+  check(diagnostics()[2].lnum == 2, 'the wrong diagnostic went')
 
   -- Hover the squiggle that is left (UTF-16 column 28 is the "1").
   local params = {
@@ -76,6 +85,24 @@ local function run()
   responses = vim.lsp.buf_request_sync(buffer, 'textDocument/hover', params, timeout)
   check(responses and responses[client_id] and responses[client_id].result == nil,
         'a hover away from a squiggle: ' .. vim.inspect(responses))
+
+  -- Neovim keeps a lone CR as a character of its line: the call is on line 2.
+  local file = io.open(folder .. '/lonecr.j', 'wb')
+  file:write('function f takes nothing returns nothing // a\r// b\n    call Undeclared1()\nendfunction\n')
+  file:close()
+  vim.cmd('edit ' .. folder .. '/lonecr.j')
+  local lonecr = vim.api.nvim_get_current_buf()
+  vim.bo[lonecr].filetype = 'jass'
+  check(vim.lsp.buf_attach_client(lonecr, client_id), 'cannot attach the client')
+  check(vim.wait(timeout, function() return #diagnostics(lonecr) == 2 end),
+        'expected 2 diagnostics in lonecr.j, got ' .. vim.inspect(diagnostics(lonecr)))
+  local undeclared = diagnostics(lonecr)[2]
+  check(undeclared.lnum == 1 and undeclared.col == 9 and
+          undeclared.message == "Undeclared identifier 'Undeclared1'",
+        'wrong diagnostic in lonecr.j: ' .. vim.inspect(undeclared))
+  vim.api.nvim_buf_set_lines(lonecr, 1, 2, true, { '    call KillTriggerUnit()' })
+  check(vim.wait(timeout, function() return #diagnostics(lonecr) == 1 end),
+        'the edit in lonecr.j did not fix it: ' .. vim.inspect(diagnostics(lonecr)))
 
   vim.lsp.get_client_by_id(client_id).stop()
   check(vim.wait(timeout, function() return exit_code ~= nil end), 'the server did not exit')
