@@ -111,7 +111,7 @@ windows: deps
 # The process-level tests of build/ run against the .exe programs under Wine
 # (those that measure Linux itself are left out: WINDOWS_SKIPPED), then the
 # tests of the Windows programs alone (tests/windows/).
-WINDOWS_TESTS := ^(CliTest|Corpus|Sarif|Lsp(Lifecycle|Diagnostics|Hover|StandardFiles|Robustness|Corpus)|Windows)
+WINDOWS_TESTS := ^(CliTest|Corpus|Sarif|Lsp(Lifecycle|Diagnostics|Hover|Positions|StandardFiles|Robustness|Requests|Corpus)|Windows)
 WINDOWS_SKIPPED := $(shell grep -o '^[A-Za-z][^ ]*' tests/windows/skipped.txt | paste -sd '|' -)
 test-windows: PACKAGES += $(WINDOWS_PACKAGES) $(WINE_PACKAGES)
 test-windows: release windows

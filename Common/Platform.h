@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory_resource>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvane {
@@ -36,6 +38,10 @@ void UseBinaryStandardStreams();
 // any failed write, instead of ending the process.
 void IgnoreBrokenPipes();
 
+// Large blocks the program frees stay in its heap for the next ones to
+// reuse, rather than going back to the system and being faulted in anew.
+void KeepLargeBlocksInHeap();
+
 // A thread with a stack of a chosen size: address space reserved up front,
 // memory only for what is used.
 class TStackThread {
@@ -45,8 +51,9 @@ class TStackThread {
   TStackThread& operator=(const TStackThread&) = delete;
   ~TStackThread() { Join(); }
 
-  // Starts Run(Argument); false, with Error set to an errno value, when no
-  // such thread can be made.
+  // Starts Run(Argument), on a stack of the system's default size when
+  // StackSize is 0; false, with Error set to an errno value, when no such
+  // thread can be made.
   bool Start(size_t StackSize, void (*Run)(void*), void* Argument, int& Error);
   // Waits for the thread to end, when one was started.
   void Join();
@@ -95,6 +102,10 @@ bool StatusOf(const std::string& Name, TFileStatus& Status);
 // or -1 with errno set.
 long long ReadSome(int Fd, void* Into, size_t Size);
 void CloseFile(int Fd);
+
+// Writes Pieces to Fd one after another, as few writes as the system allows:
+// false, with errno set, when a write fails.
+bool WriteAll(int Fd, std::span<const std::string_view> Pieces);
 
 // ---- Memory for texts ----------------------------------------------------
 

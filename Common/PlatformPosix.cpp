@@ -1,13 +1,18 @@
 #include <fcntl.h>
+#include <limits.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "LargePages.h"
 #include "Platform.h"
@@ -22,6 +27,11 @@ TArguments::TArguments(int Argc, char** Argv) : FArguments(Argv, Argv + Argc) {
 void UseBinaryStandardStreams() {}
 
 void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
+void KeepLargeBlocksInHeap() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 static_assert(sizeof(pthread_t) <= sizeof(uintptr_t));
 
@@ -39,7 +49,7 @@ bool TStackThread::Start(size_t StackSize, void (*Run)(void*), void* Argument, i
   Error = pthread_attr_init(&Attributes);
   if (Error) return false;
   pthread_t Thread;
-  Error = pthread_attr_setstacksize(&Attributes, StackSize);
+  if (StackSize) Error = pthread_attr_setstacksize(&Attributes, StackSize);
   if (!Error) Error = pthread_create(&Thread, &Attributes, Enter, this);
   pthread_attr_destroy(&Attributes);
   if (Error) return false;
@@ -93,6 +103,27 @@ bool StatusOf(const std::string& Name, TFileStatus& Status) {
 long long ReadSome(int Fd, void* Into, size_t Size) { return read(Fd, Into, Size); }
 
 void CloseFile(int Fd) { close(Fd); }
+
+bool WriteAll(int Fd, std::span<const std::string_view> Pieces) {
+  std::vector<iovec> Left;
+  for (std::string_view Piece : Pieces)
+    if (!Piece.empty()) Left.push_back({const_cast<char*>(Piece.data()), Piece.size()});
+  size_t Next = 0;
+  while (Next < Left.size()) {
+    ssize_t Written = writev(Fd, &Left[Next], int(std::min<size_t>(Left.size() - Next, IOV_MAX)));
+    if (Written < 0 && errno == EINTR) continue;
+    if (Written <= 0) return false;
+    // Skip what went out; a piece written in part goes on from where it stopped.
+    for (size_t Done = size_t(Written); Done > 0;) {
+      size_t Step = std::min(Done, Left[Next].iov_len);
+      Left[Next].iov_base = static_cast<char*>(Left[Next].iov_base) + Step;
+      Left[Next].iov_len -= Step;
+      Done -= Step;
+      if (Left[Next].iov_len == 0) ++Next;
+    }
+  }
+  return true;
+}
 
 size_t PageSize() {
   static const size_t Page = size_t(sysconf(_SC_PAGESIZE));

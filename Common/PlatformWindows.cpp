@@ -113,6 +113,9 @@ void UseBinaryStandardStreams() {
 
 void IgnoreBrokenPipes() {}
 
+// The Windows heap has no such setting: it is left as it is.
+void KeepLargeBlocksInHeap() {}
+
 unsigned __stdcall TStackThread::Enter(void* Thread) {
   auto* Self = static_cast<TStackThread*>(Thread);
   Self->FRun(Self->FArgument);
@@ -222,6 +225,20 @@ long long ReadSome(int Fd, void* Into, size_t Size) {
 }
 
 void CloseFile(int Fd) { _close(Fd); }
+
+bool WriteAll(int Fd, std::span<const std::string_view> Pieces) {
+  for (std::string_view Piece : Pieces) {
+    while (!Piece.empty()) {
+      int Written = _write(Fd, Piece.data(), unsigned(std::min<size_t>(Piece.size(), size_t(1) << 30)));
+      if (Written <= 0) {
+        errno = FailedWriteError();
+        return false;
+      }
+      Piece.remove_prefix(size_t(Written));
+    }
+  }
+  return true;
+}
 
 size_t PageSize() {
   static const size_t Page = [] {

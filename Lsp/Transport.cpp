@@ -1,11 +1,12 @@
 #include "Transport.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
+
+#include "Platform.h"
 
 namespace torvane::lsp {
 
@@ -80,7 +81,7 @@ bool TMessageReader::Fill() {
   }
   char Chunk[65536];
   for (;;) {
-    ssize_t Got = read(FFd, Chunk, sizeof Chunk);
+    long long Got = ReadSome(FFd, Chunk, sizeof Chunk);
     if (Got < 0 && errno == EINTR) continue;
     if (Got <= 0) return false;
     FBuffer.append(Chunk, size_t(Got));
@@ -228,20 +229,14 @@ TMessageReader::TResult TMessageReader::Read(std::string& Body, std::string& Pro
   return TResult::Message;
 }
 
-bool TMessageWriter::Write(const std::string& Body) {
-  std::string Frame = "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n";
-  Frame += Body;
+bool TMessageWriter::Write(std::initializer_list<std::string_view> Body) {
+  size_t Size = 0;
+  for (std::string_view Piece : Body) Size += Piece.size();
+  const std::string Header = "Content-Length: " + std::to_string(Size) + "\r\n\r\n";
+  std::vector<std::string_view> Pieces{Header};
+  Pieces.insert(Pieces.end(), Body.begin(), Body.end());
   std::lock_guard<std::mutex> Lock(FMutex);
-  const char* Data = Frame.data();
-  size_t Left = Frame.size();
-  while (Left > 0) {
-    ssize_t Written = write(FFd, Data, Left);
-    if (Written < 0 && errno == EINTR) continue;
-    if (Written <= 0) return false;
-    Data += Written;
-    Left -= size_t(Written);
-  }
-  return true;
+  return WriteAll(FFd, Pieces);
 }
 
 }  // namespace torvane::lsp

@@ -14,6 +14,10 @@ function standardFiles(): string[] {
   return vscode.workspace.getConfiguration('torvane').get<string[]>('standardFiles', []);
 }
 
+function documentation(): string {
+  return vscode.workspace.getConfiguration('torvane').get<string>('documentation', '');
+}
+
 async function start(context: vscode.ExtensionContext): Promise<void> {
   const choice = chooseServer(
     vscode.workspace.getConfiguration('torvane').get<string>('serverPath'),
@@ -24,7 +28,7 @@ async function start(context: vscode.ExtensionContext): Promise<void> {
       { scheme: 'file', language: 'jass' },
       { scheme: 'untitled', language: 'jass' },
     ],
-    initializationOptions: { standardFiles: standardFiles() },
+    initializationOptions: { standardFiles: standardFiles(), documentation: documentation() },
     // Sends workspace/didChangeConfiguration with the "torvane" section on every change.
     synchronize: { configurationSection: 'torvane' },
   };
