@@ -495,9 +495,12 @@ TEST_F(CliTest, NestingAtTheLimitNeedsNoLargeProcessStack) {
   };
   std::vector<Case> Cases = {{0, 0, "0 errors in 1 file\n"}};
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer reserves far more address space
-  // No room for a stack of 64 MiB, then none for one of 8 MiB.
-  Cases.push_back({40000, 0, "0 errors in 1 file\n"});
-  Cases.push_back({10000, 2, "torvane-check: not enough memory for the check's stack of 8 MiB\n"});
+  // No room for a stack of 64 MiB, then none for one of 8 MiB. Wine itself
+  // cannot start in so little address space.
+  if (!Launched()) {
+    Cases.push_back({40000, 0, "0 errors in 1 file\n"});
+    Cases.push_back({10000, 2, "torvane-check: not enough memory for the check's stack of 8 MiB\n"});
+  }
 #endif
   for (const Case& C : Cases) {
     TRunLimits Limits;

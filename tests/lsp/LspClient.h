@@ -62,6 +62,12 @@ inline std::string Latin1(const std::string& Bytes) {
 
 inline std::string FileUri(const fs::path& Path) { return "file://" + fs::absolute(Path).string(); }
 
+// The URI the server under test writes for a file it found itself: under
+// Wine, one on the drive Z: that shows the Linux root, as VS Code writes it.
+inline std::string ServedUri(const fs::path& Path) {
+  return Launched() ? "file:///z%3A" + fs::absolute(Path).string() : FileUri(Path);
+}
+
 class TLspServer {
  public:
   static constexpr auto DefaultTimeout = std::chrono::seconds(120);
