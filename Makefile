@@ -137,7 +137,7 @@ VSIX_WINDOWS := torvane-$(VERSION)-win32-x64.vsix
 VSCE := npx vsce package --no-dependencies --allow-missing-repository --skip-license
 vscode: PACKAGES += $(WINDOWS_PACKAGES) $(WINE_PACKAGES)
 vscode: dist-linux windows
-	@command -v npm >/dev/null && node -e 'process.exit(+process.versions.node.split(".")[0] < 20)' || \
+	@command -v npm >/dev/null && node -e 'process.exit(parseInt(process.versions.node) < 20 ? 1 : 0)' || \
 	  { echo "The VS Code extension needs Node.js 20 or later with npm (Debian 12's nodejs is 18)." >&2; exit 1; }
 	cd $(VSCODE) && npm ci && npm run build && npm test
 	rm -rf $(VSCODE)/server $(VSCODE)/*.vsix && mkdir $(VSCODE)/server
