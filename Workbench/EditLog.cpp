@@ -38,15 +38,30 @@ void TEditLog::Forget(uint64_t Generation) {
   FSealed = FSealed > Count ? FSealed - Count : 0;
 }
 
-std::optional<uint32_t> TEditLog::ToChecked(uint32_t Current) const {
+uint32_t TEditLog::Walk(uint32_t Current, bool& Inside) const {
   uint32_t Offset = Current;
+  Inside = false;
   for (auto E = FEdits.rbegin(); E != FEdits.rend(); ++E) {
-    if (Offset >= E->From + E->Inserted)
+    if (Offset >= E->From + E->Inserted) {
       Offset = Offset - E->Inserted + E->Removed;
-    else if (Offset > E->From)
-      return std::nullopt;
+    } else if (Offset > E->From) {
+      Offset = E->From;
+      Inside = true;
+    }
   }
   return Offset;
+}
+
+std::optional<uint32_t> TEditLog::ToChecked(uint32_t Current) const {
+  bool Inside = false;
+  const uint32_t Offset = Walk(Current, Inside);
+  if (Inside) return std::nullopt;
+  return Offset;
+}
+
+uint32_t TEditLog::NearestChecked(uint32_t Current) const {
+  bool Inside = false;
+  return Walk(Current, Inside);
 }
 
 std::optional<TSpan> TEditLog::ToCurrent(TSpan Span) const {

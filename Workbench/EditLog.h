@@ -25,6 +25,8 @@ class TEditLog {
   // The checked text's offset of an offset of the current text; nullopt
   // inside text inserted since.
   std::optional<uint32_t> ToChecked(uint32_t Current) const;
+  // The same, but inside text inserted since, the offset where it went in.
+  uint32_t NearestChecked(uint32_t Current) const;
   // The current span of a span of the checked text; nullopt when bytes of
   // it were replaced or text was inserted inside it since.
   std::optional<TSpan> ToCurrent(TSpan Checked) const;
@@ -39,6 +41,8 @@ class TEditLog {
     uint32_t Inserted;
   };
   std::vector<TEdit> FEdits;  // oldest first
+
+  uint32_t Walk(uint32_t Current, bool& Inside) const;
   size_t FSealed = 0;         // the edits before this one may not grow
 };
 

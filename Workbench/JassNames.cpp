@@ -35,12 +35,13 @@ void TJassForm::ConnectNames() {
   connect(GoToDeclarationAction, &QAction::triggered, this,
           [this] { Guarded([this] { GoToDeclaration(Sci(Sc::SCI_GETCURRENTPOS)); }); });
   connect(CompleteAction, &QAction::triggered, this, [this] { Guarded([this] { Complete(); }); });
-  // The edits since the check, to carry its offsets over; each notice comes
-  // before the change that makes the next generation.
+  // The edits since the check, to carry its offsets over. Scintilla sends
+  // the change signal, which counted the change's generation, right before
+  // the notice of the same change.
   connect(Scintilla, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int Position, int Type, const char*, int Length, int, int, int, int, int, int) {
-            if (Type & Sc::SC_MOD_BEFOREINSERT) FEdits.Insert(FGeneration + 1, uint32_t(Position), uint32_t(Length));
-            else if (Type & Sc::SC_MOD_BEFOREDELETE) FEdits.Remove(FGeneration + 1, uint32_t(Position), uint32_t(Length));
+            if (Type & Sc::SC_MOD_BEFOREINSERT) FEdits.Insert(FGeneration, uint32_t(Position), uint32_t(Length));
+            else if (Type & Sc::SC_MOD_BEFOREDELETE) FEdits.Remove(FGeneration, uint32_t(Position), uint32_t(Length));
           });
   // Typing a name narrows the list; anything else closes it.
   connect(Scintilla, &QsciScintillaBase::SCN_CHARADDED, this, [this](int C) {
@@ -117,12 +118,15 @@ void TJassForm::SelectDeclaration(const TCheckRun& Run, uint32_t Id) {
 
 void TJassForm::Complete() {
   if (!Names() || FBorrowedRun) return;  // a read-only window takes no text
-  const long Caret = Sci(Sc::SCI_GETCURRENTPOS);
-  const std::optional<uint32_t> At = IndexedOffset(Caret);
-  if (!At) {
+  if (!NamesRun()) {
+    IndexedOffset(0);  // says why
     CompletionList->hide();
     return;
   }
+  // Text typed since the check stands where it went in: the names the
+  // checker would find there are those it found at that place.
+  const long Caret = Sci(Sc::SCI_GETCURRENTPOS);
+  const uint32_t At = FEdits.NearestChecked(uint32_t(Caret));
   // The text before the caret, read where it lies (the gap in Scintilla's
   // buffer is usually at the caret, so it stays there).
   const auto* Before = reinterpret_cast<const char*>(
@@ -130,7 +134,7 @@ void TJassForm::Complete() {
   const std::string_view Text(Before, size_t(Caret));
   long WordStart = Caret;
   while (WordStart > 0 && IsWordChar(static_cast<unsigned char>(Text[size_t(WordStart - 1)]))) --WordStart;
-  CompletionList->Offer(CompletionsAt(*NamesRun(), Text, *At), WordStart);
+  CompletionList->Offer(CompletionsAt(*NamesRun(), Text, At), WordStart);
   if (CompletionList->isHidden()) StatusBar->showMessage(QStringLiteral("No completions here"), MessageTime);
 }
 
