@@ -65,7 +65,7 @@ int TJassLexer::IdentifierStyle(std::string_view Name) const {
   if (IsBuiltinType(Name)) return jsType;
   if (FNames.empty()) return jsIdentifier;
   const auto Found = FNames.find(Name);
-  return Found == FNames.end() ? jsIdentifier : Found->second;
+  return Found == FNames.end() ? int(jsIdentifier) : int(Found->second);
 }
 
 bool TJassLexer::SetNames(const TIndex& Index, uint32_t OwnText) {
@@ -76,8 +76,8 @@ bool TJassLexer::SetNames(const TIndex& Index, uint32_t OwnText) {
     if (D.Rejected) continue;
     char Style = jsIdentifier;
     if (D.Kind == dkNative) Style = jsNative;
-    else if (Id >= Standard) continue;
     else if (D.Kind == dkType) Style = jsType;
+    else if (Id >= Standard) continue;
     else if (D.Kind == dkFunction) Style = jsStandardFunction;
     else if (D.Kind == dkGlobal) Style = jsStandardGlobal;
     else if (D.Kind == dkConstant) Style = jsStandardConstant;

@@ -57,9 +57,9 @@ class TJassLexer : public QsciLexerCustom {
   // plain identifier.
   int IdentifierStyle(std::string_view Name) const;
 
-  // Takes the names of a check's index: natives wherever declared, and the
-  // types, functions, variables and constants declared before the text
-  // OwnText (in the standard files). Whether the styles changed; the text
+  // Takes the names of a check's index: natives and types wherever
+  // declared, and the functions, variables and constants declared before
+  // the text OwnText (in the standard files). Whether the styles changed; the text
   // is then styled again as it comes into view.
   bool SetNames(const TIndex& Index, uint32_t OwnText);
 

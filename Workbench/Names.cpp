@@ -54,19 +54,15 @@ QString DescribeDeclaration(const TCheckRun& Run, uint32_t Id, const QString& Ow
 
 std::vector<TCompletion> CompletionsAt(const TCheckRun& Run, std::string_view Before, uint32_t Checked) {
   const TIndex& Index = *Run.Index;
-  const TContext Context = ContextAt(Before, uint32_t(Before.size()));
-  const std::string_view Word = Before.substr(Context.Word.Start, Context.Word.Stop - Context.Word.Start);
-  const std::vector<uint32_t> Visible = Index.VisibleAt(Run.OwnText, Checked);
-  const uint32_t Function = Index.FunctionAt(Run.OwnText, Checked);
-  const std::string Expected = ExpectedType(Index, Visible, Context, Before, Function);
+  const TCompletions Offered = torvane::CompletionsAt(Index, Run.OwnText, Before, uint32_t(Before.size()), Checked);
   std::vector<TCompletion> Found;
-  for (const TCandidate& C : Candidates(Index, Visible, Context, Word, Expected)) {
+  for (const TCandidate& C : Offered.Declarations) {
     if (Found.size() == MostCompletions) return Found;
     const std::string& Name = Index.Declaration(C.Declaration).Name;
     Found.push_back({QString::fromLatin1(Name.data(), qsizetype(Name.size())),
                      ScriptCharacters(DeclarationText(Index, C.Declaration))});
   }
-  for (std::string_view Keyword : Keywords(Context, Word)) {
+  for (std::string_view Keyword : Offered.Keywords) {
     if (Found.size() == MostCompletions) break;
     Found.push_back({QString::fromLatin1(Keyword.data(), qsizetype(Keyword.size())), QString()});
   }
