@@ -362,6 +362,8 @@ TJassForm::TJassForm(QWidget* Parent)
 }
 
 TJassForm::~TJassForm() {
+  // The editor outlives the members its signals' handlers use.
+  disconnect(Scintilla, nullptr, this, nullptr);
   Scintilla->removeEventFilter(this);
   Scintilla->viewport()->removeEventFilter(this);
   Errors->viewport()->removeEventFilter(this);
