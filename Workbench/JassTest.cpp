@@ -961,7 +961,10 @@ void TJassForm::HintTimerTimer() {
     Text = OneLine(E->ToString());
   }
   long NameStart = 0, NameStop = 0;
-  const bool OnWord = Sci(Sc::SCI_WORDENDPOSITION, static_cast<unsigned long>(P), 1) > P;
+  // P is the caret position nearest the mouse: over a name's last letter,
+  // it can be the name's end.
+  const bool OnWord = Sci(Sc::SCI_WORDENDPOSITION, static_cast<unsigned long>(P), 1) > P ||
+                      Sci(Sc::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(P), 1) < P;
   const QString Name = OnWord ? NameHover(P, NameStart, NameStop) : QString();
   if (!Name.isEmpty()) {
     Text = Text.isEmpty() ? Name : Name + QStringLiteral("\n\n") + Text;

@@ -171,8 +171,10 @@ TEST_F(Names, NativesAndStandardNamesAreColouredApartFromTheScriptsOwn) {
 
 TEST_F(Names, HoverShowsTheDeclarationItsCommentAndWhereItIs) {
   Form->ScintillaMouseEnter();
-  const auto Hover = [&](long P) {
-    const int X = int(Sci(Sc::SCI_POINTXFROMPOSITION, 0, P)) + 2;
+  // The mouse rests on the left half of the character at P, or with
+  // Before on the right half of the one before it.
+  const auto Hover = [&](long P, bool Before = false) {
+    const int X = int(Sci(Sc::SCI_POINTXFROMPOSITION, 0, P)) + (Before ? -2 : 2);
     const int Y = int(Sci(Sc::SCI_POINTYFROMPOSITION, 0, P)) + 3;
     QCursor::setPos(Form->Scintilla->viewport()->mapToGlobal(QPoint(X, Y)));
     Form->ScintillaMouseMove(X, Y);
@@ -203,6 +205,7 @@ TEST_F(Names, HoverShowsTheDeclarationItsCommentAndWhereItIs) {
   const TRect R = Form->Tip()->Rect();
   EXPECT_EQ(R.Left, Sci(Sc::SCI_POINTXFROMPOSITION, 0, At("unit u")) - 2) << "the rectangle is the name's";
   EXPECT_EQ(Hover(At("nothing")), "") << "a keyword";
+  EXPECT_EQ(Hover(At("bj_MAX") + 6, true), "constant integer bj_MAX = 12\n\nstd.j:8") << "its last letter";
 
   // Text typed after the check is not known; the names after it still are.
   Sci(Sc::SCI_GOTOPOS, At("call Own"));
