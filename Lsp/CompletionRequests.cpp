@@ -22,13 +22,11 @@ int ItemKind(TDeclarationKind Kind) {
   }
 }
 
-// The context at the request's caret in the current text, and what the index sees there.
+// The context at the request's caret in the current text, and the names the index sees there.
 struct TCaret {
   std::string_view Text;
   TContext Context;
-  uint32_t Checked = 0;
   std::vector<uint32_t> Visible;
-  uint32_t Function = NoDeclaration;
 };
 
 std::optional<TCaret> CaretAt(const TView& View, const json& Params) {
@@ -40,9 +38,7 @@ std::optional<TCaret> CaretAt(const TView& View, const json& Params) {
   TCaret Caret;
   Caret.Text = View.Document().Text.Bytes();
   Caret.Context = ContextAt(Caret.Text, uint32_t(*Current));
-  Caret.Checked = *Checked;
   Caret.Visible = View.Index().VisibleAt(View.OwnText(), *Checked);
-  Caret.Function = View.Index().FunctionAt(View.OwnText(), *Checked);
   return Caret;
 }
 
@@ -50,13 +46,15 @@ std::optional<TCaret> CaretAt(const TView& View, const json& Params) {
 
 json Completion(const TView& View, const json& Params) {
   json Items = json::array();
-  std::optional<TCaret> Caret = CaretAt(View, Params);
-  if (!Caret) return {{"isIncomplete", false}, {"items", Items}};
-  const TContext& Context = Caret->Context;
-  const std::string_view Word = Caret->Text.substr(Context.Word.Start, Context.Word.Stop - Context.Word.Start);
+  if (!Params.is_object()) throw std::invalid_argument("params is not an object");
+  const json& Position = Params.at("position");
+  std::optional<size_t> Current = View.CurrentOffset(Position);
+  std::optional<uint32_t> Checked = View.CheckedOffset(Position);
+  if (!Current || !Checked) return {{"isIncomplete", false}, {"items", Items}};
   const TIndex& Index = View.Index();
-  const std::string Expected = ExpectedType(Index, Caret->Visible, Context, Caret->Text, Caret->Function);
-  std::vector<TCandidate> Found = Candidates(Index, Caret->Visible, Context, Word, Expected);
+  TCompletions Offered =
+      CompletionsAt(Index, View.OwnText(), View.Document().Text.Bytes(), uint32_t(*Current), *Checked);
+  std::vector<TCandidate>& Found = Offered.Declarations;
   const bool Cut = Found.size() > MostItems;
   if (Cut) Found.resize(MostItems);
   size_t Order = 0;
@@ -72,7 +70,7 @@ json Completion(const TView& View, const json& Params) {
                      {"sortText", SortText(C.Rank)},
                      {"data", {{"uri", View.Document().Uri}, {"text", D.Text}, {"offset", D.NameSpan.Start}}}});
   }
-  for (std::string_view Keyword : Keywords(Context, Word))
+  for (std::string_view Keyword : Offered.Keywords)
     Items.push_back({{"label", Keyword}, {"kind", ikKeyword}, {"sortText", SortText(3)}});
   return {{"isIncomplete", Cut}, {"items", std::move(Items)}};
 }

@@ -320,4 +320,17 @@ std::vector<std::string_view> Keywords(const TContext& Context, std::string_view
   return Matching;
 }
 
+TCompletions CompletionsAt(const TIndex& Index, uint32_t Text, std::string_view Current, uint32_t Offset,
+                           uint32_t Checked) {
+  TCompletions Found;
+  Found.Context = ContextAt(Current, Offset);
+  const TContext& Context = Found.Context;
+  const std::string_view Word = Current.substr(Context.Word.Start, Context.Word.Stop - Context.Word.Start);
+  const std::vector<uint32_t> Visible = Index.VisibleAt(Text, Checked);
+  const std::string Expected = ExpectedType(Index, Visible, Context, Current, Index.FunctionAt(Text, Checked));
+  Found.Declarations = Candidates(Index, Visible, Context, Word, Expected);
+  Found.Keywords = Keywords(Context, Word);
+  return Found;
+}
+
 }  // namespace torvane

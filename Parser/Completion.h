@@ -74,4 +74,16 @@ std::vector<std::string_view> Keywords(const TContext& Context, std::string_view
 // Whether Name matches Word as Candidates matches it.
 bool MatchesWord(std::string_view Name, std::string_view Word);
 
+// What may be written at a caret, as an index of an earlier version of the
+// text sees it: the context of Current (the text as it is now) at Offset,
+// the declarations of Index that fit it, best first, and the keywords.
+// Checked is the caret's place in the indexed text Text.
+struct TCompletions {
+  TContext Context;
+  std::vector<TCandidate> Declarations;
+  std::vector<std::string_view> Keywords;
+};
+TCompletions CompletionsAt(const TIndex& Index, uint32_t Text, std::string_view Current, uint32_t Offset,
+                           uint32_t Checked);
+
 }  // namespace torvane

@@ -28,13 +28,22 @@ void TCheckRun::Check() {
     Scope = new TDocument;
     Scope->Init();
     Standard.reserve(size_t(StandardFiles.size()));  // the trees point into the texts
+    StandardIndex = std::make_unique<TIndex>();
+    struct TIndexing {
+      ~TIndexing() { CurrentIndex = nullptr; }
+    } Indexing;
+    CurrentIndex = StandardIndex.get();
     for (const QString& Name : StandardFiles) {
       Standard.emplace_back();
       TStandardRun& Run = Standard.back();
       Run.Name = Name;
       if (!ReadFileBytes(QFile::encodeName(Name).toStdString(), Run.Text, Run.Reason)) continue;
       Run.Root = CheckText(Scope, Run.Text.c_str());
+      Indexed.push_back(&Run);
     }
+    Index = std::make_unique<TIndex>(StandardIndex.get());
+    OwnText = Index->FirstText();
+    CurrentIndex = Index.get();
     // The standard files are off the clock: "Time" is the text's alone.
     const auto Start = std::chrono::steady_clock::now();
     Root = CheckText(Scope, Text.data());
@@ -44,6 +53,11 @@ void TCheckRun::Check() {
   } catch (const std::exception& E) {
     Failure = E.what();
   }
+}
+
+std::string_view TCheckRun::Bytes(uint32_t Number) const {
+  if (Number == OwnText) return std::string_view(Text.data(), Text.size() - 1);
+  return Indexed.at(Number)->Text;
 }
 
 }  // namespace torvane

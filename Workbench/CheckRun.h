@@ -7,8 +7,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "Index.h"
 
 namespace torvane {
 
@@ -34,6 +38,12 @@ struct TCheckRun {
   const char* End = nullptr;   // where the check of Text stopped
   std::string Time;            // milliseconds the check of Text took
   std::string Failure;         // what the check threw, if it did
+  // The names of the standard files (StandardIndex) and of Text (Index,
+  // resting on it), in byte offsets; they outlive the trees.
+  std::unique_ptr<TIndex> StandardIndex;
+  std::unique_ptr<TIndex> Index;
+  uint32_t OwnText = 0;        // Text's number in Index
+  std::vector<const TStandardRun*> Indexed;  // the standard file of each earlier text number
 
   TCheckRun() = default;
   TCheckRun(const TCheckRun&) = delete;
@@ -45,6 +55,10 @@ struct TCheckRun {
   void Check();
   // Whether a NUL inside Text ended the check before its end.
   bool StoppedEarly() const { return End && End != Text.data() + Text.size() - 1; }
+  // Whether the check went through and left an index.
+  bool Indexes() const { return Index && Failure.empty(); }
+  // The checked bytes of an indexed text.
+  std::string_view Bytes(uint32_t Number) const;
 };
 
 }  // namespace torvane

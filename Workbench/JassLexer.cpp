@@ -24,7 +24,8 @@ TJassLexer::TJassLexer(QObject* Parent) : QsciLexerCustom(Parent) {}
 QString TJassLexer::description(int Style) const {
   static const char* const Names[jsStyleCount] = {
       "Default", "Comment", "Directive", "Keyword", "Type", "Identifier", "Number",
-      "Raw id", "String", "Escape", "Invalid escape", "Invalid character", "Not checked"};
+      "Raw id", "String", "Escape", "Invalid escape", "Invalid character", "Not checked",
+      "Native", "Standard function", "Standard variable", "Standard constant"};
   return Style >= 0 && Style < jsStyleCount ? QString::fromLatin1(Names[Style]) : QString();
 }
 
@@ -41,6 +42,10 @@ QColor TJassLexer::defaultColor(int Style) const {
     case jsBadEscape:
     case jsInvalid: return QColor(0xFF, 0x00, 0x00);
     case jsUnchecked: return QColor(0x90, 0x90, 0x90);
+    case jsNative: return QColor(0x80, 0x30, 0x00);
+    case jsStandardFunction: return QColor(0x00, 0x60, 0x60);
+    case jsStandardGlobal: return QColor(0x50, 0x40, 0x90);
+    case jsStandardConstant: return QColor(0x70, 0x20, 0x70);
     default: return QColor(0x00, 0x00, 0x00);
   }
 }
@@ -57,7 +62,37 @@ void TJassLexer::SetEditorFont(const QFont& Font) {
 }
 
 int TJassLexer::IdentifierStyle(std::string_view Name) const {
-  return IsBuiltinType(Name) ? jsType : jsIdentifier;
+  if (IsBuiltinType(Name)) return jsType;
+  if (FNames.empty()) return jsIdentifier;
+  const auto Found = FNames.find(Name);
+  return Found == FNames.end() ? int(jsIdentifier) : int(Found->second);
+}
+
+bool TJassLexer::SetNames(const TIndex& Index, uint32_t OwnText) {
+  std::unordered_map<std::string, char, THash, std::equal_to<>> Names;
+  const uint32_t Standard = OwnText < Index.EndText() ? Index.Text(OwnText).FirstDeclaration : Index.EndDeclaration();
+  for (uint32_t Id = 0; Id < Index.EndDeclaration(); ++Id) {
+    const TIndexedDeclaration& D = Index.Declaration(Id);
+    if (D.Rejected) continue;
+    char Style = jsIdentifier;
+    if (D.Kind == dkNative) Style = jsNative;
+    else if (D.Kind == dkType) Style = jsType;
+    else if (Id >= Standard) continue;
+    else if (D.Kind == dkFunction) Style = jsStandardFunction;
+    else if (D.Kind == dkGlobal) Style = jsStandardGlobal;
+    else if (D.Kind == dkConstant) Style = jsStandardConstant;
+    else continue;
+    Names.emplace(D.Name, Style);
+  }
+  if (Names == FNames) return false;
+  FNames = std::move(Names);
+  if (QsciScintilla* Editor = editor()) {
+    // Styled again from the start as far as it is shown; the rest when it
+    // comes into view.
+    Editor->SendScintilla(Sc::SCI_STARTSTYLING, 0UL, 0L);
+    Editor->viewport()->update();
+  }
+  return true;
 }
 
 int TJassLexer::StyleOf(const TLexPiece& Piece) const {

@@ -7,9 +7,12 @@
 
 #include <Qsci/qscilexercustom.h>
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "Index.h"
 #include "Lexer.h"
 
 namespace torvane {
@@ -28,6 +31,12 @@ enum TJassStyle {
   jsBadEscape,
   jsInvalid,     // invalid characters, and a NUL byte
   jsUnchecked,   // the text after a NUL, which the check never reaches
+  // Names by what the last check found them to be: natives, and the
+  // functions, variables and constants of the standard files.
+  jsNative,
+  jsStandardFunction,
+  jsStandardGlobal,
+  jsStandardConstant,
   jsStyleCount
 };
 
@@ -44,16 +53,27 @@ class TJassLexer : public QsciLexerCustom {
   // The editor's font for every style.
   void SetEditorFont(const QFont& Font);
 
-  // The style of an identifier. Names the checker knows from elsewhere (a
-  // standard file's natives and functions) can be told apart here.
-  virtual int IdentifierStyle(std::string_view Name) const;
+  // The style of an identifier: a built-in type, a name of NameStyles, or a
+  // plain identifier.
+  int IdentifierStyle(std::string_view Name) const;
+
+  // Takes the names of a check's index: natives and types wherever
+  // declared, and the functions, variables and constants declared before
+  // the text OwnText (in the standard files). Whether the styles changed; the text
+  // is then styled again as it comes into view.
+  bool SetNames(const TIndex& Index, uint32_t OwnText);
 
   // The style Piece gets, given the identifier styling above.
   int StyleOf(const TLexPiece& Piece) const;
 
  private:
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view Name) const { return std::hash<std::string_view>()(Name); }
+  };
   QFont FFont;
   std::vector<char> FStyles;  // of the lines being styled
+  std::unordered_map<std::string, char, THash, std::equal_to<>> FNames;  // a name's style
 };
 
 }  // namespace torvane

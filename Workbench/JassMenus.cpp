@@ -54,6 +54,8 @@ void TJassForm::SetupMenus() {
   GoToLineAction = Command(QStringLiteral("&Go to line..."), QKeySequence(Qt::CTRL | Qt::Key_G));
   NextErrorAction = Command(QStringLiteral("Next &error"), QKeySequence(Qt::Key_F8));
   PreviousErrorAction = Command(QStringLiteral("Previous e&rror"), QKeySequence(Qt::SHIFT | Qt::Key_F8));
+  GoToDeclarationAction = Command(QStringLiteral("Go to &declaration"), QKeySequence(Qt::Key_F12));
+  CompleteAction = Command(QStringLiteral("Co&mplete"), QKeySequence(Qt::CTRL | Qt::Key_Space));
 
   QMenu* File = MenuBar->addMenu(QStringLiteral("&File"));
   File->addAction(OpenAction);
@@ -72,6 +74,8 @@ void TJassForm::SetupMenus() {
   Shown(Edit, QStringLiteral("&Paste"), "Ctrl+V", [this] { Scintilla->paste(); });
   Edit->addSeparator();
   Shown(Edit, QStringLiteral("Select &all"), "Ctrl+A", [this] { Scintilla->selectAll(); });
+  Edit->addSeparator();
+  Edit->addAction(CompleteAction);
 
   QMenu* Search = MenuBar->addMenu(QStringLiteral("&Search"));
   for (QAction* A : {FindAction, FindNextAction, FindPreviousAction, ReplaceAction}) Search->addAction(A);
@@ -80,6 +84,8 @@ void TJassForm::SetupMenus() {
   Search->addSeparator();
   Search->addAction(NextErrorAction);
   Search->addAction(PreviousErrorAction);
+  Search->addSeparator();
+  Search->addAction(GoToDeclarationAction);
 
   CheckMenu = MenuBar->addMenu(QStringLiteral("&Check"));
   QMenu* Check = CheckMenu;

@@ -47,6 +47,7 @@
 #include "Blocks.h"
 #include "CheckRun.h"
 #include "CheckThread.h"
+#include "CompletionList.h"
 #include "Editor.h"
 #include "Encoding.h"
 #include "Files.h"
@@ -318,6 +319,7 @@ TJassForm::TJassForm(QWidget* Parent)
   setTabOrder(Button2, Button3);
 
   SetupEditor();
+  ConnectNames();
 
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -360,6 +362,8 @@ TJassForm::TJassForm(QWidget* Parent)
 }
 
 TJassForm::~TJassForm() {
+  // The editor outlives the members its signals' handlers use.
+  disconnect(Scintilla, nullptr, this, nullptr);
   Scintilla->removeEventFilter(this);
   Scintilla->viewport()->removeEventFilter(this);
   Errors->viewport()->removeEventFilter(this);
@@ -484,9 +488,13 @@ bool TJassForm::eventFilter(QObject* Watched, QEvent* E) {
   if (Watched == Scintilla) {
     switch (E->type()) {
       case QEvent::KeyPress: {
-        // The editor takes Escape for itself: it closes the find bar, then
-        // a child-document window.
+        // The editor takes Escape for itself: it closes the list of
+        // completions, the find bar, then a child-document window.
         const auto* Key = static_cast<QKeyEvent*>(E);
+        if (CompletionList->isVisible()) {
+          if (CompletionList->Key(Key)) return true;
+          if (Key->key() == Qt::Key_Backspace || Key->key() == Qt::Key_Delete) CompletionList->hide();
+        }
         if (Key->key() != Qt::Key_Escape || Key->modifiers() != Qt::NoModifier) break;
         if (FindBar->isVisible()) {
           FindBar->hide();
@@ -500,7 +508,10 @@ bool TJassForm::eventFilter(QObject* Watched, QEvent* E) {
       }
       case QEvent::Enter: ScintillaMouseEnter(); break;
       case QEvent::Leave: ScintillaMouseLeave(); break;
-      case QEvent::FocusOut: ScintillaExit(); break;
+      case QEvent::FocusOut:
+        ScintillaExit();
+        CompletionList->hide();
+        break;
       case QEvent::ContextMenu: OpenContextMenu(static_cast<QContextMenuEvent*>(E)); return true;
       default: break;
     }
@@ -512,6 +523,10 @@ bool TJassForm::eventFilter(QObject* Watched, QEvent* E) {
         break;
       }
       case QEvent::ContextMenu: OpenContextMenu(static_cast<QContextMenuEvent*>(E)); return true;
+      case QEvent::MouseButtonPress:
+        CompletionList->hide();
+        if (CtrlClick(static_cast<QMouseEvent*>(E))) return true;
+        break;
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop:
@@ -568,6 +583,7 @@ std::unique_ptr<TCheckRun> TJassForm::NewRun() {
   Run->Text.assign(Length + 1, '\0');
   Scintilla->SendScintilla(Sc::SCI_GETTEXT, Length + 1, static_cast<void*>(Run->Text.data()));
   Run->Generation = FGeneration;
+  FEdits.Seal();
   Run->Ticket = ++FTicket;
   Run->StandardFiles = FStandardFiles;
   return Run;
@@ -578,6 +594,8 @@ void TJassForm::Install(std::unique_ptr<TCheckRun> Run) {
   FRun = std::move(Run);
   DocInfo = FRun->Root;
   DocScope = FRun->Scope;
+  FEdits.Forget(FRun->Generation);
+  if (FRun->Indexes()) Lexer->SetNames(*FRun->Index, FRun->OwnText);
 }
 
 void TJassForm::Button2Click() {
@@ -857,7 +875,7 @@ void TJassForm::SetCheckAsYouType(bool On) {
 void TJassForm::BecomeChildWindow() {
   FShowHandler = false;
   for (QAction* A : {OpenAction, SaveAction, SaveAsAction, StandardFilesAction, CheckAsYouTypeAction, ParseAction,
-                     ParseDemoAction}) {
+                     ParseDemoAction, GoToDeclarationAction, CompleteAction}) {
     A->setEnabled(false);
     A->setVisible(false);
     removeAction(A);
@@ -932,17 +950,36 @@ void TJassForm::HintTimerTimer() {
   if (!Over || !isActiveWindow() || QApplication::activePopupWidget()) return;
   const long P = Sci(Sc::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(X), Y);
   if (P == -1) return;
+  // The name's declaration over the error's message, as one tip over the
+  // name, or else over the error.
+  QString Text;
+  uint32_t S = 0, T = 0;
   const TErrorInfo* E = ErrorFromPosition(uint32_t(P));
-  if (!E || E->Length == 0) return;
-  const uint32_t S = OffsetFrom(DocInfo->Input, E->Start);
-  const uint32_t T = S + E->Length;
+  if (E && E->Length) {
+    S = OffsetFrom(DocInfo->Input, E->Start);
+    T = S + E->Length;
+    Text = OneLine(E->ToString());
+  }
+  long NameStart = 0, NameStop = 0;
+  // P is the caret position nearest the mouse: over a name's last letter,
+  // it can be the name's end.
+  const bool OnWord = Sci(Sc::SCI_WORDENDPOSITION, static_cast<unsigned long>(P), 1) > P ||
+                      Sci(Sc::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(P), 1) < P;
+  const QString Name = OnWord ? NameHover(P, NameStart, NameStop) : QString();
+  if (!Name.isEmpty()) {
+    Text = Text.isEmpty() ? Name : Name + QStringLiteral("\n\n") + Text;
+    S = uint32_t(NameStart);
+    T = uint32_t(NameStop);
+  }
+  if (Text.isEmpty()) return;
   TRect Rect;
   Rect.Left = std::min(int32_t(Sci(Sc::SCI_POINTXFROMPOSITION, 0, S)) - 2, X);
   Rect.Right = std::max(int32_t(Sci(Sc::SCI_POINTXFROMPOSITION, 0, T)) + 2, X);
   Rect.Top = std::min(int32_t(Sci(Sc::SCI_POINTYFROMPOSITION, 0, S)) - 2, Y);
   const long Line = Sci(Sc::SCI_LINEFROMPOSITION, S);
   Rect.Bottom = std::max(Rect.Top + int32_t(Sci(Sc::SCI_TEXTHEIGHT, Line + 1)) + 2, Y);
-  ToolTip->Show(Rect.Left, Rect.Bottom + 5, &Rect, E->ToString());
+  if (Name.isEmpty()) ToolTip->Show(Rect.Left, Rect.Bottom + 5, &Rect, E->ToString());
+  else ToolTip->ShowLines(Rect.Left, Rect.Bottom + 5, &Rect, Text);
 }
 
 void TJassForm::ActionUpdate() {
@@ -1012,9 +1049,14 @@ void ApplyErrors(TDocumentInfo* Document, QsciScintilla* Editor) {
 }
 
 void ShowDocument(TDocumentInfo* Info) {
+  std::unique_ptr<TJassForm> Form = NewChildWindow(Info, QStringLiteral("Showing ") + OneLine(Info->Name));
+  RunChildModal(*Form);
+}
+
+std::unique_ptr<TJassForm> NewChildWindow(TDocumentInfo* Info, const QString& Title) {
   std::unique_ptr<TJassForm> Form(new TJassForm(nullptr));
   Form->BecomeChildWindow();
-  Form->setWindowTitle(QStringLiteral("Showing ") + OneLine(Info->Name));
+  Form->setWindowTitle(Title);
   Form->Scintilla->SendScintilla(Sc::SCI_SETTEXT, 0UL, Info->Input);
   Form->Scintilla->SendScintilla(Sc::SCI_EMPTYUNDOBUFFER);
   Form->Button2->hide();
@@ -1024,11 +1066,15 @@ void ShowDocument(TDocumentInfo* Info) {
   Form->DocInfo = Info;
   ApplyErrors(Info, Form->Errors);
   ApplyErrors(Info, Form->Scintilla);
+  return Form;
+}
+
+void RunChildModal(TJassForm& Form) {
   ++OpenChildWindows;
   struct TClosed {
     ~TClosed() { --OpenChildWindows; }
   } Closed;
-  RunModal(*Form);
+  RunModal(Form);
 }
 
 }  // namespace torvane

@@ -12,14 +12,18 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "EditLog.h"
 
 class QAction;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QMouseEvent;
 class QMenuBar;
 class QPushButton;
 class QSplitter;
@@ -34,6 +38,7 @@ struct TDocumentInfo;
 struct TErrorInfo;
 struct TCheckRun;
 class TCheckThread;
+class TCompletionList;
 class TEditor;
 class TFindBar;
 class TJassLexer;
@@ -87,6 +92,9 @@ class TJassForm : public QDialog {
   QAction* GoToLineAction;       // Ctrl+G
   QAction* NextErrorAction;      // F8
   QAction* PreviousErrorAction;  // Shift+F8
+  QAction* GoToDeclarationAction;  // F12, and Ctrl+click
+  QAction* CompleteAction;       // Ctrl+Space
+  TCompletionList* CompletionList;
 
   void Button1Click();
   void Button2Click();
@@ -145,6 +153,17 @@ class TJassForm : public QDialog {
   TDocumentInfo* Document() const { return DocInfo; }
   TToolTip* Tip() const { return ToolTip; }
 
+  // Names, from the index of the last check of the main window; where none
+  // has run, or the text there changed since, the status bar says so.
+  // The hover's words on the name at editor position P, with the name's
+  // bytes in [Start, Stop); empty where there is no declared name.
+  QString NameHover(long P, long& Start, long& Stop);
+  // Selects the declaration of the name at P, here or in a window that
+  // shows its standard file read-only.
+  void GoToDeclaration(long P);
+  // Offers the names that may be written at the caret.
+  void Complete();
+
  protected:
   bool event(QEvent* E) override;
   bool eventFilter(QObject* Watched, QEvent* E) override;
@@ -169,6 +188,11 @@ class TJassForm : public QDialog {
   uint64_t FTicket = 0;           // counts the checks started
   bool FBackground = false;       // a background check has not come back
   bool FRecheck = false;          // the typing timer ran out meanwhile
+  TEditLog FEdits;                // the changes since the last check took the text
+  // A standard file's window: the main window's check, and the number of
+  // the indexed text it shows.
+  const TCheckRun* FBorrowedRun = nullptr;
+  uint32_t FShownText = 0;
 
   long Sci(unsigned Message, unsigned long WParam = 0, long LParam = 0) const;
   void SetupEditor();
@@ -200,8 +224,18 @@ class TJassForm : public QDialog {
   void OpenContextMenu(QContextMenuEvent* E);
   template <typename F>
   void Guarded(F Handler);
+  // The check whose index names are looked up in, or nullptr.
+  const TCheckRun* NamesRun() const;
+  // The indexed text's offset of editor position P; nullopt, said in the
+  // status bar, without a check or where the text changed since.
+  std::optional<uint32_t> IndexedOffset(long P);
+  bool Names() const { return FShowHandler || FBorrowedRun; }
+  void SelectDeclaration(const TCheckRun& Run, uint32_t Id);
+  void ConnectNames();
+  bool CtrlClick(QMouseEvent* E);
 
-  friend void ShowDocument(TDocumentInfo* Info);
+  friend std::unique_ptr<TJassForm> NewChildWindow(TDocumentInfo* Info, const QString& Title);
+  friend void ShowStandardFile(const TCheckRun& Run, uint32_t Text, TSpan Name);
 };
 
 // Fills List with the document's own errors, "Error [L: C] message", each
@@ -212,6 +246,15 @@ void ApplyErrors(TDocumentInfo* Document, QListWidget* List);
 void ApplyErrors(TDocumentInfo* Document, QsciScintilla* Editor);
 // Shows a child document in a modal window; returns when it is closed.
 void ShowDocument(TDocumentInfo* Info);
+// A window, not yet shown, of a document of the main window's check with its
+// errors, as a child document is shown.
+std::unique_ptr<TJassForm> NewChildWindow(TDocumentInfo* Info, const QString& Title);
+// Runs a window that borrows the main window's check modally: no check is
+// shown until it closes.
+void RunChildModal(TJassForm& Form);
+// Shows the indexed standard file Text of Run read-only in a modal window,
+// Name selected; returns when it is closed.
+void ShowStandardFile(const TCheckRun& Run, uint32_t Text, TSpan Name);
 // The program's arguments after its name, [STANDARD-FILE...] [FILE]: every
 // one but the last is a standard file for this run (not remembered), the
 // last one is opened. Call it on the shown main window.

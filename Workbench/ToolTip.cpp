@@ -29,10 +29,20 @@ TToolTip::~TToolTip() {
 }
 
 void TToolTip::Show(int32_t X, int32_t Y, const TRect* Rect, const std::string& Text) {
-  FActivated = true;
   FText = Text;
-  FRect = *Rect;
   FHandle->setText(OneLine(FText));
+  Place(X, Y, Rect);
+}
+
+void TToolTip::ShowLines(int32_t X, int32_t Y, const TRect* Rect, const QString& Lines) {
+  FText = Lines.toStdString();
+  FHandle->setText(Lines);
+  Place(X, Y, Rect);
+}
+
+void TToolTip::Place(int32_t X, int32_t Y, const TRect* Rect) {
+  FActivated = true;
+  FRect = *Rect;
   FHandle->adjustSize();
   FHandle->move(FControl->mapToGlobal(QPoint(X, Y)));
   FHandle->show();

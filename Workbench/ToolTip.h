@@ -7,6 +7,7 @@
 #include <string>
 
 class QLabel;
+class QString;
 class QWidget;
 
 namespace torvane {
@@ -30,6 +31,9 @@ class TToolTip {
   // literally on one line: control bytes as "\xNN") and makes *Rect the
   // hover rectangle. Replaces a shown tip.
   void Show(int32_t X, int32_t Y, const TRect* Rect, const std::string& Text);
+  // The same with Lines shown as they are, line by line; Text() is then
+  // their UTF-8.
+  void ShowLines(int32_t X, int32_t Y, const TRect* Rect, const QString& Lines);
   void Hide();
   // Whether (X, Y) lies outside the last hover rectangle; its edges are inside.
   bool Outside(int32_t X, int32_t Y) const;
@@ -46,6 +50,8 @@ class TToolTip {
   bool FActivated = false;
   std::string FText;
   TRect FRect;
+
+  void Place(int32_t X, int32_t Y, const TRect* Rect);
 };
 
 }  // namespace torvane

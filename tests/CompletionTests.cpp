@@ -100,14 +100,12 @@ TEST(Completion, CandidatesFitTheContextAndComeBestFirst) {
   auto Offer = [&](const std::string& Line) {
     std::string Text = Script;
     Text.insert(Body, Line);
-    TContext Context = ContextAt(Text, Body + uint32_t(Line.size()));
-    std::vector<uint32_t> Visible = Index.VisibleAt(0, Body);
-    std::string Word = Text.substr(Context.Word.Start, Context.Word.Stop - Context.Word.Start);
-    std::string Expected = ExpectedType(Index, Visible, Context, Text, Index.FunctionAt(0, Body));
+    // The text typed since the check stands at Body in the checked one.
+    const TCompletions Found = CompletionsAt(Index, 0, Text, Body + uint32_t(Line.size()), Body);
     std::string Out;
-    for (const TCandidate& C : Candidates(Index, Visible, Context, Word, Expected))
+    for (const TCandidate& C : Found.Declarations)
       Out += Index.Declaration(C.Declaration).Name + ":" + std::to_string(C.Rank) + " ";
-    for (std::string_view K : Keywords(Context, Word)) Out += std::string(K) + " ";
+    for (std::string_view K : Found.Keywords) Out += std::string(K) + " ";
     return Out;
   };
   EXPECT_EQ(Offer("call Cre"), "CreateUnit:2 CreateItem:2 ");

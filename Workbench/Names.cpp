@@ -1,0 +1,72 @@
+#include "Names.h"
+
+#include <QFileInfo>
+
+#include "Completion.h"
+#include "Describe.h"
+#include "Encoding.h"
+
+namespace torvane {
+
+TNameAt NameAt(const TCheckRun& Run, uint32_t Number, uint32_t Offset) {
+  TNameAt Name;
+  const TIndex& Index = *Run.Index;
+  const uint32_t Declared = Index.DeclarationAt(Number, Offset);
+  if (Declared != NoDeclaration) {
+    Name.Target = Declared;
+    Name.Span = Index.Declaration(Declared).NameSpan;
+  } else if (const TIndexedUse* Use = Index.UseAt(Number, Offset)) {
+    Name.Target = Index.Resolve(*Use);
+    Name.Span = Use->Span;
+  }
+  return Name;
+}
+
+uint64_t LineOf(std::string_view Text, uint32_t Offset) {
+  uint64_t Line = 1;
+  const size_t End = std::min<size_t>(Offset, Text.size());
+  for (size_t I = 0; I < End; ++I) {
+    if (Text[I] == '\n') ++Line;
+    else if (Text[I] == '\r' && (I + 1 >= Text.size() || Text[I + 1] != '\n')) ++Line;
+  }
+  return Line;
+}
+
+QString ScriptCharacters(std::string_view Bytes) {
+  if (IsUtf8WithNonAscii(Bytes)) return QString::fromUtf8(Bytes.data(), qsizetype(Bytes.size()));
+  return QString::fromLatin1(Bytes.data(), qsizetype(Bytes.size()));
+}
+
+QString PlaceOf(const TCheckRun& Run, uint32_t Id, const QString& OwnName) {
+  const TIndexedDeclaration& D = Run.Index->Declaration(Id);
+  const QString Line = QString::number(LineOf(Run.Bytes(D.Text), D.NameSpan.Start));
+  const QString File = D.Text == Run.OwnText ? OwnName : QFileInfo(Run.Indexed.at(D.Text)->Name).fileName();
+  return File.isEmpty() ? QStringLiteral("line ") + Line : File + QStringLiteral(":") + Line;
+}
+
+QString DescribeDeclaration(const TCheckRun& Run, uint32_t Id, const QString& OwnName) {
+  const TIndexedDeclaration& D = Run.Index->Declaration(Id);
+  QString Words = ScriptCharacters(DeclarationText(*Run.Index, Id));
+  const std::string Comment = CommentAbove(Run.Bytes(D.Text), D.Whole.Start);
+  if (!Comment.empty()) Words += QStringLiteral("\n\n") + ScriptCharacters(Comment);
+  return Words + QStringLiteral("\n\n") + PlaceOf(Run, Id, OwnName);
+}
+
+std::vector<TCompletion> CompletionsAt(const TCheckRun& Run, std::string_view Before, uint32_t Checked) {
+  const TIndex& Index = *Run.Index;
+  const TCompletions Offered = torvane::CompletionsAt(Index, Run.OwnText, Before, uint32_t(Before.size()), Checked);
+  std::vector<TCompletion> Found;
+  for (const TCandidate& C : Offered.Declarations) {
+    if (Found.size() == MostCompletions) return Found;
+    const std::string& Name = Index.Declaration(C.Declaration).Name;
+    Found.push_back({QString::fromLatin1(Name.data(), qsizetype(Name.size())),
+                     ScriptCharacters(DeclarationText(Index, C.Declaration))});
+  }
+  for (std::string_view Keyword : Offered.Keywords) {
+    if (Found.size() == MostCompletions) break;
+    Found.push_back({QString::fromLatin1(Keyword.data(), qsizetype(Keyword.size())), QString()});
+  }
+  return Found;
+}
+
+}  // namespace torvane

@@ -1,0 +1,363 @@
+// The workbench's names, from the index of its own check: the colours of
+// natives and standard names, hover, go to declaration (F12, Ctrl+click)
+// and completion (Ctrl+Space); and the edit log that carries the check's
+// offsets over the edits made since.
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "CompletionList.h"
+#include "EditLog.h"
+#include "JassLexer.h"
+#include "JassTest.h"
+#include "ToolTip.h"
+
+namespace torvane::test {
+namespace {
+
+using Sc = QsciScintillaBase;
+
+// A standard file with a documented native; its lines end in CR LF.
+const char StandardText[] =
+    "type agent extends handle\r\n"
+    "type unit extends agent\r\n"
+    "// Makes a unit.\r\n"
+    "// For a player.\r\n"
+    "native CreateUnit takes integer id, real x returns unit\r\n"
+    "native GetTriggerUnit takes nothing returns unit\r\n"
+    "globals\r\n"
+    "    constant integer bj_MAX = 12\r\n"
+    "    integer bj_count = 0\r\n"
+    "endglobals\r\n"
+    "function StdHelper takes integer n returns integer\r\n"
+    "    return n\r\n"
+    "endfunction\r\n";
+
+const char ScriptText[] =
+    "function Own takes nothing returns nothing\n"
+    "endfunction\n"
+    "\n"
+    "function Main takes nothing returns nothing\n"
+    "    local unit u = CreateUnit(bj_MAX, 0.0)\n"
+    "    call Own()\n"
+    "    call StdHelper(bj_count)\n"
+    "    set u = GetTriggerUnit()\n"
+    "endfunction\n";
+
+// Window shortcuts need an active window.
+void Activate(QWidget& Window) {
+  Window.activateWindow();
+  for (int I = 0; I < 100 && !Window.isActiveWindow(); ++I) QApplication::processEvents();
+  ASSERT_TRUE(Window.isActiveWindow());
+}
+
+class Names : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings().clear();
+    Folder = std::filesystem::temp_directory_path() / ("torvane-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Folder);
+    Standard = (Folder / "std.j").string();
+    std::ofstream(Standard, std::ios::binary) << StandardText;
+    ShowErrorMessage = [this](const QString& Message) { Messages.push_back(Message.toStdString()); };
+    Form = std::make_unique<TJassForm>();
+    Form->show();
+    Activate(*Form);
+    Form->SetStandardFiles({QString::fromStdString(Standard)}, false);
+    SetText(ScriptText);
+  }
+  void TearDown() override {
+    Form.reset();
+    RunModal = SavedRunModal;
+    ShowErrorMessage = SavedShowErrorMessage;
+    std::error_code Ignored;
+    std::filesystem::remove_all(Folder, Ignored);
+    EXPECT_EQ(Messages, std::vector<std::string>{});
+  }
+
+  long Sci(unsigned Message, unsigned long WParam = 0, long LParam = 0) const {
+    return Form->Scintilla->SendScintilla(Message, WParam, LParam);
+  }
+  void SetText(const std::string& Text) { Form->Scintilla->SendScintilla(Sc::SCI_SETTEXT, 0UL, Text.c_str()); }
+  std::string Text() const {
+    std::string Bytes(size_t(Sci(Sc::SCI_GETLENGTH)) + 1, '\0');
+    Form->Scintilla->SendScintilla(Sc::SCI_GETTEXT, Bytes.size(), static_cast<void*>(Bytes.data()));
+    Bytes.pop_back();
+    return Bytes;
+  }
+  // The offset of the N-th (from 0) occurrence of Word in the editor.
+  long At(const std::string& Word, int N = 0) const {
+    const std::string T = Text();
+    size_t P = T.find(Word);
+    while (N-- > 0 && P != std::string::npos) P = T.find(Word, P + 1);
+    EXPECT_NE(P, std::string::npos) << Word;
+    return long(P);
+  }
+  // Styles what is in view, as painting does.
+  void Paint() {
+    Form->Scintilla->viewport()->repaint();
+    QApplication::processEvents();
+  }
+  int StyleOf(const std::string& Word, int N = 0) const { return int(Sci(Sc::SCI_GETSTYLEAT, At(Word, N))); }
+  std::string Status() const { return Form->StatusBar->currentMessage().toStdString(); }
+  void Type(const std::string& Keys) {
+    for (char C : Keys) {
+      if (C == '\n') QTest::keyClick(Form->Scintilla, Qt::Key_Return);
+      else QTest::keyClick(Form->Scintilla, C);
+    }
+  }
+
+  std::filesystem::path Folder;
+  std::string Standard;
+  std::unique_ptr<TJassForm> Form;
+  std::vector<std::string> Messages;
+
+ private:
+  const decltype(RunModal) SavedRunModal = RunModal;
+  const decltype(ShowErrorMessage) SavedShowErrorMessage = ShowErrorMessage;
+};
+
+TEST_F(Names, NativesAndStandardNamesAreColouredApartFromTheScriptsOwn) {
+  Paint();
+  EXPECT_EQ(StyleOf("CreateUnit"), jsIdentifier) << "no check has run";
+
+  Form->Button2Click();
+  Paint();
+  struct Case {
+    const char* Word;
+    int N;
+    int Style;
+  };
+  for (const Case& C : {Case{"CreateUnit", 0, jsNative}, Case{"GetTriggerUnit", 0, jsNative},
+                        Case{"StdHelper", 0, jsStandardFunction}, Case{"bj_MAX", 0, jsStandardConstant},
+                        Case{"bj_count", 0, jsStandardGlobal}, Case{"unit", 0, jsType},
+                        Case{"Own", 0, jsIdentifier}, Case{"Own", 1, jsIdentifier}, Case{"Main", 0, jsIdentifier},
+                        Case{"u =", 0, jsIdentifier}})
+    EXPECT_EQ(StyleOf(C.Word, C.N), C.Style) << C.Word << " #" << C.N;
+
+  // A native typed since the check is a plain name until the next one.
+  Sci(Sc::SCI_GOTOPOS, 0);
+  Type("native Fresh takes nothing returns nothing\n");
+  Paint();
+  EXPECT_EQ(StyleOf("Fresh"), jsIdentifier);
+  EXPECT_EQ(StyleOf("CreateUnit"), jsNative);
+  Form->Button2Click();
+  Paint();
+  EXPECT_EQ(StyleOf("Fresh"), jsNative);
+
+  // Without the standard file its names are plain again, all over the text.
+  Form->SetStandardFiles({}, false);
+  Form->Button2Click();
+  Paint();
+  EXPECT_EQ(StyleOf("CreateUnit"), jsIdentifier);
+  EXPECT_EQ(StyleOf("bj_count"), jsIdentifier);
+  EXPECT_EQ(StyleOf("Fresh"), jsNative);
+}
+
+TEST_F(Names, HoverShowsTheDeclarationItsCommentAndWhereItIs) {
+  Form->ScintillaMouseEnter();
+  // The mouse rests on the left half of the character at P, or with
+  // Before on the right half of the one before it.
+  const auto Hover = [&](long P, bool Before = false) {
+    const int X = int(Sci(Sc::SCI_POINTXFROMPOSITION, 0, P)) + (Before ? -2 : 2);
+    const int Y = int(Sci(Sc::SCI_POINTYFROMPOSITION, 0, P)) + 3;
+    QCursor::setPos(Form->Scintilla->viewport()->mapToGlobal(QPoint(X, Y)));
+    Form->ScintillaMouseMove(X, Y);
+    Form->Tip()->Hide();
+    Form->HintTimerTimer();
+    return Form->Tip()->Activated() ? Form->Tip()->Text() : std::string();
+  };
+
+  EXPECT_EQ(Hover(At("CreateUnit")), "");
+  EXPECT_EQ(Status(), "No check has run yet: Parse (F5) checks the text");
+
+  Form->Button2Click();
+  struct Case {
+    const char* Word;
+    int N;
+    const char* Tip;
+  };
+  for (const Case& C : {
+           Case{"CreateUnit", 0,
+                "native CreateUnit takes integer id, real x returns unit\n\nMakes a unit.\nFor a player.\n\nstd.j:5"},
+           Case{"bj_MAX", 0, "constant integer bj_MAX = 12\n\nstd.j:8"},
+           Case{"StdHelper", 0, "function StdHelper takes integer n returns integer\n\nstd.j:11"},
+           Case{"Own", 1, "function Own takes nothing returns nothing\n\nline 1"},
+           Case{"u =", 0, "local unit u\n\nline 5"},
+           Case{"unit u", 0, "type unit extends agent\n\nstd.j:2"},
+       })
+    EXPECT_EQ(Hover(At(C.Word, C.N)), C.Tip) << C.Word;
+  const TRect R = Form->Tip()->Rect();
+  EXPECT_EQ(R.Left, Sci(Sc::SCI_POINTXFROMPOSITION, 0, At("unit u")) - 2) << "the rectangle is the name's";
+  EXPECT_EQ(Hover(At("nothing")), "") << "a keyword";
+  EXPECT_EQ(Hover(At("bj_MAX") + 6, true), "constant integer bj_MAX = 12\n\nstd.j:8") << "its last letter";
+
+  // Text typed after the check is not known; the names after it still are.
+  Sci(Sc::SCI_GOTOPOS, At("call Own"));
+  Type("call Own()\n    ");
+  EXPECT_EQ(Hover(At("Own", 1)), "");
+  EXPECT_EQ(Status(), "Not checked yet: the text here changed after the last check");
+  EXPECT_EQ(Hover(At("Own", 2)), "function Own takes nothing returns nothing\n\nline 1");
+  EXPECT_EQ(Hover(At("bj_count")), "integer bj_count\n\nstd.j:9");
+}
+
+TEST_F(Names, GoToDeclarationSelectsItHereOrOpensTheStandardFileReadOnly) {
+  Sci(Sc::SCI_GOTOPOS, At("CreateUnit"));
+  Form->GoToDeclarationAction->trigger();
+  EXPECT_EQ(Status(), "No check has run yet: Parse (F5) checks the text");
+
+  Form->Button2Click();
+  // In the text: the declaration, carried over an edit above it.
+  Sci(Sc::SCI_GOTOPOS, 0);
+  Type("\n\n");
+  Sci(Sc::SCI_GOTOPOS, At("Own", 1) + 2);
+  QTest::keyClick(Form->Scintilla, Qt::Key_F12);
+  EXPECT_EQ(Sci(Sc::SCI_GETSELECTIONSTART), At("Own"));
+  EXPECT_EQ(Sci(Sc::SCI_GETSELECTIONEND), At("Own") + 3);
+
+  // In the standard file: a read-only window at the name, closed by Escape;
+  // F12 goes on inside it.
+  std::vector<std::string> Shown;
+  RunModal = [&](TJassForm& Window) {
+    Window.show();
+    Activate(Window);
+    const long Start = Window.Scintilla->SendScintilla(Sc::SCI_GETSELECTIONSTART);
+    const long Stop = Window.Scintilla->SendScintilla(Sc::SCI_GETSELECTIONEND);
+    Shown.push_back(Window.windowTitle().toStdString() + " " + std::string(StandardText + Start, StandardText + Stop));
+    EXPECT_TRUE(Window.Scintilla->isReadOnly());
+    EXPECT_EQ(Window.Scintilla->SendScintilla(Sc::SCI_GETSTYLEAT, Start),
+              Shown.size() == 1 ? jsNative : jsStandardFunction);
+    if (Shown.size() == 1) {
+      const std::string Std = StandardText;
+      Window.Scintilla->SendScintilla(Sc::SCI_GOTOPOS, Std.find("unit", Std.find("CreateUnit")));
+      QTest::keyClick(Window.Scintilla, Qt::Key_F12);
+      EXPECT_EQ(Window.Scintilla->SendScintilla(Sc::SCI_GETSELECTIONSTART), long(Std.find("unit extends")));
+    }
+    QTest::keyClick(Window.Scintilla, Qt::Key_Escape);
+    EXPECT_FALSE(Window.isVisible());
+  };
+  Sci(Sc::SCI_GOTOPOS, At("CreateUnit") + 3);
+  Form->GoToDeclarationAction->trigger();
+  // Ctrl+click on a name goes the same way.
+  const long P = At("StdHelper") + 2;
+  const QPoint Point(int(Sci(Sc::SCI_POINTXFROMPOSITION, 0, P)), int(Sci(Sc::SCI_POINTYFROMPOSITION, 0, P)) + 3);
+  QTest::mouseClick(Form->Scintilla->viewport(), Qt::LeftButton, Qt::ControlModifier, Point);
+  EXPECT_EQ(Shown, (std::vector<std::string>{"std.j (read-only) CreateUnit", "std.j (read-only) StdHelper"}));
+
+  // Nothing to go to: a keyword, an undeclared name.
+  Sci(Sc::SCI_GOTOPOS, At("call") + 1);
+  Form->GoToDeclarationAction->trigger();
+  EXPECT_EQ(Status(), "No declared name at the caret");
+  EXPECT_EQ(Shown.size(), 2u);
+}
+
+TEST_F(Names, CtrlSpaceCompletesByTheCaretsContext) {
+  // Types Typed at the end of the first Before, then Ctrl+Space.
+  const auto Complete = [&](const std::string& Before, const std::string& Typed) {
+    Sci(Sc::SCI_GOTOPOS, At(Before) + long(Before.size()));
+    Type(Typed);
+    QTest::keyClick(Form->Scintilla, Qt::Key_Space, Qt::ControlModifier);
+    return Form->CompletionList->isVisible() ? Form->CompletionList->Names() : QStringList();
+  };
+  EXPECT_EQ(Complete("call Own()", "\n    call Std"), QStringList());
+  EXPECT_EQ(Status(), "No check has run yet: Parse (F5) checks the text");
+  SetText(ScriptText);
+
+  Form->Button2Click();
+  EXPECT_EQ(Complete("call Own()", "\n    call Std"), QStringList{"StdHelper"});
+  const QTreeWidgetItem* Item = Form->CompletionList->topLevelItem(0);
+  EXPECT_EQ(Item->text(1).toStdString(), "function StdHelper takes integer n returns integer");
+  QTest::keyClick(Form->Scintilla, Qt::Key_Return);
+  EXPECT_FALSE(Form->CompletionList->isVisible());
+  EXPECT_NE(Text().find("    call StdHelper\n    call StdHelper(bj_count)"), std::string::npos);
+
+  // An expression wants a unit here: the unit values first, the locals before them.
+  Form->Button2Click();
+  const QStringList Values = Complete("set u = GetTriggerUnit()", "\n    set u = ");
+  ASSERT_GE(Values.size(), 4);
+  EXPECT_EQ(Values.mid(0, 3), (QStringList{"u", "CreateUnit", "GetTriggerUnit"}));
+
+  // Typing narrows the list, Up and Down move in it, Escape closes it.
+  Type("G");
+  EXPECT_EQ(Form->CompletionList->Names(), QStringList{"GetTriggerUnit"});
+  Type("et");
+  EXPECT_TRUE(Form->CompletionList->isVisible());
+  QTest::keyClick(Form->Scintilla, Qt::Key_Escape);
+  EXPECT_FALSE(Form->CompletionList->isVisible());
+  EXPECT_TRUE(Form->isVisible());
+}
+
+// Edits as Scintilla reports them, one after another, and where the
+// checked text's offsets land.
+TEST(EditLog, CarriesOffsetsOverTheEditsSinceTheCheck) {
+  struct Edit {
+    bool Insert;
+    uint32_t At, Length;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Edit> Edits;
+    std::vector<std::pair<uint32_t, std::optional<uint32_t>>> ToChecked;  // current -> checked
+    std::vector<std::pair<TSpan, std::optional<TSpan>>> ToCurrent;        // checked -> current
+  };
+  const Case Cases[] = {
+      {"nothing", {}, {{0, 0}, {7, 7}}, {{{2, 5}, TSpan{2, 5}}}},
+      {"a run of keys at 10",
+       {{true, 10, 1}, {true, 11, 1}, {true, 12, 1}},
+       {{9, 9}, {10, 10}, {11, std::nullopt}, {13, 10}, {20, 17}},
+       {{{2, 5}, TSpan{2, 5}}, {{10, 12}, TSpan{13, 15}}, {{8, 12}, std::nullopt}}},
+      {"typed and erased again",
+       {{true, 10, 3}, {false, 12, 1}, {false, 11, 1}},
+       {{10, 10}, {11, 10}, {12, 11}},
+       {{{10, 12}, TSpan{11, 13}}}},
+      {"removed",
+       {{false, 4, 3}},
+       {{3, 3}, {4, 7}, {5, 8}},
+       {{{0, 4}, TSpan{0, 4}}, {{5, 6}, std::nullopt}, {{7, 9}, TSpan{4, 6}}}},
+      {"two places, the later first",
+       {{true, 20, 2}, {true, 5, 1}},
+       {{4, 4}, {6, 5}, {21, 20}, {22, std::nullopt}, {24, 21}},
+       {{{6, 8}, TSpan{7, 9}}, {{20, 21}, TSpan{23, 24}}}},
+  };
+  for (const Case& C : Cases) {
+    TEditLog Log;
+    uint64_t Generation = 0;
+    for (const Edit& E : C.Edits) {
+      if (E.Insert) Log.Insert(++Generation, E.At, E.Length);
+      else Log.Remove(++Generation, E.At, E.Length);
+    }
+    for (const auto& [Current, Checked] : C.ToChecked) EXPECT_EQ(Log.ToChecked(Current), Checked) << C.Name << " " << Current;
+    for (const auto& [Checked, Current] : C.ToCurrent)
+      EXPECT_EQ(Log.ToCurrent(Checked), Current) << C.Name << " " << Checked.Start;
+  }
+
+  // A check that took the text between two keys forgets the first only.
+  TEditLog Log;
+  Log.Insert(1, 10, 1);
+  Log.Seal();
+  Log.Insert(2, 11, 1);
+  EXPECT_EQ(Log.Size(), 2u) << "a key after the text was taken is an edit of its own";
+  Log.Forget(1);
+  EXPECT_EQ(Log.ToChecked(13), 12u);
+  EXPECT_EQ(Log.ToChecked(11), 11u);
+  Log.Forget(2);
+  EXPECT_EQ(Log.Size(), 0u);
+}
+
+}  // namespace
+}  // namespace torvane::test
