@@ -1,5 +1,7 @@
 // torvane-check: checks JASS files in one global scope and prints where each
 // problem is.
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -256,6 +258,10 @@ int main(int Argc, char** Argv) {
   int Status = ParseArguments(Argc, Argv, Options);
   if (Status >= 0) return Status;
   IgnoreBrokenPipes();
+#ifdef M_ARENA_MAX
+  // One thread allocates at a time: the check's thread needs no heap of its own.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   static TLargePageMemory LargePages;
   BlockMemory = &LargePages;
   TCheckThread Run{&Options, ExitTrouble};
