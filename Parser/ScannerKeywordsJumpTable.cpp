@@ -75,9 +75,11 @@ TORVANE_READS_PAST_END bool IdentifierProc() {
   CurrentToken.NameHash = Word.NameHash;
   // A word longer than sixteen bytes has no zero in its head and matches no slot.
   const uint32_t Slot = SlotOf(Word.Sum, Word.Head[0]);
-  const bool Keyword = (Word.Head[0] == KeywordTable.Head[Slot][0]) &
-                       (Word.Head[1] == KeywordTable.Head[Slot][1]);
-  CurrentToken.Token = Keyword ? KeywordTable.Kind[Slot] : ttIdentifier;
+  // Whether a word is a keyword is hard to foretell: chosen without a branch.
+  const uint64_t Differ = (Word.Head[0] ^ KeywordTable.Head[Slot][0]) |
+                          (Word.Head[1] ^ KeywordTable.Head[Slot][1]);
+  const uint8_t Same = uint8_t(-uint8_t(Differ == 0));
+  CurrentToken.Token = TTokenType((KeywordTable.Kind[Slot] & Same) | (ttIdentifier & ~Same));
   return true;
 }
 
