@@ -1,5 +1,7 @@
 // torvane-check: checks JASS files in one global scope and prints where each
 // problem is.
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -255,6 +257,10 @@ int main(int Argc, char** Argv) {
   int Status = ParseArguments(Arguments.Argc(), Arguments.Argv(), Options);
   if (Status >= 0) return Status;
   IgnoreBrokenPipes();
+#ifdef M_ARENA_MAX
+  // One thread allocates at a time: the check's thread needs no heap of its own.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   BlockMemory = CheckMemory();
   TCheckThread Run{&Options, ExitTrouble};
   if (!RunOnCheckStack(RunCheck, &Run)) {

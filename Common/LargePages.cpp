@@ -32,10 +32,15 @@ char* MapAligned(size_t Size, int Flags) {
 
 }  // namespace
 
-TLargePageMemory::TLargePageMemory(size_t Reserve) {
-  FRegionSize = RoundUp(Reserve, LargePage);
-  FRegion = MapAligned(FRegionSize, MAP_NORESERVE);
-  if (!FRegion) FRegionSize = 0;
+TLargePageMemory::TLargePageMemory(size_t Reserve, size_t SmallUse)
+    : FReserve(RoundUp(Reserve, LargePage)), FSmallLeft(std::min(SmallUse, LargePage)) {
+  if (!FSmallLeft) this->Reserve();
+}
+
+void TLargePageMemory::Reserve() {
+  FReserved = true;
+  FRegion = MapAligned(FReserve, MAP_NORESERVE);
+  FRegionSize = FRegion ? FReserve : 0;
 }
 
 TLargePageMemory::~TLargePageMemory() {
@@ -88,6 +93,14 @@ void TLargePageMemory::WakeFiller() {
 }
 
 void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
+  if (!FReserved) {
+    // Below LargePage, so that do_deallocate gives such a block back to operator delete.
+    if (Bytes < FSmallLeft && Alignment <= LargePage) {
+      FSmallLeft -= Bytes;
+      return ::operator new(Bytes, std::align_val_t(Alignment));
+    }
+    Reserve();
+  }
   if (Alignment <= LargePage) {
     const size_t Start = RoundUp(FUsed, Alignment);
     if (FRegion && Start <= FRegionSize && Bytes <= FRegionSize - Start) {

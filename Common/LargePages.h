@@ -23,21 +23,34 @@ namespace torvane {
 // resource's own faults the region in ahead of the carving, so that the
 // clearing runs beside the check on a second processor. Blocks are carved by
 // one thread at a time.
+//
+// A small script needs neither: until the blocks asked for add up to
+// SmallUse bytes they come from operator new, and only then is the region
+// reserved and the thread started.
 class TLargePageMemory final : public std::pmr::memory_resource {
  public:
   static constexpr size_t LargePage = size_t(2) << 20;
   // How far the filling thread keeps ahead of the carving.
   static constexpr size_t FillAhead = size_t(4) << 20;
 
-  // Reserves address space for Reserve bytes; nothing is committed until used.
-  explicit TLargePageMemory(size_t Reserve = size_t(1) << 30);
+  static constexpr size_t DefaultSmallUse = size_t(1) << 20;
+
+  // Address space for Reserve bytes is reserved once SmallUse bytes have
+  // been asked for (at once with 0); nothing is committed until used.
+  explicit TLargePageMemory(size_t Reserve = size_t(1) << 30, size_t SmallUse = DefaultSmallUse);
   ~TLargePageMemory() override;
   TLargePageMemory(const TLargePageMemory&) = delete;
   TLargePageMemory& operator=(const TLargePageMemory&) = delete;
 
+  // Whether the region has been reserved (for tests).
+  bool Reserved() const { return FRegion != nullptr; }
+
  private:
-  char* FRegion = nullptr;  // nullptr when the address space could not be reserved
+  char* FRegion = nullptr;  // nullptr before the reservation, or when it failed
   size_t FRegionSize = 0;
+  size_t FReserve = 0;      // the size the region will have
+  size_t FSmallLeft = 0;    // bytes operator new still gives before the region is reserved
+  bool FReserved = false;   // the reservation was tried
   std::atomic<size_t> FUsed = 0;    // bytes of the region carved so far
   std::atomic<size_t> FFilled = 0;  // the region is faulted in up to here
   std::thread FFiller;
@@ -45,6 +58,7 @@ class TLargePageMemory final : public std::pmr::memory_resource {
   std::condition_variable FWake;
   bool FStop = false;  // under FLock
 
+  void Reserve();
   void Fill();
   void WakeFiller();
 

@@ -461,13 +461,19 @@ TDocumentInfo* Parse(const char* Text) {
 }
 
 void Next() {
-  do {
+  for (;;) {
     // Blanks before a token are common enough to skip here rather than
     // through their handler.
     while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
     CurrentToken.Start = Cursor;
     CurrentToken.Error = false;
-  } while (!CharHandlers[uint8_t(*Cursor)]());
+    // Words are most of the tokens: a direct call, not one through the table.
+    if (WordStarts.Is[uint8_t(*Cursor)]) {
+      IdentifierProc();
+      return;
+    }
+    if (CharHandlers[uint8_t(*Cursor)]()) return;
+  }
 }
 
 void Next(TRangeInfo& Range) {

@@ -22,6 +22,13 @@ inline constexpr struct TIdentifierChars {
   }
 } IdentifierChars;
 inline bool IsIdentifierChar(char C) { return IdentifierChars.Is[uint8_t(C)]; }
+// The bytes that start a word: letters and "_" (IdentifierProc's bytes in CharHandlers).
+inline constexpr struct TWordStarts {
+  bool Is[256] = {};
+  constexpr TWordStarts() {
+    for (int C = 0; C < 256; ++C) Is[C] = IdentifierChars.Is[C] && !(C >= '0' && C <= '9');
+  }
+} WordStarts;
 inline bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
 // Every control byte but NUL, LF and CR, and the space.
 inline bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }

@@ -1,127 +1,85 @@
 #include "ScannerKeywordsJumpTable.h"
 
 #include <cstddef>
-#include <cstring>
-#include <string_view>
+#include <cstdint>
+#include <iterator>
 
 #include "Scanner.h"
 #include "ScannerHandlers.h"
+#include "WordScan.h"
 
 namespace torvane {
 
 namespace {
 
-// A keyword spelling usable as a template argument, so each comparison works
-// against constants.
-template <size_t N>
-struct Spelling {
-  char Text[N];
-  constexpr Spelling(const char (&Literal)[N]) {
-    for (size_t I = 0; I < N; ++I) Text[I] = Literal[I];
-  }
-  static constexpr uint32_t Length = N - 1;
+struct TKeyword {
+  const char* Text;
+  TTokenType Kind;
 };
 
-// Compares the word four bytes at a time, then two, then one.
-template <Spelling K>
-bool Is(const char* Word, uint32_t Length) {
-  if (Length != K.Length) return false;
-  uint32_t I = 0;
-  for (; I + 4 <= K.Length; I += 4)
-    if (LoadBytes<uint32_t>(Word + I) != LoadBytes<uint32_t>(K.Text + I)) return false;
-  if (I + 2 <= K.Length) {
-    if (LoadBytes<uint16_t>(Word + I) != LoadBytes<uint16_t>(K.Text + I)) return false;
-    I += 2;
-  }
-  return I == K.Length || Word[I] == K.Text[I];
+constexpr TKeyword Keywords[] = {
+    {"globals", ttGlobals},   {"endglobals", ttEndGlobals}, {"function", ttFunction},
+    {"endfunction", ttEndFunction}, {"null", ttNull},     {"true", ttTrue},
+    {"false", ttFalse},       {"takes", ttTakes},           {"returns", ttReturns},
+    {"nothing", ttNothing},   {"constant", ttConstant},     {"native", ttNative},
+    {"type", ttType},         {"extends", ttExtends},       {"array", ttArray},
+    {"set", ttSet},           {"call", ttCall},             {"and", ttAnd},
+    {"not", ttNot},           {"or", ttOr},                 {"return", ttReturn},
+    {"local", ttLocal},       {"if", ttIf},                 {"endif", ttEndIf},
+    {"then", ttThen},         {"else", ttElse},             {"elseif", ttElseIf},
+    {"loop", ttLoop},         {"endloop", ttEndLoop},       {"exitwhen", ttExitwhen},
+    {"debug", ttDebug},
+};
+static_assert(std::size(Keywords) == TokenTypeCount - FirstKeyword, "every keyword once");
+
+// A word's slot in the table: its byte sum and its second byte, which tell
+// the keywords apart (the byte sum alone does not: "false" and "local").
+constexpr uint32_t SlotCount = 128;
+constexpr uint32_t SlotOf(uint8_t Sum, uint64_t Head) {
+  return (Sum + 34 * uint32_t((Head >> 8) & 0xFF)) & (SlotCount - 1);
 }
 
-// Keywords run from two letters ("if", "or") to eleven ("endfunction"):
-// words of other lengths are identifiers without a look at the table.
-constexpr uint32_t ShortestKeyword = 2, LongestKeyword = 11;
-
-// Every keyword starts with one of these letters: a word that starts with
-// another character (a capital, "_", "m", ...) is an identifier, too.
-constexpr struct TKeywordStarts {
-  bool Is[256] = {};
-  constexpr TKeywordStarts() {
-    for (char C : std::string_view("acdefgilnorst")) Is[uint8_t(C)] = true;
+// Each keyword's first sixteen bytes, as ScanWord gives a word's Head, in
+// its slot; a word is that keyword when its head is the slot's.
+struct TKeywordTable {
+  uint64_t Head[SlotCount][2] = {};
+  TTokenType Kind[SlotCount] = {};
+  constexpr TKeywordTable() {
+    for (TTokenType& K : Kind) K = ttIdentifier;
+    for (const TKeyword& Keyword : Keywords) {
+      uint64_t H[2] = {0, 0};
+      uint8_t Sum = 0;
+      for (int I = 0; Keyword.Text[I]; ++I) {
+        H[I / 8] |= uint64_t(uint8_t(Keyword.Text[I])) << (8 * (I % 8));
+        Sum = ByteSumStep(Sum, Keyword.Text[I]);
+      }
+      const uint32_t Slot = SlotOf(Sum, H[0]);
+      if (Kind[Slot] != ttIdentifier) throw "two keywords in one slot";
+      Head[Slot][0] = H[0];
+      Head[Slot][1] = H[1];
+      Kind[Slot] = Keyword.Kind;
+    }
   }
-} KeywordStarts;
-
-#define KEYWORD(Text, Kind)                                                    \
-  case HashString(Text):                                                       \
-    static_assert(sizeof(Text) - 1 >= ShortestKeyword);                        \
-    static_assert(sizeof(Text) - 1 <= LongestKeyword);                         \
-    static_assert(KeywordStarts.Is[uint8_t(Text[0])]);                         \
-    return Is<Text>(Word, Length) ? Kind : ttIdentifier;
-
-TTokenType Classify(uint8_t H, const char* Word, uint32_t Length) {
-  switch (H) {
-    KEYWORD("globals", ttGlobals)
-    KEYWORD("endglobals", ttEndGlobals)
-    KEYWORD("function", ttFunction)
-    KEYWORD("endfunction", ttEndFunction)
-    KEYWORD("null", ttNull)
-    KEYWORD("true", ttTrue)
-    case HashString("false"):  // shared with "local"; both five letters long
-      static_assert(KeywordStarts.Is['f'] && KeywordStarts.Is['l']);
-      if (Is<"false">(Word, Length)) return ttFalse;
-      return Is<"local">(Word, Length) ? ttLocal : ttIdentifier;
-    KEYWORD("takes", ttTakes)
-    KEYWORD("returns", ttReturns)
-    KEYWORD("nothing", ttNothing)
-    KEYWORD("constant", ttConstant)
-    KEYWORD("native", ttNative)
-    KEYWORD("type", ttType)
-    KEYWORD("extends", ttExtends)
-    KEYWORD("array", ttArray)
-    KEYWORD("set", ttSet)
-    KEYWORD("call", ttCall)
-    KEYWORD("and", ttAnd)
-    KEYWORD("not", ttNot)
-    KEYWORD("or", ttOr)
-    KEYWORD("return", ttReturn)
-    KEYWORD("if", ttIf)
-    KEYWORD("endif", ttEndIf)
-    KEYWORD("then", ttThen)
-    KEYWORD("else", ttElse)
-    KEYWORD("elseif", ttElseIf)
-    KEYWORD("loop", ttLoop)
-    KEYWORD("endloop", ttEndLoop)
-    KEYWORD("exitwhen", ttExitwhen)
-    KEYWORD("debug", ttDebug)
-    default:
-      return ttIdentifier;
-  }
-}
-
-#undef KEYWORD
-
-static_assert(HashString("false") == HashString("local"));
-
+};
+constexpr TKeywordTable KeywordTable;
 
 }  // namespace
 
 void InitKeywords() {}
 
-bool IdentifierProc() {
-  const char* Word = Cursor;  // a local copy: the loop keeps it in a register
-  uint8_t H = ByteSumStep(0, *Word);
-  uint64_t N = NameHashStep(0, *Word);
-  for (char C; IsIdentifierChar(C = *++Word);) {
-    H = ByteSumStep(H, C);
-    N = NameHashStep(N, C);
-  }
-  Cursor = Word;
-  CurrentToken.Token = ttIdentifier;
-  CurrentToken.Hash = H;
-  CurrentToken.NameHash = NameHashFinish(N);
-  CurrentToken.Stop = Word;
-  const uint32_t Length = uint32_t(Word - CurrentToken.Start);
-  if (Length >= ShortestKeyword && Length <= LongestKeyword &&
-      KeywordStarts.Is[uint8_t(*CurrentToken.Start)])
-    CurrentToken.Token = Classify(H, CurrentToken.Start, Length);
+TORVANE_READS_PAST_END bool IdentifierProc() {
+  const TWordScan Word = ScanWord(Cursor);
+  Cursor = Word.Stop;
+  CurrentToken.Stop = Word.Stop;
+  CurrentToken.Hash = Word.Sum;
+  CurrentToken.NameHash = Word.NameHash;
+  // A word longer than sixteen bytes has no zero in its head and matches no slot.
+  const uint32_t Slot = SlotOf(Word.Sum, Word.Head[0]);
+  // Whether a word is a keyword is hard to foretell: chosen without a branch.
+  const uint64_t Differ = (Word.Head[0] ^ KeywordTable.Head[Slot][0]) |
+                          (Word.Head[1] ^ KeywordTable.Head[Slot][1]);
+  const uint8_t Same = uint8_t(-uint8_t(Differ == 0));
+  CurrentToken.Token = TTokenType((KeywordTable.Kind[Slot] & Same) | (ttIdentifier & ~Same));
   return true;
 }
 

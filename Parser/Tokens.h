@@ -94,17 +94,24 @@ constexpr uint8_t HashString(const char* Name) {
 }
 
 // The name hash that indexes the scopes' tables: much stronger than the byte
-// sum, and built by the scanner in the same pass over a word. Start from 0,
-// fold in each byte with NameHashStep, end with NameHashFinish.
-// Hash * 32 + (Hash ^ C): the shift and the exclusive or run side by side, so
-// the scanner spends two cycles a byte on it.
-constexpr uint64_t NameHashStep(uint64_t Hash, char C) { return (Hash << 5) + (Hash ^ uint8_t(C)); }
+// sum, and built by the scanner in the same pass over a word. It takes the
+// name eight bytes at a time, the first byte lowest and a shorter last group
+// filled with zeros: start from 0, fold in each group with NameHashWord, end
+// with NameHashFinish.
+constexpr uint64_t NameHashWord(uint64_t Hash, uint64_t Word) {
+  return (Hash ^ Word) * 0x9E3779B97F4A7C15ull;
+}
 constexpr uint32_t NameHashFinish(uint64_t Hash) {
-  return uint32_t((Hash * 0x9E3779B97F4A7C15ull) >> 32);
+  Hash ^= Hash >> 29;
+  return uint32_t((Hash * 0xBF58476D1CE4E5B9ull) >> 32);
 }
 constexpr uint32_t HashName(const char* Start, const char* Stop) {
   uint64_t Hash = 0;
-  for (; Start < Stop; ++Start) Hash = NameHashStep(Hash, *Start);
+  while (Start < Stop) {
+    uint64_t Word = 0;
+    for (int I = 0; I < 8 && Start < Stop; ++I, ++Start) Word |= uint64_t(uint8_t(*Start)) << (8 * I);
+    Hash = NameHashWord(Hash, Word);
+  }
   return NameHashFinish(Hash);
 }
 

@@ -205,6 +205,32 @@ bool RunProcessBenchmarks(const TProcessOptions& Options) {
     std::printf("\n");
   }
 
+  // Each corpus map after the standard files, and a script of two lines,
+  // whose time is the program's start-up: the builds take turns.
+  std::printf("\nstd + MAP: milliseconds, wall (CPU in parentheses); two-lines.j alone, with its\n"
+              "peak resident size\n%-5s", "build");
+  const char* Maps[] = {"5211dota", "defendwintercastle", "footmen-vs-grunts", "warcraftmaul",
+                        "tribute-alliance"};
+  for (const char* Map : Maps) std::printf(" %19.19s", Map);
+  std::printf(" %19s\n", "two-lines.j");
+  std::vector<std::vector<TMeasure>> MapRuns;
+  for (const char* Map : Maps)
+    MapRuns.push_back(MeasureEach(Checks, {Common, Blizzard, Options.Corpus + "/maps/" + Map + ".j"},
+                                  Options.Runs));
+  const std::vector<TMeasure> TwoLines =
+      MeasureEach(Checks, {Options.Inputs + "/two-lines.j"}, std::max(Options.Runs, 21));
+  for (size_t I = 0; I < Programs.size(); ++I) {
+    std::printf("%-5s", Programs[I].Label);
+    char Cell[48];
+    for (const std::vector<TMeasure>& Runs : MapRuns) {
+      std::snprintf(Cell, sizeof Cell, "%.1f (%.1f)", Runs[I].Wall * 1000, Runs[I].Cpu * 1000);
+      std::printf(" %19s", Cell);
+    }
+    std::snprintf(Cell, sizeof Cell, "%.2f (%.2f) %.1fM", TwoLines[I].Wall * 1000,
+                  TwoLines[I].Cpu * 1000, double(TwoLines[I].PeakKiB) / 1024);
+    std::printf(" %19s\n", Cell);
+  }
+
   const double ByteScan = ByteScanMiBPerSecond(Big, Options.Runs);
   std::printf("\nstd + big.j (%.1f MiB of real map code); byte scan of big.j: %.0f MiB/s\n",
               double(FileSize(Big)) / MiB, ByteScan);

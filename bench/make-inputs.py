@@ -198,6 +198,7 @@ def main():
     write('big.j', real_code(maps, int(args.big_mib * mib)))
     for n in (1, 2, 4, 8, 16, 32):
         write('scale-%d.j' % n, real_code(maps, n * mib))
+    write('two-lines.j', b'function main takes nothing returns nothing\nendfunction\n')
     for k in (50, 100, 200):
         write('globals-%dk.j' % k, adversarial_globals(k * 1000))
         write('functions-%dk.j' % k, adversarial_functions(k * 1000))

@@ -1,0 +1,112 @@
+// The scan of one word: where it ends, its byte sum and its name hash, taken
+// sixteen bytes at a time where the processor has SSE2.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "ScannerHandlers.h"
+#include "Tokens.h"
+
+namespace torvane {
+
+// What ScanWord found: the word is [Start, Stop).
+struct TWordScan {
+  const char* Stop;
+  uint8_t Sum;        // ByteSum of the word
+  uint32_t NameHash;  // HashName of the word
+  // The word's first sixteen bytes, the first byte lowest, zeros past its end.
+  uint64_t Head[2];
+};
+
+// A vector load may read past the terminating NUL, never past the page that
+// holds it: such bytes are outside the text's allocation but harmless to read.
+#if defined(__GNUC__)
+#define TORVANE_READS_PAST_END __attribute__((no_sanitize_address))
+#else
+#define TORVANE_READS_PAST_END
+#endif
+
+// The groups of eight bytes from P that are identifier characters, folded
+// into Hash and Sum and the first two into Head; the first byte that is not one.
+inline const char* ScanWordBytes(const char* P, uint64_t& Hash, uint32_t& Sum, uint64_t* Head) {
+  for (int Group = 0;; ++Group) {
+    uint64_t Word = 0;
+    int I = 0;
+    for (; I < 8 && IsIdentifierChar(P[I]); ++I) {
+      Word |= uint64_t(uint8_t(P[I])) << (8 * I);
+      Sum += uint8_t(P[I]);
+    }
+    if (I) Hash = NameHashWord(Hash, Word);
+    if (Group < 2) Head[Group] = Word;
+    P += I;
+    if (I < 8) return P;
+  }
+}
+
+#if defined(__SSE2__)
+// One bit per byte of V that is a letter, a digit or "_".
+inline uint32_t IdentifierBits(__m128i V) {
+  const __m128i Folded = _mm_or_si128(V, _mm_set1_epi8(0x20));  // capitals to small letters
+  const __m128i Letter = _mm_cmpeq_epi8(
+      _mm_min_epu8(_mm_max_epu8(Folded, _mm_set1_epi8('a')), _mm_set1_epi8('z')), Folded);
+  const __m128i Digit =
+      _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(V, _mm_set1_epi8('0')), _mm_set1_epi8('9')), V);
+  const __m128i Underscore = _mm_cmpeq_epi8(V, _mm_set1_epi8('_'));
+  return uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(Letter, Digit), Underscore)));
+}
+#endif
+
+// Scans the word of identifier characters that starts at Start.
+TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
+  TWordScan Word{};
+  uint64_t Hash = 0;
+  uint32_t Sum = 0;
+  const char* P = Start;
+#if defined(__SSE2__)
+  constexpr uintptr_t Page = 4096, Block = 16;
+  // 0xFF in the first sixteen bytes: sixteen bytes from Keep + 16 - N keep N bytes.
+  alignas(16) static constexpr char Keep[32] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                -1, -1, -1, -1, -1, -1, -1, -1};
+  // Near the end of a page the rest is scanned a byte at a time.
+  for (bool First = true; (reinterpret_cast<uintptr_t>(P) & (Page - 1)) <= Page - Block; First = false) {
+    __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const uint32_t Length = uint32_t(__builtin_ctz(~IdentifierBits(V)));  // 0 to 16
+    V = _mm_and_si128(V, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keep + Block - Length)));
+    const __m128i Sums = _mm_sad_epu8(V, _mm_setzero_si128());
+    Sum += uint32_t(_mm_cvtsi128_si32(Sums)) + uint32_t(_mm_extract_epi16(Sums, 4));
+    const uint64_t Low = uint64_t(_mm_cvtsi128_si64(V));
+    const uint64_t High = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(V, V)));
+    if (First) {
+      Word.Head[0] = Low;
+      Word.Head[1] = High;
+    }
+    // An empty group is not folded in; written so that it needs no branch.
+    const uint64_t WithLow = NameHashWord(Hash, Low);
+    Hash = Length > 0 ? WithLow : Hash;
+    const uint64_t WithHigh = NameHashWord(Hash, High);
+    Hash = Length > 8 ? WithHigh : Hash;
+    P += Length;
+    if (Length < Block) {
+      Word.Stop = P;
+      Word.Sum = uint8_t(Sum);
+      Word.NameHash = NameHashFinish(Hash);
+      return Word;
+    }
+  }
+  // The head is complete once a block has been scanned.
+  uint64_t Ignored[2];
+  P = ScanWordBytes(P, Hash, Sum, P == Start ? Word.Head : Ignored);
+#else
+  P = ScanWordBytes(P, Hash, Sum, Word.Head);
+#endif
+  Word.Stop = P;
+  Word.Sum = uint8_t(Sum);
+  Word.NameHash = NameHashFinish(Hash);
+  return Word;
+}
+
+}  // namespace torvane

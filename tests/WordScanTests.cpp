@@ -1,0 +1,73 @@
+// The word scan: its end, byte sum, name hash and head against the plain
+// definitions, at every length and every place near the end of a page.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "TestUtil.h"
+#include "WordScan.h"
+
+namespace torvane::test {
+namespace {
+
+void ExpectScan(const char* Start, size_t Length) {
+  const TWordScan Word = ScanWord(Start);
+  ASSERT_EQ(Word.Stop, Start + Length) << std::string(Start, Length);
+  EXPECT_EQ(Word.Sum, ByteSum(Start, Start + Length));
+  EXPECT_EQ(Word.NameHash, HashName(Start, Start + Length));
+  uint64_t Head[2] = {0, 0};
+  for (size_t I = 0; I < Length && I < 16; ++I) Head[I / 8] |= uint64_t(uint8_t(Start[I])) << (8 * (I % 8));
+  EXPECT_EQ(Word.Head[0], Head[0]);
+  EXPECT_EQ(Word.Head[1], Head[1]);
+}
+
+// Every identifier character, words of 1 to 40 bytes, each ended by one of
+// the bytes that stop a word (a high byte too), at each offset of a block.
+TEST(WordScan, AgreesWithTheDefinitions) {
+  const std::string Chars = "_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const std::string Ends = std::string(" \n(.[\"'`@{\x7f\x80\xff") + '\0';
+  for (size_t Length = 1; Length <= 40; ++Length)
+    for (char End : Ends)
+      for (size_t Offset = 0; Offset < 16; ++Offset) {
+        std::string Text(Offset, '#');
+        for (size_t I = 0; I < Length; ++I) Text += Chars[(I * 7 + Length + Offset) % Chars.size()];
+        Text += End;
+        Text += "abc";
+        ExpectScan(Text.c_str() + Offset, Length);
+      }
+}
+
+// A word that ends at the text's NUL on the last byte of a page, with no
+// page after it: the scan must not read across.
+TEST(WordScan, StopsAtTheEndOfAPage) {
+  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
+  void* Pages = mmap(nullptr, 2 * Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(Pages, MAP_FAILED);
+  char* First = static_cast<char*>(Pages);
+  ASSERT_EQ(mprotect(First + Page, Page, PROT_NONE), 0);
+  char* End = First + Page - 1;
+  for (size_t Length = 1; Length <= 48; ++Length) {
+    std::memset(First, 'x', Page);
+    *End = '\0';
+    ExpectScan(End - Length, Length);
+  }
+  munmap(Pages, 2 * Page);
+}
+
+// The hash takes eight bytes at a time: names that differ only in where a
+// group ends, or in their last byte, get different hashes.
+TEST(WordScan, HashSeparatesNamesOfOneByteSum) {
+  const char* Names[] = {"abcdefgh", "abcdefg", "abcdefghi", "bacdefgh", "abcdefhg",
+                         "a", "b", "ab", "ba", "udg_unit01", "udg_unit10"};
+  for (const char* A : Names) {
+    for (const char* B : Names) {
+      if (std::strcmp(A, B) == 0) continue;
+      EXPECT_NE(HashName(A, A + std::strlen(A)), HashName(B, B + std::strlen(B))) << A << " " << B;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace torvane::test
