@@ -1,0 +1,35 @@
+// Running torvane-map-reader over an archive's bytes and taking its answer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ReaderAnswer.h"
+
+namespace torvane {
+
+// How long a reader may take before it is ended and the archive called
+// damaged; a real map takes milliseconds.
+inline constexpr int ReaderSeconds = 60;
+
+// Starts the reader at ReaderPath on a copy of [Bytes, Bytes + Size) and
+// decodes its answer for Names. False, with Reason set, when it cannot be
+// started or does not end with a well-formed answer (a crash, a hang).
+bool RunMapReader(const std::string& ReaderPath, const char* Bytes, size_t Size,
+                  const std::vector<std::string>& Names, uint64_t MaxSize,
+                  TReaderAnswer& Answer, std::string& Reason);
+
+struct TMapArchive;
+
+// The names a reader is asked for: the two places of the script, then with
+// Standard the map's own standard files.
+std::vector<std::string> MapArchiveNames(bool Standard);
+
+// The map in a reader's answer to MapArchiveNames(Standard), as
+// ReadMapArchive gives it.
+bool MapFromAnswer(const TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
+                   std::string& Reason);
+
+}  // namespace torvane

@@ -1,0 +1,175 @@
+// The archive reader over archives made here, through torvane-map-reader.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "MakeArchive.h"
+#include "MapArchive.h"
+#include "ReaderAnswer.h"
+#include "ScriptChoice.h"
+
+using namespace torvane;
+using torvane::test::MakeArchive;
+using torvane::test::TArchived;
+
+namespace {
+
+const std::string Real = "globals\n  integer x = 1\nendglobals\nfunction main takes nothing returns nothing\nendfunction\n";
+const std::string Decoy = "//\n";
+const std::string Common = "type agent extends handle\n";
+const std::string Blizzard = "function BJDebugMsg takes string s returns nothing\nendfunction\n";
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMapReaderPath(TORVANE_MAP_READER);
+    Dir = std::filesystem::temp_directory_path() /
+          ("torvane-archive-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  std::string Make(const std::vector<TArchived>& Files, bool Listfile = true, bool MapHeader = false) {
+    std::string Bytes = MakeArchive((Dir / "map.w3x").string(), Files, Listfile, MapHeader);
+    EXPECT_FALSE(Bytes.empty()) << "StormLib could not write the archive";
+    return Bytes;
+  }
+
+  bool Read(const std::string& Bytes, bool Standard = false, uint64_t MaxSize = 0x7FFFFFFF) {
+    return ReadMapArchive(Bytes.data(), Bytes.size(), Standard, MaxSize, Map, Reason);
+  }
+
+  std::filesystem::path Dir;
+  TMapArchive Map;
+  std::string Reason;
+};
+
+TEST_F(ArchiveTest, ScriptAtTheRootOrUnderScriptsWithEitherCompression) {
+  struct Case {
+    std::vector<TArchived> Files;
+    bool Listfile, MapHeader;
+    const char* Name;
+  } Cases[] = {
+      {{{"war3map.j", Real, MPQ_COMPRESSION_ZLIB}}, true, false, "war3map.j"},
+      {{{"scripts\\war3map.j", Real, MPQ_COMPRESSION_BZIP2}}, true, false, "scripts\\war3map.j"},
+      {{{"war3map.j", Real, MPQ_COMPRESSION_BZIP2}}, false, false, "war3map.j"},
+      {{{"Scripts\\War3map.j", Real, MPQ_COMPRESSION_ZLIB}}, false, true, "scripts\\war3map.j"},
+  };
+  for (const Case& C : Cases) {
+    ASSERT_TRUE(Read(Make(C.Files, C.Listfile, C.MapHeader))) << Reason;
+    EXPECT_EQ(Map.Script.Name, C.Name);
+    EXPECT_EQ(Map.Script.Text, Real);
+    EXPECT_FALSE(Map.Common || Map.Blizzard);
+  }
+}
+
+TEST_F(ArchiveTest, ADecoyGivesWayToTheScriptThatDeclares) {
+  struct Case {
+    std::string Root, Scripts;
+    const char* Name;
+  } Cases[] = {
+      {Decoy, Real, "scripts\\war3map.j"},
+      {Real, Decoy, "war3map.j"},
+      {Real, Real + "\n", "war3map.j"},
+      {Decoy, "\n", "war3map.j"},
+  };
+  for (const Case& C : Cases) {
+    ASSERT_TRUE(Read(Make({{"war3map.j", C.Root}, {"scripts\\war3map.j", C.Scripts}}))) << Reason;
+    EXPECT_EQ(Map.Script.Name, C.Name);
+  }
+}
+
+TEST_F(ArchiveTest, TheMapsOwnStandardFilesWhenAskedFor) {
+  std::string Bytes = Make({{"war3map.j", Real},
+                            {"scripts\\common.j", Common, MPQ_COMPRESSION_BZIP2},
+                            {"scripts\\Blizzard.j", Blizzard}});
+  ASSERT_TRUE(Read(Bytes, true)) << Reason;
+  ASSERT_TRUE(Map.Common && Map.Blizzard);
+  EXPECT_EQ(Map.Common->Name, "scripts\\common.j");
+  EXPECT_EQ(Map.Common->Text, Common);
+  EXPECT_EQ(Map.Blizzard->Text, Blizzard);
+  ASSERT_TRUE(Read(Bytes, false)) << Reason;
+  EXPECT_FALSE(Map.Common || Map.Blizzard);
+  ASSERT_TRUE(Read(Make({{"war3map.j", Real}, {"scripts\\common.j", Common}}), true)) << Reason;
+  EXPECT_TRUE(Map.Common && !Map.Blizzard);
+}
+
+TEST_F(ArchiveTest, BadArchivesAreRefusedWithTheirReason) {
+  std::string Long = Real;
+  for (int I = 0; I < 2000; ++I) Long += "// " + std::to_string(I * 7919 % 10007) + "\n";
+  std::string Good = Make({{"war3map.j", Long}});
+  std::string Damaged = Good;
+  for (size_t I = 40; I < 60; ++I) Damaged[I] = char(Damaged[I] ^ 0x5A);  // the script's sector offsets
+  struct Case {
+    std::string Bytes;
+    const char* Reason;
+  } Cases[] = {
+      {Real, "not a map archive"},
+      {"", "not a map archive"},
+      {Good.substr(0, Good.size() / 2), "damaged map archive (its header or tables cannot be read)"},
+      {std::string("MPQ\x1A", 4), "damaged map archive (its header or tables cannot be read)"},
+      {Make({{"war3map.wts", "x"}}), "no war3map.j inside"},
+      {Damaged, "war3map.j cannot be read: its data is corrupt"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_FALSE(Read(C.Bytes));
+    EXPECT_EQ(Reason, C.Reason);
+  }
+  EXPECT_FALSE(Read(Good, false, 100));
+  EXPECT_EQ(Reason, "war3map.j: larger than 100 bytes");
+}
+
+TEST_F(ArchiveTest, AReaderThatCrashesOrIsMissingFailsOnlyTheArchive) {
+  std::string Bytes = Make({{"war3map.j", Real}});
+  std::filesystem::path Crash = Dir / "crash";
+  std::ofstream(Crash) << "#!/bin/sh\nkill -SEGV $$\n";
+  chmod(Crash.c_str(), 0755);
+  SetMapReaderPath(Crash.string());
+  EXPECT_FALSE(Read(Bytes));
+  EXPECT_EQ(Reason, "damaged map archive (its reader was ended by signal 11, Segmentation fault)");
+  SetMapReaderPath((Dir / "none").string());
+  EXPECT_FALSE(Read(Bytes));
+  EXPECT_EQ(Reason, "cannot start " + (Dir / "none").string() + ": No such file or directory");
+}
+
+TEST(ScriptChoice, WhatCountsAsADeclaration) {
+  struct Case {
+    const char* Text;
+    bool Declares;
+  } Cases[] = {
+      {"", false},
+      {"// function f\n", false},
+      {"globals\nendglobals\n", false},
+      {"\"function\"", false},
+      {"globals\r\n  integer x\r\nendglobals\r\n", true},
+      {"type t extends handle", true},
+      {"native N takes nothing returns nothing", true},
+      {"\n\rfunction", true},
+      {"call f()\n", false},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(DeclaresAnything(C.Text), C.Declares) << C.Text;
+}
+
+TEST(ReaderAnswer, OnlyAWholeAnswerDecodes) {
+  TReaderAnswer Answer;
+  Answer.Opened = true;
+  Answer.Entries = {{esFound, "abc"}, {esMissing, ""}, {esFailed, "why"}, {esTooLarge, ""}};
+  std::string Bytes = EncodeAnswer(Answer);
+  TReaderAnswer Back;
+  ASSERT_TRUE(DecodeAnswer(Bytes, 4, Back));
+  EXPECT_EQ(Back.Entries[0].Text, "abc");
+  EXPECT_EQ(Back.Entries[2].Status, esFailed);
+  EXPECT_EQ(Back.Entries[2].Text, "why");
+  EXPECT_FALSE(DecodeAnswer(Bytes, 3, Back));
+  EXPECT_FALSE(DecodeAnswer(Bytes, 5, Back));
+  for (size_t Cut = 0; Cut < Bytes.size(); ++Cut) EXPECT_FALSE(DecodeAnswer(Bytes.substr(0, Cut), 4, Back));
+  std::string Huge = Bytes;
+  Huge[2 + 7] = '\x7F';  // the first text's length
+  EXPECT_FALSE(DecodeAnswer(Huge, 4, Back));
+  EXPECT_FALSE(DecodeAnswer("X", 0, Back));
+}
+
+}  // namespace
