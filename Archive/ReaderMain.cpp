@@ -6,8 +6,10 @@
 // every archive, so that a damaged or hostile archive that upsets the
 // archive library ends this process, not theirs.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,26 +33,64 @@ bool WriteAll(const std::string& Bytes) {
   return true;
 }
 
-// No core file from a crash on a hostile archive.
+#if defined(__SANITIZE_ADDRESS__)
+#define TORVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TORVANE_ASAN 1
+#endif
+#endif
+
+// A damaged archive's tables may claim gigabytes, which the library then
+// allocates and clears. The reader's address space starts at a margin plus
+// a few times the archive's size, which any archive's tables fit in, and
+// grows by three times each file's size before it is read (the file, its
+// copy in the answer, the library's buffers): a larger allocation fails,
+// and with it the opening or the read.
+void GrowMemoryLimit(uint64_t Bytes) {
+#ifndef TORVANE_ASAN
+  static rlim_t MemoryLimit = 0;
+  MemoryLimit += rlim_t(Bytes);
+  rlimit Limit = {MemoryLimit, RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &Limit);
+#else
+  (void)Bytes;
+#endif
+}
+
+void BeforeRead(uint64_t FileSize) { GrowMemoryLimit(3 * FileSize); }
+
 void LimitResources() {
   rlimit NoCore = {0, 0};
   setrlimit(RLIMIT_CORE, &NoCore);
+  struct stat Archive;
+  GrowMemoryLimit((rlim_t(256) << 20) + 4 * (fstat(STDIN_FILENO, &Archive) == 0 ? Archive.st_size : 0));
 }
 
 }  // namespace
+
+#ifdef TORVANE_ASAN
+// The sanitizer's address space cannot be limited; its allocator can. A
+// crash in the archive library ends the reader by its signal, as in every
+// build, without a report on code the sanitizer does not see into.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=512:handle_segv=0:handle_sigbus=0:"
+         "handle_sigfpe=0:handle_sigill=0";
+}
+#endif
 
 int main(int Argc, char** Argv) {
   uint64_t MaxSize = 0x7FFFFFFF;
   std::vector<std::string> Names;
   for (int I = 1; I < Argc; ++I) {
     if (std::strncmp(Argv[I], "--max-size=", 11) == 0)
-      MaxSize = std::strtoull(Argv[I] + 11, nullptr, 10);
+      MaxSize = std::min<uint64_t>(std::strtoull(Argv[I] + 11, nullptr, 10), MaxSize);
     else
       Names.push_back(Argv[I]);
   }
   LimitResources();
   // The descriptor's own name: no path from outside reaches the library,
   // whose file names may carry a stream prefix such as "flat-file://".
-  torvane::TReaderAnswer Answer = torvane::ReadArchiveEntries("/proc/self/fd/0", Names, MaxSize);
+  torvane::TReaderAnswer Answer = torvane::ReadArchiveEntries("/proc/self/fd/0", Names, MaxSize, BeforeRead);
   return WriteAll(torvane::EncodeAnswer(Answer)) ? 0 : 1;
 }

@@ -17,13 +17,14 @@ std::string ErrorText(DWORD Error) {
     case ERROR_FILE_INCOMPLETE: return "its data is incomplete";
     case ERROR_UNKNOWN_FILE_KEY: return "it is encrypted with a key the archive does not give";
     case ERROR_CHECKSUM_ERROR: return "its checksum does not match";
-    case ERROR_NOT_ENOUGH_MEMORY: return "not enough memory";
+    case ERROR_NOT_ENOUGH_MEMORY: return "it needs more memory than a map may take";
     case ERROR_SUCCESS: return "unknown error";
     default: return std::strerror(int(Error));
   }
 }
 
-TArchiveEntry ReadEntry(HANDLE Archive, const std::string& Name, uint64_t MaxSize) {
+TArchiveEntry ReadEntry(HANDLE Archive, const std::string& Name, uint64_t MaxSize,
+                        void (*BeforeRead)(uint64_t)) {
   TArchiveEntry Entry;
   HANDLE File = nullptr;
   if (!SFileOpenFileEx(Archive, Name.c_str(), SFILE_OPEN_FROM_MPQ, &File)) {
@@ -43,6 +44,7 @@ TArchiveEntry ReadEntry(HANDLE Archive, const std::string& Name, uint64_t MaxSiz
   } else if (Size > MaxSize || Size > 0xFFFFFFFFu) {
     Entry.Status = esTooLarge;
   } else {
+    if (BeforeRead) BeforeRead(Size);
     Entry.Text.resize(Size);
     DWORD Read = 0;
     SetLastError(ERROR_SUCCESS);  // a short read may set none
@@ -62,7 +64,7 @@ TArchiveEntry ReadEntry(HANDLE Archive, const std::string& Name, uint64_t MaxSiz
 }  // namespace
 
 TReaderAnswer ReadArchiveEntries(const char* Path, const std::vector<std::string>& Names,
-                                 uint64_t MaxSize) {
+                                 uint64_t MaxSize, void (*BeforeRead)(uint64_t)) {
   TReaderAnswer Answer;
   HANDLE Archive = nullptr;
   if (!SFileOpenArchive(Path, 0, MPQ_OPEN_READ_ONLY, &Archive)) {
@@ -70,7 +72,7 @@ TReaderAnswer ReadArchiveEntries(const char* Path, const std::vector<std::string
     return Answer;
   }
   Answer.Opened = true;
-  for (const std::string& Name : Names) Answer.Entries.push_back(ReadEntry(Archive, Name, MaxSize));
+  for (const std::string& Name : Names) Answer.Entries.push_back(ReadEntry(Archive, Name, MaxSize, BeforeRead));
   SFileCloseArchive(Archive);
   return Answer;
 }

@@ -135,6 +135,17 @@ TEST_F(ArchiveTest, AReaderThatCrashesOrIsMissingFailsOnlyTheArchive) {
   EXPECT_EQ(Reason, "cannot start " + (Dir / "none").string() + ": No such file or directory");
 }
 
+// Archives on which StormLib itself fails (found by fuzzing): the reader's
+// process ends or refuses, the caller goes on.
+TEST_F(ArchiveTest, ArchivesThatUpsetTheArchiveLibraryAreRefused) {
+  for (const auto& Entry : std::filesystem::directory_iterator(TORVANE_ARCHIVE_REPRODUCERS)) {
+    std::ifstream In(Entry.path(), std::ios::binary);
+    std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(Read(Bytes, true)) << Entry.path();
+    EXPECT_EQ(Reason.rfind("damaged map archive (", 0), 0u) << Entry.path() << ": " << Reason;
+  }
+}
+
 TEST(ScriptChoice, WhatCountsAsADeclaration) {
   struct Case {
     const char* Text;
