@@ -47,6 +47,10 @@ bench: release
 	    echo "Generating the benchmark inputs in $(BENCH_INPUTS)"; \
 	    python3 bench/make-inputs.py --corpus $(CORPUS) $(BENCH_INPUTS) && touch $(BENCH_INPUTS)/.done; \
 	  fi; \
+	  if [ -x $(BUILD)/bench/torvane-make-maps ] && [ ! -f $(BENCH_INPUTS)/maps/.done ]; then \
+	    echo "Writing 100 map archives in $(BENCH_INPUTS)/maps"; mkdir -p $(BENCH_INPUTS)/maps; \
+	    $(BUILD)/bench/torvane-make-maps $(CORPUS) $(BENCH_INPUTS)/maps 100 && touch $(BENCH_INPUTS)/maps/.done; \
+	  fi; \
 	  $(BUILD)/bench/torvane-bench --inputs=$(BENCH_INPUTS) $(BENCH_ARGS); \
 	  if [ -x $(BUILD)/bench/torvane-workbench-keys ]; then \
 	    $(BUILD)/bench/torvane-workbench-keys --inputs=$(BENCH_INPUTS) --corpus=$(CORPUS); fi; \

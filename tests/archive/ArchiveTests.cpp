@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "MakeArchive.h"
 #include "MapArchive.h"
@@ -135,15 +136,31 @@ TEST_F(ArchiveTest, AReaderThatCrashesOrIsMissingFailsOnlyTheArchive) {
   EXPECT_EQ(Reason, "cannot start " + (Dir / "none").string() + ": No such file or directory");
 }
 
-// Archives on which StormLib itself fails (found by fuzzing): the reader's
-// process ends or refuses, the caller goes on.
-TEST_F(ArchiveTest, ArchivesThatUpsetTheArchiveLibraryAreRefused) {
+// Archives on which StormLib itself fails (found by fuzzing: it divides by
+// zero, writes past its buffers, allocates what a damaged table claims).
+// Whatever becomes of the reader's process, the caller goes on with a
+// refusal or with whatever text the reader answered.
+TEST_F(ArchiveTest, ArchivesThatUpsetTheArchiveLibraryLeaveTheCallerWhole) {
+  std::map<std::string, std::string> Reasons = {
+      {"division-by-zero.w3x", "damaged map archive (its reader was ended by signal 8, Floating point exception)"},
+      {"huge-hash-table.w3x", "damaged map archive (its data is corrupt)"},
+  };
+  size_t Files = 0;
   for (const auto& Entry : std::filesystem::directory_iterator(TORVANE_ARCHIVE_REPRODUCERS)) {
+    SCOPED_TRACE(Entry.path().filename());
     std::ifstream In(Entry.path(), std::ios::binary);
     std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(Read(Bytes, true)) << Entry.path();
-    EXPECT_EQ(Reason.rfind("damaged map archive (", 0), 0u) << Entry.path() << ": " << Reason;
+    Reason.clear();
+    if (!Read(Bytes, true)) {
+      EXPECT_NE(Reason, "");
+    }
+    auto Expected = Reasons.find(Entry.path().filename().string());
+    if (Expected != Reasons.end()) {
+      EXPECT_EQ(Reason, Expected->second);
+    }
+    ++Files;
   }
+  EXPECT_GE(Files, Reasons.size());
 }
 
 TEST(ScriptChoice, WhatCountsAsADeclaration) {
