@@ -32,8 +32,8 @@ std::string Unreadable(const std::string& Name, const TArchiveEntry& Entry, uint
 }
 
 // The map's script out of the two places it may be, the decoy rule applied.
-bool TakeScript(const TArchiveEntry& Root, const TArchiveEntry& Scripts, uint64_t MaxSize,
-                TMapFile& Script, std::string& Reason) {
+bool TakeScript(TArchiveEntry& Root, TArchiveEntry& Scripts, uint64_t MaxSize, TMapFile& Script,
+                std::string& Reason) {
   const std::string* RootText = Root.Status == esFound ? &Root.Text : nullptr;
   const std::string* ScriptsText = Scripts.Status == esFound ? &Scripts.Text : nullptr;
   // A script that cannot be read wins over a decoy that can.
@@ -50,19 +50,20 @@ bool TakeScript(const TArchiveEntry& Root, const TArchiveEntry& Scripts, uint64_
     Reason = "no war3map.j inside";
     return false;
   }
-  Script.Name = Chosen == RootText ? RootScriptName : ScriptsScriptName;
-  Script.Text = *Chosen;
+  TArchiveEntry& Taken = Chosen == RootText ? Root : Scripts;
+  Script.Name = &Taken == &Root ? RootScriptName : ScriptsScriptName;
+  Script.Text = std::move(Taken.Text);
   return true;
 }
 
-bool TakeStandard(const TArchiveEntry& Entry, const char* Name, uint64_t MaxSize,
+bool TakeStandard(TArchiveEntry& Entry, const char* Name, uint64_t MaxSize,
                   std::optional<TMapFile>& File, std::string& Reason) {
   if (Entry.Status == esMissing) return true;
   if (Entry.Status != esFound) {
     Reason = Unreadable(Name, Entry, MaxSize);
     return false;
   }
-  File = TMapFile{Name, Entry.Text};
+  File = TMapFile{Name, std::move(Entry.Text)};
   return true;
 }
 
@@ -90,7 +91,7 @@ std::vector<std::string> MapArchiveNames(bool Standard) {
   return Names;
 }
 
-bool MapFromAnswer(const TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
+bool MapFromAnswer(TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
                    std::string& Reason) {
   if (!Answer.Opened) {
     Reason = "damaged map archive (" + Answer.Reason + ")";

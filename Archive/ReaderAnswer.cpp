@@ -1,63 +1,79 @@
 #include "ReaderAnswer.h"
 
+#include <algorithm>
+
 namespace torvane {
 
 namespace {
 
-void PutNumber(std::string& Out, uint64_t Value, int Bytes) {
-  for (int I = 0; I < Bytes; ++I) Out += char((Value >> (8 * I)) & 0xFF);
+std::string_view Length(char (&Bytes)[8], uint64_t Value) {
+  for (int I = 0; I < 8; ++I) Bytes[I] = char((Value >> (8 * I)) & 0xFF);
+  return {Bytes, 8};
 }
 
-// Takes a text after its length, 8 bytes little-endian, from the front of In.
-bool TakeText(std::string_view& In, std::string& Text) {
-  if (In.size() < 8) return false;
+// A text after its length, 8 bytes little-endian.
+bool ReadText(const std::function<bool(char*, size_t)>& Read, uint64_t MaxText, std::string& Text) {
+  unsigned char Bytes[8];
+  if (!Read(reinterpret_cast<char*>(Bytes), 8)) return false;
   uint64_t Size = 0;
-  for (int I = 0; I < 8; ++I) Size |= uint64_t(uint8_t(In[I])) << (8 * I);
-  In.remove_prefix(8);
-  if (Size > In.size()) return false;
-  Text.assign(In.substr(0, Size));
-  In.remove_prefix(Size);
+  for (int I = 0; I < 8; ++I) Size |= uint64_t(Bytes[I]) << (8 * I);
+  if (Size > MaxText) return false;
+  // Room for what a real map holds at once; a larger text grows as its
+  // bytes arrive, so that a length alone takes no memory.
+  constexpr uint64_t Step = uint64_t(64) << 20;
+  Text.reserve(size_t(std::min(Size, Step)));
+  while (Text.size() < Size) {
+    const size_t Done = Text.size();
+    Text.resize(Done + size_t(std::min(Size - Done, Step)));
+    if (!Read(Text.data() + Done, Text.size() - Done)) return false;
+  }
   return true;
 }
 
 }  // namespace
 
+void EncodeAnswer(const TReaderAnswer& Answer, const std::function<bool(std::string_view)>& Write) {
+  char Bytes[8];
+  if (!Answer.Opened) {
+    Write("A") && Write(Length(Bytes, Answer.Reason.size())) && Write(Answer.Reason);
+    return;
+  }
+  if (!Write("O")) return;
+  for (const TArchiveEntry& Entry : Answer.Entries) {
+    const char Status = char(Entry.Status);
+    if (!Write({&Status, 1})) return;
+    if ((Entry.Status == esFound || Entry.Status == esFailed) &&
+        !(Write(Length(Bytes, Entry.Text.size())) && Write(Entry.Text)))
+      return;
+  }
+}
+
 std::string EncodeAnswer(const TReaderAnswer& Answer) {
   std::string Out;
-  if (!Answer.Opened) {
-    Out += 'A';
-    PutNumber(Out, Answer.Reason.size(), 8);
-    Out += Answer.Reason;
-    return Out;
-  }
-  Out += 'O';
-  for (const TArchiveEntry& Entry : Answer.Entries) {
-    Out += char(Entry.Status);
-    if (Entry.Status == esFound || Entry.Status == esFailed) {
-      PutNumber(Out, Entry.Text.size(), 8);
-      Out += Entry.Text;
-    }
-  }
+  EncodeAnswer(Answer, [&](std::string_view Piece) {
+    Out += Piece;
+    return true;
+  });
   return Out;
 }
 
-bool DecodeAnswer(std::string_view In, size_t Names, TReaderAnswer& Answer) {
+bool DecodeAnswer(const std::function<bool(char*, size_t)>& Read, size_t Names, uint64_t MaxText,
+                  TReaderAnswer& Answer) {
   Answer = {};
-  if (In.empty()) return false;
-  char Head = In.front();
-  In.remove_prefix(1);
-  if (Head == 'A') return TakeText(In, Answer.Reason) && In.empty();
+  char Head;
+  if (!Read(&Head, 1)) return false;
+  if (Head == 'A') return ReadText(Read, MaxText, Answer.Reason);
   if (Head != 'O') return false;
   Answer.Opened = true;
   for (size_t I = 0; I < Names; ++I) {
-    if (In.empty()) return false;
     TArchiveEntry& Entry = Answer.Entries.emplace_back();
-    Entry.Status = TEntryStatus(In.front());
-    In.remove_prefix(1);
+    char Status;
+    if (!Read(&Status, 1)) return false;
+    Entry.Status = TEntryStatus(Status);
     switch (Entry.Status) {
       case esFound:
       case esFailed:
-        if (!TakeText(In, Entry.Text)) return false;
+        if (!ReadText(Read, MaxText, Entry.Text)) return false;
         break;
       case esMissing:
       case esTooLarge:
@@ -66,7 +82,17 @@ bool DecodeAnswer(std::string_view In, size_t Names, TReaderAnswer& Answer) {
         return false;
     }
   }
-  return In.empty();
+  return true;
+}
+
+bool DecodeAnswer(std::string_view Bytes, size_t Names, TReaderAnswer& Answer) {
+  auto Read = [&](char* Into, size_t Size) {
+    if (Size > Bytes.size()) return false;
+    Bytes.copy(Into, Size);
+    Bytes.remove_prefix(Size);
+    return true;
+  };
+  return DecodeAnswer(Read, Names, Bytes.size(), Answer) && Bytes.empty();
 }
 
 }  // namespace torvane

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <algorithm>
 
 extern char** environ;
 
@@ -43,42 +44,52 @@ std::string SystemReason(const char* What, int Error) {
   return std::string(What) + ": " + std::strerror(Error);
 }
 
-// Reads the reader's answer until it closes its end, at most Limit bytes,
-// until Deadline. Fails with Reason set on an error, a longer answer or
-// the deadline.
-bool ReadAnswer(int Fd, size_t Limit, std::chrono::steady_clock::time_point Deadline,
-                std::string& Bytes, std::string& Reason) {
-  char Buffer[65536];
-  for (;;) {
-    auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Deadline - std::chrono::steady_clock::now());
-    if (Left.count() <= 0) {
-      Reason = "damaged map archive (reading it took longer than " +
-               std::to_string(ReaderSeconds) + " s)";
-      return false;
+// Reads exactly the bytes asked for from the reader's end of the pipe, or
+// fails at its end, on an error or at the deadline (then TimedOut is set).
+class TPipeReader {
+ public:
+  TPipeReader(int Fd, std::chrono::steady_clock::time_point Deadline) : FFd(Fd), FDeadline(Deadline) {}
+
+  bool Read(char* Into, size_t Size) {
+    while (Size > 0) {
+      ssize_t Got = ReadSome(Into, Size);
+      if (Got <= 0) return false;
+      Into += Got;
+      Size -= size_t(Got);
     }
-    pollfd Poll = {Fd, POLLIN, 0};
-    int Ready = poll(&Poll, 1, int(Left.count()));
-    if (Ready < 0 && errno == EINTR) continue;
-    if (Ready < 0) {
-      Reason = SystemReason("cannot read the archive reader's answer", errno);
-      return false;
-    }
-    if (Ready == 0) continue;
-    ssize_t Got = read(Fd, Buffer, sizeof Buffer);
-    if (Got < 0 && errno == EINTR) continue;
-    if (Got < 0) {
-      Reason = SystemReason("cannot read the archive reader's answer", errno);
-      return false;
-    }
-    if (Got == 0) return true;
-    if (size_t(Got) > Limit - Bytes.size()) {
-      Reason = "damaged map archive (its reader answered more than was asked)";
-      return false;
-    }
-    Bytes.append(Buffer, size_t(Got));
+    return true;
   }
-}
+  // Whether the reader has closed its end with nothing more written.
+  bool AtEnd() {
+    char Byte;
+    return ReadSome(&Byte, 1) == 0;
+  }
+
+  bool TimedOut = false;
+  int Error = 0;
+
+ private:
+  ssize_t ReadSome(char* Into, size_t Size) {
+    for (;;) {
+      auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          FDeadline - std::chrono::steady_clock::now());
+      if (Left.count() <= 0) {
+        TimedOut = true;
+        return -1;
+      }
+      pollfd Poll = {FFd, POLLIN, 0};
+      int Ready = poll(&Poll, 1, int(Left.count()));
+      if (Ready == 0 || (Ready < 0 && errno == EINTR)) continue;
+      ssize_t Got = Ready < 0 ? -1 : read(FFd, Into, Size);
+      if (Got < 0 && errno == EINTR) continue;
+      if (Got < 0) Error = errno;
+      return Got;
+    }
+  }
+
+  int FFd;
+  std::chrono::steady_clock::time_point FDeadline;
+};
 
 // Why the reader did not end well, or "" when it did.
 std::string EndReason(int Status) {
@@ -108,12 +119,12 @@ bool RunMapReader(const std::string& ReaderPath, const char* Bytes, size_t Size,
     Reason = SystemReason("cannot hand the archive to its reader", errno);
     return false;
   }
-  int Pipe[2];
-  if (pipe2(Pipe, O_CLOEXEC) != 0) {
+  int Ends[2];
+  if (pipe2(Ends, O_CLOEXEC) != 0) {
     Reason = SystemReason("cannot start the archive reader", errno);
     return false;
   }
-  TFd ReadEnd{Pipe[0]}, WriteEnd{Pipe[1]};
+  TFd ReadEnd{Ends[0]}, WriteEnd{Ends[1]};
 
   std::string MaxArgument = "--max-size=" + std::to_string(MaxSize);
   std::vector<char*> Arguments = {const_cast<char*>(ReaderPath.c_str()), MaxArgument.data()};
@@ -135,19 +146,31 @@ bool RunMapReader(const std::string& ReaderPath, const char* Bytes, size_t Size,
   WriteEnd.Close();
   Archive.Close();
 
-  size_t Limit = 5 + Names.size() * size_t(MaxSize < 0x7FFFFFFF ? MaxSize + 9 : 0x7FFFFFFFu + 9);
-  std::string Answered;
-  bool Read = ReadAnswer(ReadEnd.Fd, Limit,
-                         std::chrono::steady_clock::now() + std::chrono::seconds(ReaderSeconds),
-                         Answered, Reason);
-  if (!Read) kill(Child, SIGKILL);
+  // Each text is read straight into its place, never longer than a file
+  // may be (or than a reason needs).
+  TPipeReader Pipe(ReadEnd.Fd, std::chrono::steady_clock::now() + std::chrono::seconds(ReaderSeconds));
+  const bool Decoded =
+      DecodeAnswer([&](char* Into, size_t Size) { return Pipe.Read(Into, Size); }, Names.size(),
+                   std::max<uint64_t>(MaxSize, 1 << 16), Answer) &&
+      Pipe.AtEnd();
+  // A reader that has not ended by itself when its answer went wrong is ended.
+  const bool Killed = !Decoded && kill(Child, SIGKILL) == 0;
   int Status = 0;
   while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
   }
-  if (!Read) return false;
+  if (Killed && WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) Status = 0;
+  if (Pipe.TimedOut) {
+    Reason = "damaged map archive (reading it took longer than " + std::to_string(ReaderSeconds) + " s)";
+    return false;
+  }
+  if (Pipe.Error) {
+    Reason = SystemReason("cannot read the archive reader's answer", Pipe.Error);
+    return false;
+  }
+  // A reader that ended badly is not believed, whatever it wrote.
   Reason = EndReason(Status);
   if (!Reason.empty()) return false;
-  if (!DecodeAnswer(Answered, Names.size(), Answer)) {
+  if (!Decoded) {
     Reason = "damaged map archive (its reader's answer is malformed)";
     return false;
   }

@@ -28,8 +28,8 @@ struct TMapArchive;
 std::vector<std::string> MapArchiveNames(bool Standard);
 
 // The map in a reader's answer to MapArchiveNames(Standard), as
-// ReadMapArchive gives it.
-bool MapFromAnswer(const TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
+// ReadMapArchive gives it; the texts are moved out of Answer.
+bool MapFromAnswer(TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
                    std::string& Reason);
 
 }  // namespace torvane

@@ -14,13 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "StormReader.h"
 
 namespace {
 
-bool WriteAll(const std::string& Bytes) {
+bool WriteAll(std::string_view Bytes) {
   const char* At = Bytes.data();
   size_t Left = Bytes.size();
   while (Left > 0) {
@@ -44,8 +45,8 @@ bool WriteAll(const std::string& Bytes) {
 // A damaged archive's tables may claim gigabytes, which the library then
 // allocates and clears. The reader's address space starts at a margin plus
 // a few times the archive's size, which any archive's tables fit in, and
-// grows by three times each file's size before it is read (the file, its
-// copy in the answer, the library's buffers): a larger allocation fails,
+// grows by twice each file's size before it is read (the file and the
+// library's buffers): a larger allocation fails,
 // and with it the opening or the read.
 void GrowMemoryLimit(uint64_t Bytes) {
 #ifndef TORVANE_ASAN
@@ -58,7 +59,7 @@ void GrowMemoryLimit(uint64_t Bytes) {
 #endif
 }
 
-void BeforeRead(uint64_t FileSize) { GrowMemoryLimit(3 * FileSize); }
+void BeforeRead(uint64_t FileSize) { GrowMemoryLimit(2 * FileSize); }
 
 void LimitResources() {
   rlimit NoCore = {0, 0};
@@ -92,5 +93,7 @@ int main(int Argc, char** Argv) {
   // The descriptor's own name: no path from outside reaches the library,
   // whose file names may carry a stream prefix such as "flat-file://".
   torvane::TReaderAnswer Answer = torvane::ReadArchiveEntries("/proc/self/fd/0", Names, MaxSize, BeforeRead);
-  return WriteAll(torvane::EncodeAnswer(Answer)) ? 0 : 1;
+  bool Written = true;
+  torvane::EncodeAnswer(Answer, [&](std::string_view Piece) { return Written = WriteAll(Piece); });
+  return Written ? 0 : 1;
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   TMapArchive Map;
   std::string Reason;
-  if (MapFromAnswer(Answer, true, 1 << 24, Map, Reason)) {
+  if (MapFromAnswer(Back, true, 1 << 24, Map, Reason)) {
     if (!Reason.empty()) Fail("a reason for a map that was read");
     if (Map.Script.Name != RootScriptName && Map.Script.Name != ScriptsScriptName)
       Fail("a script from elsewhere");
