@@ -6,54 +6,82 @@ namespace torvane {
 
 namespace {
 
-std::string_view Length(char (&Bytes)[8], uint64_t Value) {
-  for (int I = 0; I < 8; ++I) Bytes[I] = char((Value >> (8 * I)) & 0xFF);
-  return {Bytes, 8};
-}
+constexpr uint64_t MaxReason = 1 << 16;
 
-// A text after its length, 8 bytes little-endian.
-bool ReadText(const std::function<bool(char*, size_t)>& Read, uint64_t MaxText, std::string& Text) {
+bool ReadNumber(const std::function<bool(char*, size_t)>& Read, uint64_t& Value) {
   unsigned char Bytes[8];
   if (!Read(reinterpret_cast<char*>(Bytes), 8)) return false;
-  uint64_t Size = 0;
-  for (int I = 0; I < 8; ++I) Size |= uint64_t(Bytes[I]) << (8 * I);
-  if (Size > MaxText) return false;
-  // Room for what a real map holds at once; a larger text grows as its
-  // bytes arrive, so that a length alone takes no memory.
-  constexpr uint64_t Step = uint64_t(64) << 20;
-  Text.reserve(size_t(std::min(Size, Step)));
-  while (Text.size() < Size) {
-    const size_t Done = Text.size();
-    Text.resize(Done + size_t(std::min(Size - Done, Step)));
-    if (!Read(Text.data() + Done, Text.size() - Done)) return false;
-  }
+  Value = 0;
+  for (int I = 0; I < 8; ++I) Value |= uint64_t(Bytes[I]) << (8 * I);
   return true;
+}
+
+// A text of at most Max bytes after its length, appended to Text.
+bool ReadText(const std::function<bool(char*, size_t)>& Read, uint64_t Max, std::string& Text) {
+  uint64_t Size;
+  if (!ReadNumber(Read, Size) || Size > Max) return false;
+  const size_t Done = Text.size();
+  Text.resize(Done + size_t(Size));
+  return Size == 0 || Read(Text.data() + Done, size_t(Size));
+}
+
+// A file's pieces up to its end ('D') or a failure ('E'), Size bytes in all.
+bool ReadFile(const std::function<bool(char*, size_t)>& Read, uint64_t Size, TArchiveEntry& Entry) {
+  // Room for what a real map holds at once; a larger file grows as its
+  // pieces arrive, so that an announced size alone takes no memory.
+  Entry.Text.reserve(size_t(std::min<uint64_t>(Size, uint64_t(64) << 20)));
+  for (;;) {
+    char Kind;
+    if (!Read(&Kind, 1)) return false;
+    if (Kind == 'P') {
+      if (!ReadText(Read, Size - Entry.Text.size(), Entry.Text)) return false;
+    } else if (Kind == 'D') {
+      return Entry.Text.size() == Size;
+    } else if (Kind == 'E') {
+      Entry.Status = esFailed;
+      Entry.Text.clear();
+      return ReadText(Read, MaxReason, Entry.Text);
+    } else {
+      return false;
+    }
+  }
 }
 
 }  // namespace
 
-void EncodeAnswer(const TReaderAnswer& Answer, const std::function<bool(std::string_view)>& Write) {
+bool TAnswerWriter::PutNumber(uint64_t Value) {
   char Bytes[8];
+  for (int I = 0; I < 8; ++I) Bytes[I] = char((Value >> (8 * I)) & 0xFF);
+  return Put({Bytes, 8});
+}
+
+void EncodeAnswer(const TReaderAnswer& Answer, TAnswerWriter& Writer) {
   if (!Answer.Opened) {
-    Write("A") && Write(Length(Bytes, Answer.Reason.size())) && Write(Answer.Reason);
+    Writer.NotOpened(Answer.Reason);
     return;
   }
-  if (!Write("O")) return;
+  Writer.Opened();
   for (const TArchiveEntry& Entry : Answer.Entries) {
-    const char Status = char(Entry.Status);
-    if (!Write({&Status, 1})) return;
-    if ((Entry.Status == esFound || Entry.Status == esFailed) &&
-        !(Write(Length(Bytes, Entry.Text.size())) && Write(Entry.Text)))
-      return;
+    switch (Entry.Status) {
+      case esFound:
+        Writer.BeginFile(Entry.Text.size());
+        if (!Entry.Text.empty()) Writer.Piece(Entry.Text);
+        Writer.EndFile();
+        break;
+      case esFailed: Writer.Failed(Entry.Text); break;
+      case esTooLarge: Writer.TooLarge(); break;
+      case esMissing: Writer.Missing(); break;
+    }
   }
 }
 
 std::string EncodeAnswer(const TReaderAnswer& Answer) {
   std::string Out;
-  EncodeAnswer(Answer, [&](std::string_view Piece) {
+  TAnswerWriter Writer([&](std::string_view Piece) {
     Out += Piece;
     return true;
   });
+  EncodeAnswer(Answer, Writer);
   return Out;
 }
 
@@ -62,24 +90,26 @@ bool DecodeAnswer(const std::function<bool(char*, size_t)>& Read, size_t Names, 
   Answer = {};
   char Head;
   if (!Read(&Head, 1)) return false;
-  if (Head == 'A') return ReadText(Read, MaxText, Answer.Reason);
+  if (Head == 'A') return ReadText(Read, MaxReason, Answer.Reason);
   if (Head != 'O') return false;
   Answer.Opened = true;
   for (size_t I = 0; I < Names; ++I) {
     TArchiveEntry& Entry = Answer.Entries.emplace_back();
     char Status;
+    uint64_t Size;
     if (!Read(&Status, 1)) return false;
-    Entry.Status = TEntryStatus(Status);
-    switch (Entry.Status) {
-      case esFound:
-      case esFailed:
-        if (!ReadText(Read, MaxText, Entry.Text)) return false;
+    switch (Status) {
+      case 'F':
+        Entry.Status = esFound;
+        if (!ReadNumber(Read, Size) || Size > MaxText || !ReadFile(Read, Size, Entry)) return false;
         break;
-      case esMissing:
-      case esTooLarge:
+      case 'E':
+        Entry.Status = esFailed;
+        if (!ReadText(Read, MaxReason, Entry.Text)) return false;
         break;
-      default:
-        return false;
+      case 'M': Entry.Status = esMissing; break;
+      case 'L': Entry.Status = esTooLarge; break;
+      default: return false;
     }
   }
   return true;

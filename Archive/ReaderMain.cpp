@@ -43,29 +43,20 @@ bool WriteAll(std::string_view Bytes) {
 #endif
 
 // A damaged archive's tables may claim gigabytes, which the library then
-// allocates and clears. The reader's address space starts at a margin plus
-// a few times the archive's size, which any archive's tables fit in, and
-// grows by twice each file's size before it is read (the file and the
-// library's buffers): a larger allocation fails,
-// and with it the opening or the read.
-void GrowMemoryLimit(uint64_t Bytes) {
-#ifndef TORVANE_ASAN
-  static rlim_t MemoryLimit = 0;
-  MemoryLimit += rlim_t(Bytes);
-  rlimit Limit = {MemoryLimit, RLIM_INFINITY};
-  setrlimit(RLIMIT_AS, &Limit);
-#else
-  (void)Bytes;
-#endif
-}
-
-void BeforeRead(uint64_t FileSize) { GrowMemoryLimit(2 * FileSize); }
-
+// allocates and clears. The reader holds a file a piece at a time, so its
+// address space is limited to a margin plus a few times the archive's size,
+// which any archive's tables and a file's sector table fit in: a larger
+// allocation fails, and with it the opening or the read. No core file from
+// a crash either.
 void LimitResources() {
   rlimit NoCore = {0, 0};
   setrlimit(RLIMIT_CORE, &NoCore);
+#ifndef TORVANE_ASAN
   struct stat Archive;
-  GrowMemoryLimit((rlim_t(256) << 20) + 4 * (fstat(STDIN_FILENO, &Archive) == 0 ? Archive.st_size : 0));
+  const rlim_t Memory = (rlim_t(256) << 20) + 4 * rlim_t(fstat(STDIN_FILENO, &Archive) == 0 ? Archive.st_size : 0);
+  rlimit Limit = {Memory, Memory};
+  setrlimit(RLIMIT_AS, &Limit);
+#endif
 }
 
 }  // namespace
@@ -92,8 +83,7 @@ int main(int Argc, char** Argv) {
   LimitResources();
   // The descriptor's own name: no path from outside reaches the library,
   // whose file names may carry a stream prefix such as "flat-file://".
-  torvane::TReaderAnswer Answer = torvane::ReadArchiveEntries("/proc/self/fd/0", Names, MaxSize, BeforeRead);
-  bool Written = true;
-  torvane::EncodeAnswer(Answer, [&](std::string_view Piece) { return Written = WriteAll(Piece); });
-  return Written ? 0 : 1;
+  torvane::TAnswerWriter Writer(WriteAll);
+  torvane::ReadArchiveEntries("/proc/self/fd/0", Names, MaxSize, Writer);
+  return Writer.Good() ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <StormLib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace torvane {
@@ -23,58 +24,58 @@ std::string ErrorText(DWORD Error) {
   }
 }
 
-TArchiveEntry ReadEntry(HANDLE Archive, const std::string& Name, uint64_t MaxSize,
-                        void (*BeforeRead)(uint64_t)) {
-  TArchiveEntry Entry;
+// The pieces a file is read and written in: the reader never holds more.
+constexpr DWORD PieceSize = 256 << 10;
+
+void ReadEntry(HANDLE Archive, const std::string& Name, uint64_t MaxSize, TAnswerWriter& Writer) {
   HANDLE File = nullptr;
   if (!SFileOpenFileEx(Archive, Name.c_str(), SFILE_OPEN_FROM_MPQ, &File)) {
     DWORD Error = GetLastError();
-    if (Error != ERROR_FILE_NOT_FOUND) {
-      Entry.Status = esFailed;
-      Entry.Text = ErrorText(Error);
-    }
-    return Entry;
+    if (Error == ERROR_FILE_NOT_FOUND)
+      Writer.Missing();
+    else
+      Writer.Failed(ErrorText(Error));
+    return;
   }
   DWORD High = 0;
   DWORD Low = SFileGetFileSize(File, &High);
   uint64_t Size = (uint64_t(High) << 32) | Low;
   if (Low == SFILE_INVALID_SIZE && High == 0) {
-    Entry.Status = esFailed;
-    Entry.Text = ErrorText(GetLastError());
+    Writer.Failed(ErrorText(GetLastError()));
   } else if (Size > MaxSize || Size > 0xFFFFFFFFu) {
-    Entry.Status = esTooLarge;
+    Writer.TooLarge();
   } else {
-    if (BeforeRead) BeforeRead(Size);
-    Entry.Text.resize(Size);
-    DWORD Read = 0;
-    SetLastError(ERROR_SUCCESS);  // a short read may set none
-    if (Size > 0 && (!SFileReadFile(File, Entry.Text.data(), DWORD(Size), &Read, nullptr) ||
-                     Read != Size)) {
-      DWORD Error = GetLastError();
-      Entry.Status = esFailed;
-      Entry.Text = ErrorText(Error == ERROR_SUCCESS ? ERROR_HANDLE_EOF : Error);
-    } else {
-      Entry.Status = esFound;
+    Writer.BeginFile(Size);
+    static char Piece[PieceSize];
+    for (uint64_t Done = 0; Done < Size && Writer.Good();) {
+      DWORD Want = DWORD(std::min<uint64_t>(Size - Done, PieceSize)), Read = 0;
+      SetLastError(ERROR_SUCCESS);  // a short read may set none
+      if (!SFileReadFile(File, Piece, Want, &Read, nullptr) || Read != Want) {
+        DWORD Error = GetLastError();
+        Writer.Failed(ErrorText(Error == ERROR_SUCCESS ? ERROR_HANDLE_EOF : Error));
+        SFileCloseFile(File);
+        return;
+      }
+      Writer.Piece({Piece, Read});
+      Done += Read;
     }
+    Writer.EndFile();
   }
   SFileCloseFile(File);
-  return Entry;
 }
 
 }  // namespace
 
-TReaderAnswer ReadArchiveEntries(const char* Path, const std::vector<std::string>& Names,
-                                 uint64_t MaxSize, void (*BeforeRead)(uint64_t)) {
-  TReaderAnswer Answer;
+void ReadArchiveEntries(const char* Path, const std::vector<std::string>& Names, uint64_t MaxSize,
+                        TAnswerWriter& Writer) {
   HANDLE Archive = nullptr;
   if (!SFileOpenArchive(Path, 0, MPQ_OPEN_READ_ONLY, &Archive)) {
-    Answer.Reason = ErrorText(GetLastError());
-    return Answer;
+    Writer.NotOpened(ErrorText(GetLastError()));
+    return;
   }
-  Answer.Opened = true;
-  for (const std::string& Name : Names) Answer.Entries.push_back(ReadEntry(Archive, Name, MaxSize, BeforeRead));
+  Writer.Opened();
+  for (const std::string& Name : Names) ReadEntry(Archive, Name, MaxSize, Writer);
   SFileCloseArchive(Archive);
-  return Answer;
 }
 
 }  // namespace torvane

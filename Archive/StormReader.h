@@ -11,10 +11,10 @@
 namespace torvane {
 
 // Opens the archive at Path read-only and reads each of Names by its name
-// (never from a listing: protected maps delete their listfile). A file
-// larger than MaxSize bytes is not read; BeforeRead, when given, hears the
-// size of each file about to be read.
-TReaderAnswer ReadArchiveEntries(const char* Path, const std::vector<std::string>& Names,
-                                 uint64_t MaxSize, void (*BeforeRead)(uint64_t Size) = nullptr);
+// (never from a listing: protected maps delete their listfile), writing the
+// answer to Writer as it goes, a file in pieces. A file larger than MaxSize
+// bytes is not read.
+void ReadArchiveEntries(const char* Path, const std::vector<std::string>& Names, uint64_t MaxSize,
+                        TAnswerWriter& Writer);
 
 }  // namespace torvane

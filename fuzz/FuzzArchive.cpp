@@ -1,7 +1,8 @@
 // Fuzz target for the archive reader: the input is the bytes of an archive.
 // StormLib reads the map's script and standard files out of it in this
-// process, as torvane-map-reader does; the answer is encoded and read back
-// as the checker reads it, and turned into the map the checker would check.
+// process, as torvane-map-reader does, into the answer the reader writes; it
+// is read back as the checker reads it, and turned into the map the checker
+// would check.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,12 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   int File = memfd_create("fuzz-archive", MFD_CLOEXEC);
   if (File < 0 || write(File, Data, Size) != ssize_t(Size)) Fail("cannot write the archive");
   std::vector<std::string> Names = MapArchiveNames(true);
-  TReaderAnswer Answer =
-      ReadArchiveEntries(("/proc/self/fd/" + std::to_string(File)).c_str(), Names, 1 << 24);
+  std::string Bytes;
+  TAnswerWriter Writer([&](std::string_view Piece) {
+    Bytes += Piece;
+    return true;
+  });
+  ReadArchiveEntries(("/proc/self/fd/" + std::to_string(File)).c_str(), Names, 1 << 24, Writer);
   close(File);
-  if (Answer.Opened && Answer.Entries.size() != Names.size()) Fail("an entry for each name");
 
-  TReaderAnswer Back;
+  TReaderAnswer Answer, Back;
+  if (!DecodeAnswer(Bytes, Names.size(), Answer)) Fail("the reader's answer does not decode");
+  if (Answer.Opened && Answer.Entries.size() != Names.size()) Fail("an entry for each name");
   if (!DecodeAnswer(EncodeAnswer(Answer), Names.size(), Back) || !SameAnswer(Answer, Back))
     Fail("the answer does not survive its encoding");
 

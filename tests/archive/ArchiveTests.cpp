@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "MakeArchive.h"
@@ -184,20 +185,69 @@ TEST(ScriptChoice, WhatCountsAsADeclaration) {
 TEST(ReaderAnswer, OnlyAWholeAnswerDecodes) {
   TReaderAnswer Answer;
   Answer.Opened = true;
-  Answer.Entries = {{esFound, "abc"}, {esMissing, ""}, {esFailed, "why"}, {esTooLarge, ""}};
+  Answer.Entries = {{esFound, "abc"}, {esMissing, ""}, {esFailed, "why"}, {esTooLarge, ""}, {esFound, ""}};
   std::string Bytes = EncodeAnswer(Answer);
   TReaderAnswer Back;
-  ASSERT_TRUE(DecodeAnswer(Bytes, 4, Back));
+  ASSERT_TRUE(DecodeAnswer(Bytes, 5, Back));
   EXPECT_EQ(Back.Entries[0].Text, "abc");
   EXPECT_EQ(Back.Entries[2].Status, esFailed);
   EXPECT_EQ(Back.Entries[2].Text, "why");
-  EXPECT_FALSE(DecodeAnswer(Bytes, 3, Back));
-  EXPECT_FALSE(DecodeAnswer(Bytes, 5, Back));
-  for (size_t Cut = 0; Cut < Bytes.size(); ++Cut) EXPECT_FALSE(DecodeAnswer(Bytes.substr(0, Cut), 4, Back));
-  std::string Huge = Bytes;
-  Huge[2 + 7] = '\x7F';  // the first text's length
-  EXPECT_FALSE(DecodeAnswer(Huge, 4, Back));
+  EXPECT_EQ(Back.Entries[4].Status, esFound);
+  EXPECT_FALSE(DecodeAnswer(Bytes, 4, Back));
+  EXPECT_FALSE(DecodeAnswer(Bytes, 6, Back));
+  for (size_t Cut = 0; Cut < Bytes.size(); ++Cut) EXPECT_FALSE(DecodeAnswer(Bytes.substr(0, Cut), 5, Back));
   EXPECT_FALSE(DecodeAnswer("X", 0, Back));
+}
+
+// A file comes in pieces that must add up to the size it announced; one
+// whose reading fails midway ends as a failure.
+TEST(ReaderAnswer, AFileIsItsPiecesUpToItsAnnouncedSize) {
+  auto Answer = [](const std::function<void(TAnswerWriter&)>& Write) {
+    std::string Bytes;
+    TAnswerWriter Writer([&](std::string_view Piece) {
+      Bytes += Piece;
+      return true;
+    });
+    Writer.Opened();
+    Write(Writer);
+    return Bytes;
+  };
+  TReaderAnswer Back;
+  ASSERT_TRUE(DecodeAnswer(Answer([](TAnswerWriter& W) {
+                             W.BeginFile(5);
+                             W.Piece("ab");
+                             W.Piece("cde");
+                             W.EndFile();
+                           }),
+                           1, Back));
+  EXPECT_EQ(Back.Entries[0].Text, "abcde");
+  ASSERT_TRUE(DecodeAnswer(Answer([](TAnswerWriter& W) {
+                             W.BeginFile(5);
+                             W.Piece("ab");
+                             W.Failed("its data is cut short");
+                           }),
+                           1, Back));
+  EXPECT_EQ(Back.Entries[0].Status, esFailed);
+  EXPECT_EQ(Back.Entries[0].Text, "its data is cut short");
+  for (const auto& Wrong : {std::function<void(TAnswerWriter&)>([](TAnswerWriter& W) {
+                              W.BeginFile(2);
+                              W.Piece("abc");  // more than announced
+                              W.EndFile();
+                            }),
+                            std::function<void(TAnswerWriter&)>([](TAnswerWriter& W) {
+                              W.BeginFile(4);
+                              W.Piece("abc");  // less
+                              W.EndFile();
+                            })})
+    EXPECT_FALSE(DecodeAnswer(Answer(Wrong), 1, Back));
+  // An announced size beyond the limit is refused before any piece.
+  std::string Huge = Answer([](TAnswerWriter& W) { W.BeginFile(uint64_t(1) << 40); });
+  EXPECT_FALSE(DecodeAnswer([&](char* Into, size_t Size) {
+    if (Size > Huge.size()) return false;
+    Huge.copy(Into, Size);
+    Huge.erase(0, Size);
+    return true;
+  }, 1, 1 << 20, Back));
 }
 
 }  // namespace
