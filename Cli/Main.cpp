@@ -1,13 +1,13 @@
 // torvane-check: checks JASS files in one global scope and prints where each
 // problem is.
-#include <pthread.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <new>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "Blocks.h"
+#include "Children.h"
 #include "LargePages.h"
 #include "Output.h"
+#include "Process.h"
 #include "Scanner.h"
 #include "Sarif.h"
 #include "Scopes.h"
@@ -48,13 +50,6 @@ const char Usage[] =
     "\n"
     "Exit status: 0 no problem found, 1 problems found, 2 a usage error or a file\n"
     "that could not be read.\n";
-
-// The check runs on a thread of its own with this stack: the parser
-// descends once per nesting level, up to MaxNestingDepth levels, and must not
-// depend on the stack limit the process was started with. The deepest
-// script needs about 1.7 MiB in the Release build and 5 MiB under the
-// sanitizers.
-constexpr size_t CheckStackSize = size_t(64) << 20;
 
 struct TOptions {
   bool Json = false;
@@ -118,37 +113,38 @@ std::unique_ptr<TReportWriter> MakeWriter(const TOptions& Options, TSink& Out) {
   return std::make_unique<TTextWriter>(Out);
 }
 
+// "torvane-check: PATH: REASON" on standard error; sets Trouble.
+void Complain(const TSource& Source, const std::string& Reason, bool& Trouble) {
+  std::fprintf(stderr, "torvane-check: %s: %s\n", TerminalName(Source.Path).c_str(), Reason.c_str());
+  Trouble = true;
+}
+
 // Reads the file Arg names into Source. A file that cannot be read is
 // reported on standard error, sets Trouble and is left out (false).
 bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source, bool& Trouble) {
   std::string Reason;
   if (!ReadSource(Arg, Source, Reason, Options.MaxSize)) {
-    std::fprintf(stderr, "torvane-check: %s: %s\n", TerminalName(Source.Path).c_str(),
-                 Reason.c_str());
-    Trouble = true;
+    Complain(Source, Reason, Trouble);
     return false;
   }
   return true;
 }
 
-// Checks Source in Document. The scanner ends a text at its first NUL, where
-// it leaves the end token: one before the terminating NUL is reported on
-// standard error, before the file's report, and sets Trouble.
-TDocumentInfo* CheckScript(TDocument* Document, const TSource& Source, bool& Trouble) {
+// The check ends a text at its first NUL: one before the terminating NUL is
+// reported on standard error, before the file's report, and sets Trouble.
+// Called right after the check.
+void ReportNulByte(const TSource& Source, bool& Trouble) {
   const char* Text = Source.Text.data();
-  TDocumentInfo* Root = CheckText(Document, Text);
   const char* Terminator = Text + Source.Text.size() - 1;
   const char* End = CheckedEnd();
-  if (End && End != Terminator) {
-    TTextPosition At = PositionOf(Text, End);
-    std::fprintf(stderr,
-                 "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
-                 "not checked\n",
-                 TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
-                 static_cast<unsigned long long>(At.Column));
-    Trouble = true;
-  }
-  return Root;
+  if (!End || End == Terminator) return;
+  TTextPosition At = PositionOf(Text, End);
+  std::fprintf(stderr,
+               "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
+               "not checked\n",
+               TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
+               static_cast<unsigned long long>(At.Column));
+  Trouble = true;
 }
 
 // Flushes standard output; a failed write, there or earlier, is reported and
@@ -162,70 +158,95 @@ void FinishOutput(const TFileSink& Out, bool& Trouble) {
   }
 }
 
-int Check(const TOptions& Options) {
+// One run over the files, in one global scope.
+struct TRun {
+  TRun(const TOptions& Options, TReportWriter& Writer) : Options(Options), Writer(Writer) {}
+  const TOptions& Options;
+  TReportWriter& Writer;
+  TDocument* Document = new TDocument;
+  TChildReports Children;
   bool Trouble = false;
   size_t Errors = 0, Files = 0;
-  TFileSink Out(stdout);
-  std::unique_ptr<TReportWriter> Writer = MakeWriter(Options, Out);
+};
 
-  // Each file's report is written as soon as it is checked, and its text and
-  // tree released; the global scope lives to the end, since later files and
-  // the messages of earlier ones refer to the names declared in it.
-  Init();
-  auto* Document = new TDocument;
-  Document->Init();
-  Writer->BeginReport();
-  for (const std::string& Arg : Options.Files) {
-    TSource Source;
-    if (!ReadScript(Arg, Options, Source, Trouble)) continue;
-    TDocumentInfo* Root = CheckScript(Document, Source, Trouble);
-    Errors += Root->CountErrors();
-    ++Files;
-    WriteFile(*Writer, {Source.Path, Root});
-    Root->Free();
+// Reads, checks and reports the file Arg names; false when the run cannot go on.
+bool CheckFile(TRun& Run, const std::string& Arg) {
+  TSource Source;
+  TDocumentInfo* Root;
+  try {
+    if (!ReadScript(Arg, Run.Options, Source, Run.Trouble)) return true;
+    Root = CheckText(Run.Document, Source.Text.data());
+  } catch (const std::bad_alloc&) {
+    if (!Source.Text.data()) {
+      Complain(Source, "not enough memory to read it", Run.Trouble);
+      return true;
+    }
+    // The scanner and the parser were left in the middle of the text: no
+    // further file can be checked in that state.
+    Complain(Source, "not enough memory to check it", Run.Trouble);
+    if (Run.Document->Info) Run.Document->Info->Free();
+    Run.Document->Info = nullptr;
+    Run.Children.Clear();
+    return false;
   }
-  Writer->EndReport();
-  FinishOutput(Out, Trouble);
-  std::fprintf(stderr, "%s\n", Summary(Errors, Files).c_str());
-
-  Document->Free();
-  delete Document;
-
-  if (Trouble) return ExitTrouble;
-  return Errors ? ExitErrors : ExitClean;
+  if (Source.Text.Shrank()) {
+    Complain(Source, "the file shrank while it was checked", Run.Trouble);
+  } else {
+    ReportNulByte(Source, Run.Trouble);
+    Run.Errors += Root->CountErrors() + Run.Children.CountErrors();
+    ++Run.Files;
+    if (int Lost = Run.Children.WriteFile(Run.Writer, {Source.Path, Root}))
+      Complain(Source, std::string("the report of its child documents could not be kept: ") +
+                           std::strerror(Lost), Run.Trouble);
+    // The SARIF report reads the text again, for its lines.
+    if (Source.Text.Shrank()) Complain(Source, "the file shrank while it was checked", Run.Trouble);
+  }
+  Run.Children.Clear();
+  Root->Free();
+  return true;
 }
 
-struct TCheckRun {
+int Check(const TOptions& Options) {
+  TFileSink Out(stdout);
+  std::unique_ptr<TReportWriter> Writer = MakeWriter(Options, Out);
+  // Each file's report is written as soon as it is checked, and its text and
+  // tree released; the children's reports are written as the check finishes
+  // each child. The global scope lives to the end, since later files and the
+  // messages of earlier ones refer to the names declared in it.
+  Init();
+  TRun Run(Options, *Writer);
+  Run.Document->Init();
+  Run.Children.Attach();
+  Writer->BeginReport();
+  for (const std::string& Arg : Options.Files) {
+    // Once the report cannot be written, checking on would be wasted.
+    if (Out.Error() || !CheckFile(Run, Arg)) break;
+  }
+  Run.Children.Detach();
+  Writer->EndReport();
+  FinishOutput(Out, Run.Trouble);
+  std::fprintf(stderr, "%s\n", Summary(Run.Errors, Run.Files).c_str());
+
+  Run.Document->Free();
+  delete Run.Document;
+
+  if (Run.Trouble) return ExitTrouble;
+  return Run.Errors ? ExitErrors : ExitClean;
+}
+
+struct TCheckThread {
   const TOptions* Options;
   int Status;
 };
 
-void* RunCheck(void* Argument) {
-  auto* Run = static_cast<TCheckRun*>(Argument);
+void RunCheck(void* Argument) {
+  auto* Run = static_cast<TCheckThread*>(Argument);
   try {
     Run->Status = Check(*Run->Options);
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "torvane-check: internal error: %s\n", Error.what());
     Run->Status = ExitTrouble;
   }
-  return nullptr;
-}
-
-// Runs the check on a thread with a stack of CheckStackSize; on the calling
-// thread when no such thread can be made.
-int CheckOnLargeStack(const TOptions& Options) {
-  TCheckRun Run{&Options, ExitTrouble};
-  pthread_attr_t Attributes;
-  pthread_t Thread;
-  bool Started = pthread_attr_init(&Attributes) == 0 &&
-                 pthread_attr_setstacksize(&Attributes, CheckStackSize) == 0 &&
-                 pthread_create(&Thread, &Attributes, RunCheck, &Run) == 0;
-  pthread_attr_destroy(&Attributes);
-  if (Started)
-    pthread_join(Thread, nullptr);
-  else
-    RunCheck(&Run);
-  return Run.Status;
 }
 
 }  // namespace
@@ -234,7 +255,14 @@ int main(int Argc, char** Argv) {
   TOptions Options;
   int Status = ParseArguments(Argc, Argv, Options);
   if (Status >= 0) return Status;
+  IgnoreBrokenPipes();
   static TLargePageMemory LargePages;
   BlockMemory = &LargePages;
-  return CheckOnLargeStack(Options);
+  TCheckThread Run{&Options, ExitTrouble};
+  if (!RunOnCheckStack(RunCheck, &Run)) {
+    std::fprintf(stderr, "torvane-check: not enough memory for the check's stack of %zu MiB\n",
+                 std::end(CheckStackSizes)[-1] >> 20);
+    return ExitTrouble;
+  }
+  return Run.Status;
 }

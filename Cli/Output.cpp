@@ -18,10 +18,8 @@ void AppendHexByte(std::string& Out, unsigned char Byte) {
 
 bool IsControl(unsigned char Byte) { return Byte < 0x20 || (Byte >= 0x7F && Byte < 0xA0); }
 
-// LINE:COLUMN, both counted from 1. Distance and Column subtract addresses,
-// not pointers: a false position must print as a wrong number, not be undefined.
-void AppendPosition(std::string& Out, uint32_t Line, int64_t Column) {
-  Out += std::to_string(uint64_t(Line) + 1);
+void AppendPosition(std::string& Out, uint64_t Line, int64_t Column) {
+  Out += std::to_string(Line);
   Out += ':';
   Out += std::to_string(Column);
 }
@@ -31,15 +29,6 @@ void AppendField(std::string& Out, const char* Name, int64_t Value) {
   Out += Name;
   Out += "\": ";
   Out += std::to_string(Value);
-}
-
-void WriteTree(TReportWriter& Writer, const TDocumentInfo* Document) {
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Writer.Error(Document, E);
-  for (const TDocumentInfo* Child : Document->ChildrenInTextOrder()) {
-    Writer.BeginChild(Child);
-    WriteTree(Writer, Child);
-    Writer.EndChild();
-  }
 }
 
 // The length of the UTF-8 sequence at Text[I], or 0 when none starts there.
@@ -79,46 +68,47 @@ void TFileSink::Write(std::string_view Bytes) {
 
 // ---- Text ------------------------------------------------------------------
 
-void TTextWriter::BeginFile(const std::string& Path) {
+void TTextWriter::BeginFile(const std::string& Path, const char*) {
   FPath = TerminalName(Path);
-  FDepth = 0;
+  FChildNames.clear();
 }
 
-void TTextWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
+void TTextWriter::Error(const TReportedError& E) {
   FLine.clear();
-  if (FDepth) {
+  if (!FChildNames.empty()) {
     FLine += FChildPrefix;
     FLine += "in ";
-    AppendTerminalText(FLine, Document->Name);
+    AppendTerminalText(FLine, FChildNames.back());
     FLine += " at ";
-    AppendPosition(FLine, E->Line, E->Column());
+    AppendPosition(FLine, E.Line, E.Column);
     FLine += ": ";
   } else {
     FLine += FPath;
     FLine += ':';
-    AppendPosition(FLine, E->Line, E->Column());
+    AppendPosition(FLine, E.Line, E.Column);
     FLine += ": error: ";
   }
-  AppendTerminalText(FLine, E->ToString());
+  AppendTerminalText(FLine, E.Message);
   FLine += '\n';
   FSink.Write(FLine);
 }
 
-void TTextWriter::BeginChild(const TDocumentInfo* Child) {
-  if (FDepth++ == 0) {
+void TTextWriter::BeginChild(const TReportedChild& Child) {
+  if (FChildNames.empty()) {
     FChildPrefix = FPath + ':';
-    AppendPosition(FChildPrefix, Child->Line, Child->Column());
+    AppendPosition(FChildPrefix, Child.Line, Child.Column);
     FChildPrefix += ": error: ";
   }
+  FChildNames.push_back(Child.Name);
 }
 
-void TTextWriter::EndChild() { --FDepth; }
+void TTextWriter::EndChild() { FChildNames.pop_back(); }
 
 // ---- JSON ------------------------------------------------------------------
 
 void TJsonWriter::BeginReport() { FSink.Write("{\"files\": ["); }
 
-void TJsonWriter::BeginFile(const std::string& Path) {
+void TJsonWriter::BeginFile(const std::string& Path, const char*) {
   FItem = FAnyFile ? ",\n  {\"path\": " : "\n  {\"path\": ";
   FAnyFile = true;
   AppendJsonString(FItem, Path);
@@ -127,30 +117,30 @@ void TJsonWriter::BeginFile(const std::string& Path) {
   FLevels.assign(1, TLevel());
 }
 
-void TJsonWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
+void TJsonWriter::Error(const TReportedError& E) {
   FItem = FLevels.back().AnyError ? ", " : "";
   FLevels.back().AnyError = true;
   FItem += "{\"kind\": ";
-  AppendJsonString(FItem, ErrorTypeNames[E->ErrorType]);
-  AppendField(FItem, "line", int64_t(E->Line) + 1);
-  AppendField(FItem, "column", E->Column());
-  AppendField(FItem, "offset", Distance(Document->Input, E->Start));
-  AppendField(FItem, "length", E->Length);
+  AppendJsonString(FItem, ErrorTypeNames[E.Kind]);
+  AppendField(FItem, "line", int64_t(E.Line));
+  AppendField(FItem, "column", E.Column);
+  AppendField(FItem, "offset", E.Offset);
+  AppendField(FItem, "length", E.Length);
   FItem += ", \"message\": ";
-  AppendJsonString(FItem, E->ToString());
+  AppendJsonString(FItem, E.Message);
   FItem += '}';
   FSink.Write(FItem);
 }
 
-void TJsonWriter::BeginChild(const TDocumentInfo* Child) {
+void TJsonWriter::BeginChild(const TReportedChild& Child) {
   FItem = FLevels.back().AnyChild ? ", " : "], \"children\": [";
   FLevels.back().AnyChild = true;
   FItem += "{\"name\": ";
-  AppendJsonString(FItem, Child->Name);
-  AppendField(FItem, "line", int64_t(Child->Line) + 1);
-  AppendField(FItem, "column", Child->Column());
-  AppendField(FItem, "offset", Distance(Child->Owner->Input, Child->Start));
-  AppendField(FItem, "length", Distance(Child->Start, Child->Stop));
+  AppendJsonString(FItem, Child.Name);
+  AppendField(FItem, "line", int64_t(Child.Line));
+  AppendField(FItem, "column", Child.Column);
+  AppendField(FItem, "offset", Child.Offset);
+  AppendField(FItem, "length", Child.Length);
   FItem += ", \"errors\": [";
   FSink.Write(FItem);
   FLevels.emplace_back();
@@ -167,9 +157,35 @@ void TJsonWriter::EndReport() { FSink.Write(FAnyFile ? "\n]}\n" : "]}\n"); }
 
 // ---- Shared ----------------------------------------------------------------
 
+// Distance and Column subtract addresses, not pointers: a false position must
+// print as a wrong number, not be undefined.
+TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E) {
+  return {E->ErrorType, uint64_t(E->Line) + 1, E->Column(), Distance(Document->Input, E->Start),
+          E->Length, E->ToString()};
+}
+
+TReportedChild Reported(const TDocumentInfo* Child) {
+  return {Child->Name, uint64_t(Child->Line) + 1, Child->Column(),
+          Distance(Child->Owner->Input, Child->Start), Distance(Child->Start, Child->Stop)};
+}
+
+void WriteErrors(TReportWriter& Writer, const TDocumentInfo* Document) {
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Writer.Error(Reported(Document, E));
+}
+
+void WriteChildren(TReportWriter& Writer, const TDocumentInfo* Document) {
+  for (const TDocumentInfo* Child : Document->ChildrenInTextOrder()) {
+    Writer.BeginChild(Reported(Child));
+    WriteErrors(Writer, Child);
+    WriteChildren(Writer, Child);
+    Writer.EndChild();
+  }
+}
+
 void WriteFile(TReportWriter& Writer, const TCheckedFile& File) {
-  Writer.BeginFile(File.Path);
-  WriteTree(Writer, File.Root);
+  Writer.BeginFile(File.Path, File.Root->Input);
+  WriteErrors(Writer, File.Root);
+  WriteChildren(Writer, File.Root);
   Writer.EndFile();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -43,20 +44,44 @@ struct TCheckedFile {
   TDocumentInfo* Root;
 };
 
-// One output format. WriteFile walks a checked file and calls the writer for
-// each record and each child document in the order of the report: a
-// document's own records, then its children in the order their directives
-// appear, each with its own records and children.
+// A diagnostic as the reports show it, in the text of the document that
+// holds it. Line and Column count from 1, Column in bytes.
+struct TReportedError {
+  TErrorType Kind = eiInvalidChars;
+  uint64_t Line = 0;
+  int64_t Column = 0;
+  int64_t Offset = 0;
+  uint32_t Length = 0;
+  std::string Message;
+};
+
+// A child document as the reports show it: its name and its directive's
+// place in its owner's text.
+struct TReportedChild {
+  std::string Name;
+  uint64_t Line = 0;
+  int64_t Column = 0;
+  int64_t Offset = 0;
+  int64_t Length = 0;
+};
+
+// The plain records of E, which Document holds, and of a child.
+TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E);
+TReportedChild Reported(const TDocumentInfo* Child);
+
+// One output format, fed the records of each file in the order of the
+// report: a document's own records, then its children in the order their
+// directives appear, each with its own records and children.
 class TReportWriter {
  public:
   explicit TReportWriter(TSink& Sink) : FSink(Sink) {}
   virtual ~TReportWriter() = default;
 
   virtual void BeginReport() {}
-  virtual void BeginFile(const std::string& Path) = 0;
-  // Document is the file's root or a child; it holds Error in its list.
-  virtual void Error(const TDocumentInfo* Document, const TErrorInfo* Error) = 0;
-  virtual void BeginChild(const TDocumentInfo* Child) = 0;
+  // Text is the file's NUL-terminated text, which stays alive until EndFile.
+  virtual void BeginFile(const std::string& Path, const char* Text) = 0;
+  virtual void Error(const TReportedError& Error) = 0;
+  virtual void BeginChild(const TReportedChild& Child) = 0;
   virtual void EndChild() = 0;
   virtual void EndFile() = 0;
   virtual void EndReport() {}
@@ -71,16 +96,16 @@ class TReportWriter {
 class TTextWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
-  void BeginFile(const std::string& Path) override;
-  void Error(const TDocumentInfo* Document, const TErrorInfo* Error) override;
-  void BeginChild(const TDocumentInfo* Child) override;
+  void BeginFile(const std::string& Path, const char* Text) override;
+  void Error(const TReportedError& Error) override;
+  void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
   void EndFile() override {}
 
  private:
-  std::string FPath;         // escaped for the terminal
-  std::string FChildPrefix;  // of the root's child being written
-  int FDepth = 0;            // 0 in the root
+  std::string FPath;                      // escaped for the terminal
+  std::string FChildPrefix;               // of the root's child being written
+  std::vector<std::string> FChildNames;   // of the open children, innermost last
   std::string FLine;
 };
 
@@ -89,9 +114,9 @@ class TJsonWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
   void BeginReport() override;
-  void BeginFile(const std::string& Path) override;
-  void Error(const TDocumentInfo* Document, const TErrorInfo* Error) override;
-  void BeginChild(const TDocumentInfo* Child) override;
+  void BeginFile(const std::string& Path, const char* Text) override;
+  void Error(const TReportedError& Error) override;
+  void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
   void EndFile() override;
   void EndReport() override;
@@ -106,6 +131,10 @@ class TJsonWriter final : public TReportWriter {
   std::string FItem;
 };
 
+// The records of Document's own list, and its children with their subtrees.
+void WriteErrors(TReportWriter& Writer, const TDocumentInfo* Document);
+void WriteChildren(TReportWriter& Writer, const TDocumentInfo* Document);
+// The whole report of a checked file.
 void WriteFile(TReportWriter& Writer, const TCheckedFile& File);
 
 // Text as a JSON string literal: bytes 0x80 to 0xFF stand for the characters

@@ -103,20 +103,10 @@ void TSarifWriter::BeginReport() {
       "\"runs\": [{\"columnKind\": \"unicodeCodePoints\", \"results\": [");
 }
 
-void TSarifWriter::BeginFile(const std::string& Path) {
+void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
   FUri = ArtifactUri(Path, FWorkingDirectory, FRelative);
-  FRoot = nullptr;
-  FDepth = 0;
-}
-
-void TSarifWriter::SeeRoot(const TDocumentInfo* Root) {
-  if (FRoot == Root) return;
-  FRoot = Root;
-  FLineStarts.assign(1, 0);
-  for (const char* P = Root->Input; *P; ++P) {
-    if (*P == '\r' && P[1] == '\n') ++P;
-    if (*P == '\n' || *P == '\r') FLineStarts.push_back(uint64_t(P + 1 - Root->Input));
-  }
+  FText = Text;
+  FChildNames.clear();
 }
 
 void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64_t Offset,
@@ -127,13 +117,12 @@ void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64
   }
   // Lines and columns from the offsets, so that they always agree: a region
   // may run over line breaks (a string literal may hold some).
-  auto At = [&](uint64_t Where) {
-    size_t Line = size_t(std::upper_bound(FLineStarts.begin(), FLineStarts.end(), Where) -
-                         FLineStarts.begin());
-    return std::make_pair(uint64_t(Line), Where - FLineStarts[Line - 1] + 1);
-  };
-  auto [StartLine, StartColumn] = At(Offset);
-  auto [EndLine, EndColumn] = At(Offset + Length);
+  if (FText) {
+    FLines.Build(FText);
+    FText = nullptr;
+  }
+  auto [StartLine, StartColumn] = FLines.At(Offset);
+  auto [EndLine, EndColumn] = FLines.At(Offset + Length);
   FItem = FAnyResult ? ",\n    " : "\n    ";
   FAnyResult = true;
   FItem += "{\"ruleId\": ";
@@ -155,27 +144,24 @@ void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64
   FSink.Write(FItem);
 }
 
-void TSarifWriter::Error(const TDocumentInfo* Document, const TErrorInfo* E) {
-  if (FDepth == 0) {
-    SeeRoot(Document);
-    AddResult(E->ErrorType, E->ToString(), uint64_t(Distance(Document->Input, E->Start)),
-              E->Length);
+void TSarifWriter::Error(const TReportedError& E) {
+  if (FChildNames.empty()) {
+    AddResult(E.Kind, E.Message, uint64_t(E.Offset), E.Length);
     return;
   }
-  std::string Message = "in " + Document->Name + " at " + std::to_string(uint64_t(E->Line) + 1) +
-                        ":" + std::to_string(E->Column()) + ": " +
-                        E->ToString();
-  AddResult(E->ErrorType, Message, FDirectiveOffset, FDirectiveLength);
+  std::string Message = "in " + FChildNames.back() + " at " + std::to_string(E.Line) + ":" +
+                        std::to_string(E.Column) + ": " + E.Message;
+  AddResult(E.Kind, Message, FDirectiveOffset, FDirectiveLength);
 }
 
-void TSarifWriter::BeginChild(const TDocumentInfo* Child) {
-  if (FDepth++ > 0) return;
-  SeeRoot(Child->Owner);
-  FDirectiveOffset = uint64_t(Distance(Child->Owner->Input, Child->Start));
-  FDirectiveLength = uint64_t(Distance(Child->Start, Child->Stop));
+void TSarifWriter::BeginChild(const TReportedChild& Child) {
+  FChildNames.push_back(Child.Name);
+  if (FChildNames.size() > 1) return;
+  FDirectiveOffset = uint64_t(Child.Offset);
+  FDirectiveLength = uint64_t(Child.Length);
 }
 
-void TSarifWriter::EndChild() { --FDepth; }
+void TSarifWriter::EndChild() { FChildNames.pop_back(); }
 
 void TSarifWriter::EndReport() {
   std::string Out = FAnyResult ? "\n  ],\n  " : "],\n  ";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LineIndex.h"
 #include "Output.h"
 #include "Scanner.h"
 
@@ -21,24 +22,22 @@ class TSarifWriter final : public TReportWriter {
   TSarifWriter(TSink& Sink, std::string Version, std::string WorkingDirectory);
 
   void BeginReport() override;
-  void BeginFile(const std::string& Path) override;
-  void Error(const TDocumentInfo* Document, const TErrorInfo* Error) override;
-  void BeginChild(const TDocumentInfo* Child) override;
+  void BeginFile(const std::string& Path, const char* Text) override;
+  void Error(const TReportedError& Error) override;
+  void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
   void EndFile() override {}
   void EndReport() override;
 
  private:
   void AddResult(TErrorType Kind, const std::string& Message, uint64_t Offset, uint64_t Length);
-  // Line starts of the file's text, taken from the first document that shows it.
-  void SeeRoot(const TDocumentInfo* Root);
 
   std::string FVersion, FWorkingDirectory;
   std::string FUri;
   bool FRelative = false;
-  const TDocumentInfo* FRoot = nullptr;
-  std::vector<uint64_t> FLineStarts;  // byte offsets; LF, CR and CR LF end a line
-  int FDepth = 0;                     // 0 in the file's root
+  const char* FText = nullptr;  // the file's, indexed at its first result
+  TLineIndex FLines;
+  std::vector<std::string> FChildNames;  // of the open children, innermost last
   uint64_t FDirectiveOffset = 0, FDirectiveLength = 0;  // of the root's child being written
   std::vector<TErrorType> FRules;     // in the order of their first use
   int FRuleIndex[ErrorTypeCount];

@@ -10,35 +10,65 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <new>
 
-#include "Output.h"
 #include "Scanner.h"
 
 namespace torvane::cli {
 
 namespace {
 
-// A mapped file that shrinks while it is checked takes its pages with it, and
-// the next read of one of them raises SIGBUS: end with a message naming the
-// file, as for a file that cannot be read, rather than with a crash.
-char ShrunkMessage[1024];
-
-void OnShrunkFile(int) {
-  ssize_t Ignored = write(STDERR_FILENO, ShrunkMessage, std::strlen(ShrunkMessage));
-  (void)Ignored;
-  _exit(2);
+size_t PageSize() {
+  static const size_t Page = size_t(sysconf(_SC_PAGESIZE));
+  return Page;
 }
 
-void CatchShrunkFiles() {
+size_t RoundUp(size_t Bytes, size_t Step) { return (Bytes + Step - 1) / Step * Step; }
+
+// ---- Files that shrink -------------------------------------------------------
+
+// A mapped file that shrinks takes its pages with it, and the next read of
+// one raises SIGBUS. The handler puts a page of zeros in place of the lost
+// one and lets the read go on: the scanner sees the end of the text there,
+// and Shrank tells the caller. Only the file-backed part of the text being
+// checked is mended; any other bus error ends the process as usual.
+char* volatile GuardedFrom = nullptr;
+char* volatile GuardedUntil = nullptr;
+volatile sig_atomic_t GuardedFaulted = 0;
+
+void OnBusError(int, siginfo_t* Info, void*) {
+  auto* At = static_cast<char*>(Info->si_addr);
+  char* From = GuardedFrom;
+  if (From && At >= From && At < GuardedUntil) {
+    auto* Page = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(At) & ~(PageSize() - 1));
+    // mmap is a plain system call, safe in a handler.
+    if (mmap(Page, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        MAP_FAILED) {
+      GuardedFaulted = 1;
+      return;
+    }
+  }
+  signal(SIGBUS, SIG_DFL);  // the read faults again, and ends the process
+}
+
+void GuardAgainstShrinking(char* From, char* Until) {
   static bool Installed = false;
-  if (Installed) return;
-  struct sigaction Action = {};
-  Action.sa_handler = OnShrunkFile;
-  sigemptyset(&Action.sa_mask);
-  Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
+  if (!Installed) {
+    PageSize();
+    struct sigaction Action = {};
+    Action.sa_sigaction = OnBusError;
+    Action.sa_flags = SA_SIGINFO;
+    sigemptyset(&Action.sa_mask);
+    Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
+  }
+  GuardedFrom = nullptr;
+  GuardedFaulted = 0;
+  GuardedUntil = Until;
+  GuardedFrom = From;
 }
+
+// ---- Letting go of passed pages ----------------------------------------------
 
 // The mapped text the scanner is in, most likely: the last one mapped.
 const TSourceText* Scanned = nullptr;
@@ -69,10 +99,17 @@ void ReleaseBehind(const char* Cursor) {
 
 void TSourceText::Release(const char* From, const char* Until) const {
   if (!FMapped) return;
-  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-  char* Start = FMapped + (size_t(From - FMapped) + Page - 1) / Page * Page;
-  char* End = FMapped + size_t(Until - FMapped) / Page * Page;
+  const size_t Page = PageSize();
+  char* Start = FText + (size_t(From - FText) + Page - 1) / Page * Page;
+  char* End = FText + std::min(size_t(Until - FText) / Page * Page, FMapped);
   if (Start < End) madvise(Start, size_t(End - Start), MADV_DONTNEED);
+}
+
+bool TSourceText::Shrank() const {
+  if (FFile < 0) return false;
+  if (GuardedFrom == FText && GuardedFaulted) return true;
+  struct stat Info;
+  return fstat(FFile, &Info) == 0 && uint64_t(Info.st_size) < FSize;
 }
 
 void TSourceText::clear() {
@@ -80,114 +117,161 @@ void TSourceText::clear() {
     Scanned = nullptr;
     ReadPassed = nullptr;
   }
-  if (FMapped) munmap(FMapped, FReserved);
-  FMapped = nullptr;
-  FMappedSize = FReserved = 0;
-  FBuffer.clear();
+  if (FText && GuardedFrom == FText) GuardedFrom = nullptr;
+  if (FText) munmap(FText, FReserved);
+  if (FFile >= 0) close(FFile);
+  FText = nullptr;
+  FSize = FMapped = FReserved = 0;
+  FFile = -1;
 }
 
 bool TSourceText::Map(int Fd, size_t Size, int& Error) {
   clear();
-  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-  const size_t Reserved = (Size + 1 + Page - 1) / Page * Page;
-  // Zeroed pages first, then the file over their start: the byte after the
-  // file is a zero of either the mapping's last page or the page after it.
-  void* Base = mmap(nullptr, Reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const size_t Page = PageSize();
+  const size_t Whole = Size / Page * Page;
+  const size_t Reserved = RoundUp(Size + 1, Page);
+  // Fresh zeroed pages, the file's whole pages mapped over their start, and
+  // its last partial page copied: the byte after the file is a zero of ours.
+  void* Base = mmap(nullptr, Reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Base == MAP_FAILED) {
     Error = errno;
     return false;
   }
-  if (mmap(Base, Size, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
+  auto* Text = static_cast<char*>(Base);
+  for (size_t Got = Whole; Got < Size;) {
+    ssize_t Part = pread(Fd, Text + Got, Size - Got, off_t(Got));
+    if (Part < 0 && errno == EINTR) continue;
+    if (Part <= 0) {
+      Error = Part < 0 ? errno : EIO;  // shrank meanwhile: read it as it is now
+      munmap(Base, Reserved);
+      return false;
+    }
+    Got += size_t(Part);
+  }
+  if (Whole && mmap(Text, Whole, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
     Error = errno;
     munmap(Base, Reserved);
     return false;
   }
-  CatchShrunkFiles();
-  madvise(Base, Size, MADV_SEQUENTIAL);
-  FMapped = static_cast<char*>(Base);
-  FMappedSize = Size;
+  const int Kept = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  if (Kept < 0) {
+    Error = errno;
+    munmap(Base, Reserved);
+    return false;
+  }
+  if (Whole) {
+    madvise(Text, Whole, MADV_SEQUENTIAL);
+    GuardAgainstShrinking(Text, Text + Whole);
+  }
+  FText = Text;
+  FSize = Size;
+  FMapped = Whole;
   FReserved = Reserved;
+  FFile = Kept;
   Scanned = this;
-  ScannedReleased = FMapped;
+  ScannedReleased = FText;
   ReadPassed = ReleaseBehind;
-  ReadMark = Beyond(FMapped, ReleaseStep);
+  ReadMark = Beyond(FText, ReleaseStep);
   return true;
 }
 
-namespace {
-
-constexpr int TooLarge = -1;
-
-// Reads Fd to its end, or until it has given more than MaxSize bytes: a
-// regular file is mapped, anything else read in blocks (a regular file that
-// cannot be mapped too). A regular file larger than MaxSize is refused unread.
-bool ReadAll(int Fd, TSourceText& Source, int& Error, uint64_t MaxSize) {
-  struct stat Info;
-  if (fstat(Fd, &Info) != 0) {
+bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
+  clear();
+  // One byte more than allowed tells a text that is too large.
+  const uint64_t Limit = MaxSize + 1;
+  // Room for the text read and the NUL after it, never more.
+  const size_t Largest = RoundUp(size_t(Limit) + 1, PageSize());
+  size_t Capacity = std::min(RoundUp(std::max(SizeHint + 1, size_t(1) << 16), PageSize()), Largest);
+  void* Base = mmap(nullptr, Capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Base == MAP_FAILED) {
     Error = errno;
     return false;
   }
-  if (S_ISDIR(Info.st_mode)) {
-    Error = EISDIR;
-    return false;
-  }
-  if (S_ISREG(Info.st_mode) && uint64_t(Info.st_size) > MaxSize) {
-    Error = TooLarge;
-    return false;
-  }
-  if (S_ISREG(Info.st_mode) && Info.st_size > 0 && Source.Map(Fd, size_t(Info.st_size), Error))
-    return true;
-  std::vector<char>& Text = Source.Buffer();
-  // One byte more than allowed tells a text that is too large.
-  const size_t Limit = size_t(MaxSize) + 1;
-  size_t Capacity = S_ISREG(Info.st_mode) ? size_t(Info.st_size) + 1 : size_t(1) << 16;
-  size_t Size = 0;
-  Text.resize(std::min(Capacity, Limit));
+  auto* Text = static_cast<char*>(Base);
+  size_t Kept = 0;     // bytes stored: up to and with the first NUL
+  uint64_t Total = 0;  // bytes read
+  bool SawNul = false;
+  char Ignored[1 << 16];
   for (;;) {
-    if (Size == Limit) {
+    if (Total == Limit) {
       Error = TooLarge;
+      munmap(Text, Capacity);
       return false;
     }
-    if (Size == Text.size()) Text.resize(std::min(Text.size() * 2, Limit));
-    ssize_t Got = read(Fd, Text.data() + Size, Text.size() - Size);
+    if (!SawNul && Kept == Capacity) {
+      // Grown in place or moved by the system, never copied.
+      const size_t Larger = std::min(Capacity * 2, Largest);
+      void* Moved = mremap(Text, Capacity, Larger, MREMAP_MAYMOVE);
+      if (Moved == MAP_FAILED) {
+        Error = errno;
+        munmap(Text, Capacity);
+        return false;
+      }
+      Text = static_cast<char*>(Moved);
+      Capacity = Larger;
+    }
+    char* Into = SawNul ? Ignored : Text + Kept;
+    const size_t Room = SawNul ? sizeof Ignored : Capacity - Kept;
+    ssize_t Got = read(Fd, Into, size_t(std::min<uint64_t>(Room, Limit - Total)));
     if (Got < 0) {
       if (errno == EINTR) continue;
       Error = errno;
+      munmap(Text, Capacity);
       return false;
     }
     if (Got == 0) break;
-    Size += size_t(Got);
+    Total += uint64_t(Got);
+    if (SawNul) continue;
+    if (const void* Nul = std::memchr(Into, 0, size_t(Got))) {
+      SawNul = true;
+      Kept = size_t(static_cast<const char*>(Nul) - Text) + 1;
+    } else {
+      Kept += size_t(Got);
+    }
   }
-  Text.resize(Size + 1);
-  Text[Size] = '\0';
+  FText = Text;
+  FSize = Kept;
+  FReserved = Capacity;
+  if (Kept == Capacity) {
+    void* Moved = mremap(Text, Capacity, Capacity + PageSize(), MREMAP_MAYMOVE);
+    if (Moved == MAP_FAILED) {
+      Error = errno;
+      clear();
+      return false;
+    }
+    FText = static_cast<char*>(Moved);
+    FReserved = Capacity + PageSize();
+  }
+  FText[Kept] = '\0';  // over what followed a NUL in the same read
   return true;
 }
 
-}  // namespace
-
 bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, uint64_t MaxSize) {
   int Error = 0;
-  bool Ok;
-  if (Arg == "-") {
-    Source.Path = "<stdin>";
-    Ok = ReadAll(STDIN_FILENO, Source.Text, Error, MaxSize);
+  bool Ok = false;
+  Source.Path = Arg == "-" ? "<stdin>" : Arg;
+  const int Fd = Arg == "-" ? STDIN_FILENO : open(Arg.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat Info;
+  if (Fd < 0 || fstat(Fd, &Info) != 0) {
+    Error = errno;
+  } else if (S_ISDIR(Info.st_mode)) {
+    Error = EISDIR;
+  } else if (S_ISREG(Info.st_mode) && uint64_t(Info.st_size) > MaxSize) {
+    Error = TSourceText::TooLarge;  // refused unread
   } else {
-    Source.Path = Arg;
-    std::snprintf(ShrunkMessage, sizeof ShrunkMessage,
-                  "torvane-check: %s: the file shrank while it was checked\n",
-                  TerminalName(Source.Path).c_str());
-    int Fd = open(Arg.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) {
-      Error = errno;
-      Ok = false;
-    } else {
-      Ok = ReadAll(Fd, Source.Text, Error, MaxSize);
-      close(Fd);
-    }
+    const bool Regular = S_ISREG(Info.st_mode) && Info.st_size > 0;
+    // A regular file that cannot be mapped is read like any other.
+    Ok = (Regular && Source.Text.Map(Fd, size_t(Info.st_size), Error)) ||
+         Source.Text.Read(Fd, MaxSize, Regular ? size_t(Info.st_size) : 0, Error);
   }
+  if (Fd > STDIN_FILENO) close(Fd);
   if (!Ok) {
-    Reason = Error == TooLarge ? "larger than " + std::to_string(MaxSize) + " bytes"
-                               : std::strerror(Error);
+    if (Error == TSourceText::TooLarge)
+      Reason = "larger than " + std::to_string(MaxSize) + " bytes";
+    else if (Error == ENOMEM)
+      Reason = "not enough memory to read it";
+    else
+      Reason = std::strerror(Error);
     Source.Text.clear();
   }
   return Ok;

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace torvane::cli {
 
-// The bytes of one source followed by a NUL: a regular file mapped into
-// memory, anything else read into a buffer.
+// The bytes of one source followed by a NUL. A regular file is mapped into
+// memory, all but its last partial page, which is copied with the NUL after
+// it: a file that grows while it is checked changes nothing, and the text
+// always ends where it ended when it was read. Anything else is read into
+// memory that grows in place; after a NUL byte, which ends the text for the
+// scanner, the rest is only counted.
 class TSourceText {
  public:
   TSourceText() = default;
@@ -16,24 +19,33 @@ class TSourceText {
   TSourceText& operator=(const TSourceText&) = delete;
   ~TSourceText() { clear(); }
 
-  const char* data() const { return FMapped ? FMapped : FBuffer.data(); }
+  const char* data() const { return FText; }
   // The bytes with the terminating NUL.
-  size_t size() const { return FMapped ? FMappedSize + 1 : FBuffer.size(); }
+  size_t size() const { return FText ? FSize + 1 : 0; }
   void clear();
 
-  // Maps Size bytes of the regular file Fd, with a NUL after them. The
-  // scanner then lets go of the pages it has passed (they are read from the
-  // file again if used): a large file does not stay resident as a whole.
+  // Maps the Size bytes of the regular file Fd. The scanner then lets go of
+  // the pages it has passed (they are read from the file again if used): a
+  // large file does not stay resident as a whole. Keeps a descriptor of the
+  // file of its own, for Shrank.
   bool Map(int Fd, size_t Size, int& Error);
-  std::vector<char>& Buffer() { return FBuffer; }
+  // Reads Fd to its end, or until it has given more than MaxSize bytes
+  // (Error is then TooLarge). SizeHint is the size expected, or 0.
+  bool Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error);
   // Lets go of the mapped pages that lie wholly in [From, Until).
   void Release(const char* From, const char* Until) const;
+  // Whether the mapped file has become shorter than the text since it was
+  // mapped. Pages it lost read as zeros rather than ending the process.
+  bool Shrank() const;
+
+  static constexpr int TooLarge = -1;
 
  private:
-  char* FMapped = nullptr;
-  size_t FMappedSize = 0;
-  size_t FReserved = 0;
-  std::vector<char> FBuffer;
+  char* FText = nullptr;
+  size_t FSize = 0;      // without the NUL
+  size_t FMapped = 0;    // the bytes at the start that are mapped from the file
+  size_t FReserved = 0;  // of the whole mapping
+  int FFile = -1;        // a descriptor of the mapped file
 };
 
 struct TSource {
@@ -46,9 +58,9 @@ struct TSource {
 inline constexpr uint64_t MaxSourceSize = 0x7FFFFFFF;
 
 // Reads Arg ("-" is standard input) whole into Source. On failure returns
-// false and sets Reason to the system's text for the error, or to "larger
-// than N bytes" for a text beyond MaxSize: then at most MaxSize + 1 bytes
-// have been read.
+// false and sets Reason: "not enough memory to read it", "larger than N
+// bytes" for a text beyond MaxSize (then at most MaxSize + 1 bytes have been
+// read), or the system's text for the error.
 bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason,
                 uint64_t MaxSize = MaxSourceSize);
 

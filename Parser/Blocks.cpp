@@ -56,6 +56,7 @@ void ParseGlobals() {
   Match(ttGlobals);
   MatchLineEnd();
   for (;;) {
+    if (ChildrenLeft) HandOverChildren(nullptr);
     switch (CurrentToken.Token) {
       case ttIdentifier:
       case ttConstant:
@@ -146,6 +147,7 @@ void ParseDocument(TDocument* Document) {
   Document->Parent = nullptr;
   CurrentScope = GlobalScope;
   for (;;) {
+    if (ChildrenLeft) HandOverChildren(nullptr);
     switch (CurrentToken.Token) {
       case ttLine:
         Next();

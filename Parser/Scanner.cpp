@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "Documents.h"
 #include "ScannerHandlers.h"
@@ -365,6 +366,50 @@ void TDocumentInfo::Free() {
   delete this;
 }
 
+// ---- Handing children over -------------------------------------------------
+
+void (*ChildFinished)(TDocumentInfo* Child) = nullptr;
+bool ChildrenLeft = false;
+
+namespace {
+
+// The root's children the scanner has left and ChildFinished has not been
+// given yet, in the order of their directives, from FirstWaiting on.
+std::vector<TDocumentInfo*> LeftChildren;
+size_t FirstWaiting = 0;
+
+// True when Record lies in the subtree of Child, a child of the root.
+bool InSubtree(const TErrorInfo* Record, const TDocumentInfo* Child) {
+  const TDocumentInfo* Document = Record->Document;
+  while (Document->Owner && Document->Owner->Owner) Document = Document->Owner;
+  return Document == Child;
+}
+
+}  // namespace
+
+void LeaveChild(TDocumentInfo* Child) {
+  if (!ChildFinished || Child->Owner->Owner) return;
+  LeftChildren.push_back(Child);
+  ChildrenLeft = true;
+}
+
+void HandOverChildren(const TErrorInfo* Withdrawable) {
+  while (FirstWaiting < LeftChildren.size()) {
+    TDocumentInfo* Child = LeftChildren[FirstWaiting];
+    if (Withdrawable && InSubtree(Withdrawable, Child)) return;
+    // Newer children come first in the owner's chain; few are waiting.
+    TDocumentInfo** Link = &Child->Owner->Children;
+    while (*Link != Child) Link = &(*Link)->Next;
+    *Link = Child->Next;
+    Child->Next = nullptr;
+    ++FirstWaiting;
+    ChildFinished(Child);
+  }
+  LeftChildren.clear();
+  FirstWaiting = 0;
+  ChildrenLeft = false;
+}
+
 // ---- Scanning --------------------------------------------------------------
 
 void Init() {
@@ -399,6 +444,9 @@ void Init() {
 }
 
 TDocumentInfo* Parse(const char* Text) {
+  LeftChildren.clear();
+  FirstWaiting = 0;
+  ChildrenLeft = false;
   auto* Root = new TDocumentInfo;
   Root->Name = "Test";
   Root->Input = Text;

@@ -249,6 +249,22 @@ extern TCharHandler CharHandlers[256];
 // texts can let go of the pages the scanner has left behind.
 extern void (*ReadPassed)(const char* Cursor);
 extern const char* ReadMark;
+// When set, each child of the root is handed to it, out of the tree and in
+// the order of the directives, as soon as no record can join or leave any
+// list of its subtree: the scanner has left its text and the parser has
+// finished the statement that was going on there. The callee owns the child
+// (TDocumentInfo::Free), and the root gets no eiChildErrors record for it.
+// A caller that writes each child as it comes keeps memory small on scripts
+// full of directives.
+extern void (*ChildFinished)(TDocumentInfo* Child);
+// Whether the scanner has left children that ChildFinished has not had yet;
+// never set while ChildFinished is not.
+extern bool ChildrenLeft;
+// At the parser's points where no statement is under way, HandOverChildren
+// passes the children the scanner has left to ChildFinished. Withdrawable,
+// when set, is a record that a later statement may still take back; its
+// child and those after it are kept until it is gone.
+void HandOverChildren(const TErrorInfo* Withdrawable);
 
 // Init fills CharHandlers; call it once before the first Parse.
 void Init();

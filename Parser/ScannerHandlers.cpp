@@ -94,6 +94,7 @@ bool NullProc() {
   Cursor = Child->Stop;
   CurrentDocumentInfo = Child->Owner;
   CurrentToken.Document = Child->Owner;
+  LeaveChild(Child);
   return false;
 }
 

@@ -6,6 +6,8 @@
 
 namespace torvane {
 
+struct TDocumentInfo;
+
 // Character classes of the scanner.
 inline bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 inline bool IsOctalDigit(char C) { return C >= '0' && C <= '7'; }
@@ -23,6 +25,9 @@ inline bool IsIdentifierChar(char C) { return IdentifierChars.Is[uint8_t(C)]; }
 inline bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
 // Every control byte but NUL, LF and CR, and the space.
 inline bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }
+
+// NullProc calls LeaveChild when the scanner leaves Child's text.
+void LeaveChild(TDocumentInfo* Child);
 
 bool NullProc();
 bool LineFeedProc();

@@ -176,6 +176,7 @@ static void SkipBlock(TTokenType Open, TTokenType Close) {
   ReportHere(eiNestingTooDeep);
   int Depth = 0;
   while (!EndsFunctionBody(CurrentToken.Token)) {
+    if (ChildrenLeft) HandOverChildren(Body.LastReturnError);
     TTokenType Token = CurrentToken.Token;
     Next();
     if (Token == Open) {
@@ -290,6 +291,7 @@ static void ParseDebug() {
 }
 
 void ParseStatement() {
+  if (ChildrenLeft) HandOverChildren(Body.LastReturnError);
   switch (CurrentToken.Token) {
     case ttIdentifier:
     case ttReturns:

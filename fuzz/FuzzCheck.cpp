@@ -1,7 +1,10 @@
 // Fuzz target: the input is split at NUL bytes into up to four texts, which
 // are checked in order in one global scope, as torvane-check checks its
-// files. Both reports are rendered, the JSON one is read back, and every
-// position is compared with the text it points into. Any disagreement aborts.
+// files. The three reports are rendered, JSON and SARIF are read back, and
+// every position is compared with the text it points into. The texts are
+// then checked again with each child written as the check finishes it,
+// which must give the same reports. Any disagreement aborts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Blocks.h"
+#include "Children.h"
 #include "Output.h"
 #include "Positions.h"
+#include "Sarif.h"
 #include "Scanner.h"
 #include "Scopes.h"
 
@@ -100,6 +105,87 @@ void CheckJson(const json& Item, const TDocumentInfo* Document) {
   }
 }
 
+// "f0.j", "f1.j", ...: built by appending, which GCC 12 does not mistake for
+// an overlapping copy as it does "f" + std::to_string(I).
+std::string FileName(size_t I) {
+  std::string Name = "f";
+  Name += std::to_string(I);
+  Name += ".j";
+  return Name;
+}
+
+// Where each line of Text starts: 0, and after every LF and every CR that no
+// LF follows.
+std::vector<size_t> LineStarts(const std::string& Text) {
+  std::vector<size_t> Starts = {0};
+  for (size_t I = 0; I < Text.size(); ++I)
+    if (Text[I] == '\n' || (Text[I] == '\r' && (I + 1 == Text.size() || Text[I + 1] != '\n')))
+      Starts.push_back(I + 1);
+  return Starts;
+}
+
+// Every SARIF result's region against the text of its file: lines and
+// columns where the offsets say.
+void CheckSarif(const json& Log, const std::vector<std::string>& Texts) {
+  std::vector<std::vector<size_t>> Starts;
+  for (const std::string& Text : Texts) Starts.push_back(LineStarts(Text));
+  for (const json& Result : Log.at("runs")[0].at("results")) {
+    const json& Location = Result.at("locations")[0].at("physicalLocation");
+    const std::string Uri = Location.at("artifactLocation").at("uri");
+    const size_t File = std::stoul(Uri.substr(1));
+    if (File >= Texts.size()) Fail("a SARIF result names no file: " + Uri);
+    const json& Region = Location.at("region");
+    const int64_t Offset = Region.at("byteOffset"), Length = Region.at("byteLength");
+    if (Offset < 0 || Length < 0 || size_t(Offset + Length) > Texts[File].size())
+      Fail("a SARIF region lies outside its text: " + Region.dump());
+    auto Expect = [&](const char* Line, const char* Column, size_t At) {
+      const std::vector<size_t>& S = Starts[File];
+      const size_t Index = size_t(std::upper_bound(S.begin(), S.end(), At) - S.begin());
+      if (Region.at(Line) != Index || Region.at(Column) != At - S[Index - 1] + 1)
+        Fail("a SARIF region's lines and columns differ from its offsets: " + Region.dump());
+    };
+    Expect("startLine", "startColumn", size_t(Offset));
+    Expect("endLine", "endColumn", size_t(Offset + Length));
+  }
+}
+
+// The three reports of a run, as torvane-check writes them.
+struct TReports {
+  cli::TStringSink TextOut, JsonOut, SarifOut;
+  cli::TTextWriter Text{TextOut};
+  cli::TJsonWriter Json{JsonOut};
+  cli::TSarifWriter Sarif{SarifOut, "0", ""};
+  std::vector<cli::TReportWriter*> All() { return {&Text, &Json, &Sarif}; }
+};
+
+// Checks Texts again in a scope of their own, with every child written as the
+// check finishes it, as torvane-check does: the reports must be the same as
+// those written from whole trees.
+void CheckChildrenAsTheyFinish(const std::vector<std::string>& Texts, TReports& FromTrees) {
+  auto* Document = new TDocument;
+  Document->Init();
+  TReports Streamed;
+  cli::TChildReports Children;
+  Children.Attach();
+  for (cli::TReportWriter* W : Streamed.All()) W->BeginReport();
+  for (size_t I = 0; I < Texts.size(); ++I) {
+    TDocumentInfo* Root = torvane::CheckText(Document, Texts[I].c_str());
+    if (Root->Children) Fail("a child was left in the tree");
+    for (cli::TReportWriter* W : Streamed.All())
+      if (Children.WriteFile(*W, {FileName(I), Root}) != 0)
+        Fail("the children's reports could not be read back");
+    Children.Clear();
+    Root->Free();
+  }
+  for (cli::TReportWriter* W : Streamed.All()) W->EndReport();
+  Children.Detach();
+  Document->Free();
+  delete Document;
+  if (Streamed.TextOut.Text != FromTrees.TextOut.Text) Fail("the text reports differ");
+  if (Streamed.JsonOut.Text != FromTrees.JsonOut.Text) Fail("the JSON reports differ");
+  if (Streamed.SarifOut.Text != FromTrees.SarifOut.Text) Fail("the SARIF reports differ");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -110,27 +196,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   auto* Document = new TDocument;
   Document->Init();
   std::vector<cli::TCheckedFile> Files;
-  cli::TStringSink TextOut, JsonOut;
-  cli::TTextWriter Text(TextOut);
-  cli::TJsonWriter Json(JsonOut);
-  Json.BeginReport();
+  TReports Reports;
+  for (cli::TReportWriter* W : Reports.All()) W->BeginReport();
   size_t Records = 0;
   for (const std::string& T : Texts) {
     TDocumentInfo* Root = torvane::CheckText(Document, T.c_str());
     std::string Problem = positions::CheckPositions(Root);
     if (!Problem.empty()) Fail(Problem);
-    std::string Path = "f";
-    Path += std::to_string(Files.size());
-    Path += ".j";
-    Files.push_back({Path, Root});
-    cli::WriteFile(Text, Files.back());
-    cli::WriteFile(Json, Files.back());
+    Files.push_back({FileName(Files.size()), Root});
+    for (cli::TReportWriter* W : Reports.All()) cli::WriteFile(*W, Files.back());
     Records += Root->CountErrors();
   }
-  Json.EndReport();
+  for (cli::TReportWriter* W : Reports.All()) W->EndReport();
 
-  CheckText(TextOut.Text, Records);
-  json Report = json::parse(JsonOut.Text, nullptr, false);
+  CheckText(Reports.TextOut.Text, Records);
+  json Report = json::parse(Reports.JsonOut.Text, nullptr, false);
   if (Report.is_discarded()) Fail("the JSON report is not JSON");
   const json& JsonFiles = Report.at("files");
   if (JsonFiles.size() != Files.size()) Fail("the JSON report has another number of files");
@@ -138,9 +218,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (JsonFiles[I].at("path") != Files[I].Path) Fail("a JSON path differs");
     CheckJson(JsonFiles[I], Files[I].Root);
   }
+  json Sarif = json::parse(Reports.SarifOut.Text, nullptr, false);
+  if (Sarif.is_discarded()) Fail("the SARIF log is not JSON");
+  CheckSarif(Sarif, Texts);
 
   for (const cli::TCheckedFile& File : Files) File.Root->Free();
   Document->Free();
   delete Document;
+
+  CheckChildrenAsTheyFinish(Texts, Reports);
   return 0;
 }

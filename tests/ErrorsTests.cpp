@@ -290,5 +290,101 @@ TEST(DocumentTree, FreeReleasesEverything) {
   delete[] Text;
 }
 
+// ---- Children handed over as they finish -----------------------------------
+
+// What ChildFinished was given: each child's directive line and records as
+// they were when it came, whether it came out of the tree, and how many
+// children were still in the tree then.
+struct THandedOver {
+  uint32_t Line;
+  std::vector<Diag> Records;
+  bool Detached;
+  int StillInTree;
+};
+std::vector<THandedOver> HandedOver;
+
+void TakeChild(TDocumentInfo* Child) {
+  bool InTree = false;
+  int StillInTree = 0;
+  for (const TDocumentInfo* C = Child->Owner->Children; C; C = C->Next, ++StillInTree)
+    InTree |= C == Child;
+  HandedOver.push_back({Child->Line, Diagnostics(Child), !InTree && !Child->Next, StillInTree});
+  Child->Free();
+}
+
+// A directive in each place a statement or declaration can be, and some whose
+// statement reports into the child after the scanner has left it: every child
+// comes as soon as it is finished, with the records the whole tree gives it,
+// and the root keeps its other records but marks no child.
+TEST(HandOverChildren, EachChildComesFinishedInTextOrder) {
+  const std::string Script =
+      "globals\n"
+      "  integer Test = 0\n"
+      "endglobals\n"
+      "//! top\n"
+      "function f takes nothing returns integer\n"
+      "  local integer i = ~//! inside a statement\n"
+      "  //! in a body\n"
+      "  if true then\n"
+      "    //! in a block\n"
+      "  endif\n"
+      "  return ~//! after return\n"
+      "endfunction\n"
+      "globals\n"
+      "//! in globals\n"
+      "endglobals\n"
+      "//! last";
+  std::vector<THandedOver> Whole;
+  std::vector<Diag> RootRecords;
+  WithCheckedScript(Script, [&](TDocumentInfo* Root, TDocument*) {
+    for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
+      Whole.push_back({Child->Line, Diagnostics(Child), true, 0});
+    for (const Diag& D : Diagnostics(Root))
+      if (D.Kind != eiChildErrors) RootRecords.push_back(D);
+  });
+  ASSERT_EQ(Whole.size(), 7u);
+
+  HandedOver.clear();
+  ChildFinished = TakeChild;
+  WithCheckedScript(Script, [&](TDocumentInfo* Root, TDocument*) {
+    EXPECT_EQ(Root->Children, nullptr);
+    EXPECT_EQ(Diagnostics(Root), RootRecords);
+  });
+  ChildFinished = nullptr;
+  ASSERT_EQ(HandedOver.size(), Whole.size());
+  for (size_t I = 0; I < Whole.size(); ++I) {
+    EXPECT_EQ(HandedOver[I].Line, Whole[I].Line);
+    EXPECT_EQ(HandedOver[I].Records, Whole[I].Records) << "directive on line " << Whole[I].Line + 1;
+    EXPECT_TRUE(HandedOver[I].Detached);
+    EXPECT_LE(HandedOver[I].StillInTree, 1);  // the one open, if any: none wait long
+  }
+}
+
+// A record that a later "return" may take back keeps its child, and the
+// children after it, until it is gone.
+TEST(HandOverChildren, AWithdrawableRecordKeepsItsChild) {
+  HandedOver.clear();
+  ChildFinished = TakeChild;
+  {
+    Scanning S("//! a\n//! b\n");
+    TErrorInfo* InFirst = nullptr;
+    for (; CurrentToken.Token != ttEnd; Next())
+      if (!InFirst && CurrentToken.Document != S.Root) {
+        Unexpected();
+        InFirst = CurrentToken.Document->Errors;
+      }
+    ASSERT_NE(InFirst, nullptr);
+    HandOverChildren(InFirst);
+    EXPECT_TRUE(HandedOver.empty());
+    HandOverChildren(nullptr);
+    ASSERT_EQ(HandedOver.size(), 2u);
+    EXPECT_EQ(HandedOver[0].Line, 0u);
+    EXPECT_EQ(HandedOver[0].Records.size(), 1u);
+    EXPECT_EQ(HandedOver[1].Line, 1u);
+    EXPECT_EQ(S.Root->Children, nullptr);
+  }
+  ChildFinished = nullptr;
+}
+
 }  // namespace
 }  // namespace torvane::test

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -444,22 +445,68 @@ TEST_F(CliTest, TextsBeyondTheSizeLimitAreRefusedUnread) {
   TRun Big = Run({Huge});
   EXPECT_EQ(Big.Status, 2);
   EXPECT_EQ(Big.Err, "torvane-check: " + Huge + ": larger than 2147483647 bytes\n0 errors in 0 files\n");
+
+  // And a stream at the default limit: after its first NUL byte it is only
+  // counted, so /dev/zero is read to the limit in little memory and time.
+  TRunLimits Quick;
+  Quick.TimeoutSeconds = 30;
+  TRun Zeros = RunCheck({"/dev/zero"}, "", Fixtures, Scratch.Path, Quick);
+  EXPECT_EQ(Zeros.Status, 2);
+  EXPECT_EQ(Zeros.Err, "torvane-check: /dev/zero: larger than 2147483647 bytes\n0 errors in 0 files\n");
+  EXPECT_LT(Zeros.PeakKb, 64 * 1024);
 }
 
-// Calls nested to the parser's limit need more stack than a small process
-// stack holds; the check does not depend on it.
+// Standard input grows in place as it is read: a pipe of 32 MiB takes about
+// that much memory, not a multiple of it.
+TEST_F(CliTest, StandardInputIsReadInMemoryOfItsSize) {
+  const size_t Size = size_t(32) << 20;
+  TRunLimits Limits;
+  int Pieces = 0;
+  Limits.PipedStdin = [&] {
+    ++Pieces;
+    return Pieces <= 32 ? std::string(Size / 32, '\n') : Pieces == 33 ? "@" : "";
+  };
+  TRun R = RunCheck({"-"}, "", Fixtures, Scratch.Path, Limits);
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out, "<stdin>:" + std::to_string(Size + 1) + ":1: error: Invalid character '@'\n");
+  EXPECT_LT(R.PeakKb * 1024, long(Size + (size_t(24) << 20)));
+}
+
+// Blocks and calls nested to the parser's limit need more stack than a small
+// process stack holds; the check does not depend on it. When there is not
+// even room for a smaller thread of its own, it says so.
 TEST_F(CliTest, NestingAtTheLimitNeedsNoLargeProcessStack) {
   const int Depth = 2000;
   std::string Script = "function g takes integer i returns integer\n  return i\nendfunction\n"
-                       "function f takes nothing returns nothing\n  call ";
+                       "function f takes nothing returns nothing\n";
+  for (int I = 1; I < Depth; ++I) Script += "if true then\n";
+  Script += "call ";
   for (int I = 0; I < Depth; ++I) Script += "g(";
-  Script += "1" + std::string(Depth, ')') + "\nendfunction\n";
+  Script += "1";
+  Script.append(Depth, ')');
+  Script += "\n";
+  for (int I = 1; I < Depth; ++I) Script += "endif\n";
+  Script += "endfunction\n";
   std::string Path = MakeFile("deep.j", Script);
-  TRunLimits Limits;
-  Limits.StackKb = 1024;
-  TRun R = RunCheck({Path}, "", Fixtures, Scratch.Path, Limits);
-  EXPECT_EQ(R.Status, 0);
-  EXPECT_EQ(R.Err, "0 errors in 1 file\n");
+  struct Case {
+    long AddressSpaceKb;  // 0: none
+    int Status;
+    std::string Err;
+  };
+  std::vector<Case> Cases = {{0, 0, "0 errors in 1 file\n"}};
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer reserves far more address space
+  // No room for a stack of 64 MiB, then none for one of 8 MiB.
+  Cases.push_back({40000, 0, "0 errors in 1 file\n"});
+  Cases.push_back({10000, 2, "torvane-check: not enough memory for the check's stack of 8 MiB\n"});
+#endif
+  for (const Case& C : Cases) {
+    TRunLimits Limits;
+    Limits.StackKb = 1024;
+    Limits.AddressSpaceKb = C.AddressSpaceKb;
+    TRun R = RunCheck({Path}, "", Fixtures, Scratch.Path, Limits);
+    EXPECT_EQ(R.Status, C.Status) << C.AddressSpaceKb;
+    EXPECT_EQ(R.Err, C.Err) << C.AddressSpaceKb;
+  }
 }
 
 // Records whose position lies in another text than the current token's:
@@ -518,6 +565,172 @@ TEST_F(CliTest, MultiMegabyteFile) {
   EXPECT_EQ(R.Out, Path + ":" + std::to_string(Lines + 2) +
                        ":18: error: Unable to convert type 'real constant' to type 'integer'\n");
 }
+
+// A file that grows or shrinks while it is checked: the run is stopped once
+// the file is mapped, the file changed, and the run resumed. A grown file is
+// checked as it was when read; a shrunk one is reported and left out, and
+// the report of the file before it is complete and well-formed.
+TEST_F(CliTest, AFileThatChangesWhileCheckedIsNeverReadPastItsEnd) {
+  const std::string First = MakeFile("first.j", [] {
+    std::string Text;
+    for (int I = 0; I < 1000; ++I) Text += "@\n";
+    return Text;
+  }());
+  const size_t Size = (size_t(16) << 20) + 100;
+  const std::string Changing = (Files.Path / "changing.j").string();
+  const std::string Shrank = "torvane-check: " + Changing + ": the file shrank while it was checked\n";
+  struct Case {
+    const char* What;
+    std::function<void()> Change;
+    const char* Format;
+    int Status;
+    std::string Err;
+  };
+  const std::vector<Case> Cases = {
+      {"grown", [&] { std::ofstream(Changing, std::ios::app) << std::string(8192, 'a'); },
+       "--format=json", 1, "1001 errors in 2 files\n"},
+      {"cut at a page", [&] { fs::resize_file(Changing, 1 << 20); }, "--format=json", 2,
+       Shrank + "1000 errors in 1 file\n"},
+      {"cut at a page", [&] { fs::resize_file(Changing, 1 << 20); }, "--format=sarif", 2,
+       Shrank + "1000 errors in 1 file\n"},
+      {"cut at a page", [&] { fs::resize_file(Changing, 1 << 20); }, "--format=text", 2,
+       Shrank + "1000 errors in 1 file\n"},
+      {"cut inside a page", [&] { fs::resize_file(Changing, 1000000); }, "--format=json", 2,
+       Shrank + "1000 errors in 1 file\n"},
+      {"cut inside its last page", [&] { fs::resize_file(Changing, Size - 10); }, "--format=json",
+       2, Shrank + "1000 errors in 1 file\n"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.What) + " " + C.Format);
+    TRun R;
+    // The change has to come while the file is mapped, which a fast run may
+    // not leave time to see.
+    for (int Attempt = 0; Attempt < 5; ++Attempt) {
+      WriteRepeated(Changing, "\n", Size - 100, std::string(100, 'x'));
+      TRunLimits Limits;
+      Limits.MappedFile = Changing;
+      Limits.WhenMapped = C.Change;
+      R = RunCheck({C.Format, First, Changing}, "", Fixtures, Scratch.Path, Limits);
+      if (R.Acted) break;
+    }
+    ASSERT_TRUE(R.Acted) << "the file was never seen mapped";
+    EXPECT_EQ(R.Status, C.Status);
+    EXPECT_EQ(R.Err, C.Err);
+    const size_t FirstLines = 1000;
+    if (std::string(C.Format) == "--format=text") {
+      EXPECT_EQ(Lines(R.Out).size(), FirstLines);
+      EXPECT_EQ(Lines(R.Out).back(), First + ":1000:1: error: Invalid character '@'");
+      continue;
+    }
+    json Report = json::parse(R.Out);  // throws unless well-formed
+    if (std::string(C.Format) == "--format=sarif") {
+      EXPECT_EQ(Report["runs"][0]["results"].size(), FirstLines);
+      continue;
+    }
+    ASSERT_EQ(Report["files"].size(), C.Status == 1 ? 2u : 1u);
+    EXPECT_EQ(Report["files"][0]["errors"].size(), FirstLines);
+  }
+}
+
+// The report of every child is written as the check finishes it, not kept
+// until the end of the file: 20,000 directives of five bytes each, whose
+// children have 19 diagnostics each, take little memory.
+TEST_F(CliTest, ScriptsFullOfDirectivesAreCheckedInMemoryOfTheirSize) {
+  const int Directives = 20000;
+  std::string Script;
+  for (int I = 0; I < Directives; ++I) Script += "//! \n";
+  const std::string Path = MakeFile("directives.j", Script);
+  const size_t Records = size_t(Directives) * 20;  // 19 in each child and its marker
+  for (const char* Format : {"--format=text", "--format=sarif"}) {
+    SCOPED_TRACE(Format);
+    TRunLimits Limits;
+    Limits.KeepOut = false;
+    TRun R = RunCheck({Format, Path}, "", Fixtures, Scratch.Path, Limits);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Err, std::to_string(Records) + " errors in 1 file\n");
+    std::ifstream Out(Scratch.Path / "stdout", std::ios::binary);
+    size_t Seen = 0;
+    std::string First, Last;
+    for (std::string Line; std::getline(Out, Line);) {
+      if (std::string(Format) == "--format=sarif" && Line.find("\"ruleId\"") == std::string::npos)
+        continue;
+      if (!Seen++) First = Line;
+      Last = Line;
+    }
+    EXPECT_EQ(Seen, Records);
+    if (std::string(Format) == "--format=text") {
+      // The markers, newest child first, then the children in text order.
+      EXPECT_EQ(First, Path + ":" + std::to_string(Directives) + ":1: error: Some command has errors");
+      EXPECT_EQ(Last, Path + ":" + std::to_string(Directives) +
+                          ":1: error: in Some command at 4:37: Unexpected 'floating point'");
+    }
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory for a while
+    EXPECT_LT(R.PeakKb, 24 * 1024);  // the children kept to the end took over 50 MiB
+#endif
+  }
+}
+
+// SARIF finds lines and columns without a table entry per line.
+TEST_F(CliTest, SarifTakesNoMemoryPerLine) {
+  const size_t Lines = size_t(16) << 20;
+  const std::string Path = (Files.Path / "lines.j").string();
+  WriteRepeated(Path, "\n", Lines, "\r\n@");
+  TRun R = Run({"--format=sarif", Path});
+  EXPECT_EQ(R.Status, 1);
+  json Region = json::parse(R.Out)["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["region"];
+  EXPECT_EQ(Region, json::parse("{\"startLine\": " + std::to_string(Lines + 2) +
+                                ", \"startColumn\": 1, \"endLine\": " + std::to_string(Lines + 2) +
+                                ", \"endColumn\": 2, \"byteOffset\": " + std::to_string(Lines + 2) +
+                                ", \"byteLength\": 1}"));
+  EXPECT_LT(R.PeakKb, 64 * 1024);  // a table of the lines took over 250 MiB
+}
+
+// A write to a closed pipe ends the run as any failed write does: status 2
+// and a message, whatever the process inherited for SIGPIPE, and no further
+// file is checked.
+TEST_F(CliTest, AClosedPipeEndsTheRunWithAMessage) {
+  std::string Script;
+  for (int I = 0; I < 1000; ++I) Script += "@\n";
+  const std::string Path = MakeFile("many.j", Script);
+  TRunLimits Limits;
+  Limits.ClosedStdout = true;
+  TRun R = RunCheck({Path, Path}, "", Fixtures, Scratch.Path, Limits);
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err, "torvane-check: standard output: Broken pipe\n1000 errors in 1 file\n");
+}
+
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer cannot run under an address space limit
+// Running out of memory is the failure of the file that needed it: one that
+// cannot be read is left out and the run goes on; one whose check cannot go
+// on ends the run, with the report so far complete and well-formed.
+TEST_F(CliTest, OutOfMemoryIsTheFailureOfOneFile) {
+  const std::string Small = MakeFile("small.j", "globals\n integer a = \"x\"\nendglobals\n");
+  const std::string Sparse = MakeFile("sparse.j", "");
+  fs::resize_file(Sparse, 2147483647u);
+  const std::string Errors = (Files.Path / "errors.j").string();
+  WriteRepeated(Errors, "@\n", 4000000, "");
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Err;
+    size_t Files;  // in the JSON report
+  } Cases[] = {
+      {{Small, Sparse, Small},
+       "torvane-check: " + Sparse + ": not enough memory to read it\n3 errors in 2 files\n", 2},
+      {{Small, Errors, Small},
+       "torvane-check: " + Errors + ": not enough memory to check it\n1 error in 1 file\n", 1},
+  };
+  for (const Case& C : Cases) {
+    TRunLimits Limits;
+    Limits.AddressSpaceKb = 256 * 1024;
+    std::vector<std::string> Args = {"--format=json"};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    TRun R = RunCheck(Args, "", Fixtures, Scratch.Path, Limits);
+    EXPECT_EQ(R.Status, 2) << C.Err;
+    EXPECT_EQ(R.Err, C.Err);
+    EXPECT_EQ(json::parse(R.Out)["files"].size(), C.Files);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace torvane::test
