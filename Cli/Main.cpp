@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <new>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Blocks.h"
+#include "Archives.h"
 #include "Children.h"
 #include "LargePages.h"
 #include "Output.h"
@@ -38,13 +40,16 @@ const char Usage[] =
     "Checks JASS scripts. The files are checked in order in one global scope, so a\n"
     "map script follows the scripts whose declarations it uses:\n"
     "  torvane-check common.j Blizzard.j war3map.j\n"
-    "FILE - reads standard input.\n"
+    "FILE - reads standard input. A map archive (.w3x, .w3m, known by its content)\n"
+    "stands for its script, war3map.j, named MAP.w3x:war3map.j.\n"
     "\n"
     "Options:\n"
     "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
+    "  --map-std         check a map archive that carries its own scripts\\common.j and\n"
+    "                    scripts\\Blizzard.j after those, in a scope of its own\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -54,6 +59,7 @@ const char Usage[] =
 struct TOptions {
   bool Json = false;
   bool Sarif = false;
+  bool MapStandard = false;
   uint64_t MaxSize = MaxSourceSize;
   std::vector<std::string> Files;
 };
@@ -87,6 +93,8 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
     } else if (Arg == "--format=text" || Arg == "--format=json" || Arg == "--format=sarif") {
       Options.Json = Arg == "--format=json";
       Options.Sarif = Arg == "--format=sarif";
+    } else if (Arg == "--map-std") {
+      Options.MapStandard = true;
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
                ParseSize(Arg.substr(std::strlen("--max-size=")), Options.MaxSize)) {
     } else {
@@ -119,11 +127,15 @@ void Complain(const TSource& Source, const std::string& Reason, bool& Trouble) {
   Trouble = true;
 }
 
-// Reads the file Arg names into Source. A file that cannot be read is
-// reported on standard error, sets Trouble and is left out (false).
-bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source, bool& Trouble) {
+// Reads the file Arg names into Source; a map archive gives its script, and
+// with --map-std its own standard files in Standard. A file that cannot be
+// read is reported on standard error, sets Trouble and is left out (false).
+bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
+                std::deque<TSource>& Standard, bool& Trouble) {
   std::string Reason;
-  if (!ReadSource(Arg, Source, Reason, Options.MaxSize)) {
+  if (!ReadSource(Arg, Source, Reason, Options.MaxSize) ||
+      (IsArchiveSource(Source) &&
+       !OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason))) {
     Complain(Source, Reason, Trouble);
     return false;
   }
@@ -169,26 +181,21 @@ struct TRun {
   size_t Errors = 0, Files = 0;
 };
 
-// Reads, checks and reports the file Arg names; false when the run cannot go on.
-bool CheckFile(TRun& Run, const std::string& Arg) {
-  TSource Source;
+// Checks Source in Scope and reports it; false when the run cannot go on.
+bool CheckSource(TRun& Run, TDocument* Scope, const TSource& Source) {
   TDocumentInfo* Root;
   try {
-    if (!ReadScript(Arg, Run.Options, Source, Run.Trouble)) return true;
-    Root = CheckText(Run.Document, Source.Text.data());
+    Root = CheckText(Scope, Source.Text.data());
   } catch (const std::bad_alloc&) {
-    if (!Source.Text.data()) {
-      Complain(Source, "not enough memory to read it", Run.Trouble);
-      return true;
-    }
     // The scanner and the parser were left in the middle of the text: no
     // further file can be checked in that state.
     Complain(Source, "not enough memory to check it", Run.Trouble);
-    if (Run.Document->Info) Run.Document->Info->Free();
-    Run.Document->Info = nullptr;
+    if (Scope->Info) Scope->Info->Free();
+    Scope->Info = nullptr;
     Run.Children.Clear();
     return false;
   }
+  if (!Source.Archive.empty()) Run.Writer.Inside(Source.Archive, Source.Entry);
   if (Source.Text.Shrank()) {
     Complain(Source, "the file shrank while it was checked", Run.Trouble);
   } else {
@@ -204,6 +211,39 @@ bool CheckFile(TRun& Run, const std::string& Arg) {
   Run.Children.Clear();
   Root->Free();
   return true;
+}
+
+// A map with standard files of its own is checked after them, in a scope of
+// its own.
+bool CheckAfterOwnStandard(TRun& Run, std::deque<TSource>& Standard, const TSource& Map) {
+  auto* Scope = new TDocument;
+  Scope->Init();
+  bool Go = true;
+  std::string Names;
+  for (const TSource& File : Standard) {
+    Names += (Names.empty() ? "" : ", ") + File.Entry;
+    if (Go) Go = CheckSource(Run, Scope, File);
+  }
+  if (Go) Go = CheckSource(Run, Scope, Map);
+  std::fprintf(stderr, "%s: checked after its own %s\n", TerminalName(Map.Archive).c_str(),
+               TerminalName(Names).c_str());
+  Scope->Free();
+  delete Scope;
+  return Go;
+}
+
+// Reads, checks and reports the file Arg names; false when the run cannot go on.
+bool CheckFile(TRun& Run, const std::string& Arg) {
+  TSource Source;
+  std::deque<TSource> Standard;
+  try {
+    if (!ReadScript(Arg, Run.Options, Source, Standard, Run.Trouble)) return true;
+  } catch (const std::bad_alloc&) {
+    Complain(Source, "not enough memory to read it", Run.Trouble);
+    return true;
+  }
+  if (!Standard.empty()) return CheckAfterOwnStandard(Run, Standard, Source);
+  return CheckSource(Run, Run.Document, Source);
 }
 
 int Check(const TOptions& Options) {

@@ -246,6 +246,21 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
   return true;
 }
 
+bool TSourceText::Assign(const char* Bytes, size_t Size, int& Error) {
+  clear();
+  const size_t Reserved = RoundUp(Size + 1, PageSize());
+  void* Base = mmap(nullptr, Reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Base == MAP_FAILED) {
+    Error = errno;
+    return false;
+  }
+  FText = static_cast<char*>(Base);
+  std::memcpy(FText, Bytes, Size);  // the page's zeros end it
+  FSize = Size;
+  FReserved = Reserved;
+  return true;
+}
+
 bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, uint64_t MaxSize) {
   int Error = 0;
   bool Ok = false;
