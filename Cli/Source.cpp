@@ -249,7 +249,10 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
 bool TSourceText::Assign(const char* Bytes, size_t Size, int& Error) {
   clear();
   const size_t Reserved = RoundUp(Size + 1, PageSize());
-  void* Base = mmap(nullptr, Reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Every page is written at once: one call fills them all, rather than a
+  // fault for each.
+  void* Base = mmap(nullptr, Reserved, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (Base == MAP_FAILED) {
     Error = errno;
     return false;
