@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "JsonString.h"
 #include "Scanner.h"
 
 namespace torvane::cli {
@@ -142,10 +143,6 @@ void WriteErrors(TReportWriter& Writer, const TDocumentInfo* Document);
 void WriteChildren(TReportWriter& Writer, const TDocumentInfo* Document);
 // The whole report of a checked file.
 void WriteFile(TReportWriter& Writer, const TCheckedFile& File);
-
-// Text as a JSON string literal: bytes 0x80 to 0xFF stand for the characters
-// U+0080 to U+00FF.
-void AppendJsonString(std::string& Out, std::string_view Text);
 
 // 8-bit script text for a terminal: control bytes (0x00 to 0x1F, 0x7F, 0x80 to
 // 0x9F) as \xNN, bytes 0xA0 to 0xFF as their Latin-1 characters in UTF-8.

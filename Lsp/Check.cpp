@@ -1,16 +1,60 @@
 #include "Check.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <mutex>
 
 #include "Blocks.h"
 #include "Scanner.h"
-#include "Scopes.h"
 
 namespace torvane::lsp {
 
 namespace {
+
+// The texts are compared this many bytes at a time.
+constexpr size_t Chunk = 64;
+
+// Real map scripts and the standard files hold about one looked-up name in
+// 12 bytes and one declaration in 100 to 130: a first guess for the index.
+constexpr size_t BytesPerUse = 10;
+constexpr size_t BytesPerDeclaration = 100;
+
+// Line and column, both from 1, of a byte offset, lines ended as the checker
+// ends them: by LF, CR LF or a lone CR; columns count bytes.
+std::string LineAndColumn(std::string_view Text, size_t Offset) {
+  size_t Line = 1, Start = 0;
+  for (size_t I = 0; I < Offset && I < Text.size(); ++I) {
+    if (Text[I] == '\r' && I + 1 < Offset && Text[I + 1] == '\n') ++I;
+    if (Text[I] == '\n' || Text[I] == '\r') {
+      ++Line;
+      Start = I + 1;
+    }
+  }
+  return std::to_string(Line) + ":" + std::to_string(Offset - Start + 1);
+}
+
+// What a standard file's own diagnostics (Found) and a NUL byte in it say
+// to the user of each document checked after it.
+std::vector<TNotice> NoticesOf(const std::string& Path, const std::string& Bytes,
+                               const std::vector<TFoundProblem>& Found) {
+  std::vector<TNotice> Notices;
+  std::string Name = "Standard file " + std::filesystem::path(Path).filename().string();
+  if (!Found.empty()) {
+    std::string Count = std::to_string(Found.size());
+    Notices.push_back(
+        {0, 0, false,
+         Name + " has " + Count + (Found.size() == 1 ? " error, at " : " errors, the first at ") +
+             LineAndColumn(Bytes, Found[0].Offset) + ": " + Latin1ToUtf8(Found[0].Message)});
+  }
+  size_t Nul = Bytes.find('\0');
+  if (Nul != std::string::npos)
+    Notices.push_back({0, 0, false,
+                       Name + " contains a NUL byte at " + LineAndColumn(Bytes, Nul) +
+                           "; the text after it was not checked"});
+  return Notices;
+}
 
 // The diagnostics of a child and of its own children, all placed on the
 // directive [Offset, Offset + Length) of the root text.
@@ -18,8 +62,7 @@ void CollectChild(const TDocumentInfo* Child, size_t Offset, size_t Length,
                   std::vector<TFoundProblem>& Found) {
   for (const TErrorInfo* E = Child->Errors; E; E = E->Next) {
     std::string Message = "in " + Child->Name + " at " + std::to_string(uint64_t(E->Line) + 1) +
-                          ":" + std::to_string(E->Column()) + ": " +
-                          E->ToString();
+                          ":" + std::to_string(E->Column()) + ": " + E->ToString();
     Found.push_back({Offset, Length, ErrorTypeNames[E->ErrorType], std::move(Message)});
   }
   for (const TDocumentInfo* Grandchild : Child->ChildrenInTextOrder())
@@ -28,18 +71,7 @@ void CollectChild(const TDocumentInfo* Child, size_t Offset, size_t Length,
 
 }  // namespace
 
-std::vector<TFoundProblem> CheckText(const std::vector<const char*>& Standard, const char* Text) {
-  static std::once_flag Initialized;
-  std::call_once(Initialized, [] { Init(); });
-
-  std::vector<TDocumentInfo*> Roots;
-  auto* Document = new TDocument;
-  Document->Init();
-  for (const char* StandardText : Standard)
-    Roots.push_back(torvane::CheckText(Document, StandardText));
-  TDocumentInfo* Root = torvane::CheckText(Document, Text);
-  Roots.push_back(Root);
-
+std::vector<TFoundProblem> CollectProblems(const TDocumentInfo* Root, const char* Text) {
   std::vector<TFoundProblem> Found;
   for (const TErrorInfo* E = Root->Errors; E; E = E->Next)
     Found.push_back({size_t(Distance(Text, E->Start)), E->Length, ErrorTypeNames[E->ErrorType],
@@ -47,11 +79,171 @@ std::vector<TFoundProblem> CheckText(const std::vector<const char*>& Standard, c
   for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
     CollectChild(Child, size_t(Distance(Text, Child->Start)),
                  size_t(Distance(Child->Start, Child->Stop)), Found);
-
-  for (TDocumentInfo* R : Roots) R->Free();
-  Document->Free();
-  delete Document;
   return Found;
+}
+
+TChecker::TChecker() {
+  static std::once_flag Initialized;
+  std::call_once(Initialized, [] { Init(); });
+  FScope.Init();
+}
+
+TChecker::~TChecker() { FScope.Free(); }
+
+void TChecker::Prepare(const std::vector<TStandardSource>& Given, TLineBreaks LineBreaks) {
+  if (FStandard && FStandard->Given == Given) return;
+  FKept = nullptr;
+  FScope.Free();
+  FScope.Init();
+  auto Standard = std::make_shared<TStandardAnalysis>();
+  Standard->Given = Given;
+  size_t Size = 0;
+  for (const TStandardSource& Source : Given) Size += Source.Bytes ? Source.Bytes->size() : 0;
+  Standard->Index.Reserve(Size / BytesPerDeclaration, 0);
+  CurrentIndex = &Standard->Index;
+  for (const TStandardSource& Source : Given) {
+    if (!Source.Bytes) {
+      Standard->Notices.push_back({0, 0, true, Source.Problem});
+      continue;
+    }
+    const std::string& Bytes = *Source.Bytes;
+    Standard->Index.Reserve(0, Bytes.size() / BytesPerUse);
+    TDocumentInfo* Root = FScope.AddStandard(Bytes.c_str());
+    std::vector<TFoundProblem> Found = CollectProblems(Root, Bytes.c_str());
+    Root->Free();
+    for (TNotice& Notice : NoticesOf(Source.Path, Bytes, Found)) Standard->Notices.push_back(std::move(Notice));
+    Standard->Sources.push_back(Source);
+    Standard->Problems.push_back(std::move(Found));
+    TDocumentText& Text = Standard->Texts.emplace_back();
+    Text.SetLineBreaks(LineBreaks);
+    Text.Assign(Latin1ToUtf8(Bytes));
+  }
+  CurrentIndex = nullptr;
+  FStandard = std::move(Standard);
+}
+
+std::shared_ptr<TAnalysis> TChecker::Start(TCheckJob& Job) {
+  auto Analysis = std::make_shared<TAnalysis>();
+  Analysis->Uri = std::move(Job.Uri);
+  Analysis->Version = Job.Version;
+  Analysis->Opening = Job.Opening;
+  Analysis->Edits = Job.Edits;
+  Analysis->Text = std::move(Job.Text);
+  Analysis->Standard = FStandard;
+  Analysis->OwnText = FStandard->Index.EndText();
+  return Analysis;
+}
+
+std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
+  Prepare(Job.Standard, Job.Text.LineBreaks());
+  std::shared_ptr<TAnalysis> Analysis = Start(Job);
+  if (!CheckBody(*Analysis)) CheckWhole(*Analysis);
+  Analysis->Notices = FStandard->Notices;
+  const std::string& Bytes = Analysis->Text.Bytes();
+  size_t Nul = Bytes.find('\0');
+  if (Nul != std::string::npos)
+    Analysis->Notices.push_back({Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
+  FKept = Analysis;
+  return Analysis;
+}
+
+void TChecker::CheckWhole(TAnalysis& Analysis) {
+  auto Index = std::make_shared<TIndex>(&FStandard->Index);
+  // A text is checked again and again as it is edited: the last check's
+  // sizes are a good guess, and the size of the text a first one.
+  const size_t Size = Analysis.Text.Bytes().size();
+  if (FKept)
+    Index->Reserve(FDeclarations + FDeclarations / 8, FUses + FUses / 8);
+  else
+    Index->Reserve(Size / BytesPerDeclaration, Size / BytesPerUse);
+  const char* Text = Analysis.Text.Bytes().c_str();
+  CurrentIndex = Index.get();
+  TDocumentInfo* Root = FScope.Keep(Text);
+  CurrentIndex = nullptr;
+  Analysis.Problems = CollectProblems(Root, Text);
+  FDirectives.clear();
+  for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
+    FDirectives.push_back(uint32_t(Distance(Text, Child->Start)));
+  Root->Free();
+  FDeclarations = Index->EndDeclaration() - Index->FirstDeclaration();
+  FUses = Index->Text(Analysis.OwnText).Uses.size();
+  Analysis.Index = std::move(Index);
+}
+
+bool TChecker::CheckBody(TAnalysis& Analysis) {
+  if (!FKept || FKept->Uri != Analysis.Uri || FKept->Opening != Analysis.Opening ||
+      FKept->Standard != FStandard)
+    return false;
+  const std::string& Old = FKept->Text.Bytes();
+  const std::string& New = Analysis.Text.Bytes();
+  // The changes lie between the bytes both texts begin and end with.
+  const size_t Shorter = std::min(Old.size(), New.size());
+  size_t Same = 0;
+  while (Same + Chunk <= Shorter && std::memcmp(&Old[Same], &New[Same], Chunk) == 0) Same += Chunk;
+  while (Same < Shorter && Old[Same] == New[Same]) ++Same;
+  size_t Tail = 0;
+  while (Tail + Chunk <= Shorter - Same &&
+         std::memcmp(&Old[Old.size() - Tail - Chunk], &New[New.size() - Tail - Chunk], Chunk) == 0)
+    Tail += Chunk;
+  while (Tail < Shorter - Same && Old[Old.size() - 1 - Tail] == New[New.size() - 1 - Tail]) ++Tail;
+  const int64_t Delta = int64_t(New.size()) - int64_t(Old.size());
+  const TIndex& Kept = *FKept->Index;
+  if (Same == Old.size() && Same == New.size()) {
+    Analysis.Problems = FKept->Problems;
+    Analysis.Index = FKept->Index;
+    Analysis.BodyOnly = true;
+    return true;
+  }
+  const uint32_t Function = Kept.FunctionAt(Analysis.OwnText, uint32_t(Same));
+  if (Function == NoDeclaration) return false;
+  const TIndexedDeclaration& F = Kept.Declaration(Function);
+  const uint32_t Start = F.Body.Start, Stop = F.Body.Stop;
+  if (F.Rejected || Same <= Start || Old.size() - Tail > Stop || (Old[Start] != '\n' && Old[Start] != '\r'))
+    return false;
+  for (uint32_t Directive : FDirectives)
+    if (Directive > Start && Directive <= Stop) return false;
+  if (New.substr(Start, size_t(Stop + Delta - Start)).find("//!") != std::string::npos) return false;
+
+  TIndex Body(&FStandard->Index);
+  const uint32_t Line = uint32_t(Analysis.Text.PositionOf(Start, TPositionEncoding::Utf8).Line);
+  CurrentIndex = &Body;
+  TDocumentInfo* Root = CheckFunctionBody(&FScope.Scope, reinterpret_cast<TFunction*>(F.Key),
+                                          New.c_str(), Start, uint32_t(Stop + Delta), Line);
+  CurrentIndex = nullptr;
+  if (!Root) {
+    FKept = nullptr;  // the function's locals no longer match its text
+    return false;
+  }
+  std::vector<TFoundProblem> Found = CollectProblems(Root, New.c_str());
+  Root->Free();
+
+  // The body's diagnostics take the place of those in (Start, Stop]; the
+  // markers of child documents, and the children's diagnostics after them,
+  // stay at the end.
+  const std::vector<TFoundProblem>& Before = FKept->Problems;
+  auto Children = std::find_if(Before.begin(), Before.end(),
+                               [](const TFoundProblem& P) { return P.Kind == "eiChildErrors"; });
+  auto Moved = [&](TFoundProblem P) {
+    if (P.Offset > Stop) P.Offset = size_t(int64_t(P.Offset) + Delta);
+    return P;
+  };
+  std::vector<TFoundProblem> Problems;
+  Problems.reserve(Before.size() + Found.size());
+  for (auto P = Before.begin(); P != Children; ++P)
+    if (P->Offset <= Start) Problems.push_back(*P);
+  Problems.insert(Problems.end(), Found.begin(), Found.end());
+  for (auto P = Before.begin(); P != Children; ++P)
+    if (P->Offset > Stop) Problems.push_back(Moved(*P));
+  for (auto P = Children; P != Before.end(); ++P) Problems.push_back(Moved(*P));
+  Analysis.Problems = std::move(Problems);
+
+  auto Index = std::make_shared<TIndex>(&FStandard->Index);
+  Index->SpliceBody(Kept, Function, Body, Delta);
+  Analysis.Index = std::move(Index);
+  for (uint32_t& Directive : FDirectives)
+    if (Directive > Stop) Directive = uint32_t(int64_t(Directive) + Delta);
+  Analysis.BodyOnly = true;
+  return true;
 }
 
 }  // namespace torvane::lsp

@@ -1,10 +1,19 @@
-// One check of a document after the standard scripts, in one global scope,
-// as torvane-check checks its files in order.
+// The check of an open document on the checking thread: after the standard
+// files, which are checked once and kept while they stay the same, with the
+// index of names of both. The last document checked keeps its declarations
+// too, so that a change inside one function's body is checked by that body
+// alone.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Index.h"
+#include "StandardScope.h"
+#include "Text.h"
 
 namespace torvane::lsp {
 
@@ -18,8 +27,98 @@ struct TFoundProblem {
   std::string Message;  // bytes as the checker renders them
 };
 
-// Checks the NUL-terminated Standard texts, then Text, and returns Text's
-// diagnostics. Uses the library's process-wide state: one call at a time.
-std::vector<TFoundProblem> CheckText(const std::vector<const char*>& Standard, const char* Text);
+// A problem that is not one of the checker's diagnostics: a NUL byte in the
+// text, or a standard file that cannot be read or has diagnostics of its own.
+struct TNotice {
+  size_t Offset = 0;
+  size_t Length = 0;
+  bool Error = true;  // else a warning
+  std::string Message;
+
+  bool operator==(const TNotice&) const = default;
+};
+
+// A standard file as read for a check.
+struct TStandardSource {
+  std::string Path;
+  std::shared_ptr<const std::string> Bytes;  // nullptr when it cannot be read
+  std::string Problem;                       // then why
+
+  bool operator==(const TStandardSource&) const = default;
+};
+
+// The standard files as one check of them saw them: those that could be
+// read, with their texts (numbered as in Index), their positions, their
+// own diagnostics and their index; and the notices of all of them.
+struct TStandardAnalysis {
+  std::vector<TStandardSource> Given;    // as the check was asked for
+  std::vector<TStandardSource> Sources;  // those read, in checking order
+  std::vector<TDocumentText> Texts;      // the same bytes, for positions
+  std::vector<std::vector<TFoundProblem>> Problems;
+  std::vector<TNotice> Notices;  // on line 1 of each document checked after them
+  TIndex Index;
+};
+
+// What a check of an open document is given: the text of one version.
+struct TCheckJob {
+  std::string Uri;
+  int64_t Version = 0;
+  uint64_t Opening = 0;  // which opening of the URI
+  uint64_t Edits = 0;    // the document's changes applied to Text
+  TDocumentText Text;    // with the line breaks the client counts
+  // The standard files it is checked after: all of them, or for a standard
+  // file itself those before it.
+  std::vector<TStandardSource> Standard;
+};
+
+// A completed check: the text it checked, its diagnostics and the index of
+// the standard files and it, in which the document is the last text.
+struct TAnalysis {
+  std::string Uri;
+  int64_t Version = 0;
+  uint64_t Opening = 0;
+  uint64_t Edits = 0;
+  TDocumentText Text;
+  std::vector<TFoundProblem> Problems;
+  // The standard files' notices, then a NUL byte in the text.
+  std::vector<TNotice> Notices;
+  std::shared_ptr<const TStandardAnalysis> Standard;  // the base of Index
+  std::shared_ptr<const TIndex> Index;
+  uint32_t OwnText = 0;
+  bool BodyOnly = false;  // checked by one function's body, the rest taken from the check before
+};
+
+// The checks of one thread: the library's state is process-wide, so a
+// process has one checker, used from one thread.
+class TChecker {
+ public:
+  TChecker();
+  ~TChecker();
+  TChecker(const TChecker&) = delete;
+  TChecker& operator=(const TChecker&) = delete;
+
+  std::shared_ptr<TAnalysis> Check(TCheckJob Job);
+
+ private:
+  // Checks the standard files again unless they are those of the last
+  // time; positions in them count lines by LineBreaks.
+  void Prepare(const std::vector<TStandardSource>& Given, TLineBreaks LineBreaks);
+  std::shared_ptr<TAnalysis> Start(TCheckJob& Job);
+  void CheckWhole(TAnalysis& Analysis);
+  // Checks only the body of the function that holds the changes since the
+  // kept text, when they lie inside one; false otherwise.
+  bool CheckBody(TAnalysis& Analysis);
+
+  TStandardScope FScope;
+  std::shared_ptr<TStandardAnalysis> FStandard;
+  // The text whose declarations FScope keeps, and where its directives are.
+  std::shared_ptr<const TAnalysis> FKept;
+  std::vector<uint32_t> FDirectives;
+  size_t FDeclarations = 0, FUses = 0;  // of the last whole check
+};
+
+// The diagnostics of a checked root whose text is Text, in the order
+// torvane-check reports them.
+std::vector<TFoundProblem> CollectProblems(const TDocumentInfo* Root, const char* Text);
 
 }  // namespace torvane::lsp

@@ -1,16 +1,20 @@
 // torvane-lsp: a language server over standard input and output that checks
 // JASS documents as they are edited.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
+#include "Message.h"
 #include "Server.h"
 
 using namespace torvane::lsp;
@@ -24,9 +28,10 @@ namespace {
 constexpr size_t CheckerStackSize = size_t(16) << 20;
 
 struct TItem {
-  enum TKind { Message, ParseError, End } Kind;
+  enum TKind { Message, ParseError, Checked, End } Kind;
   json Value;
   std::string Problem;
+  std::shared_ptr<const TAnalysis> Analysis;
 };
 
 class TQueue {
@@ -56,29 +61,93 @@ class TQueue {
   std::deque<TItem> FItems;
 };
 
+// The checks asked for and not yet begun: the newest of each document.
+class TCheckQueue {
+ public:
+  void Post(TCheckJob Job) {
+    {
+      std::lock_guard<std::mutex> Lock(FMutex);
+      auto Same = std::find_if(FJobs.begin(), FJobs.end(),
+                               [&](const TCheckJob& J) { return J.Uri == Job.Uri; });
+      if (Same != FJobs.end())
+        *Same = std::move(Job);
+      else
+        FJobs.push_back(std::move(Job));
+    }
+    FReady.notify_one();
+  }
+  // The next job; nullopt once the queue is closed.
+  std::optional<TCheckJob> Take() {
+    std::unique_lock<std::mutex> Lock(FMutex);
+    FReady.wait(Lock, [this] { return !FJobs.empty() || FClosed; });
+    if (FClosed) return std::nullopt;
+    TCheckJob Job = std::move(FJobs.front());
+    FJobs.pop_front();
+    return Job;
+  }
+  void Close() {
+    {
+      std::lock_guard<std::mutex> Lock(FMutex);
+      FClosed = true;
+    }
+    FReady.notify_one();
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FReady;
+  std::deque<TCheckJob> FJobs;
+  bool FClosed = false;
+};
+
 struct TWorker {
   TQueue Queue;
+  TCheckQueue Checks;
   TMessageWriter Out{STDOUT_FILENO};
   int Status = 1;
 };
 
-// Handles the messages in order; checks changed documents whenever it has
-// caught up with the client.
+// Handles the messages and the completed checks in order; asks for checks
+// of changed documents whenever it has caught up with the client.
 void* Work(void* Argument) {
   auto& Worker = *static_cast<TWorker*>(Argument);
-  TServer Server(Worker.Out);
+  TServer Server(Worker.Out, [&](TCheckJob Job) { Worker.Checks.Post(std::move(Job)); });
   for (;;) {
     if (Worker.Queue.Empty()) Server.CheckChanged();
     TItem Item = Worker.Queue.Pop();
     if (Item.Kind == TItem::End) break;
     if (Item.Kind == TItem::ParseError)
       Server.HandleParseError(Item.Problem);
+    else if (Item.Kind == TItem::Checked)
+      Server.Deliver(std::move(Item.Analysis));
     else
       Server.Handle(Item.Value);
     if (Server.ExitRequested()) break;
   }
   Worker.Status = Server.ExitStatus();
   return nullptr;
+}
+
+// Checks the documents the server asks for, one at a time, and hands each
+// completed check back to the server's thread.
+void* CheckWork(void* Argument) {
+  auto& Worker = *static_cast<TWorker*>(Argument);
+  TChecker Checker;
+  while (std::optional<TCheckJob> Job = Worker.Checks.Take())
+    Worker.Queue.Push({TItem::Checked, nullptr, "", Checker.Check(std::move(*Job))});
+  return nullptr;
+}
+
+// Starts Body on a thread with a stack of StackSize bytes (0: the default).
+bool Start(pthread_t& Thread, void* (*Body)(void*), void* Argument, size_t StackSize) {
+  pthread_attr_t Attributes;
+  pthread_attr_init(&Attributes);
+  if (StackSize) pthread_attr_setstacksize(&Attributes, StackSize);
+  int Failed = pthread_create(&Thread, &Attributes, Body, Argument);
+  pthread_attr_destroy(&Attributes);
+  if (Failed)
+    std::fprintf(stderr, "torvane-lsp: cannot start a thread: %s\n", std::strerror(Failed));
+  return !Failed;
 }
 
 bool IsExit(const json& Message) {
@@ -112,17 +181,17 @@ int main(int Argc, char** Argv) {
   // A client that goes away makes writes fail instead of ending the server;
   // its standard input then ends too.
   signal(SIGPIPE, SIG_IGN);
+  // Every check takes buffers of the size of the text and its index again:
+  // kept in the heap rather than mapped anew, they are not faulted in anew.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
   TWorker Worker;
-  pthread_attr_t Attributes;
-  pthread_attr_init(&Attributes);
-  pthread_attr_setstacksize(&Attributes, CheckerStackSize);
-  pthread_t Thread;
-  int Failed = pthread_create(&Thread, &Attributes, Work, &Worker);
-  pthread_attr_destroy(&Attributes);
-  if (Failed) {
-    std::fprintf(stderr, "torvane-lsp: cannot start the checking thread: %s\n",
-                 std::strerror(Failed));
+  pthread_t Checking, Thread;
+  if (!Start(Checking, CheckWork, &Worker, CheckerStackSize)) return 2;
+  if (!Start(Thread, Work, &Worker, 0)) {
+    Worker.Checks.Close();
+    pthread_join(Checking, nullptr);
     return 2;
   }
 
@@ -144,16 +213,18 @@ int main(int Argc, char** Argv) {
     }
     json Message;
     try {
-      Message = json::parse(Body);
-    } catch (const json::exception& Error) {
-      Worker.Queue.Push({TItem::ParseError, nullptr, Error.what()});
+      Message = ParseMessage(Body);
+    } catch (const std::exception& Error) {
+      Worker.Queue.Push({TItem::ParseError, nullptr, Error.what(), nullptr});
       continue;
     }
     bool Exit = IsExit(Message);
-    Worker.Queue.Push({TItem::Message, std::move(Message), ""});
+    Worker.Queue.Push({TItem::Message, std::move(Message), "", nullptr});
     if (Exit) break;
   }
-  Worker.Queue.Push({TItem::End, nullptr, ""});
+  Worker.Queue.Push({TItem::End, nullptr, "", nullptr});
   pthread_join(Thread, nullptr);
+  Worker.Checks.Close();
+  pthread_join(Checking, nullptr);
   return Worker.Status;
 }

@@ -8,6 +8,10 @@ json Response(const json& Id, json Result) {
   return {{"jsonrpc", "2.0"}, {"id", Id}, {"result", std::move(Result)}};
 }
 
+std::pair<std::string, std::string> ResponseAround(const json& Id) {
+  return {"{\"jsonrpc\":\"2.0\",\"id\":" + Serialize(Id) + ",\"result\":", "}"};
+}
+
 json ErrorResponse(const json& Id, TErrorCode Code, const std::string& Message) {
   return {{"jsonrpc", "2.0"}, {"id", Id}, {"error", {{"code", int(Code)}, {"message", Message}}}};
 }

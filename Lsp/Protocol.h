@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 
 #include "Text.h"
@@ -17,9 +18,19 @@ enum TErrorCode : int {
   InvalidParams = -32602,
   InternalError = -32603,
   ServerNotInitialized = -32002,
+  RequestFailed = -32803,
+};
+
+// A request that is refused: answered with Code and the exception's message.
+struct TRequestError : std::runtime_error {
+  TErrorCode Code;
+  TRequestError(TErrorCode Code, const std::string& Message) : std::runtime_error(Message), Code(Code) {}
 };
 
 json Response(const json& Id, json Result);
+// The text before and after a result that is already JSON text, making up
+// the response to request Id.
+std::pair<std::string, std::string> ResponseAround(const json& Id);
 json ErrorResponse(const json& Id, TErrorCode Code, const std::string& Message);
 json Notification(const std::string& Method, json Params);
 

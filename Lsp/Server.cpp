@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "Requests.h"
+
 namespace torvane::lsp {
 
 namespace {
@@ -92,7 +94,8 @@ void Log(const std::string& Line) {
   std::fflush(stderr);
 }
 
-TServer::TServer(TMessageWriter& Out) : FOut(Out), FWorkspace(Log) {}
+TServer::TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check)
+    : FOut(Out), FCheck(std::move(Check)), FWorkspace(Log) {}
 
 void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
 
@@ -143,6 +146,9 @@ void TServer::Handle(const json& Message) {
       HandleRequest(Id, Name, Params);
     else
       HandleNotification(Name, Params);
+  } catch (const TRequestError& Error) {
+    Log(Name + ": " + Error.what());
+    if (HasId) Send(ErrorResponse(Id, Error.Code, Error.what()));
   } catch (const std::exception& Error) {
     Log(Name + ": invalid params: " + Error.what());
     if (HasId) Send(ErrorResponse(Id, InvalidParams, Error.what()));
@@ -171,12 +177,71 @@ void TServer::HandleRequest(const json& Id, const std::string& Method, const jso
   if (Method == "shutdown") {
     FShutdown = true;
     Send(Response(Id, nullptr));
-  } else if (Method == "textDocument/hover") {
-    Send(Response(Id, Hover(Params)));
-  } else {
+  } else if (Method == "workspace/symbol") {
+    std::vector<TView> Views;
+    for (TOpenDocument* Document : FWorkspace.Documents())
+      if (Document->Analysis) Views.emplace_back(*Document, FEncoding);
+    Send(Response(Id, WorkspaceSymbols(Views, Params)));
+  } else if (Method == "completionItem/resolve") {
+    json Item = Params;
+    const json Data = Item.is_object() ? Item.value("data", json()) : json();
+    TOpenDocument* Document = Data.is_object() && Data.contains("uri") && Data["uri"].is_string()
+                                  ? FWorkspace.Find(Data["uri"].get<std::string>())
+                                  : nullptr;
+    if (Document && Document->Analysis)
+      Item = ResolveCompletionItem(TView(*Document, FEncoding), std::move(Item), FDocumentation);
+    Send(Response(Id, std::move(Item)));
+  } else if (!HandleDocumentRequest(Id, Method, Params)) {
     Log("unknown request " + Method);
     Send(ErrorResponse(Id, MethodNotFound, "Unknown method " + Method));
   }
+}
+
+bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params) {
+  using THandler = std::function<json(const TView&)>;
+  using TTextHandler = std::function<std::string(const TView&)>;
+  THandler Handler;
+  TTextHandler TextHandler;
+  if (Method == "textDocument/hover")
+    Handler = [&](const TView& V) { return Hover(V, Params, FDocumentation, FMarkdown); };
+  else if (Method == "textDocument/definition")
+    Handler = [&](const TView& V) { return Definition(V, Params); };
+  else if (Method == "textDocument/references")
+    Handler = [&](const TView& V) { return References(V, Params); };
+  else if (Method == "textDocument/documentHighlight")
+    Handler = [&](const TView& V) { return DocumentHighlight(V, Params); };
+  else if (Method == "textDocument/completion")
+    Handler = [&](const TView& V) { return Completion(V, Params); };
+  else if (Method == "textDocument/signatureHelp")
+    Handler = [&](const TView& V) { return SignatureHelp(V, Params, FDocumentation); };
+  else if (Method == "textDocument/documentSymbol")
+    TextHandler = [&](const TView& V) { return DocumentSymbols(V); };
+  else if (Method == "textDocument/prepareRename")
+    Handler = [&](const TView& V) { return PrepareRename(V, Params); };
+  else if (Method == "textDocument/rename")
+    Handler = [&](const TView& V) { return Rename(V, Params); };
+  else if (Method == "textDocument/foldingRange")
+    Handler = [&](const TView& V) { return FoldingRanges(V); };
+  else if (Method == "textDocument/semanticTokens/full")
+    TextHandler = [&](const TView& V) { return SemanticTokens(V); };
+  else
+    return false;
+  std::string Uri = StringField(Field(Params, "textDocument"), "uri");
+  TOpenDocument* Document = FWorkspace.Find(Uri);
+  if (!Document) {
+    Log(Method + " in a document that is not open: " + Uri);
+    Send(Response(Id, nullptr));
+  } else if (!Document->Analysis) {
+    // Answered when the document's first check is done.
+    Document->Waiting.push_back({{"id", Id}, {"method", Method}, {"params", Params}});
+  } else if (TextHandler) {
+    const std::string Result = TextHandler(TView(*Document, FEncoding));
+    const auto [Before, After] = ResponseAround(Id);
+    FOut.Write({Before, Result, After});
+  } else {
+    Send(Response(Id, Handler(TView(*Document, FEncoding))));
+  }
+  return true;
 }
 
 void TServer::HandleNotification(const std::string& Method, const json& Params) {
@@ -218,6 +283,8 @@ json TServer::Initialize(const json& Params) {
   FRelativePatterns =
       IsTrue(Capabilities, {"workspace", "didChangeWatchedFiles", "relativePatternSupport"});
 
+  FMarkdown = Offers(Capabilities, {"textDocument", "hover", "contentFormat"}, "markdown");
+
   std::string Root;
   if (Params.is_object()) {
     if (Params.contains("workspaceFolders") && Params["workspaceFolders"].is_array() &&
@@ -230,14 +297,17 @@ json TServer::Initialize(const json& Params) {
     else if (Params.contains("rootPath") && Params["rootPath"].is_string())
       Root = Params["rootPath"].get<std::string>();
   }
+  FRoot = Root;
   FWorkspace.SetRoot(Root);
   if (Params.is_object() && Params.contains("initializationOptions")) {
+    const json& Options = Params["initializationOptions"];
     try {
-      FWorkspace.SetInitialStandardFiles(
-          StringList(Params["initializationOptions"], "standardFiles"));
+      FWorkspace.SetInitialStandardFiles(StringList(Options, "standardFiles"));
     } catch (const std::exception& Error) {
       Log(std::string("initializationOptions ignored: ") + Error.what());
     }
+    if (Options.is_object() && Options.contains("documentation") && Options["documentation"].is_string())
+      SetDocumentationFolder(Options["documentation"].get<std::string>());
   }
   FInitialized = true;
 
@@ -246,7 +316,19 @@ json TServer::Initialize(const json& Params) {
        {{"positionEncoding", EncodingName(FEncoding)},
         {"textDocumentSync",
          {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
-        {"hoverProvider", true}}},
+        {"hoverProvider", true},
+        {"definitionProvider", true},
+        {"referencesProvider", true},
+        {"documentHighlightProvider", true},
+        {"completionProvider", {{"resolveProvider", true}}},
+        {"signatureHelpProvider",
+         {{"triggerCharacters", {"(", ","}}, {"retriggerCharacters", {")"}}}},
+        {"documentSymbolProvider", true},
+        {"workspaceSymbolProvider", true},
+        {"renameProvider", {{"prepareProvider", true}}},
+        {"foldingRangeProvider", true},
+        {"semanticTokensProvider",
+         {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", false}}}}},
       {"serverInfo", {{"name", "torvane-lsp"}, {"version", TORVANE_VERSION}}}};
   if (OldForm) Result["offsetEncoding"] = EncodingName(FEncoding);
   return Result;
@@ -256,6 +338,8 @@ void TServer::DidOpen(const json& Params) {
   const json& Item = Field(Params, "textDocument");
   std::string Uri = StringField(Item, "uri");
   const std::string& Text = StringField(Item, "text");
+  if (TOpenDocument* Again = FWorkspace.Find(Uri))
+    for (const json& Request : Again->Waiting) Send(Response(Request["id"], nullptr));
   TOpenDocument& Document = FWorkspace.Open(Uri, VersionField(Item));
   Document.Text.SetLineBreaks(FLineBreaks);
   Document.Text.Assign(Text);
@@ -274,7 +358,7 @@ void TServer::DidChange(const json& Params) {
   for (const json& Change : Changes) {
     const std::string& Text = StringField(Change, "text");
     if (!Change.contains("range")) {
-      Document->Text.Assign(Text);
+      Document->Change(0, Document->Text.Bytes().size(), Text);
       continue;
     }
     const json& Range = Change["range"];
@@ -285,7 +369,7 @@ void TServer::DidChange(const json& Params) {
     Inside = Document->Text.OffsetOf(End, FEncoding, To) && Inside;
     if (!Inside) Log("didChange range outside the text of " + Uri + ": clamped to it");
     if (To < From) std::swap(From, To);
-    Document->Text.Replace(From, To, Text);
+    Document->Change(From, To, Text);
   }
   Document->Version = VersionField(Item);
   Document->Dirty = true;
@@ -303,6 +387,7 @@ void TServer::DidClose(const json& Params) {
     Log("didClose of a document that is not open: " + Uri);
     return;
   }
+  for (const json& Request : FWorkspace.Find(Uri)->Waiting) Send(Response(Request["id"], nullptr));
   FWorkspace.Close(Uri);
   Send(Notification("textDocument/publishDiagnostics",
                     {{"uri", Uri}, {"diagnostics", json::array()}}));
@@ -312,8 +397,18 @@ void TServer::DidChangeConfiguration(const json& Params) {
   if (!Params.is_object() || !Params.contains("settings")) return;
   const json& Settings = Params["settings"];
   if (!Settings.is_object() || !Settings.contains("torvane")) return;
-  FWorkspace.SetConfiguredStandardFiles(StringList(Settings["torvane"], "standardFiles"));
+  const json& Own = Settings["torvane"];
+  if (Own.is_object() && Own.contains("documentation") && Own["documentation"].is_string())
+    SetDocumentationFolder(Own["documentation"].get<std::string>());
+  FWorkspace.SetConfiguredStandardFiles(StringList(Own, "standardFiles"));
   WatchStandardFiles();
+}
+
+void TServer::SetDocumentationFolder(const std::string& Folder) {
+  std::filesystem::path Path(Folder);
+  if (!Folder.empty() && Path.is_relative() && !FRoot.empty()) Path = std::filesystem::path(FRoot) / Path;
+  size_t Count = FDocumentation.Load(Folder.empty() ? "" : Path.string(), Log);
+  if (!Folder.empty()) Log("documentation of " + std::to_string(Count) + " names read from " + Path.string());
 }
 
 void TServer::DidChangeWatchedFiles(const json& Params) {
@@ -353,8 +448,7 @@ void TServer::WatchStandardFiles() {
                   {"registerOptions", {{"watchers", std::move(Watchers)}}}}}}});
 }
 
-void TServer::ShowStandardProblems() {
-  const std::vector<TNotice>& Problems = FWorkspace.StandardProblems();
+void TServer::ShowStandardProblems(const std::vector<TNotice>& Problems) {
   for (const TNotice& Problem : Problems)
     if (std::find(FShownProblems.begin(), FShownProblems.end(), Problem) == FShownProblems.end())
       Send(Notification("window/showMessage",
@@ -362,70 +456,43 @@ void TServer::ShowStandardProblems() {
   FShownProblems = Problems;
 }
 
-void TServer::Check(TOpenDocument& Document) {
-  FWorkspace.Check(Document);
-  ShowStandardProblems();
-  Publish(Document);
-}
-
-json TServer::Hover(const json& Params) {
-  std::string Uri = StringField(Field(Params, "textDocument"), "uri");
-  TPosition Position = PositionFromJson(Field(Params, "position"));
-  TOpenDocument* Document = FWorkspace.Find(Uri);
-  if (!Document) {
-    Log("hover in a document that is not open: " + Uri);
-    return nullptr;
-  }
-  if (Document->Dirty) Check(*Document);
-  size_t Offset = 0;
-  if (!Document->Text.OffsetOf(Position, FEncoding, Offset)) return nullptr;
-  std::string Text;
-  bool Found = false;
-  size_t From = 0, To = 0;
-  auto Add = [&](size_t At, size_t Length, const std::string& Message) {
-    bool Over = Length ? Offset >= At && Offset < At + Length : Offset == At;
-    if (!Over) return;
-    if (!Found) {
-      Found = true;
-      From = At;
-      To = At + Length;
-    }
-    if (!Text.empty()) Text += '\n';
-    Text += Message;
-  };
-  for (const TNotice& Notice : Document->Notices) Add(Notice.Offset, Notice.Length, Notice.Message);
-  for (const TFoundProblem& Problem : Document->Problems)
-    Add(Problem.Offset, Problem.Length, Latin1ToUtf8(Problem.Message));
-  if (!Found) return nullptr;
-  return {{"contents", {{"kind", "plaintext"}, {"value", Text}}},
-          {"range",
-           {{"start", ToJson(Document->Text.PositionOf(From, FEncoding))},
-            {"end", ToJson(Document->Text.PositionOf(To, FEncoding))}}}};
-}
-
-void TServer::Publish(TOpenDocument& Document) {
+void TServer::Publish(const TAnalysis& Analysis) {
   json Diagnostics = json::array();
   auto Add = [&](size_t Offset, size_t Length, int Severity, json Message) {
-    TPosition Start = Document.Text.PositionOf(Offset, FEncoding);
-    TPosition End = Document.Text.PositionOf(Offset + Length, FEncoding);
+    TPosition Start = Analysis.Text.PositionOf(Offset, FEncoding);
+    TPosition End = Analysis.Text.PositionOf(Offset + Length, FEncoding);
     Diagnostics.push_back({{"range", {{"start", ToJson(Start)}, {"end", ToJson(End)}}},
                            {"severity", Severity},
                            {"source", "torvane"},
                            {"message", std::move(Message)}});
   };
-  for (const TNotice& Notice : Document.Notices)
+  for (const TNotice& Notice : Analysis.Notices)
     Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
-  for (const TFoundProblem& Problem : Document.Problems) {
+  for (const TFoundProblem& Problem : Analysis.Problems) {
     Add(Problem.Offset, Problem.Length, 1, Latin1ToUtf8(Problem.Message));
     Diagnostics.back()["code"] = Problem.Kind;
   }
-  Send(Notification("textDocument/publishDiagnostics", {{"uri", Document.Uri},
-                                                        {"version", Document.Version},
+  Send(Notification("textDocument/publishDiagnostics", {{"uri", Analysis.Uri},
+                                                        {"version", Analysis.Version},
                                                         {"diagnostics", std::move(Diagnostics)}}));
 }
 
 void TServer::CheckChanged() {
-  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) Check(*Document);
+  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) FCheck(FWorkspace.Job(*Document));
+}
+
+void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {
+  TOpenDocument* Document = FWorkspace.Find(Analysis->Uri);
+  // A check of a document closed (or opened again) meanwhile is dropped.
+  if (!Document || Document->Opening != Analysis->Opening) return;
+  // A standard file is checked after those before it only: the others' checks
+  // tell the problems of all of them.
+  if (!FWorkspace.IsStandardFile(Document->Path)) ShowStandardProblems(Analysis->Standard->Notices);
+  Publish(*Analysis);
+  Document->Accept(std::move(Analysis));
+  std::vector<json> Waiting = std::move(Document->Waiting);
+  Document->Waiting.clear();
+  for (const json& Request : Waiting) Handle(Request);
 }
 
 }  // namespace torvane::lsp

@@ -1,8 +1,12 @@
 // The server's answers to the messages of a client, one message at a time.
+// Checks run on a thread of their own: the server asks for them, and
+// requests are answered from the last completed check meanwhile.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "Documentation.h"
 #include "Protocol.h"
 #include "Transport.h"
 #include "Workspace.h"
@@ -11,15 +15,20 @@ namespace torvane::lsp {
 
 class TServer {
  public:
-  explicit TServer(TMessageWriter& Out);
+  // Check hands a job to the checking thread, which gives the completed
+  // check back through Deliver on the server's thread.
+  TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check);
 
   void Handle(const json& Message);
   // Answers a message that was not valid JSON.
   void HandleParseError(const std::string& Problem);
-  // Checks every document changed since its last check and publishes its
-  // diagnostics. Called when no message is waiting, so a burst of changes
-  // is checked once, in its newest text.
+  // Asks for a check of every document changed since its last one. Called
+  // when no message is waiting, so a burst of changes is checked once, in
+  // its newest text.
   void CheckChanged();
+  // A completed check: its diagnostics are published, and the requests that
+  // waited for the document's first check are answered.
+  void Deliver(std::shared_ptr<const TAnalysis> Analysis);
 
   bool ExitRequested() const { return FExit; }
   // 0 after a shutdown request, else 1.
@@ -28,26 +37,32 @@ class TServer {
  private:
   void HandleRequest(const json& Id, const std::string& Method, const json& Params);
   void HandleNotification(const std::string& Method, const json& Params);
+  // Answers a request about one document from its view; false when the
+  // method is none of them.
+  bool HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params);
   json Initialize(const json& Params);
-  json Hover(const json& Params);
   void DidOpen(const json& Params);
   void DidChange(const json& Params);
   void DidSave(const json& Params);
   void DidClose(const json& Params);
   void DidChangeConfiguration(const json& Params);
+  void SetDocumentationFolder(const std::string& Folder);
   void DidChangeWatchedFiles(const json& Params);
   // Asks the client to watch the standard files, when it can be asked to.
   void WatchStandardFiles();
   // A window/showMessage for each problem of the standard files not shown yet.
-  void ShowStandardProblems();
-  void Check(TOpenDocument& Document);
-  void Publish(TOpenDocument& Document);
+  void ShowStandardProblems(const std::vector<TNotice>& Problems);
+  void Publish(const TAnalysis& Analysis);
   void Send(const json& Message);
   void SendRequest(const std::string& Method, json Params);
 
   TMessageWriter& FOut;
+  std::function<void(TCheckJob)> FCheck;
   TWorkspace FWorkspace;
+  TDocumentation FDocumentation;
+  std::string FRoot;
   TPositionEncoding FEncoding = TPositionEncoding::Utf16;
+  bool FMarkdown = false;  // the client shows hovers as Markdown
   TLineBreaks FLineBreaks = TLineBreaks::Any;
   bool FCanWatch = false;          // the client registers file watchers on request
   bool FRelativePatterns = false;  // ... and takes a folder and a pattern for each

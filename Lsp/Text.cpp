@@ -83,6 +83,7 @@ void TDocumentText::Replace(size_t From, size_t To, std::string_view Text) {
   std::vector<size_t> InsertedWide;
   Encode(Text, Inserted, InsertedWide, From);
   FBytes.replace(From, To - From, Inserted);
+  if (FLinesIndexed) ReindexLines(From, To, Inserted.size());
 
   auto Low = std::lower_bound(FWide.begin(), FWide.end(), From);
   auto High = std::lower_bound(Low, FWide.end(), To);
@@ -90,8 +91,32 @@ void TDocumentText::Replace(size_t From, size_t To, std::string_view Text) {
   Wide.insert(Wide.end(), InsertedWide.begin(), InsertedWide.end());
   for (auto It = High; It != FWide.end(); ++It) Wide.push_back(*It - To + From + Inserted.size());
   FWide.swap(Wide);
-  FLinesIndexed = false;
   FCursor = {};
+}
+
+// The line starts after the bytes [From, To) became Length others: those of
+// the lines around the change are found again, the later ones move.
+void TDocumentText::ReindexLines(size_t From, size_t To, size_t Length) {
+  // From the start of the line before the change (a CR there may now meet an
+  // LF) to the first line that starts well after it.
+  auto First = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), From ? From - 1 : 0) - 1;
+  auto Last = std::upper_bound(First, FLineStarts.end(), To + 1);
+  const size_t Start = *First;
+  const bool ToEnd = Last == FLineStarts.end();
+  const size_t Stop = ToEnd ? FBytes.size() : *Last + Length - (To - From);
+  std::vector<size_t> Found;
+  const char* Text = FBytes.data();
+  for (size_t I = Start; I < Stop; ++I) {
+    bool Break = Text[I] == '\n';
+    if (Text[I] == '\r' && FLineBreaks == TLineBreaks::Any) {
+      if (I + 1 < FBytes.size() && Text[I + 1] == '\n') ++I;
+      Break = true;
+    }
+    if (Break && (I + 1 < Stop || ToEnd)) Found.push_back(I + 1);
+  }
+  for (auto It = Last; It != FLineStarts.end(); ++It) *It = *It + Length - (To - From);
+  auto Erased = FLineStarts.erase(First + 1, Last);
+  FLineStarts.insert(Erased, Found.begin(), Found.end());
 }
 
 void TDocumentText::SetLineBreaks(TLineBreaks LineBreaks) {

@@ -42,6 +42,7 @@ class TDocumentText {
   // Replaces the bytes [From, To) by Text.
   void Replace(size_t From, size_t To, std::string_view Text);
   void SetLineBreaks(TLineBreaks LineBreaks);
+  TLineBreaks LineBreaks() const { return FLineBreaks; }
 
   // NUL-terminated through c_str().
   const std::string& Bytes() const { return FBytes; }
@@ -55,6 +56,7 @@ class TDocumentText {
 
  private:
   void IndexLines() const;
+  void ReindexLines(size_t From, size_t To, size_t Length);
 
   std::string FBytes;
   TLineBreaks FLineBreaks = TLineBreaks::Any;

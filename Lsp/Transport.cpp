@@ -1,11 +1,14 @@
 #include "Transport.h"
 
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace torvane::lsp {
 
@@ -228,18 +231,28 @@ TMessageReader::TResult TMessageReader::Read(std::string& Body, std::string& Pro
   return TResult::Message;
 }
 
-bool TMessageWriter::Write(const std::string& Body) {
-  std::string Frame = "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n";
-  Frame += Body;
+bool TMessageWriter::Write(std::initializer_list<std::string_view> Body) {
+  size_t Size = 0;
+  for (std::string_view Piece : Body) Size += Piece.size();
+  const std::string Header = "Content-Length: " + std::to_string(Size) + "\r\n\r\n";
+  std::vector<iovec> Pieces;
+  Pieces.push_back({const_cast<char*>(Header.data()), Header.size()});
+  for (std::string_view Piece : Body)
+    if (!Piece.empty()) Pieces.push_back({const_cast<char*>(Piece.data()), Piece.size()});
   std::lock_guard<std::mutex> Lock(FMutex);
-  const char* Data = Frame.data();
-  size_t Left = Frame.size();
-  while (Left > 0) {
-    ssize_t Written = write(FFd, Data, Left);
+  size_t Next = 0;
+  while (Next < Pieces.size()) {
+    ssize_t Written = writev(FFd, &Pieces[Next], int(std::min<size_t>(Pieces.size() - Next, IOV_MAX)));
     if (Written < 0 && errno == EINTR) continue;
     if (Written <= 0) return false;
-    Data += Written;
-    Left -= size_t(Written);
+    // Skip what went out; a piece written in part goes on from where it stopped.
+    for (size_t Done = size_t(Written); Done > 0;) {
+      size_t Step = std::min(Done, Pieces[Next].iov_len);
+      Pieces[Next].iov_base = static_cast<char*>(Pieces[Next].iov_base) + Step;
+      Pieces[Next].iov_len -= Step;
+      Done -= Step;
+      if (Pieces[Next].iov_len == 0) ++Next;
+    }
   }
   return true;
 }

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <mutex>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace torvane::lsp {
 
@@ -54,7 +56,10 @@ class TMessageWriter {
  public:
   explicit TMessageWriter(int Fd) : FFd(Fd) {}
   // False when the output is closed or failed.
-  bool Write(const std::string& Body);
+  bool Write(const std::string& Body) { return Write({std::string_view(Body)}); }
+  // One message whose body is the pieces one after the other, written
+  // without joining them first: a large answer is not copied.
+  bool Write(std::initializer_list<std::string_view> Body);
 
  private:
   int FFd;

@@ -40,41 +40,6 @@ std::vector<fs::directory_entry> Entries(const fs::path& Folder) {
   return Result;
 }
 
-// Line and column, both from 1, of a byte offset, lines ended as the checker
-// ends them: by LF, CR LF or a lone CR; columns count bytes.
-std::string LineAndColumn(std::string_view Text, size_t Offset) {
-  size_t Line = 1, Start = 0;
-  for (size_t I = 0; I < Offset && I < Text.size(); ++I) {
-    if (Text[I] == '\r' && I + 1 < Offset && Text[I + 1] == '\n') ++I;
-    if (Text[I] == '\n' || Text[I] == '\r') {
-      ++Line;
-      Start = I + 1;
-    }
-  }
-  return std::to_string(Line) + ":" + std::to_string(Offset - Start + 1);
-}
-
-// The problems of a standard file's text, checked after the texts Before.
-std::vector<TNotice> ProblemsOf(const std::string& Path, const std::string& Bytes,
-                                const std::vector<const char*>& Before) {
-  std::vector<TNotice> Problems;
-  std::string Name = "Standard file " + fs::path(Path).filename().string();
-  std::vector<TFoundProblem> Found = CheckText(Before, Bytes.c_str());
-  if (!Found.empty()) {
-    std::string Count = std::to_string(Found.size());
-    Problems.push_back(
-        {0, 0, false,
-         Name + " has " + Count + (Found.size() == 1 ? " error, at " : " errors, the first at ") +
-             LineAndColumn(Bytes, Found[0].Offset) + ": " + Latin1ToUtf8(Found[0].Message)});
-  }
-  size_t Nul = Bytes.find('\0');
-  if (Nul != std::string::npos)
-    Problems.push_back({0, 0, false,
-                        Name + " contains a NUL byte at " + LineAndColumn(Bytes, Nul) +
-                            "; the text after it was not checked"});
-  return Problems;
-}
-
 std::string Normal(const std::string& Path) {
   std::error_code Error;
   fs::path Result = fs::weakly_canonical(fs::path(Path), Error);
@@ -193,13 +158,30 @@ bool TWorkspace::IsStandardFile(const std::string& Path) const {
   return std::find(FStandard.begin(), FStandard.end(), Normal(Path)) != FStandard.end();
 }
 
+void TOpenDocument::Change(size_t From, size_t To, std::string_view Inserted) {
+  const size_t Before = Text.Bytes().size();
+  Text.Replace(From, To, Inserted);
+  To = std::min(To, Before);
+  From = std::min(From, To);
+  EditLog.push_back({++Edits, From, To, Text.Bytes().size() + (To - From) - Before});
+  Dirty = true;
+}
+
+void TOpenDocument::Accept(std::shared_ptr<const TAnalysis> Completed) {
+  if (Analysis && Analysis->Edits > Completed->Edits) return;
+  Analysis = std::move(Completed);
+  auto Covered = std::find_if(EditLog.begin(), EditLog.end(),
+                              [&](const TEdit& E) { return E.Sequence > Analysis->Edits; });
+  EditLog.erase(EditLog.begin(), Covered);
+}
+
 TOpenDocument& TWorkspace::Open(const std::string& Uri, int64_t Version) {
   TOpenDocument& Document = FDocuments[Uri];
+  Document = TOpenDocument();
   Document.Uri = Uri;
   Document.Path = PathFromUri(Uri);
   Document.Version = Version;
-  Document.Dirty = true;
-  Document.Problems.clear();
+  Document.Opening = ++FOpenings;
   return Document;
 }
 
@@ -214,6 +196,12 @@ void TWorkspace::MarkAllDirty() {
   for (auto& [Uri, Document] : FDocuments) Document.Dirty = true;
 }
 
+std::vector<TOpenDocument*> TWorkspace::Documents() {
+  std::vector<TOpenDocument*> Result;
+  for (auto& [Uri, Document] : FDocuments) Result.push_back(&Document);
+  return Result;
+}
+
 std::vector<TOpenDocument*> TWorkspace::DirtyDocuments() {
   std::vector<TOpenDocument*> Result;
   for (auto& [Uri, Document] : FDocuments)
@@ -226,7 +214,7 @@ void TWorkspace::StandardFileChanged(const std::string& Path) {
   MarkAllDirty();
 }
 
-bool TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
+void TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
   std::string Reason;
   struct stat Info;
   if (stat(Path.c_str(), &Info) != 0) {
@@ -235,62 +223,39 @@ bool TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
     Reason = "Not a regular file";
   } else {
     int64_t Modified = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
-    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.st_size))
-      return false;
+    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.st_size)) return;
     errno = 0;
     std::ifstream In(Path, std::ios::binary);
     std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     if (In.good() || In.eof()) {
-      Text = {Modified, int64_t(Info.st_size), std::move(Bytes), true, false, {}};
-      return true;
+      Text = {Modified, int64_t(Info.st_size), std::make_shared<const std::string>(std::move(Bytes)),
+              true, ""};
+      return;
     }
     Reason = std::strerror(errno ? errno : EIO);
   }
   std::string Message = "Cannot read standard file \"" + Path + "\". " + Reason;
-  if (!Text.Readable && Text.Modified == -2 && Text.Problems.size() == 1 &&
-      Text.Problems[0].Message == Message)
-    return false;
+  if (!Text.Readable && Text.Modified == -2 && Text.Problem == Message) return;
   FLog("standard file " + Path + " cannot be read (" + Reason + "); checking without it");
-  Text = {-2, -1, "", false, true, {{0, 0, true, Message}}};
-  return true;
+  Text = {-2, -1, nullptr, false, Message};
 }
 
-void TWorkspace::RefreshStandardFiles() {
-  std::vector<const char*> Before;
-  bool Changed = false;  // a file before has changed, so the problems of those after may have
-  FStandardProblems.clear();
-  for (const std::string& Path : FStandard) {
-    TStandardText& Text = FTexts[Path];
-    Changed = Reread(Path, Text) || Changed;
-    if (Text.Readable) {
-      if (Changed || !Text.Summarised) {
-        Text.Problems = ProblemsOf(Path, Text.Bytes, Before);
-        Text.Summarised = true;
-      }
-      Before.push_back(Text.Bytes.c_str());
-    }
-    FStandardProblems.insert(FStandardProblems.end(), Text.Problems.begin(), Text.Problems.end());
-  }
-}
-
-void TWorkspace::Check(TOpenDocument& Document) {
-  RefreshStandardFiles();
-  std::vector<const char*> Standard;
-  Document.Notices.clear();
+TCheckJob TWorkspace::Job(TOpenDocument& Document) {
+  TCheckJob Job;
   std::string Own = Document.Path.empty() ? "" : Normal(Document.Path);
   for (const std::string& Path : FStandard) {
     if (Path == Own) break;
-    const TStandardText& Text = FTexts[Path];
-    Document.Notices.insert(Document.Notices.end(), Text.Problems.begin(), Text.Problems.end());
-    if (Text.Readable) Standard.push_back(Text.Bytes.c_str());
+    TStandardText& Text = FTexts[Path];
+    Reread(Path, Text);
+    Job.Standard.push_back({Path, Text.Bytes, Text.Problem});
   }
-  const std::string& Bytes = Document.Text.Bytes();
-  size_t Nul = Bytes.find('\0');
-  if (Nul != std::string::npos)
-    Document.Notices.push_back(
-        {Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
-  Document.Problems = CheckText(Standard, Bytes.c_str());
+  Job.Uri = Document.Uri;
+  Job.Version = Document.Version;
+  Job.Opening = Document.Opening;
+  Job.Edits = Document.Edits;
+  Job.Text = Document.Text;
   Document.Dirty = false;
+  return Job;
 }
 
 }  // namespace torvane::lsp

@@ -4,35 +4,44 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Check.h"
+#include "Protocol.h"
 #include "Text.h"
 
 namespace torvane::lsp {
 
-// A problem that is not one of the checker's diagnostics: a NUL byte in the
-// text, or a standard file that cannot be read or has diagnostics of its own.
-struct TNotice {
-  size_t Offset = 0;
-  size_t Length = 0;
-  bool Error = true;  // else a warning
-  std::string Message;
-
-  bool operator==(const TNotice&) const = default;
+// A change of an open document: the bytes [From, To) of the text of that
+// time were replaced by Length bytes.
+struct TEdit {
+  uint64_t Sequence;  // the document's count of changes after it
+  size_t From, To, Length;
 };
 
 struct TOpenDocument {
   std::string Uri;
   std::string Path;  // the local file of a file: URI, else empty
   int64_t Version = 0;
+  uint64_t Opening = 0;  // tells this opening of the URI from earlier ones
   TDocumentText Text;
-  bool Dirty = true;                    // changed since its last check
-  std::vector<TFoundProblem> Problems;  // of the last check
-  std::vector<TNotice> Notices;         // of the last check
+  bool Dirty = true;  // changed since its last check was asked for
+  uint64_t Edits = 0;  // changes applied so far
+  // The changes since the text of Analysis was taken, oldest first.
+  std::vector<TEdit> EditLog;
+  std::shared_ptr<const TAnalysis> Analysis;  // the last completed check
+  std::vector<json> Waiting;  // requests that wait for the first check
+
+  // Replaces the bytes [From, To) of the text by Text (UTF-8) and logs it.
+  void Change(size_t From, size_t To, std::string_view Text);
+  // Takes a completed check, newer than the one it has, and forgets the
+  // changes it covers.
+  void Accept(std::shared_ptr<const TAnalysis> Completed);
 };
 
 using TLog = std::function<void(const std::string&)>;
@@ -54,47 +63,40 @@ class TWorkspace {
   // Reads the standard file again at the next check, even when its time and
   // size look unchanged, and marks every document to be checked again.
   void StandardFileChanged(const std::string& Path);
-  // One notice per standard file that could not be read or has problems of
-  // its own, in checking order, as of the last check.
-  const std::vector<TNotice>& StandardProblems() const { return FStandardProblems; }
 
   TOpenDocument& Open(const std::string& Uri, int64_t Version);
   TOpenDocument* Find(const std::string& Uri);
   void Close(const std::string& Uri);
   void MarkAllDirty();
+  std::vector<TOpenDocument*> Documents();
   std::vector<TOpenDocument*> DirtyDocuments();
 
-  // Checks the document after the standard files (an open standard file only
-  // after those before it) and keeps the result in its Problems and Notices:
-  // the standard files' problems on its first line, a NUL byte where it is.
-  void Check(TOpenDocument& Document);
+  // A check of the document's current text after the standard files (an
+  // open standard file only after those before it).
+  TCheckJob Job(TOpenDocument& Document);
 
  private:
   struct TStandardText {
     int64_t Modified = -1;  // -2 once found unreadable
     int64_t Size = -1;
-    std::string Bytes;
+    std::shared_ptr<const std::string> Bytes;
     bool Readable = false;
-    bool Summarised = false;        // Problems are those of the current text
-    std::vector<TNotice> Problems;  // why it cannot be read, or its own problems
+    std::string Problem;  // why it cannot be read
   };
 
   void ChooseStandardFiles();
   std::string Absolute(const std::string& Path) const;
-  // Reads the file again when it changed on disk; true when it was read
-  // again or became unreadable (logged once until it can be read again).
-  bool Reread(const std::string& Path, TStandardText& Text);
-  // Brings every standard file and its problems up to date; a file's
-  // problems depend on the files before it.
-  void RefreshStandardFiles();
+  // Reads the file again when it changed on disk, or notes why it cannot be
+  // read (logged once until it can be read again).
+  void Reread(const std::string& Path, TStandardText& Text);
 
   TLog FLog;
   std::string FRoot;
   std::optional<std::vector<std::string>> FInitial, FConfigured;
   std::vector<std::string> FStandard;
   std::map<std::string, TStandardText> FTexts;
-  std::vector<TNotice> FStandardProblems;
   std::map<std::string, TOpenDocument> FDocuments;
+  uint64_t FOpenings = 0;
 };
 
 // The local path of a "file:" URI with its %-escapes decoded, or an empty

@@ -2,6 +2,7 @@
 
 #include "Documents.h"
 #include "Expressions.h"
+#include "Index.h"
 #include "Statements.h"
 
 namespace torvane {
@@ -18,6 +19,7 @@ void MatchLineEnd() {
 
 // ["constant"] type-name ["array"] name ["=" expression] line-end
 static void ParseGlobal() {
+  if (CurrentIndex) CurrentIndex->StartDeclaration();
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
@@ -49,6 +51,7 @@ static void ParseGlobal() {
   }
 
   InConstant = false;
+  if (CurrentIndex) CurrentIndex->EndDeclaration(Variable);
   MatchLineEnd();
 }
 
@@ -78,10 +81,12 @@ void ParseGlobals() {
 }
 
 void ParseType() {
+  if (CurrentIndex) CurrentIndex->StartDeclaration();
   Match(ttType);
   TType* Type = CurrentScope->DeclareType();
   Match(ttExtends);
   Type->Extend(CurrentScope->FindType(true));
+  if (CurrentIndex) CurrentIndex->EndDeclaration(Type);
   MatchLineEnd();
 }
 
@@ -92,12 +97,14 @@ static void ParseHeader(TFunctionHeader& Header) {
     do {
       // One slot per pass, even when the type or the name is missing.
       Header.Parameters.push_back(nullptr);
+      if (CurrentIndex) CurrentIndex->StartDeclaration();
       TType* ParameterType = CurrentScope->FindType(true);
       TVariable* Parameter = CurrentScope->DeclareVariable();
       Header.Parameters.back() = Parameter;
       Parameter->VariableType = ParameterType;
       Parameter->Initialized = true;
       Parameter->Flags = FlagOf(vfParameter);
+      if (CurrentIndex) CurrentIndex->EndDeclaration(Parameter);
     } while (Accept(ttComma));
   }
   Match(ttReturns);
@@ -105,6 +112,7 @@ static void ParseHeader(TFunctionHeader& Header) {
 }
 
 static void ParseFunction() {
+  if (CurrentIndex) CurrentIndex->StartFunction();
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
@@ -120,24 +128,87 @@ static void ParseFunction() {
   CurrentScope = Function->Scope;
 
   ParseHeader(Function->Header);
+  if (CurrentIndex) CurrentIndex->EndHeader(Function);
 
   if (!IsNative) {
     ParseFunctionBody(Function->Header.Returns);
+    if (CurrentIndex) CurrentIndex->EndBody();
     Match(ttEndFunction);
   }
 
   InConstant = false;
   CurrentScope = OuterScope;
   CurrentFunction = nullptr;
+  if (CurrentIndex) CurrentIndex->EndFunction();
   MatchLineEnd();
 }
 
 TDocumentInfo* CheckText(TDocument* Scope, const char* Text) {
   TDocumentInfo* Root = Parse(Text);
+  if (CurrentIndex) CurrentIndex->OpenText(Root);
   Scope->Info = Root;
   ParseDocument(Scope);
   Scope->Info = nullptr;
+  if (CurrentIndex) CurrentIndex->CloseText();
   return Root;
+}
+
+// Frees the function's locals, named or parked; its parameters stay.
+static void ForgetLocals(TScope* Scope) {
+  auto IsParameter = [](const TIdentifier* Identifier) {
+    return Identifier->IdentifierType == itVariable &&
+           static_cast<const TVariable*>(Identifier)->Has(vfParameter);
+  };
+  TIdentifier* LastParameter = nullptr;
+  for (TIdentifier* Entry = Scope->FFirst; Entry && IsParameter(Entry); Entry = Entry->Next)
+    LastParameter = Entry;
+  FreeIdentifierList(Scope->Detach(LastParameter));
+  // Parked locals lie before the parked parameters, which the header parked first.
+  while (Scope->FIncomplete && !IsParameter(Scope->FIncomplete)) {
+    TIdentifier* Next = Scope->FIncomplete->Next;
+    Scope->FIncomplete->Free();
+    Scope->FIncomplete = Next;
+  }
+}
+
+TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const char* Text,
+                                 uint32_t Start, uint32_t Stop, uint32_t Line) {
+  TIdentifier* Later = Scope->Detach(Function);
+  ForgetLocals(Function->Scope);
+
+  auto* Root = new TDocumentInfo;
+  Root->Name = "Test";
+  Root->Input = Text;
+  CurrentDocumentInfo = Root;
+  Cursor = Text + Start;
+  const char* LineStart = Cursor;
+  while (LineStart > Text && LineStart[-1] != '\n' && LineStart[-1] != '\r') --LineStart;
+  CurrentToken.Token = ttNone;
+  CurrentToken.Document = Root;
+  CurrentToken.Line = Line;
+  CurrentToken.LineStart = LineStart;
+  if (CurrentIndex) CurrentIndex->OpenText(Root);
+  Next();
+
+  Scope->Info = Root;
+  GlobalScope = Scope;
+  CurrentScope = Function->Scope;
+  CurrentFunction = Function;
+  InConstant = Function->Constant;
+  ParseFunctionBody(Function->Header.Returns);
+  const bool Whole = CurrentToken.Token == ttEndFunction && CurrentToken.Document == Root &&
+                     CurrentToken.Start == Text + Stop;
+  InConstant = false;
+  CurrentFunction = nullptr;
+  CurrentScope = nullptr;
+  GlobalScope = nullptr;
+  Scope->Info = nullptr;
+  if (CurrentIndex) CurrentIndex->CloseText();
+
+  Scope->Attach(Later);
+  if (Whole) return Root;
+  Root->Free();
+  return nullptr;
 }
 
 const char* CheckedEnd() { return CurrentToken.Token == ttEnd ? CurrentToken.Start : nullptr; }

@@ -18,6 +18,18 @@ void ParseDocument(TDocument* Document);
 // the caller frees; Scope keeps no pointer to it. Text is NUL-terminated and
 // must outlive the tree; Init must have run.
 TDocumentInfo* CheckText(TDocument* Scope, const char* Text);
+// CheckFunctionBody checks again the body of Function, declared in Scope by
+// an earlier check, in Text: a new version of that check's text that
+// differs from it only inside the body. The body starts at the line break
+// at offset Start, on line Line (from 0), and must end at the
+// "endfunction" at offset Stop. The function's locals are declared anew;
+// what the text declared after the function is out of sight meanwhile, as
+// it was when the function was first checked. Returns a root with the
+// body's diagnostics, which the caller frees, or nullptr when the body
+// does not end at Stop: its locals then do not match the text, and the
+// text must be checked whole.
+TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const char* Text,
+                                 uint32_t Start, uint32_t Stop, uint32_t Line);
 // CheckedEnd is, right after CheckText or ParseDocument, the NUL at which the
 // check stopped: the text's terminating NUL, or a NUL inside the text, after
 // which nothing was checked.

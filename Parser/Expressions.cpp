@@ -5,6 +5,7 @@
 
 #include "Blocks.h"
 #include "Documents.h"
+#include "Index.h"
 #include "TypesUtils.h"
 
 namespace torvane {
@@ -151,6 +152,7 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
 
 TType* ParseName(TRangeInfo& Range) {
   TIdentifier* Found = CurrentScope->Find(true);
+  if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
   if (!Found) {
     ReportWithText(eiUndeclaredIdentifier, CurrentToken);
     Next(Range);

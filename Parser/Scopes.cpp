@@ -1,6 +1,7 @@
 #include "Scopes.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "Blocks.h"
+#include "Index.h"
 
 namespace torvane {
 
@@ -137,10 +139,17 @@ void* TPool::Allocate(size_t Size) {
   Size = (Size + PoolAlign - 1) & ~(PoolAlign - 1);
   if (size_t(FEnd - FFree) < Size) {
     if (!FNextBlock) FNextBlock = PoolFirstBlock;
-    const size_t BlockSize = Size + BlockHeader > FNextBlock ? Size + BlockHeader : FNextBlock;
-    auto* Block = static_cast<TBlock*>(BlockMemory->allocate(BlockSize, alignof(TBlock)));
-    Block->Size = BlockSize;
-    Block->Memory = BlockMemory;
+    size_t BlockSize = Size + BlockHeader > FNextBlock ? Size + BlockHeader : FNextBlock;
+    TBlock* Block;
+    if (FSpare && FSpare->Size >= BlockSize) {
+      Block = FSpare;
+      FSpare = Block->Next;
+      BlockSize = Block->Size;
+    } else {
+      Block = static_cast<TBlock*>(BlockMemory->allocate(BlockSize, alignof(TBlock)));
+      Block->Size = BlockSize;
+      Block->Memory = BlockMemory;
+    }
     if (BlockSize > FNextBlock && FBlocks) {
       // A large request gets a block of its own; the current block stays in use.
       Block->Next = FBlocks->Next;
@@ -159,13 +168,42 @@ void* TPool::Allocate(size_t Size) {
 }
 
 void TPool::Release() {
-  while (FBlocks) {
-    TBlock* Next = FBlocks->Next;
-    FBlocks->Memory->deallocate(FBlocks, FBlocks->Size, alignof(TBlock));
-    FBlocks = Next;
-  }
+  for (TBlock* List : {FBlocks, FSpare})
+    while (List) {
+      TBlock* Next = List->Next;
+      List->Memory->deallocate(List, List->Size, alignof(TBlock));
+      List = Next;
+    }
+  FBlocks = FSpare = nullptr;
   FFree = FEnd = nullptr;
   FNextBlock = 0;
+}
+
+TPool::TMark TPool::Mark() const {
+  return {FBlocks, FBlocks ? FBlocks->Next : nullptr, FFree, FEnd, FNextBlock};
+}
+
+// Blocks taken since the mark lie before its first block, except the large
+// blocks of their own, which Allocate puts right after the first block of
+// the time: after the mark's first block when no other came since.
+void TPool::RollBack(const TMark& Mark) {
+  auto Spare = [this](TBlock* Block) {
+    Block->Next = FSpare;
+    FSpare = Block;
+  };
+  while (FBlocks != Mark.Blocks) {
+    TBlock* Next = FBlocks->Next;
+    Spare(FBlocks);
+    FBlocks = Next;
+  }
+  while (FBlocks && FBlocks->Next != Mark.Second) {
+    TBlock* Large = FBlocks->Next;
+    FBlocks->Next = Large->Next;
+    Spare(Large);
+  }
+  FFree = Mark.Free;
+  FEnd = Mark.End;
+  FNextBlock = Mark.NextBlock;
 }
 
 // ---- Scopes ------------------------------------------------------------------
@@ -289,6 +327,15 @@ void TScope::FreeTable() {
   FTable = nullptr;
 }
 
+// The table again from the names of the chain, in declaration order, in
+// the slots it has.
+void TScope::RebuildTable() {
+  if (!FTable) return;
+  std::fill_n(FTable, FMask + 1, TScopeEntry{0, 0, nullptr});
+  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
+    Place(FTable, FMask, MakeEntry(Entry, uint32_t(std::strlen(Entry->Name))));
+}
+
 void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
   Identifier->Next = nullptr;
   if (FLast)
@@ -355,6 +402,7 @@ void TScope::Declare(TIdentifier* Identifier) {
   }
   if (TIdentifier* Here = Find(false)) {
     ReportRedeclared(Here);
+    if (CurrentIndex) CurrentIndex->Declared(Identifier, CurrentToken, true);
     Park(FIncomplete, Identifier);
     Next();
     return;
@@ -370,6 +418,7 @@ void TScope::Declare(TIdentifier* Identifier) {
   }
   Identifier->NameHash = CurrentToken.NameHash;
   Enter(Identifier, Length);
+  if (CurrentIndex) CurrentIndex->Declared(Identifier, CurrentToken, false);
   Next();
 }
 
@@ -424,6 +473,7 @@ TIdentifier* TScope::FindAbove() {
 
 TIdentifier* TScope::Find(TIdentifierType Expected) {
   TIdentifier* Found = Find(true);
+  if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
   if (!Found) {
     ReportWithText(eiUndeclaredIdentifier, CurrentToken);
     return nullptr;
@@ -458,6 +508,52 @@ TVariable* TScope::FindVariable(bool Advance) {
 
 TFunction* TScope::FindFunction(bool Advance) {
   return static_cast<TFunction*>(FindKind(this, itFunction, Advance));
+}
+
+TScopeMark TScope::Mark() const {
+  TScopeMark Mark;
+  Mark.Last = FLast;
+  Mark.Incomplete = FIncomplete;
+  if (FPool) Mark.Pool = FPool->Mark();
+  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) {
+    if (Entry->IdentifierType != itVariable) continue;
+    auto* Variable = static_cast<TVariable*>(Entry);
+    if (!Variable->Initialized) Mark.Uninitialized.push_back(Variable);
+  }
+  return Mark;
+}
+
+TIdentifier* TScope::Detach(TIdentifier* Last) {
+  TIdentifier* Later = Last ? Last->Next : FFirst;
+  if (Last)
+    Last->Next = nullptr;
+  else
+    FFirst = nullptr;
+  FLast = Last;
+  for (TIdentifier* Entry = Later; Entry; Entry = Entry->Next) --FCount;
+  FNameBits = 0;
+  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) FNameBits |= NameBit(Entry->NameHash);
+  RebuildTable();
+  return Later;
+}
+
+void TScope::Attach(TIdentifier* Chain) {
+  while (Chain) {
+    TIdentifier* Next = Chain->Next;
+    Enter(Chain, uint32_t(std::strlen(Chain->Name)));
+    Chain = Next;
+  }
+}
+
+void TScope::RollBack(const TScopeMark& Mark) {
+  FreeIdentifierList(Detach(Mark.Last));
+  while (FIncomplete != Mark.Incomplete) {
+    TIdentifier* Next = FIncomplete->Next;
+    FIncomplete->Free();
+    FIncomplete = Next;
+  }
+  for (TVariable* Variable : Mark.Uninitialized) Variable->Initialized = false;
+  if (FPool) FPool->RollBack(Mark.Pool);
 }
 
 void TScope::Free() {

@@ -88,13 +88,39 @@ extern std::pmr::memory_resource* BlockMemory;
 // released at once. Blocks double in size up to PoolLargestBlock.
 struct TPool {
   struct TBlock;
+  // Where the pool stood at one moment, for RollBack.
+  struct TMark {
+    TBlock* Blocks = nullptr;
+    TBlock* Second = nullptr;
+    char* Free = nullptr;
+    char* End = nullptr;
+    size_t NextBlock = 0;
+  };
+
   TBlock* FBlocks = nullptr;
   char* FFree = nullptr;
   char* FEnd = nullptr;
   size_t FNextBlock = 0;  // the size of the next block; 0 before the first
+  TBlock* FSpare = nullptr;  // blocks given back by RollBack, used again first
 
   void* Allocate(size_t Size);
   void Release();
+  // Where the pool stands now.
+  TMark Mark() const;
+  // Releases everything allocated since Mark was taken. The blocks stay
+  // with the pool for what is allocated next: the memory of a text checked
+  // again and again is not returned and taken anew each time.
+  void RollBack(const TMark& Mark);
+};
+
+// What a top scope held at one moment: TScope::Mark takes it, and
+// TScope::RollBack forgets every name declared since.
+struct TScopeMark {
+  TIdentifier* Last = nullptr;
+  TIdentifier* Incomplete = nullptr;
+  TPool::TMark Pool;  // empty when the scope had no pool yet
+  // A later text may assign these globals, which sets their Initialized flag.
+  std::vector<TVariable*> Uninitialized;
 };
 
 struct TScope {
@@ -144,11 +170,23 @@ struct TScope {
   TIdentifier* Lookup(uint32_t NameHash, const char* Start, uint32_t Length) const;
   // Frees every identifier; the record itself stays, emptied: Init it before reuse.
   void Free();
+  // Mark and RollBack work on a top scope (one without Parent): RollBack
+  // frees every name declared in it since Mark, with their functions' scopes
+  // and the pool memory they took, and restores what later texts may change
+  // in the names declared before, so that the scope is as it was at Mark.
+  TScopeMark Mark() const;
+  void RollBack(const TScopeMark& Mark);
+  // Takes the names declared after Last (all of them for nullptr) out of the
+  // scope, unfreed and still chained, and returns the first; Attach puts
+  // such a chain back at the end. Parked names stay where they are.
+  TIdentifier* Detach(TIdentifier* Last);
+  void Attach(TIdentifier* Chain);
 
  private:
   void Enter(TIdentifier* Identifier, uint32_t Length);
   void Grow();
   void FreeTable();
+  void RebuildTable();
   TPool& Pool();
   template <typename T>
   T* New();

@@ -3,6 +3,7 @@
 #include "Blocks.h"
 #include "Documents.h"
 #include "Expressions.h"
+#include "Index.h"
 #include "TypesUtils.h"
 
 namespace torvane {
@@ -38,6 +39,7 @@ static void ParseCondition() { ParseRootExpression(BooleanType); }
 // ["constant"] ["local"] type ["array"] name ["=" expression] line-end.
 // Type is the already resolved type name at the current token, or nullptr.
 static void ParseLocal(TType* Type) {
+  if (CurrentIndex) CurrentIndex->StartDeclaration();
   if (CurrentToken.Token == ttConstant) {
     ReportHere(eiConstantLocal);
     Next();
@@ -78,6 +80,7 @@ static void ParseLocal(TType* Type) {
     DeclaredVariable = nullptr;
     InLocalInit = false;
   }
+  if (CurrentIndex) CurrentIndex->EndDeclaration(Variable);
   MatchLineEnd();
 }
 
@@ -244,6 +247,7 @@ static void ParseExitWhen() {
 // without "set", or a call without "call".
 static void ParseIdentifier() {
   TIdentifier* Found = CurrentScope->Find(true);
+  if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
   if (!Found) return Unexpected(true);
   switch (Found->IdentifierType) {
     case itType:

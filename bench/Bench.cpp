@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "Blocks.h"
+#include "Index.h"
 #include "Processes.h"
 #include "Scanner.h"
 #include "Scopes.h"
+#include "StandardScope.h"
 
 namespace {
 
@@ -166,6 +168,26 @@ void FullCheck(benchmark::State& State, const TText* Text) {
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text->Bytes));
 }
 
+// A map checked after the standard files kept checked in a TStandardScope,
+// each pass rolled back after it; with Indexed, with an index of names on
+// that rests on the standard files' index, as the language server checks.
+void CheckAfterStandard(benchmark::State& State, const TText* Text, bool Indexed) {
+  TStandardScope Scope;
+  Scope.Init();
+  TIndex Standard;
+  CurrentIndex = Indexed ? &Standard : nullptr;
+  for (const std::string& Prelude : Text->Prelude) Scope.AddStandard(Prelude.c_str())->Free();
+  TIndex Own(&Standard);
+  for (auto _ : State) {
+    Own.Clear();
+    CurrentIndex = Indexed ? &Own : nullptr;
+    for (const std::string& Part : Text->Parts) Scope.CheckAfter(Part.c_str(), [](TDocumentInfo*) {});
+    CurrentIndex = nullptr;
+  }
+  Scope.Free();
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text->Bytes));
+}
+
 const char* const CorpusMaps[] = {"5211dota", "defendwintercastle", "footmen-vs-grunts",
                                   "warcraftmaul", "tribute-alliance"};
 
@@ -237,19 +259,24 @@ std::string Cell(double Value, int Width) {
 }
 
 void PrintTable(const std::vector<TText>& Texts, const TCollector& Collector) {
-  std::printf("\n%-30s %8s %6s %11s %11s %11s %7s %7s\n", "text", "MiB", "diags", "bytes MiB/s",
-              "scan MiB/s", "check MiB/s", "scan x", "check x");
+  std::printf("\n%-30s %8s %6s %11s %11s %11s %7s %7s %11s %11s\n", "text", "MiB", "diags",
+              "bytes MiB/s", "scan MiB/s", "check MiB/s", "scan x", "check x", "after MiB/s",
+              "index MiB/s");
   for (const TText& Text : Texts) {
     double Bytes = Collector.MiBPerSecond("bytes/" + Text.Name, Text.Bytes);
     double Scan = Collector.MiBPerSecond("scan/" + Text.Name, Text.Bytes);
     double Check = Collector.MiBPerSecond("check/" + Text.Name, Text.Bytes);
+    double After = Collector.MiBPerSecond("after/" + Text.Name, Text.Bytes);
+    double Indexed = Collector.MiBPerSecond("index/" + Text.Name, Text.Bytes);
     auto Ratio = [&](double Rate) { return Bytes > 0 && Rate > 0 ? Bytes / Rate : 0.0; };
-    std::printf("%-30s %8.2f %6zu %s %s %s %s %s\n", Text.Name.c_str(),
+    std::printf("%-30s %8.2f %6zu %s %s %s %s %s %s %s\n", Text.Name.c_str(),
                 double(Text.Bytes) / (1024.0 * 1024.0), Text.Diagnostics, Cell(Bytes, 11).c_str(),
                 Cell(Scan, 11).c_str(), Cell(Check, 11).c_str(), Cell(Ratio(Scan), 7).c_str(),
-                Cell(Ratio(Check), 7).c_str());
+                Cell(Ratio(Check), 7).c_str(), Cell(After, 11).c_str(), Cell(Indexed, 11).c_str());
   }
-  std::printf("\nMean CPU time per pass. \"x\": times slower than the byte scan of the same text.\n");
+  std::printf("\nMean CPU time per pass. \"x\": times slower than the byte scan of the same text.\n"
+              "after, index: the map after the standard files checked once (TStandardScope),\n"
+              "rolled back after each pass; index: with an index of names on.\n");
 }
 
 // The value of "--Name=VALUE" in Arg, or nullptr.
@@ -301,6 +328,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("scan/" + Text.Name).c_str(), ScanOnly, &Text)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("check/" + Text.Name).c_str(), FullCheck, &Text)
+        ->Unit(benchmark::kMillisecond);
+    if (Text.Prelude.empty()) continue;
+    benchmark::RegisterBenchmark(("after/" + Text.Name).c_str(), CheckAfterStandard, &Text, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("index/" + Text.Name).c_str(), CheckAfterStandard, &Text, true)
         ->Unit(benchmark::kMillisecond);
   }
 

@@ -14,6 +14,7 @@
 
 #include "Blocks.h"
 #include "Expressions.h"
+#include "Index.h"
 #include "Scanner.h"
 #include "Scopes.h"
 
@@ -49,6 +50,29 @@ inline std::vector<Diag> Diagnostics(const TDocumentInfo* Document) {
 inline TIdentifier* FindName(const TScope& Scope, const std::string& Name) {
   const char* Start = Name.data();
   return Scope.Lookup(HashName(Start, Start + Name.size()), Start, uint32_t(Name.size()));
+}
+
+// The bytes of the file at Path; empty when it cannot be read.
+inline std::string ReadFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// Checks Texts in order in one fresh scope with Index on; the diagnostics of each.
+inline std::vector<std::vector<Diag>> CheckIndexed(TIndex& Index, const std::vector<std::string>& Texts) {
+  Init();
+  TDocument Scope;
+  Scope.Init();
+  CurrentIndex = &Index;
+  std::vector<std::vector<Diag>> Found;
+  for (const std::string& Text : Texts) {
+    TDocumentInfo* Root = CheckText(&Scope, Text.c_str());
+    Found.push_back(Diagnostics(Root));
+    Root->Free();
+  }
+  CurrentIndex = nullptr;
+  Scope.Free();
+  return Found;
 }
 
 // Parses and checks Text as a whole script and hands the root document to

@@ -65,8 +65,9 @@ class TLspServer {
  public:
   static constexpr auto DefaultTimeout = std::chrono::seconds(120);
 
-  // Starts the server; its standard error goes to a file read by Errors().
-  TLspServer() {
+  // Starts the server (another program than the built one when given);
+  // its standard error goes to a file read by Errors().
+  explicit TLspServer(const char* Program = TORVANE_LSP) {
     signal(SIGPIPE, SIG_IGN);
 #ifdef TORVANE_ASAN_OPTIONS
     torvane::test::UseSanitizerOptionsInChildren();
@@ -83,14 +84,14 @@ class TLspServer {
     posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
     posix_spawn_file_actions_addopen(&Actions, 2, (FScratch / "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* Argv[] = {const_cast<char*>(TORVANE_LSP), nullptr};
-    int Failed = posix_spawn(&FPid, TORVANE_LSP, &Actions, nullptr, Argv, environ);
+    char* Argv[] = {const_cast<char*>(Program), nullptr};
+    int Failed = posix_spawn(&FPid, Program, &Actions, nullptr, Argv, environ);
     posix_spawn_file_actions_destroy(&Actions);
     close(In[0]);
     close(Out[1]);
     FIn = In[1];
     FOut = Out[0];
-    if (Failed) throw std::runtime_error("cannot start " TORVANE_LSP);
+    if (Failed) throw std::runtime_error(std::string("cannot start ") + Program);
   }
 
   ~TLspServer() {
@@ -173,8 +174,9 @@ class TLspServer {
   json WaitFor(const std::function<bool(const json&)>& Match,
                std::chrono::milliseconds Timeout = DefaultTimeout) {
     for (auto It = FReceived.begin(); It != FReceived.end(); ++It) {
-      if (Match(*It)) {
-        json Found = std::move(*It);
+      if (Match(It->first)) {
+        json Found = std::move(It->first);
+        FArrived = It->second;
         FReceived.erase(It);
         return Found;
       }
@@ -183,8 +185,11 @@ class TLspServer {
     for (;;) {
       std::optional<json> Message = ReadMessage(Deadline);
       if (!Message) throw std::runtime_error("no awaited message from the server; stderr:\n" + Errors());
-      if (Match(*Message)) return *Message;
-      FReceived.push_back(std::move(*Message));
+      if (Match(*Message)) {
+        FArrived = FFrameArrived;
+        return *Message;
+      }
+      FReceived.emplace_back(std::move(*Message), FFrameArrived);
     }
   }
 
@@ -193,7 +198,7 @@ class TLspServer {
     if (!FReceived.empty()) return false;
     std::optional<json> Message = ReadMessage(std::chrono::steady_clock::now() + Timeout);
     if (!Message) return true;
-    FReceived.push_back(std::move(*Message));
+    FReceived.emplace_back(std::move(*Message), FFrameArrived);
     return false;
   }
 
@@ -226,6 +231,9 @@ class TLspServer {
     return Wait() ? FStatus : -1;
   }
 
+  // When the bytes of the last message WaitFor returned had all arrived.
+  std::chrono::steady_clock::time_point Arrived() const { return FArrived; }
+
   int Status() const { return FStatus; }
   pid_t Pid() const { return FPid; }
   std::string Errors() const { return ReadBytes(FScratch / "stderr"); }
@@ -241,7 +249,8 @@ class TLspServer {
           throw std::runtime_error("a frame without Content-Length");
         size_t Length = std::stoul(FBuffer.substr(At + 16, HeaderEnd - At - 16));
         if (FBuffer.size() >= HeaderEnd + 4 + Length) {
-          json Message = json::parse(FBuffer.substr(HeaderEnd + 4, Length));
+          FFrameArrived = FLastRead;
+          json Message = json::parse(FBuffer.begin() + HeaderEnd + 4, FBuffer.begin() + HeaderEnd + 4 + Length);
           FBuffer.erase(0, HeaderEnd + 4 + Length);
           return Message;
         }
@@ -262,6 +271,7 @@ class TLspServer {
         return std::nullopt;
       }
       FBuffer.append(Chunk, size_t(Got));
+      FLastRead = std::chrono::steady_clock::now();
     }
   }
 
@@ -270,7 +280,8 @@ class TLspServer {
   int FStatus = -1;
   int64_t FLastId = 0;
   std::string FBuffer;
-  std::deque<json> FReceived;
+  std::deque<std::pair<json, std::chrono::steady_clock::time_point>> FReceived;
+  std::chrono::steady_clock::time_point FLastRead, FFrameArrived, FArrived;
   fs::path FScratch;
 };
 

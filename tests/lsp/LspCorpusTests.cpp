@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
 #include <tuple>
 
 #include "../cli/RunCheck.h"
@@ -73,6 +77,36 @@ void AddChild(const json& Child, const TLines& Lines, int64_t Offset, int64_t Le
   for (const json& Grandchild : Child["children"]) AddChild(Grandchild, Lines, Offset, Length, Out);
 }
 
+// What the server must publish for File, torvane-check's JSON report of
+// Text: positions as Lines counts them; the report's own lines and columns
+// are those of the checker, a lone CR ending a line.
+std::vector<TDiagnostic> ExpectedOf(const json& File, const std::string& Text, const TLines& Lines) {
+  TLines CheckerLines(Text, true);
+  std::vector<TDiagnostic> Expected;
+  for (const json& E : File["errors"]) {
+    int64_t Offset = E["offset"], Length = E["length"];
+    EXPECT_EQ(CheckerLines.At(Offset),
+              std::make_pair(E["line"].get<int64_t>() - 1, E["column"].get<int64_t>() - 1));
+    auto [Line, Column] = Lines.At(Offset);
+    auto [EndLine, EndColumn] = Lines.At(Offset + Length);
+    Expected.emplace_back(Line, Column, EndLine, EndColumn, E["kind"], E["message"]);
+  }
+  for (const json& Child : File["children"])
+    AddChild(Child, Lines, Child["offset"], Child["length"], Expected);
+  return Expected;
+}
+
+// The diagnostics as published.
+std::vector<TDiagnostic> Published(const json& Diagnostics) {
+  std::vector<TDiagnostic> Got;
+  for (const json& D : Diagnostics) {
+    const json& Range = D["range"];
+    Got.emplace_back(Range["start"]["line"], Range["start"]["character"], Range["end"]["line"],
+                     Range["end"]["character"], D["code"], D["message"]);
+  }
+  return Got;
+}
+
 class LspCorpusTest : public ::testing::TestWithParam<CorpusRun> {};
 
 TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
@@ -80,8 +114,6 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   const CorpusRun& Run = GetParam();
   std::string Text = ReadBytes(Corpus / Run.File);
   TLines Lines(Text, !Run.Client);
-  // torvane-check counts lines as the checker does, a lone CR ending one.
-  TLines CheckerLines(Text, true);
 
   std::vector<std::string> Args{"--format=json"};
   json Standard = json::array();
@@ -93,18 +125,7 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   TScratchDir Scratch;
   TRun R = RunCheck(Args, "", Corpus, Scratch.Path);
   ASSERT_TRUE(R.Status == 0 || R.Status == 1) << R.Err;
-  json File = json::parse(R.Out)["files"].back();
-  std::vector<TDiagnostic> Expected;
-  for (const json& E : File["errors"]) {
-    int64_t Offset = E["offset"], Length = E["length"];
-    ASSERT_EQ(CheckerLines.At(Offset),
-              std::make_pair(E["line"].get<int64_t>() - 1, E["column"].get<int64_t>() - 1));
-    auto [Line, Column] = Lines.At(Offset);
-    auto [EndLine, EndColumn] = Lines.At(Offset + Length);
-    Expected.emplace_back(Line, Column, EndLine, EndColumn, E["kind"], E["message"]);
-  }
-  for (const json& Child : File["children"])
-    AddChild(Child, Lines, Child["offset"], Child["length"], Expected);
+  std::vector<TDiagnostic> Expected = ExpectedOf(json::parse(R.Out)["files"].back(), Text, Lines);
 
   TLspServer Server;
   json Extra = {{"initializationOptions", {{"standardFiles", Standard}}}};
@@ -112,12 +133,7 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   Server.Initialize(json::object(), Extra);
   std::string Uri = FileUri(Scratch.Path / "script.j");
   Server.Open(Uri, Latin1(Text));
-  std::vector<TDiagnostic> Got;
-  for (const json& D : Server.Diagnostics(Uri, 1)) {
-    const json& Range = D["range"];
-    Got.emplace_back(Range["start"]["line"], Range["start"]["character"], Range["end"]["line"],
-                     Range["end"]["character"], D["code"], D["message"]);
-  }
+  std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, 1));
   EXPECT_EQ(Got, Expected);
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
   std::cout << "[ corpus   ] " << Run.Name << ": " << Got.size() << " diagnostics\n";
@@ -125,6 +141,149 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, LspCorpusTest, ::testing::ValuesIn(Runs),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+const char* const Maps[] = {"maps/5211dota.j", "maps/defendwintercastle.j", "maps/footmen-vs-grunts.j",
+                            "maps/warcraftmaul.j", "maps/tribute-alliance.j"};
+
+json StandardFor(const std::string& Map) {
+  const bool Old = Map == "maps/tribute-alliance.j";
+  return {(Corpus / (Old ? "std/common-1.32.j" : "std/common.j")).string(),
+          (Corpus / (Old ? "std/Blizzard-1.32.j" : "std/Blizzard.j")).string()};
+}
+
+bool IsNameChar(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
+}
+
+// The names of Text outside comments, strings and raw ids, with their
+// offsets: neither keywords nor built-in types.
+std::vector<std::pair<size_t, std::string>> NamesOf(const std::string& Text) {
+  static const std::set<std::string> Keywords = {
+      "globals", "endglobals", "function", "endfunction", "null", "true", "false", "takes",
+      "returns", "nothing", "constant", "native", "type", "extends", "array", "set", "call",
+      "and", "not", "or", "return", "local", "if", "endif", "then", "else", "elseif", "loop",
+      "endloop", "exitwhen", "debug", "integer", "real", "boolean", "string", "handle", "code"};
+  std::vector<std::pair<size_t, std::string>> Names;
+  for (size_t I = 0; I < Text.size();) {
+    char C = Text[I];
+    if (C == '/' && I + 1 < Text.size() && Text[I + 1] == '/') {
+      while (I < Text.size() && Text[I] != '\n' && Text[I] != '\r') ++I;
+    } else if (C == '"' || C == '\'') {
+      for (++I; I < Text.size() && Text[I] != C; ++I)
+        if (Text[I] == '\\' && C == '"') ++I;
+      ++I;
+    } else if (IsNameChar(C)) {
+      size_t Start = I;
+      while (I < Text.size() && IsNameChar(Text[I])) ++I;
+      std::string Name = Text.substr(Start, I - Start);
+      if (!(Name[0] >= '0' && Name[0] <= '9') && !Keywords.count(Name)) Names.emplace_back(Start, Name);
+    } else {
+      ++I;
+    }
+  }
+  return Names;
+}
+
+// Every definition asked for lands on a declaration spelt as the name: in
+// the map or in a standard file. A sample of the names of each map.
+TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
+  if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
+  for (const char* Map : Maps) {
+    SCOPED_TRACE(Map);
+    const std::string Text = ReadBytes(Corpus / Map);
+    const json Standard = StandardFor(Map);
+    std::map<std::string, TLines> LinesOf;
+    std::map<std::string, std::string> TextOf;  // by the URI of the file's canonical path
+    auto Canonical = [](const fs::path& Path) { return FileUri(fs::weakly_canonical(Path)); };
+    const std::string Uri = Canonical(Corpus / Map);
+    TextOf[Uri] = Text;
+    for (const json& Path : Standard) TextOf[Canonical(Path.get<std::string>())] = ReadBytes(Path.get<std::string>());
+    for (const auto& [File, Bytes] : TextOf) LinesOf.emplace(File, TLines(Bytes, true));
+    TLspServer Server;
+    Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
+    Server.Open(Uri, Latin1(Text));
+    Server.Diagnostics(Uri, 1);
+    std::vector<std::pair<size_t, std::string>> Names = NamesOf(Text);
+    const size_t Step = std::max<size_t>(1, Names.size() / 1500);
+    size_t Asked = 0, Found = 0;
+    for (size_t I = 0; I < Names.size(); I += Step) {
+      const auto& [Offset, Name] = Names[I];
+      auto [Line, Column] = LinesOf.at(Uri).At(int64_t(Offset + Name.size() / 2));
+      json Answer = Server.Request("textDocument/definition",
+                                   {{"textDocument", {{"uri", Uri}}},
+                                    {"position", {{"line", Line}, {"character", Column}}}})["result"];
+      ++Asked;
+      if (Answer.is_null()) continue;
+      ++Found;
+      const std::string File = Answer["uri"];
+      ASSERT_TRUE(TextOf.count(File)) << File;
+      const TLines& Lines = LinesOf.at(File);
+      const json& Start = Answer["range"]["start"];
+      const size_t At = Lines.Starts.at(Start["line"].get<size_t>()) + Start["character"].get<size_t>();
+      EXPECT_EQ(TextOf[File].substr(At, Name.size()), Name) << Name << " at " << Offset;
+    }
+    // Names the checker could not resolve (undeclared, or in a child's text) are few.
+    EXPECT_GT(Found, Asked * 3 / 4);
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+    std::cout << "[ corpus   ] " << Map << ": " << Found << " of " << Asked << " names defined\n";
+  }
+}
+
+// Changes inside function bodies, which the server checks by the body alone,
+// publish what torvane-check reports for the changed text.
+TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
+  if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
+  for (const char* Map : {"maps/5211dota.j", "maps/defendwintercastle.j", "maps/tribute-alliance.j"}) {
+    SCOPED_TRACE(Map);
+    std::string Text = ReadBytes(Corpus / Map);
+    const json Standard = StandardFor(Map);
+    TScratchDir Scratch;
+    const std::string Uri = FileUri(Scratch.Path / "script.j");
+    TLspServer Server;
+    Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
+    Server.Open(Uri, Latin1(Text));
+    Server.Diagnostics(Uri, 1);
+    const char* const Inserts[] = {"    call Missing(1)\n", "    local integer late = 1.5\n", " ",
+                                   "    set x = \n", "    return\n", "    if true then\n"};
+    std::mt19937 Random(7);
+    for (int Version = 2; Version <= 9; ++Version) {
+      // A line strictly inside a function: after "function", before "endfunction".
+      TLines Lines(Text, true);
+      auto Starts = [&](size_t At, const char* Word) {
+        size_t From = Lines.Starts[At];
+        while (From < Text.size() && (Text[From] == ' ' || Text[From] == '\t')) ++From;
+        return Text.compare(From, std::strlen(Word), Word) == 0;
+      };
+      std::vector<size_t> Inside;  // lines after a function's header, up to its "endfunction"
+      bool InFunction = false;
+      for (size_t L = 0; L + 1 < Lines.Starts.size(); ++L) {
+        if (InFunction) Inside.push_back(L);
+        if (Starts(L, "function") || Starts(L, "constant function")) InFunction = true;
+        if (Starts(L, "endfunction")) InFunction = false;
+      }
+      ASSERT_FALSE(Inside.empty());
+      const size_t Line = Inside[Random() % Inside.size()];
+      std::string Inserted = Inserts[Random() % std::size(Inserts)];
+      if (Inserted.back() == '\n') Inserted.back() = Text[Lines.Starts[Line] - 1];  // the map's own line ends
+      Text.insert(Lines.Starts[Line], Inserted);
+      const json Where = {{"line", Line}, {"character", 0}};
+      const json Change = {{"range", {{"start", Where}, {"end", Where}}}, {"text", Latin1(Inserted)}};
+      Server.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                                               {"contentChanges", json::array({Change})}});
+      std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, Version));
+      std::ofstream(Scratch.Path / "script.j", std::ios::binary) << Text;
+      std::vector<std::string> Args{"--format=json"};
+      for (const json& File : Standard) Args.push_back(File.get<std::string>());
+      Args.push_back((Scratch.Path / "script.j").string());
+      TRun R = RunCheck(Args, "", Corpus, Scratch.Path);
+      ASSERT_TRUE(R.Status == 0 || R.Status == 1) << R.Err;
+      std::vector<TDiagnostic> Expected =
+          ExpectedOf(json::parse(R.Out)["files"].back(), Text, TLines(Text, true));
+      ASSERT_EQ(Got, Expected) << "after inserting \"" << Inserted << "\" at line " << Line;
+    }
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+}
 
 }  // namespace
 }  // namespace torvane::test

@@ -468,7 +468,8 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
   }
   // A request with wrong params and an unknown request.
   EXPECT_EQ(Server.Request("textDocument/hover", {{"position", "here"}})["error"]["code"], -32602);
-  EXPECT_EQ(Server.Request("workspace/symbol", json::object())["error"]["code"], -32601);
+  EXPECT_EQ(Server.Request("workspace/symbol", json::object())["error"]["code"], -32602);
+  EXPECT_EQ(Server.Request("textDocument/codeLens", json::object())["error"]["code"], -32601);
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 

@@ -13,6 +13,10 @@ function standardFiles(): string[] {
   return vscode.workspace.getConfiguration('torvane').get<string[]>('standardFiles', []);
 }
 
+function documentation(): string {
+  return vscode.workspace.getConfiguration('torvane').get<string>('documentation', '');
+}
+
 async function start(): Promise<void> {
   const command = vscode.workspace.getConfiguration('torvane').get<string>('serverPath', 'torvane-lsp');
   const serverOptions: ServerOptions = { command, transport: TransportKind.stdio };
@@ -21,7 +25,7 @@ async function start(): Promise<void> {
       { scheme: 'file', language: 'jass' },
       { scheme: 'untitled', language: 'jass' },
     ],
-    initializationOptions: { standardFiles: standardFiles() },
+    initializationOptions: { standardFiles: standardFiles(), documentation: documentation() },
     // Sends workspace/didChangeConfiguration with the "torvane" section on every change.
     synchronize: { configurationSection: 'torvane' },
   };

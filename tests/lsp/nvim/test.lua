@@ -111,7 +111,86 @@ local function run()
   vim.fn.delete(folder, 'rf')
 end
 
-local ok, problem = pcall(run)
+-- The requests about names, on a map next to a small common.j: definition
+-- into common.j, hover over a native, completion after "call Create",
+-- signature help, references, and the rename of a local.
+local function names()
+  local folder = vim.fn.tempname()
+  vim.fn.mkdir(folder, 'p')
+  copy(fixtures .. '/names/common.j', folder .. '/common.j')
+  copy(fixtures .. '/names/map.j', folder .. '/map.j')
+  local client_id = vim.lsp.start_client({ name = 'torvane-names', cmd = { server }, root_dir = folder })
+  check(client_id, 'the client did not start')
+  vim.cmd('edit ' .. folder .. '/map.j')
+  local buffer = vim.api.nvim_get_current_buf()
+  vim.bo[buffer].filetype = 'jass'
+  check(vim.lsp.buf_attach_client(buffer, client_id), 'cannot attach the client')
+  check(vim.wait(timeout, function() return #vim.diagnostic.get(buffer) > 0 end), 'no diagnostics')
+
+  local function ask(method, line, character, extra)
+    local params = vim.tbl_extend('force', {
+      textDocument = { uri = vim.uri_from_bufnr(buffer) },
+      position = { line = line, character = character },
+    }, extra or {})
+    local responses = vim.lsp.buf_request_sync(buffer, method, params, timeout)
+    local response = responses and responses[client_id]
+    check(response and not response.err, method .. ' failed: ' .. vim.inspect(responses))
+    return response.result
+  end
+  local function find(text, line)
+    local column = vim.api.nvim_buf_get_lines(buffer, line, line + 1, true)[1]:find(text, 1, true)
+    check(column, text .. ' not on line ' .. line)
+    return column - 1
+  end
+
+  -- Line 6 (from 0): "    local unit u = CreateUnit(owner, 1.0, 2.0)".
+  local create = find('CreateUnit', 6)
+  local definition = ask('textDocument/definition', 6, create + 3)
+  if definition[1] then definition = definition[1] end
+  check(definition.uri == vim.uri_from_fname(folder .. '/common.j') and definition.range.start.line == 5 and
+          definition.range.start.character == 7,
+        'wrong definition: ' .. vim.inspect(definition))
+
+  local hover = ask('textDocument/hover', 6, create)
+  check(hover.contents.value:find('native CreateUnit takes integer owner, real x, real y returns unit', 1, true) and
+          hover.contents.value:find('Makes a unit for a player', 1, true),
+        'wrong hover: ' .. vim.inspect(hover))
+
+  -- A new line in Main: "call Create", then a call with its first argument.
+  local last = vim.api.nvim_buf_line_count(buffer) - 1
+  vim.api.nvim_buf_set_lines(buffer, last, last, true, { '    call Create' })
+  local items = ask('textDocument/completion', last, 15)
+  items = items.items or items
+  local labels = {}
+  for _, item in ipairs(items) do labels[item.label] = true end
+  check(labels.CreateUnit and labels.CreateItem and not labels.KillUnit,
+        'wrong completion: ' .. vim.inspect(items))
+  vim.api.nvim_buf_set_lines(buffer, last, last + 1, true, { '    call CreateUnit(1, ' })
+  local help = ask('textDocument/signatureHelp', last, 22)
+  check(help.activeParameter == 1 and help.signatures[1].label:find('^native CreateUnit'),
+        'wrong signature help: ' .. vim.inspect(help))
+  vim.api.nvim_buf_set_lines(buffer, last, last + 1, true, {})
+
+  -- Line 2: "    integer made = 0", declared and used three times.
+  local references = ask('textDocument/references', 2, find('made', 2), { context = { includeDeclaration = true } })
+  check(#references == 4, 'wrong references: ' .. vim.inspect(references))
+
+  -- The local u of Make, renamed everywhere in the function.
+  local edit = ask('textDocument/rename', 6, find(' u ', 6) + 1, { newName = 'created' })
+  vim.lsp.util.apply_workspace_edit(edit, vim.lsp.get_client_by_id(client_id).offset_encoding)
+  local text = table.concat(vim.api.nvim_buf_get_lines(buffer, 0, -1, true), '\n')
+  local _, count = text:gsub('created', '')
+  check(count == 3 and text:find('local unit created = CreateUnit', 1, true) and text:find('return created', 1, true),
+        'wrong rename: ' .. text)
+
+  vim.lsp.get_client_by_id(client_id).stop()
+  vim.fn.delete(folder, 'rf')
+end
+
+local ok, problem = pcall(function()
+  run()
+  names()
+end)
 if ok then
   io.stdout:write('Neovim test passed\n')
   vim.cmd('qall!')

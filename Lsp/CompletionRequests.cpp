@@ -1,0 +1,126 @@
+// textDocument/completion, completionItem/resolve and signatureHelp.
+#include "Completion.h"
+#include "Describe.h"
+#include "Requests.h"
+
+namespace torvane::lsp {
+
+namespace {
+
+// At most this many items; a list cut short is marked incomplete, so that
+// the client asks again as the word grows.
+constexpr size_t MostItems = 500;
+
+enum TItemKind { ikFunction = 3, ikVariable = 6, ikClass = 7, ikKeyword = 14, ikConstant = 21 };
+
+int ItemKind(TDeclarationKind Kind) {
+  switch (Kind) {
+    case dkType: return ikClass;
+    case dkNative: case dkFunction: return ikFunction;
+    case dkConstant: return ikConstant;
+    default: return ikVariable;
+  }
+}
+
+// The context at the request's caret in the current text, and what the index sees there.
+struct TCaret {
+  std::string_view Text;
+  TContext Context;
+  uint32_t Checked = 0;
+  std::vector<uint32_t> Visible;
+  uint32_t Function = NoDeclaration;
+};
+
+std::optional<TCaret> CaretAt(const TView& View, const json& Params) {
+  if (!Params.is_object()) throw std::invalid_argument("params is not an object");
+  const json& Position = Params.at("position");
+  std::optional<size_t> Current = View.CurrentOffset(Position);
+  std::optional<uint32_t> Checked = View.CheckedOffset(Position);
+  if (!Current || !Checked) return std::nullopt;
+  TCaret Caret;
+  Caret.Text = View.Document().Text.Bytes();
+  Caret.Context = ContextAt(Caret.Text, uint32_t(*Current));
+  Caret.Checked = *Checked;
+  Caret.Visible = View.Index().VisibleAt(View.OwnText(), *Checked);
+  Caret.Function = View.Index().FunctionAt(View.OwnText(), *Checked);
+  return Caret;
+}
+
+}  // namespace
+
+json Completion(const TView& View, const json& Params) {
+  json Items = json::array();
+  std::optional<TCaret> Caret = CaretAt(View, Params);
+  if (!Caret) return {{"isIncomplete", false}, {"items", Items}};
+  const TContext& Context = Caret->Context;
+  const std::string_view Word = Caret->Text.substr(Context.Word.Start, Context.Word.Stop - Context.Word.Start);
+  const TIndex& Index = View.Index();
+  const std::string Expected = ExpectedType(Index, Caret->Visible, Context, Caret->Text, Caret->Function);
+  std::vector<TCandidate> Found = Candidates(Index, Caret->Visible, Context, Word, Expected);
+  const bool Cut = Found.size() > MostItems;
+  if (Cut) Found.resize(MostItems);
+  size_t Order = 0;
+  auto SortText = [&](int Rank) {
+    std::string Number = std::to_string(Order++);
+    return std::to_string(Rank) + std::string(6 - std::min<size_t>(6, Number.size()), '0') + Number;
+  };
+  for (const TCandidate& C : Found) {
+    const TIndexedDeclaration& D = Index.Declaration(C.Declaration);
+    Items.push_back({{"label", D.Name},
+                     {"kind", ItemKind(D.Kind)},
+                     {"detail", Latin1ToUtf8(DeclarationText(Index, C.Declaration))},
+                     {"sortText", SortText(C.Rank)},
+                     {"data", {{"uri", View.Document().Uri}, {"text", D.Text}, {"offset", D.NameSpan.Start}}}});
+  }
+  for (std::string_view Keyword : Keywords(Context, Word))
+    Items.push_back({{"label", Keyword}, {"kind", ikKeyword}, {"sortText", SortText(3)}});
+  return {{"isIncomplete", Cut}, {"items", std::move(Items)}};
+}
+
+json ResolveCompletionItem(const TView& View, json Item, const TDocumentation& Documentation) {
+  const json& Data = Item["data"];
+  if (!Data.contains("text") || !Data["text"].is_number_unsigned() || !Data.contains("offset") ||
+      !Data["offset"].is_number_unsigned())
+    return Item;
+  const uint64_t Text = Data["text"].get<uint64_t>();
+  if (Text >= View.Index().EndText()) return Item;
+  const uint32_t Id = View.Index().DeclarationAt(uint32_t(Text), uint32_t(Data["offset"].get<uint64_t>()));
+  if (Id == NoDeclaration || View.Index().Declaration(Id).Name != Item.value("label", "")) return Item;
+  std::string Markdown = Documentation.Of(View, Id);
+  const TIndexedDeclaration& D = View.Index().Declaration(Id);
+  Markdown += (Markdown.empty() ? "" : "\n\n") + ("`" + View.Place(D.Text, D.NameSpan.Start) + "`");
+  Item["documentation"] = {{"kind", "markdown"}, {"value", Markdown}};
+  return Item;
+}
+
+json SignatureHelp(const TView& View, const json& Params, const TDocumentation& Documentation) {
+  std::optional<TCaret> Caret = CaretAt(View, Params);
+  if (!Caret || !Caret->Context.InCall) return nullptr;
+  const TIndex& Index = View.Index();
+  const TSpan Callee = Caret->Context.Callee;
+  const uint32_t Id =
+      FindVisible(Index, Caret->Visible, Caret->Text.substr(Callee.Start, Callee.Stop - Callee.Start));
+  if (Id == NoDeclaration) return nullptr;
+  const TIndexedDeclaration& D = Index.Declaration(Id);
+  if (D.Kind != dkFunction && D.Kind != dkNative) return nullptr;
+  const std::string Label = Latin1ToUtf8(DeclarationText(Index, Id));
+  json Parameters = json::array();
+  size_t From = Label.find(" takes ");
+  for (uint32_t P : Index.ParametersOf(Id)) {
+    const std::string Text = Latin1ToUtf8(DeclarationText(Index, P));
+    size_t At = Label.find(Text, From);
+    if (At == std::string::npos) break;
+    // Offsets in UTF-16 units, which a signature of types and names counts as bytes.
+    Parameters.push_back({{"label", {At, At + Text.size()}}});
+    From = At + Text.size();
+  }
+  json Signature = {{"label", Label}, {"parameters", Parameters}};
+  std::string Text = Documentation.Of(View, Id);
+  if (!Text.empty()) Signature["documentation"] = {{"kind", "markdown"}, {"value", Text}};
+  uint32_t Active = Caret->Context.Argument;
+  json Result = {{"signatures", json::array({Signature})}, {"activeSignature", 0}};
+  if (D.Parameters) Result["activeParameter"] = std::min<uint32_t>(Active, D.Parameters - 1);
+  return Result;
+}
+
+}  // namespace torvane::lsp

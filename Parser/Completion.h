@@ -1,0 +1,77 @@
+// What may be written at a caret: the context of the line up to it, and the
+// declarations of an index that fit there, best first. The context is read
+// from the line's words alone; which names exist, and their types, come
+// from the index of the check.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Index.h"
+
+namespace torvane {
+
+enum TContextKind : uint8_t {
+  ckNothing,            // in a comment or string, after a value, or where a new name is written
+  ckLineStart,          // where a statement or declaration begins: keywords (and types in globals)
+  ckCall,               // after "call": functions
+  ckAssign,             // after "set": variables
+  ckType,               // after "takes", "returns", "local", "extends", ...: types
+  ckFunctionReference,  // after "function" in an expression: functions
+  ckExpression,         // a value: variables, constants, functions
+};
+
+enum TBlockKind : uint8_t { bkTop, bkGlobals, bkFunction };
+
+struct TContext {
+  TContextKind Kind = ckNothing;
+  TBlockKind Block = bkTop;
+  TSpan Word;  // the part of a name right before the caret; empty when none
+  // The innermost call whose argument list holds the caret: its callee's
+  // name, and the number of commas before the caret in it.
+  bool InCall = false;
+  TSpan Callee;
+  uint32_t Argument = 0;
+  // What the value at the caret should be, when known: a type written on
+  // the line ("local integer i = ", "if " wants a boolean), the type of a
+  // name ("set x = "), or the function's return type ("return ").
+  std::string ExpectedType;
+  TSpan Target;
+  bool Returned = false;
+  bool NothingFits = false;  // after "takes" or "returns"
+};
+
+// The context of the caret at Offset in Text.
+TContext ContextAt(std::string_view Text, uint32_t Offset);
+
+// The first of Visible (ids of Index) declared under Name, or NoDeclaration.
+uint32_t FindVisible(const TIndex& Index, const std::vector<uint32_t>& Visible, std::string_view Name);
+
+// The type the value at the caret should have: Context's expected type,
+// that of its target or of the callee's parameter, or the return type of
+// Function; empty when unknown. Names are those of Text and resolve among Visible.
+std::string ExpectedType(const TIndex& Index, const std::vector<uint32_t>& Visible,
+                         const TContext& Context, std::string_view Text, uint32_t Function);
+
+struct TCandidate {
+  uint32_t Declaration;
+  // 0: a parameter or local of the enclosing function; 1: a value of the
+  // expected type; 2: anything else that fits the context.
+  uint8_t Rank;
+};
+
+// The declarations of Visible that fit Context and match Word (its letters
+// in order, regardless of case, the first one first), best rank first, then
+// in the order of Visible.
+std::vector<TCandidate> Candidates(const TIndex& Index, const std::vector<uint32_t>& Visible,
+                                   const TContext& Context, std::string_view Word,
+                                   const std::string& Expected);
+
+// The keywords (and built-in types) that may be written in Context and match Word.
+std::vector<std::string_view> Keywords(const TContext& Context, std::string_view Word);
+
+// Whether Name matches Word as Candidates matches it.
+bool MatchesWord(std::string_view Name, std::string_view Word);
+
+}  // namespace torvane

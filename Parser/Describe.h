@@ -1,0 +1,48 @@
+// Words about indexed declarations for a reader: a declaration as JASS, the
+// comment lines above it, and the documentation blocks of annotated scripts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Index.h"
+
+namespace torvane {
+
+// The declaration as it would be written, on one line:
+// "native CreateUnit takes player id, integer unitid returns unit",
+// "constant integer bj_MAX_PLAYERS = 12", "local unit u".
+std::string DeclarationText(const TIndex& Index, uint32_t Id);
+
+// The run of "//" comment lines right above the line of Offset, without
+// their slashes, when the line holds nothing but blanks before Offset;
+// otherwise, or without such lines, an empty string. Directives ("//!")
+// and a blank line end the run.
+std::string CommentAbove(std::string_view Text, uint32_t Offset);
+
+// A "/** ... */" block of an annotated script and the name it documents:
+// that of the declaration on the first line after the block.
+struct TDocumentationBlock {
+  std::string Name;
+  std::string Markdown;  // the block's lines; "@param NAME TEXT" lines as a list
+};
+
+// Every documented declaration of an annotated script, in text order.
+std::vector<TDocumentationBlock> DocumentationBlocks(std::string_view Text);
+
+// The types declared in an index and its bases, by name.
+class TTypeTree {
+ public:
+  explicit TTypeTree(const TIndex& Index);
+  // Whether a value of type From may stand where To is expected: From is To
+  // or extends it, or an integer stands for a real; an unknown (empty) type
+  // fits anything.
+  bool Fits(const std::string& From, const std::string& To) const;
+
+ private:
+  std::unordered_map<std::string, std::string> FExtends;
+};
+
+}  // namespace torvane

@@ -1,0 +1,39 @@
+// Standard texts (common.j, Blizzard.j) checked once, and later texts each
+// checked after them as if it were the only one: a later text gets exactly
+// the diagnostics of a check of the standard texts and it in one scope, and
+// what it declared is forgotten before the next one.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "Scopes.h"
+
+namespace torvane {
+
+// Standard texts checked once, and the later texts checked after them.
+struct TStandardScope {
+  TDocument Scope;  // the global scope the standard texts declare into
+  TScopeMark Mark;  // where a later text's declarations begin
+
+  void Init();
+  // Checks a standard text after those added before, in the same scope
+  // (forgetting a kept text first), and returns its tree, which the caller
+  // frees. Text is NUL-terminated; the scope keeps no pointer into it, only
+  // the tree does.
+  TDocumentInfo* AddStandard(const char* Text);
+  // Checks Text after the standard texts and gives its tree to Use while
+  // the scope still holds what Text declared (messages name declared names:
+  // render them there). Then frees the tree and forgets Text's declarations.
+  void CheckAfter(const char* Text, const std::function<void(TDocumentInfo* Root)>& Use);
+  // Checks Text after the standard texts and keeps what it declared, until
+  // Forget (or the next Keep) forgets it; returns its tree, which the
+  // caller frees. CheckFunctionBody may then check the body of one of its
+  // functions again in an edited version of Text.
+  TDocumentInfo* Keep(const char* Text);
+  void Forget();
+  // Frees every declaration; Init before reuse.
+  void Free();
+};
+
+}  // namespace torvane

@@ -1,0 +1,133 @@
+// Standard texts checked once: each later text gets the diagnostics of a
+// check of all the texts in one scope, and leaves nothing behind.
+#include <functional>
+
+#include "StandardScope.h"
+#include "TestUtil.h"
+
+namespace torvane::test {
+namespace {
+
+// Every diagnostic of a tree, the children's included, as one line each.
+std::vector<std::string> Rendered(const TDocumentInfo* Document) {
+  std::vector<std::string> Lines;
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) {
+    std::ostringstream Line;
+    Line << Document->Name << ":" << ToDiag(E);
+    Lines.push_back(Line.str());
+  }
+  for (const TDocumentInfo* Child : Document->ChildrenInTextOrder())
+    for (const std::string& Line : Rendered(Child)) Lines.push_back(Line);
+  return Lines;
+}
+
+// The later text's diagnostics when the standard texts and it are checked in one fresh scope.
+std::vector<std::string> InOneScope(const std::vector<std::string>& Standard, const std::string& Text) {
+  Init();
+  TDocument Scope;
+  Scope.Init();
+  for (const std::string& S : Standard) CheckText(&Scope, S.c_str())->Free();
+  TDocumentInfo* Root = CheckText(&Scope, Text.c_str());
+  std::vector<std::string> Lines = Rendered(Root);
+  Root->Free();
+  Scope.Free();
+  return Lines;
+}
+
+std::vector<std::string> After(TStandardScope& Scope, const std::string& Text) {
+  std::vector<std::string> Lines;
+  Scope.CheckAfter(Text.c_str(), [&](TDocumentInfo* Root) { Lines = Rendered(Root); });
+  return Lines;
+}
+
+const std::string Standard =
+    "type widget extends handle\n"
+    "native KillWidget takes widget w returns nothing\n"
+    "globals\n"
+    "  integer count\n"
+    "  constant integer LIMIT = 4\n"
+    "endglobals\n"
+    "function Tally takes nothing returns integer\n"
+    "  local integer n\n"
+    "  set count = count + 1\n"
+    "  return count\n"
+    "endfunction\n";
+
+std::string ManyGlobals(int Count) {
+  std::string Text = "globals\n";
+  for (int I = 0; I < Count; ++I) Text += "  integer g" + std::to_string(I) + "\n";
+  return Text + "endglobals\n";
+}
+
+TEST(StandardScope, LaterTextsGetTheDiagnosticsOfOneScope) {
+  const std::string LongName(200000, 'x');
+  const std::vector<std::string> Texts = {
+      // Redeclared standard names, of every kind.
+      "globals\n  integer count\n  real Tally\nendglobals\ntype widget extends handle\n"
+      "native KillWidget takes nothing returns nothing\n",
+      // Uses of the standard declarations, and a local that hides a global.
+      "function F takes widget w returns integer\n  local integer count = LIMIT\n"
+      "  call KillWidget(w)\n  set count = Tally() + n\n  return count\nendfunction\n",
+      // Enough names for the global table to grow, and one used at the end.
+      ManyGlobals(3000) + "function G takes nothing returns integer\n  return g2999 + count\nendfunction\n",
+      // Names that are parked: missing, and redeclared in the text itself.
+      "function takes nothing returns nothing\nendfunction\nglobals\n  integer a\n  integer a\nendglobals\n",
+      // A name larger than a pool block, with a block of its own.
+      "globals\n  integer " + LongName + "\nendglobals\nfunction H takes nothing returns nothing\n"
+      "  set " + LongName + " = g2999\nendfunction\n",
+      // A child document.
+      "function C takes nothing returns nothing\n//! child\nendfunction\n",
+  };
+  Init();
+  TStandardScope Scope;
+  Scope.Init();
+  Scope.AddStandard(Standard.c_str())->Free();
+  // Twice through, so that each text also follows every other one.
+  for (int Round = 0; Round < 2; ++Round)
+    for (const std::string& Text : Texts) {
+      SCOPED_TRACE(Text.substr(0, 60));
+      EXPECT_EQ(After(Scope, Text), InOneScope({Standard}, Text));
+    }
+  Scope.Free();
+}
+
+TEST(StandardScope, ForgetsWhatALaterTextChangedInTheStandardDeclarations) {
+  Init();
+  TStandardScope Scope;
+  Scope.Init();
+  Scope.AddStandard(Standard.c_str())->Free();
+  auto* Count = static_cast<TVariable*>(FindName(Scope.Scope, "count"));
+  ASSERT_NE(Count, nullptr);
+  // The standard text's own "set count" left it initialized; LIMIT was never assigned.
+  auto* Limit = static_cast<TVariable*>(FindName(Scope.Scope, "LIMIT"));
+  const bool CountBefore = Count->Initialized;
+  Scope.CheckAfter("function F takes nothing returns nothing\n  set LIMIT = 2\nendfunction\n",
+                   [&](TDocumentInfo*) { EXPECT_TRUE(Limit->Initialized); });
+  EXPECT_FALSE(Limit->Initialized);
+  EXPECT_EQ(Count->Initialized, CountBefore);
+  EXPECT_EQ(FindName(Scope.Scope, "F"), nullptr);
+  Scope.Free();
+}
+
+// Every map of the corpus, in turn and then the first again, after the
+// standard files checked once.
+TEST(StandardScopeCorpus, EveryMapAsInOneScope) {
+  const std::string Corpus = TORVANE_CORPUS;
+  if (ReadFile(Corpus + "/std/common.j").empty()) GTEST_SKIP() << "no corpus at " << Corpus;
+  const std::vector<std::string> Std = {ReadFile(Corpus + "/std/common.j"), ReadFile(Corpus + "/std/Blizzard.j")};
+  Init();
+  TStandardScope Scope;
+  Scope.Init();
+  for (const std::string& Text : Std) Scope.AddStandard(Text.c_str())->Free();
+  std::vector<std::string> Maps = {"5211dota", "defendwintercastle", "footmen-vs-grunts",
+                                   "warcraftmaul", "tribute-alliance", "5211dota"};
+  for (const std::string& Map : Maps) {
+    SCOPED_TRACE(Map);
+    const std::string Text = ReadFile(Corpus + "/maps/" + Map + ".j");
+    EXPECT_EQ(After(Scope, Text), InOneScope(Std, Text));
+  }
+  Scope.Free();
+}
+
+}  // namespace
+}  // namespace torvane::test
