@@ -15,6 +15,7 @@ namespace torvane {
 namespace {
 
 std::string ReaderPath;
+int ReaderSeconds = 60;
 
 #if TORVANE_MAP_READER
 std::string DefaultReaderPath() {
@@ -104,6 +105,8 @@ bool MapFromAnswer(TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapA
 
 void SetMapReaderPath(const std::string& Path) { ReaderPath = Path; }
 
+void SetMapReaderSeconds(int Seconds) { ReaderSeconds = Seconds; }
+
 bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxSize,
                     TMapArchive& Map, std::string& Reason) {
   Map = {};
@@ -115,7 +118,7 @@ bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxS
   if (ReaderPath.empty()) ReaderPath = DefaultReaderPath();
   std::vector<std::string> Names = MapArchiveNames(Standard);
   TReaderAnswer Answer;
-  return RunMapReader(ReaderPath, Bytes, Size, Names, MaxSize, Answer, Reason) &&
+  return RunMapReader(ReaderPath, ReaderSeconds, Bytes, Size, Names, MaxSize, Answer, Reason) &&
          MapFromAnswer(Answer, Standard, MaxSize, Map, Reason);
 #else
   (void)Standard;

@@ -52,4 +52,9 @@ bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxS
 // running program. Tests that run elsewhere set it.
 void SetMapReaderPath(const std::string& Path);
 
+// How long torvane-map-reader may take over one archive before it is ended
+// and the archive refused as damaged: 60 seconds unless set (a real map
+// takes milliseconds).
+void SetMapReaderSeconds(int Seconds);
+
 }  // namespace torvane

@@ -104,7 +104,7 @@ std::string EndReason(int Status) {
 
 }  // namespace
 
-bool RunMapReader(const std::string& ReaderPath, const char* Bytes, size_t Size,
+bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes, size_t Size,
                   const std::vector<std::string>& Names, uint64_t MaxSize,
                   TReaderAnswer& Answer, std::string& Reason) {
   // The reader gets the bytes that were read, as a file of their own: what
@@ -148,7 +148,7 @@ bool RunMapReader(const std::string& ReaderPath, const char* Bytes, size_t Size,
 
   // Each text is read straight into its place, never longer than a file
   // may be (or than a reason needs).
-  TPipeReader Pipe(ReadEnd.Fd, std::chrono::steady_clock::now() + std::chrono::seconds(ReaderSeconds));
+  TPipeReader Pipe(ReadEnd.Fd, std::chrono::steady_clock::now() + std::chrono::seconds(Seconds));
   const bool Decoded =
       DecodeAnswer([&](char* Into, size_t Size) { return Pipe.Read(Into, Size); }, Names.size(),
                    std::max<uint64_t>(MaxSize, 1 << 16), Answer) &&
@@ -160,7 +160,7 @@ bool RunMapReader(const std::string& ReaderPath, const char* Bytes, size_t Size,
   }
   if (Killed && WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) Status = 0;
   if (Pipe.TimedOut) {
-    Reason = "damaged map archive (reading it took longer than " + std::to_string(ReaderSeconds) + " s)";
+    Reason = "damaged map archive (reading it took longer than " + std::to_string(Seconds) + " s)";
     return false;
   }
   if (Pipe.Error) {

@@ -10,14 +10,11 @@
 
 namespace torvane {
 
-// How long a reader may take before it is ended and the archive called
-// damaged; a real map takes milliseconds.
-inline constexpr int ReaderSeconds = 60;
-
 // Starts the reader at ReaderPath on a copy of [Bytes, Bytes + Size) and
 // decodes its answer for Names. False, with Reason set, when it cannot be
-// started or does not end with a well-formed answer (a crash, a hang).
-bool RunMapReader(const std::string& ReaderPath, const char* Bytes, size_t Size,
+// started or does not end with a well-formed answer (a crash, or a hang:
+// a reader still running after Seconds is ended).
+bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes, size_t Size,
                   const std::vector<std::string>& Names, uint64_t MaxSize,
                   TReaderAnswer& Answer, std::string& Reason);
 

@@ -39,6 +39,7 @@ constexpr int ExitTrouble = 2;
 
 const char Usage[] =
     "Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n"
+    "       torvane-check [OPTION...] STANDARD-FILE... --each FILE...\n"
     "Checks JASS scripts. The files are checked in order in one global scope, so a\n"
     "map script follows the scripts whose declarations it uses:\n"
     "  torvane-check common.j Blizzard.j war3map.j\n"
@@ -53,7 +54,8 @@ const char Usage[] =
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
-    "  --each            check each file after this after the files before it\n"
+    "  --each            check each file after this one after the files before it,\n"
+    "                    which are checked once\n"
     "  --map-std         check a map archive that carries its own scripts\\common.j and\n"
     "                    scripts\\Blizzard.j after those, in a scope of its own\n"
     "  --help            show this help\n"
@@ -100,7 +102,12 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
     } else if (Arg == "--format=text" || Arg == "--format=json" || Arg == "--format=sarif") {
       Options.Json = Arg == "--format=json";
       Options.Sarif = Arg == "--format=sarif";
-    } else if (Arg == "--each" && Options.Each == SIZE_MAX) {
+    } else if (Arg == "--each") {
+      if (Options.Each != SIZE_MAX) {
+        std::fputs("torvane-check: --each may be given once\n", stderr);
+        std::fprintf(stderr, "Try 'torvane-check --help'.\n");
+        return ExitTrouble;
+      }
       Options.Each = Options.Files.size();
     } else if (Arg == "--map-std") {
       Options.MapStandard = true;

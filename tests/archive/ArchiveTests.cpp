@@ -1,5 +1,6 @@
 // The archive reader over archives made here, through torvane-map-reader.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -124,14 +125,28 @@ TEST_F(ArchiveTest, BadArchivesAreRefusedWithTheirReason) {
   EXPECT_EQ(Reason, "war3map.j: larger than 100 bytes");
 }
 
-TEST_F(ArchiveTest, AReaderThatCrashesOrIsMissingFailsOnlyTheArchive) {
+TEST_F(ArchiveTest, AReaderThatCrashesHangsOrIsMissingFailsOnlyTheArchive) {
   std::string Bytes = Make({{"war3map.j", Real}});
-  std::filesystem::path Crash = Dir / "crash";
-  std::ofstream(Crash) << "#!/bin/sh\nkill -SEGV $$\n";
-  chmod(Crash.c_str(), 0755);
-  SetMapReaderPath(Crash.string());
-  EXPECT_FALSE(Read(Bytes));
-  EXPECT_EQ(Reason, "damaged map archive (its reader was ended by signal 11, Segmentation fault)");
+  struct Case {
+    const char* Reader;
+    const char* Reason;
+  } Cases[] = {
+      {"kill -SEGV $$", "damaged map archive (its reader was ended by signal 11, Segmentation fault)"},
+      {"exec sleep 60", "damaged map archive (reading it took longer than 1 s)"},
+      // Ended as soon as its answer goes wrong, without waiting for it.
+      {"printf 'no answer'; exec sleep 60", "damaged map archive (its reader's answer is malformed)"},
+  };
+  SetMapReaderSeconds(1);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Reader);
+    std::filesystem::path Reader = Dir / "reader";
+    std::ofstream(Reader, std::ios::trunc) << "#!/bin/sh\n" << C.Reader << "\n";
+    chmod(Reader.c_str(), 0755);
+    SetMapReaderPath(Reader.string());
+    EXPECT_FALSE(Read(Bytes));
+    EXPECT_EQ(Reason, C.Reason);
+  }
+  SetMapReaderSeconds(60);
   SetMapReaderPath((Dir / "none").string());
   EXPECT_FALSE(Read(Bytes));
   EXPECT_EQ(Reason, "cannot start " + (Dir / "none").string() + ": No such file or directory");

@@ -113,6 +113,41 @@ TEST_F(CliArchive, SarifNestsTheScriptInTheArchivesArtifact) {
             json::parse(R"({"uri": "plain.j", "uriBaseId": "%SRCROOT%"})"));
 }
 
+// With --each every archive is checked after the standard file alone, so
+// the same script in two archives redeclares nothing; a bad one is refused
+// in its place and one with its own standard files gets a scope of its own.
+TEST_F(CliArchive, EachArchiveAfterTheStandardFilesInOneDocument) {
+  WriteFile(Files.Path / "common.j", Common);
+  Make("a.w3x", {{"war3map.j", Script}});
+  WriteFile(Files.Path / "fake.w3x", Script);
+  Make("b.w3m", {{"scripts\\war3map.j", Script}});
+  Make("own.w3x", {{"war3map.j", Script}, {"scripts\\common.j", Common}});
+  const std::vector<std::string> Args = {"--map-std", "common.j", "--each", "a.w3x", "fake.w3x", "b.w3m", "own.w3x"};
+  TRun R = Run(Args);
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Out,
+            "a.w3x:war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n"
+            "b.w3m:scripts\\war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n"
+            "own.w3x:war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n");
+  EXPECT_EQ(R.Err,
+            "a.w3x: 1 error\n"
+            "torvane-check: fake.w3x: not a map archive\n"
+            "b.w3m: 1 error\n"
+            "own.w3x: checked after its own scripts\\common.j\n"
+            "own.w3x: 1 error\n"
+            "3 errors in 5 files\n");
+
+  std::vector<std::string> Sarif = Args;
+  Sarif.insert(Sarif.begin(), "--format=sarif");
+  json Log = json::parse(Run(Sarif).Out)["runs"][0];
+  std::vector<std::string> Owners;
+  for (const json& Result : Log["results"]) {
+    const json& Artifact = Log["artifacts"][Result["locations"][0]["physicalLocation"]["artifactLocation"]["index"].get<size_t>()];
+    Owners.push_back(Log["artifacts"][Artifact["parentIndex"].get<size_t>()]["location"]["uri"]);
+  }
+  EXPECT_EQ(Owners, std::vector<std::string>({"a.w3x", "b.w3m", "own.w3x"}));
+}
+
 // A corpus map reports the same inside an archive as on its own, in every
 // format but for its name.
 TEST_F(CliArchive, ACorpusMapReportsTheSameAsAFileAndFromItsArchive) {

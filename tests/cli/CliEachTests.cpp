@@ -61,6 +61,9 @@ TEST_F(CliEach, UsageErrors) {
   TRun R = Run({"std.j", "--each"});
   EXPECT_EQ(R.Status, 2);
   EXPECT_EQ(R.Err, "torvane-check: no file given after --each\nTry 'torvane-check --help'.\n");
+  R = Run({"std.j", "--each", "a.j", "--each", "b.j"});
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err, "torvane-check: --each may be given once\nTry 'torvane-check --help'.\n");
   Write("--each", "globals\nendglobals\n");
   EXPECT_EQ(Run({"--each", "--", "--each"}).Err, "--each: 0 errors\n0 errors in 1 file\n")
       << "after --, --each is a file";
