@@ -123,7 +123,11 @@ bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxS
 #else
   (void)Standard;
   (void)MaxSize;
-  Reason = TORVANE_NO_MAP_READER_REASON;
+#ifdef _WIN32
+  Reason = "map archives can be read only by the Linux build";
+#else
+  Reason = "this build cannot read map archives (it was made without StormLib)";
+#endif
   return false;
 #endif
 }
