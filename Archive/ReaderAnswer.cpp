@@ -115,14 +115,14 @@ bool DecodeAnswer(const std::function<bool(char*, size_t)>& Read, size_t Names, 
   return true;
 }
 
-bool DecodeAnswer(std::string_view Bytes, size_t Names, TReaderAnswer& Answer) {
+bool DecodeAnswer(std::string_view Bytes, size_t Names, TReaderAnswer& Answer, uint64_t MaxText) {
   auto Read = [&](char* Into, size_t Size) {
     if (Size > Bytes.size()) return false;
     Bytes.copy(Into, Size);
     Bytes.remove_prefix(Size);
     return true;
   };
-  return DecodeAnswer(Read, Names, Bytes.size(), Answer) && Bytes.empty();
+  return DecodeAnswer(Read, Names, MaxText, Answer) && Bytes.empty();
 }
 
 }  // namespace torvane

@@ -76,7 +76,9 @@ std::string EncodeAnswer(const TReaderAnswer& Answer);
 // anything is allocated for it. False when the bytes are not such an answer.
 bool DecodeAnswer(const std::function<bool(char* Into, size_t Size)>& Read, size_t Names,
                   uint64_t MaxText, TReaderAnswer& Answer);
-// The same over bytes that must hold one answer and nothing after it.
-bool DecodeAnswer(std::string_view Bytes, size_t Names, TReaderAnswer& Answer);
+// The same over bytes that must hold one answer and nothing after it. A
+// file announced larger than the bytes may still end as a failure midway.
+bool DecodeAnswer(std::string_view Bytes, size_t Names, TReaderAnswer& Answer,
+                  uint64_t MaxText = 0xFFFFFFFF);
 
 }  // namespace torvane

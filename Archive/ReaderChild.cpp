@@ -29,17 +29,6 @@ struct TFd {
   }
 };
 
-bool WriteAll(int Fd, const char* At, size_t Left) {
-  while (Left > 0) {
-    ssize_t Written = write(Fd, At, Left);
-    if (Written < 0 && errno == EINTR) continue;
-    if (Written <= 0) return false;
-    At += Written;
-    Left -= size_t(Written);
-  }
-  return true;
-}
-
 std::string SystemReason(const char* What, int Error) {
   return std::string(What) + ": " + std::strerror(Error);
 }
@@ -103,6 +92,17 @@ std::string EndReason(int Status) {
 }
 
 }  // namespace
+
+bool WriteAll(int Fd, const char* At, size_t Left) {
+  while (Left > 0) {
+    ssize_t Written = write(Fd, At, Left);
+    if (Written < 0 && errno == EINTR) continue;
+    if (Written <= 0) return false;
+    At += Written;
+    Left -= size_t(Written);
+  }
+  return true;
+}
 
 bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes, size_t Size,
                   const std::vector<std::string>& Names, uint64_t MaxSize,

@@ -18,6 +18,10 @@ bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes,
                   const std::vector<std::string>& Names, uint64_t MaxSize,
                   TReaderAnswer& Answer, std::string& Reason);
 
+// Writes all of [At, At + Left) to Fd, going on after interruptions; false
+// on an error.
+bool WriteAll(int Fd, const char* At, size_t Left);
+
 struct TMapArchive;
 
 // The names a reader is asked for: the two places of the script, then with

@@ -17,21 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ReaderChild.h"
 #include "StormReader.h"
 
 namespace {
 
-bool WriteAll(std::string_view Bytes) {
-  const char* At = Bytes.data();
-  size_t Left = Bytes.size();
-  while (Left > 0) {
-    ssize_t Written = write(STDOUT_FILENO, At, Left);
-    if (Written < 0 && errno == EINTR) continue;
-    if (Written <= 0) return false;
-    At += Written;
-    Left -= size_t(Written);
-  }
-  return true;
+bool WriteAnswer(std::string_view Bytes) {
+  return torvane::WriteAll(STDOUT_FILENO, Bytes.data(), Bytes.size());
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -83,7 +75,7 @@ int main(int Argc, char** Argv) {
   LimitResources();
   // The descriptor's own name: no path from outside reaches the library,
   // whose file names may carry a stream prefix such as "flat-file://".
-  torvane::TAnswerWriter Writer(WriteAll);
+  torvane::TAnswerWriter Writer(WriteAnswer);
   torvane::ReadArchiveEntries("/proc/self/fd/0", Names, MaxSize, Writer);
   return Writer.Good() ? 0 : 1;
 }

@@ -44,18 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Bytes += Piece;
     return true;
   });
-  ReadArchiveEntries(("/proc/self/fd/" + std::to_string(File)).c_str(), Names, 1 << 24, Writer);
+  constexpr uint64_t MaxSize = 1 << 24;
+  ReadArchiveEntries(("/proc/self/fd/" + std::to_string(File)).c_str(), Names, MaxSize, Writer);
   close(File);
 
   TReaderAnswer Answer, Back;
-  if (!DecodeAnswer(Bytes, Names.size(), Answer)) Fail("the reader's answer does not decode");
+  if (!DecodeAnswer(Bytes, Names.size(), Answer, MaxSize)) Fail("the reader's answer does not decode");
   if (Answer.Opened && Answer.Entries.size() != Names.size()) Fail("an entry for each name");
-  if (!DecodeAnswer(EncodeAnswer(Answer), Names.size(), Back) || !SameAnswer(Answer, Back))
+  if (!DecodeAnswer(EncodeAnswer(Answer), Names.size(), Back, MaxSize) || !SameAnswer(Answer, Back))
     Fail("the answer does not survive its encoding");
 
   TMapArchive Map;
   std::string Reason;
-  if (MapFromAnswer(Back, true, 1 << 24, Map, Reason)) {
+  if (MapFromAnswer(Back, true, MaxSize, Map, Reason)) {
     if (!Reason.empty()) Fail("a reason for a map that was read");
     if (Map.Script.Name != RootScriptName && Map.Script.Name != ScriptsScriptName)
       Fail("a script from elsewhere");

@@ -236,8 +236,9 @@ TEST(ReaderAnswer, AFileIsItsPiecesUpToItsAnnouncedSize) {
                            }),
                            1, Back));
   EXPECT_EQ(Back.Entries[0].Text, "abcde");
+  // Announced larger than the whole answer: a damaged table's claim.
   ASSERT_TRUE(DecodeAnswer(Answer([](TAnswerWriter& W) {
-                             W.BeginFile(5);
+                             W.BeginFile(1 << 20);
                              W.Piece("ab");
                              W.Failed("its data is cut short");
                            }),
