@@ -135,6 +135,9 @@ bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes,
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_adddup2(&Actions, Archive.Fd, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&Actions, WriteEnd.Fd, STDOUT_FILENO);
+  // What the C library says as it aborts the reader ("free(): invalid
+  // size") is no line of the caller's: the refusal's reason tells the end.
+  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&Actions, STDERR_FILENO + 1);
   pid_t Child;
   int Error = posix_spawn(&Child, ReaderPath.c_str(), &Actions, nullptr, Arguments.data(), environ);
