@@ -13,7 +13,20 @@ BUILD_ASAN := build-asan
 BUILD_FUZZ := build-fuzz
 FUZZ_SECONDS := 600
 
-.PHONY: test run bench deps release asan fuzz fuzz-archive clean vscode
+.PHONY: test run bench deps release asan fuzz fuzz-archive clean vscode windows test-windows dist dist-linux
+
+VERSION := $(shell grep -m1 -o 'Torvane VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+
+# The Windows programs: cross-compiled with mingw-w64, tested under Wine.
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev
+WINE_PACKAGES := wine wine64
+BUILD_WINDOWS := build-windows
+# The Linux programs that are handed out: the C++ library linked in, so that
+# they run on other distributions than the one that built them.
+BUILD_DIST := build-dist
+# Wine keeps its prefix (its drive C: and registry) in the build directory,
+# prints none of its own diagnostics, and installs neither Mono nor Gecko.
+WINE_ENV := WINEPREFIX=$(CURDIR)/$(BUILD_WINDOWS)/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 test: release asan
 	cd $(BUILD) && ctest --output-on-failure $(JOBS)
@@ -109,12 +122,70 @@ asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON -DTORVANE_BENCH=OFF
 	cmake --build $(BUILD_ASAN) $(JOBS)
 
+windows: PACKAGES := $(WINDOWS_PACKAGES)
+windows: deps
+	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF
+	cmake --build $(BUILD_WINDOWS) $(JOBS) --target torvane-check torvane-lsp
+
+# The process-level tests of build/ run against the .exe programs under Wine
+# (those that measure Linux itself are left out: WINDOWS_SKIPPED), then the
+# tests of the Windows programs alone (tests/windows/).
+WINDOWS_TESTS := ^(CliTest|Corpus|Sarif|Lsp(Lifecycle|Diagnostics|Hover|Positions|StandardFiles|Robustness|Requests|Corpus)|Windows)
+WINDOWS_SKIPPED := $(shell grep -o '^[A-Za-z][^ ]*' tests/windows/skipped.txt | paste -sd '|' -)
+test-windows: PACKAGES += $(WINDOWS_PACKAGES) $(WINE_PACKAGES)
+test-windows: release windows
+	$(WINE_ENV) wineboot --init
+	$(WINE_ENV) wineserver --persistent=60 || true  # stays between the tests' programs, if not already running
+	cd $(BUILD) && $(WINE_ENV) TORVANE_TEST_LAUNCHER=wine \
+	  TORVANE_TEST_CHECK=$(CURDIR)/$(BUILD_WINDOWS)/torvane-check.exe \
+	  TORVANE_TEST_LSP=$(CURDIR)/$(BUILD_WINDOWS)/torvane-lsp.exe \
+	  ctest --output-on-failure $(JOBS) -R '$(WINDOWS_TESTS)' -E '^($(WINDOWS_SKIPPED))$$'
+
+dist-linux: deps
+	cmake -S . -B $(BUILD_DIST) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF \
+	  -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -static-libgcc"
+	cmake --build $(BUILD_DIST) $(JOBS) --target torvane-check torvane-lsp
+
 # The VS Code extension (needs Node.js 20 and npm, which make test does not):
-# its grammar tests, then editors/vscode/torvane-VERSION.vsix.
-vscode:
-	@command -v npm >/dev/null || { echo "npm is needed for the VS Code extension (Node.js 20 or later)." >&2; exit 1; }
-	cd editors/vscode && npm ci && npm run build && npm test && \
-	  npx @vscode/vsce package --allow-missing-repository --skip-license
+# the client bundled, its tests and the grammar's, then one package a
+# platform, each with its server, and a test that starts each package's server.
+VSCODE := editors/vscode
+VSIX_LINUX := torvane-$(VERSION)-linux-x64.vsix
+VSIX_WINDOWS := torvane-$(VERSION)-win32-x64.vsix
+VSCE := npx vsce package --no-dependencies --allow-missing-repository --skip-license
+vscode: PACKAGES += $(WINDOWS_PACKAGES) $(WINE_PACKAGES)
+vscode: dist-linux windows
+	@command -v npm >/dev/null && node -e 'process.exit(parseInt(process.versions.node) < 20 ? 1 : 0)' || \
+	  { echo "The VS Code extension needs Node.js 20 or later with npm (Debian 12's nodejs is 18)." >&2; exit 1; }
+	cd $(VSCODE) && npm ci && npm run build && npm test
+	rm -rf $(VSCODE)/server $(VSCODE)/*.vsix && mkdir $(VSCODE)/server
+	strip -o $(VSCODE)/server/torvane-lsp $(BUILD_DIST)/torvane-lsp
+	cd $(VSCODE) && $(VSCE) --target linux-x64 -o $(VSIX_LINUX)
+	rm $(VSCODE)/server/torvane-lsp
+	x86_64-w64-mingw32-strip -o $(VSCODE)/server/torvane-lsp.exe $(BUILD_WINDOWS)/torvane-lsp.exe
+	cd $(VSCODE) && $(VSCE) --target win32-x64 -o $(VSIX_WINDOWS)
+	rm -rf $(VSCODE)/server
+	$(WINE_ENV) wineboot --init
+	$(WINE_ENV) python3 tests/vscode/vsix_test.py $(VSCODE)/$(VSIX_LINUX) $(VSCODE)/$(VSIX_WINDOWS)
+
+# dist/: the programs and the README for each platform, and the two packages.
+DIST_LINUX := torvane-$(VERSION)-linux-x64
+DIST_WINDOWS := torvane-$(VERSION)-windows-x64
+dist: vscode
+	rm -rf dist && mkdir -p dist/stage/$(DIST_LINUX) dist/stage/$(DIST_WINDOWS)
+	strip -o dist/stage/$(DIST_LINUX)/torvane-check $(BUILD_DIST)/torvane-check
+	strip -o dist/stage/$(DIST_LINUX)/torvane-lsp $(BUILD_DIST)/torvane-lsp
+	x86_64-w64-mingw32-strip -o dist/stage/$(DIST_WINDOWS)/torvane-check.exe $(BUILD_WINDOWS)/torvane-check.exe
+	x86_64-w64-mingw32-strip -o dist/stage/$(DIST_WINDOWS)/torvane-lsp.exe $(BUILD_WINDOWS)/torvane-lsp.exe
+	cp README.md dist/stage/$(DIST_LINUX)/
+	cp README.md dist/stage/$(DIST_WINDOWS)/
+	tar -C dist/stage -czf dist/$(DIST_LINUX).tar.gz $(DIST_LINUX)
+	cd dist/stage && python3 -m zipfile -c ../$(DIST_WINDOWS).zip $(DIST_WINDOWS)
+	cp $(VSCODE)/$(VSIX_LINUX) $(VSCODE)/$(VSIX_WINDOWS) dist/
+	rm -rf dist/stage
+	@ls -l dist
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_DIST) dist

@@ -9,9 +9,8 @@
 #include <deque>
 #include <exception>
 #include <iterator>
-#include <new>
-#include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +18,8 @@
 #include "Blocks.h"
 #include "Archives.h"
 #include "Children.h"
-#include "LargePages.h"
 #include "Output.h"
+#include "Platform.h"
 #include "Process.h"
 #include "Scanner.h"
 #include "Sarif.h"
@@ -134,9 +133,7 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
 
 std::unique_ptr<TReportWriter> MakeWriter(const TOptions& Options, TSink& Out) {
   if (Options.Sarif) {
-    std::error_code NoDirectory;
-    return std::make_unique<TSarifWriter>(Out, TORVANE_VERSION,
-                                          std::filesystem::current_path(NoDirectory).string());
+    return std::make_unique<TSarifWriter>(Out, TORVANE_VERSION, CurrentDirectory());
   }
   if (Options.Json) return std::make_unique<TJsonWriter>(Out);
   return std::make_unique<TTextWriter>(Out);
@@ -184,9 +181,9 @@ void ReportNulByte(const TSource& Source, bool& Trouble) {
 // sets Trouble.
 void FinishOutput(const TFileSink& Out, bool& Trouble) {
   int WriteError = Out.Error();
-  if (std::fflush(stdout) != 0 && !WriteError) WriteError = errno ? errno : EIO;
+  if (std::fflush(stdout) != 0 && !WriteError) WriteError = FailedWriteError();
   if (WriteError) {
-    std::fprintf(stderr, "torvane-check: standard output: %s\n", std::strerror(WriteError));
+    std::fprintf(stderr, "torvane-check: standard output: %s\n", ErrorText(WriteError).c_str());
     Trouble = true;
   }
 }
@@ -224,7 +221,7 @@ void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
     ++Run.Files;
     if (int Lost = Run.Children.WriteFile(Run.Writer, {Source.Path, Root}))
       Complain(Source, std::string("the report of its child documents could not be kept: ") +
-                           std::strerror(Lost), Run.Trouble);
+                           ErrorText(Lost), Run.Trouble);
     // The SARIF report reads the text again, for its lines.
     if (Source.Text.Shrank()) Complain(Source, "the file shrank while it was checked", Run.Trouble);
   }
@@ -386,12 +383,13 @@ void RunCheck(void* Argument) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  UseBinaryStandardStreams();
+  TArguments Arguments(Argc, Argv);
   TOptions Options;
-  int Status = ParseArguments(Argc, Argv, Options);
+  int Status = ParseArguments(Arguments.Argc(), Arguments.Argv(), Options);
   if (Status >= 0) return Status;
   IgnoreBrokenPipes();
-  static TLargePageMemory LargePages;
-  BlockMemory = &LargePages;
+  BlockMemory = CheckMemory();
   TCheckThread Run{&Options, ExitTrouble};
   if (!RunOnCheckStack(RunCheck, &Run)) {
     std::fprintf(stderr, "torvane-check: not enough memory for the check's stack of %zu MiB\n",

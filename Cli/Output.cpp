@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "Platform.h"
+
 namespace torvane::cli {
 
 namespace {
@@ -63,7 +65,7 @@ size_t Utf8SequenceLength(std::string_view Text, size_t I) {
 
 void TFileSink::Write(std::string_view Bytes) {
   if (FError || Bytes.empty()) return;
-  if (std::fwrite(Bytes.data(), 1, Bytes.size(), FFile) != Bytes.size()) FError = errno ? errno : EIO;
+  if (std::fwrite(Bytes.data(), 1, Bytes.size(), FFile) != Bytes.size()) FError = FailedWriteError();
 }
 
 // ---- Text ------------------------------------------------------------------

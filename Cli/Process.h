@@ -1,5 +1,4 @@
-// The process around the check: the thread it runs on and the signals it
-// takes.
+// The thread the check runs on.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +14,5 @@ inline constexpr size_t CheckStackSizes[] = {size_t(64) << 20, size_t(8) << 20};
 // that the check does not depend on the stack limit the process was started
 // with, and waits for it. False when no such thread can be made.
 bool RunOnCheckStack(void (*Run)(void*), void* Argument);
-
-// A write to a closed pipe then fails with EPIPE, which the report's sink
-// notes like any failed write, instead of ending the process with SIGPIPE.
-void IgnoreBrokenPipes();
 
 }  // namespace torvane::cli

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "Platform.h"
+
 namespace torvane::cli {
 
 namespace {
@@ -79,17 +81,35 @@ std::string EscapeUri(const std::string& Path) {
   return Out;
 }
 
+// A path with forward slashes, in UTF-8.
+std::string Generic(const fs::path& Path) {
+  return Utf8FromPath(Path.generic_string<fs::path::value_type>());
+}
+
+// "file:///" and the absolute path, a drive letter's colon left as it is.
+std::string FileUri(const std::string& Generic) {
+  if (Generic.size() >= 2 && Generic[1] == ':')
+    return "file:///" + Generic.substr(0, 2) + EscapeUri(Generic.substr(2));
+  return "file://" + EscapeUri(Generic);
+}
+
 }  // namespace
 
 std::string ArtifactUri(const std::string& Path, const std::string& WorkingDirectory,
                         bool& Relative) {
-  fs::path P = fs::path(Path).lexically_normal();
+  fs::path P = PathFromUtf8(Path).lexically_normal();
+  // On Windows a path from the root of the current drive is absolute too.
+  if (P.has_root_directory() && !P.is_absolute()) {
+    std::error_code Error;
+    fs::path Full = fs::absolute(P, Error);
+    if (!Error) P = Full;
+  }
   if (P.is_absolute() && !WorkingDirectory.empty()) {
-    fs::path Inside = P.lexically_relative(fs::path(WorkingDirectory).lexically_normal());
+    fs::path Inside = P.lexically_relative(PathFromUtf8(WorkingDirectory).lexically_normal());
     if (!Inside.empty() && *Inside.begin() != "..") P = Inside;
   }
   Relative = P.is_relative();
-  return Relative ? EscapeUri(P.generic_string()) : "file://" + EscapeUri(P.generic_string());
+  return Relative ? EscapeUri(Generic(P)) : FileUri(Generic(P));
 }
 
 TSarifWriter::TSarifWriter(TSink& Sink, std::string Version, std::string WorkingDirectory)
@@ -216,10 +236,10 @@ void TSarifWriter::EndReport() {
     for (size_t I = 0; I < FArtifacts.size(); ++I) Out += (I ? ",\n    " : "\n    ") + FArtifacts[I];
     Out += "\n  ]";
   }
-  std::string Base = FWorkingDirectory;
+  std::string Base = Generic(PathFromUtf8(FWorkingDirectory));
   if (Base.empty() || Base.back() != '/') Base += '/';
   Out += ",\n  \"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": ";
-  AppendJsonString(Out, "file://" + EscapeUri(Base));
+  AppendJsonString(Out, FileUri(Base));
   Out += "}}}]}\n";
   FSink.Write(Out);
 }

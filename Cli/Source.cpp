@@ -1,11 +1,5 @@
 #include "Source.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -13,60 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include "Platform.h"
 #include "Scanner.h"
 
 namespace torvane::cli {
 
 namespace {
 
-size_t PageSize() {
-  static const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-  return Page;
-}
-
 size_t RoundUp(size_t Bytes, size_t Step) { return (Bytes + Step - 1) / Step * Step; }
-
-// ---- Files that shrink -------------------------------------------------------
-
-// A mapped file that shrinks takes its pages with it, and the next read of
-// one raises SIGBUS. The handler puts a page of zeros in place of the lost
-// one and lets the read go on: the scanner sees the end of the text there,
-// and Shrank tells the caller. Only the file-backed part of the text being
-// checked is mended; any other bus error ends the process as usual.
-char* volatile GuardedFrom = nullptr;
-char* volatile GuardedUntil = nullptr;
-volatile sig_atomic_t GuardedFaulted = 0;
-
-void OnBusError(int, siginfo_t* Info, void*) {
-  auto* At = static_cast<char*>(Info->si_addr);
-  char* From = GuardedFrom;
-  if (From && At >= From && At < GuardedUntil) {
-    auto* Page = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(At) & ~(PageSize() - 1));
-    // mmap is a plain system call, safe in a handler.
-    if (mmap(Page, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
-        MAP_FAILED) {
-      GuardedFaulted = 1;
-      return;
-    }
-  }
-  signal(SIGBUS, SIG_DFL);  // the read faults again, and ends the process
-}
-
-void GuardAgainstShrinking(char* From, char* Until) {
-  static bool Installed = false;
-  if (!Installed) {
-    PageSize();
-    struct sigaction Action = {};
-    Action.sa_sigaction = OnBusError;
-    Action.sa_flags = SA_SIGINFO;
-    sigemptyset(&Action.sa_mask);
-    Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
-  }
-  GuardedFrom = nullptr;
-  GuardedFaulted = 0;
-  GuardedUntil = Until;
-  GuardedFrom = From;
-}
 
 // ---- Letting go of passed pages ----------------------------------------------
 
@@ -102,14 +50,11 @@ void TSourceText::Release(const char* From, const char* Until) const {
   const size_t Page = PageSize();
   char* Start = FText + (size_t(From - FText) + Page - 1) / Page * Page;
   char* End = FText + std::min(size_t(Until - FText) / Page * Page, FMapped);
-  if (Start < End) madvise(Start, size_t(End - Start), MADV_DONTNEED);
+  if (Start < End) ReleasePages(Start, size_t(End - Start));
 }
 
 bool TSourceText::Shrank() const {
-  if (FFile < 0) return false;
-  if (GuardedFrom == FText && GuardedFaulted) return true;
-  struct stat Info;
-  return fstat(FFile, &Info) == 0 && uint64_t(Info.st_size) < FSize;
+  return FFile >= 0 && MappedFileShrank(FText, FFile, FSize);
 }
 
 void TSourceText::clear() {
@@ -117,9 +62,9 @@ void TSourceText::clear() {
     Scanned = nullptr;
     ReadPassed = nullptr;
   }
-  if (FText && GuardedFrom == FText) GuardedFrom = nullptr;
-  if (FText) munmap(FText, FReserved);
-  if (FFile >= 0) close(FFile);
+  StopGuarding(FText);
+  if (FText) FreePages(FText, FReserved);
+  if (FFile >= 0) CloseFile(FFile);
   FText = nullptr;
   FSize = FMapped = FReserved = 0;
   FFile = -1;
@@ -127,45 +72,13 @@ void TSourceText::clear() {
 
 bool TSourceText::Map(int Fd, size_t Size, int& Error) {
   clear();
-  const size_t Page = PageSize();
-  const size_t Whole = Size / Page * Page;
-  const size_t Reserved = RoundUp(Size + 1, Page);
-  // Fresh zeroed pages, the file's whole pages mapped over their start, and
-  // its last partial page copied: the byte after the file is a zero of ours.
-  void* Base = mmap(nullptr, Reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (Base == MAP_FAILED) {
-    Error = errno;
-    return false;
-  }
-  auto* Text = static_cast<char*>(Base);
-  for (size_t Got = Whole; Got < Size;) {
-    ssize_t Part = pread(Fd, Text + Got, Size - Got, off_t(Got));
-    if (Part < 0 && errno == EINTR) continue;
-    if (Part <= 0) {
-      Error = Part < 0 ? errno : EIO;  // shrank meanwhile: read it as it is now
-      munmap(Base, Reserved);
-      return false;
-    }
-    Got += size_t(Part);
-  }
-  if (Whole && mmap(Text, Whole, PROT_READ, MAP_PRIVATE | MAP_FIXED, Fd, 0) == MAP_FAILED) {
-    Error = errno;
-    munmap(Base, Reserved);
-    return false;
-  }
-  const int Kept = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-  if (Kept < 0) {
-    Error = errno;
-    munmap(Base, Reserved);
-    return false;
-  }
-  if (Whole) {
-    madvise(Text, Whole, MADV_SEQUENTIAL);
-    GuardAgainstShrinking(Text, Text + Whole);
-  }
+  size_t Mapped, Reserved;
+  int Kept;
+  char* Text = MapFile(Fd, Size, Mapped, Reserved, Kept, Error);
+  if (!Text) return false;
   FText = Text;
   FSize = Size;
-  FMapped = Whole;
+  FMapped = Mapped;
   FReserved = Reserved;
   FFile = Kept;
   Scanned = this;
@@ -182,12 +95,8 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
   // Room for the text read and the NUL after it, never more.
   const size_t Largest = RoundUp(size_t(Limit) + 1, PageSize());
   size_t Capacity = std::min(RoundUp(std::max(SizeHint + 1, size_t(1) << 16), PageSize()), Largest);
-  void* Base = mmap(nullptr, Capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (Base == MAP_FAILED) {
-    Error = errno;
-    return false;
-  }
-  auto* Text = static_cast<char*>(Base);
+  char* Text = AllocatePages(Capacity, Largest, Error);
+  if (!Text) return false;
   size_t Kept = 0;     // bytes stored: up to and with the first NUL
   uint64_t Total = 0;  // bytes read
   bool SawNul = false;
@@ -195,28 +104,27 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
   for (;;) {
     if (Total == Limit) {
       Error = TooLarge;
-      munmap(Text, Capacity);
+      FreePages(Text, Capacity);
       return false;
     }
     if (!SawNul && Kept == Capacity) {
       // Grown in place or moved by the system, never copied.
       const size_t Larger = std::min(Capacity * 2, Largest);
-      void* Moved = mremap(Text, Capacity, Larger, MREMAP_MAYMOVE);
-      if (Moved == MAP_FAILED) {
-        Error = errno;
-        munmap(Text, Capacity);
+      char* Moved = GrowPages(Text, Capacity, Larger, Error);
+      if (!Moved) {
+        FreePages(Text, Capacity);
         return false;
       }
-      Text = static_cast<char*>(Moved);
+      Text = Moved;
       Capacity = Larger;
     }
     char* Into = SawNul ? Ignored : Text + Kept;
     const size_t Room = SawNul ? sizeof Ignored : Capacity - Kept;
-    ssize_t Got = read(Fd, Into, size_t(std::min<uint64_t>(Room, Limit - Total)));
+    long long Got = ReadSome(Fd, Into, size_t(std::min<uint64_t>(Room, Limit - Total)));
     if (Got < 0) {
       if (errno == EINTR) continue;
       Error = errno;
-      munmap(Text, Capacity);
+      FreePages(Text, Capacity);
       return false;
     }
     if (Got == 0) break;
@@ -233,13 +141,12 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
   FSize = Kept;
   FReserved = Capacity;
   if (Kept == Capacity) {
-    void* Moved = mremap(Text, Capacity, Capacity + PageSize(), MREMAP_MAYMOVE);
-    if (Moved == MAP_FAILED) {
-      Error = errno;
+    char* Moved = GrowPages(Text, Capacity, Capacity + PageSize(), Error);
+    if (!Moved) {
       clear();
       return false;
     }
-    FText = static_cast<char*>(Moved);
+    FText = Moved;
     FReserved = Capacity + PageSize();
   }
   FText[Kept] = '\0';  // over what followed a NUL in the same read
@@ -268,28 +175,28 @@ bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, ui
   int Error = 0;
   bool Ok = false;
   Source.Path = Arg == "-" ? "<stdin>" : Arg;
-  const int Fd = Arg == "-" ? STDIN_FILENO : open(Arg.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat Info;
-  if (Fd < 0 || fstat(Fd, &Info) != 0) {
+  const int Fd = Arg == "-" ? StandardInput : OpenForReading(Arg);
+  TFileStatus Info;
+  if (Fd < 0 || !StatusOf(Fd, Info)) {
     Error = errno;
-  } else if (S_ISDIR(Info.st_mode)) {
+  } else if (Info.Directory) {
     Error = EISDIR;
-  } else if (S_ISREG(Info.st_mode) && uint64_t(Info.st_size) > MaxSize) {
+  } else if (Info.Regular && Info.Size > MaxSize) {
     Error = TSourceText::TooLarge;  // refused unread
   } else {
-    const bool Regular = S_ISREG(Info.st_mode) && Info.st_size > 0;
+    const bool Regular = Info.Regular && Info.Size > 0;
     // A regular file that cannot be mapped is read like any other.
-    Ok = (Regular && Source.Text.Map(Fd, size_t(Info.st_size), Error)) ||
-         Source.Text.Read(Fd, MaxSize, Regular ? size_t(Info.st_size) : 0, Error);
+    Ok = (Regular && Source.Text.Map(Fd, size_t(Info.Size), Error)) ||
+         Source.Text.Read(Fd, MaxSize, Regular ? size_t(Info.Size) : 0, Error);
   }
-  if (Fd > STDIN_FILENO) close(Fd);
+  if (Fd > StandardInput) CloseFile(Fd);
   if (!Ok) {
     if (Error == TSourceText::TooLarge)
       Reason = "larger than " + std::to_string(MaxSize) + " bytes";
     else if (Error == ENOMEM)
       Reason = "not enough memory to read it";
     else
-      Reason = std::strerror(Error);
+      Reason = ErrorText(Error);
     Source.Text.clear();
   }
   return Ok;

@@ -11,7 +11,8 @@ namespace torvane::cli {
 // it: a file that grows while it is checked changes nothing, and the text
 // always ends where it ended when it was read. Anything else is read into
 // memory that grows in place; after a NUL byte, which ends the text for the
-// scanner, the rest is only counted.
+// scanner, the rest is only counted. Windows maps no file: every file is
+// read, and is then as it was while it was read.
 class TSourceText {
  public:
   TSourceText() = default;
@@ -27,7 +28,7 @@ class TSourceText {
   // Maps the Size bytes of the regular file Fd. The scanner then lets go of
   // the pages it has passed (they are read from the file again if used): a
   // large file does not stay resident as a whole. Keeps a descriptor of the
-  // file of its own, for Shrank.
+  // file of its own, for Shrank. False where files are not mapped.
   bool Map(int Fd, size_t Size, int& Error);
   // Reads Fd to its end, or until it has given more than MaxSize bytes
   // (Error is then TooLarge). SizeHint is the size expected, or 0.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform.h"
+
 namespace torvane::cli {
 
 TSpool::~TSpool() {
@@ -12,7 +14,7 @@ TSpool::~TSpool() {
 void TSpool::Write(std::string_view Bytes) {
   if (FError) return;
   if (!FFile && !FNoFile && FMemory.size() + Bytes.size() > FMemoryLimit) {
-    FFile = std::tmpfile();
+    FFile = TemporaryFile();
     if (FFile) {
       Write(FMemory);
       std::string().swap(FMemory);

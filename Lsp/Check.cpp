@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Blocks.h"
+#include "Platform.h"
 #include "Scanner.h"
 
 namespace torvane::lsp {
@@ -40,7 +41,7 @@ std::string LineAndColumn(std::string_view Text, size_t Offset) {
 std::vector<TNotice> NoticesOf(const std::string& Path, const std::string& Bytes,
                                const std::vector<TFoundProblem>& Found) {
   std::vector<TNotice> Notices;
-  std::string Name = "Standard file " + std::filesystem::path(Path).filename().string();
+  std::string Name = "Standard file " + Utf8FromPath(PathFromUtf8(Path).filename());
   if (!Found.empty()) {
     std::string Count = std::to_string(Found.size());
     Notices.push_back(

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Describe.h"
+#include "Platform.h"
 
 namespace torvane::lsp {
 
@@ -14,7 +15,7 @@ size_t TDocumentation::Load(const std::string& Folder, const TLog& Log) {
   FBlocks.clear();
   if (Folder.empty()) return 0;
   std::error_code Error;
-  fs::recursive_directory_iterator It(Folder, Error), End;
+  fs::recursive_directory_iterator It(PathFromUtf8(Folder), Error), End;
   if (Error) {
     Log("documentation folder " + Folder + " cannot be read (" + Error.message() + ")");
     return 0;

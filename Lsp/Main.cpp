@@ -1,10 +1,5 @@
 // torvane-lsp: a language server over standard input and output that checks
 // JASS documents as they are edited.
-#include <malloc.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +10,7 @@
 #include <string_view>
 
 #include "Message.h"
+#include "Platform.h"
 #include "Server.h"
 
 using namespace torvane::lsp;
@@ -103,13 +99,13 @@ class TCheckQueue {
 struct TWorker {
   TQueue Queue;
   TCheckQueue Checks;
-  TMessageWriter Out{STDOUT_FILENO};
+  TMessageWriter Out{1};
   int Status = 1;
 };
 
 // Handles the messages and the completed checks in order; asks for checks
 // of changed documents whenever it has caught up with the client.
-void* Work(void* Argument) {
+void Work(void* Argument) {
   auto& Worker = *static_cast<TWorker*>(Argument);
   TServer Server(Worker.Out, [&](TCheckJob Job) { Worker.Checks.Post(std::move(Job)); });
   for (;;) {
@@ -125,29 +121,24 @@ void* Work(void* Argument) {
     if (Server.ExitRequested()) break;
   }
   Worker.Status = Server.ExitStatus();
-  return nullptr;
 }
 
 // Checks the documents the server asks for, one at a time, and hands each
 // completed check back to the server's thread.
-void* CheckWork(void* Argument) {
+void CheckWork(void* Argument) {
   auto& Worker = *static_cast<TWorker*>(Argument);
   TChecker Checker;
   while (std::optional<TCheckJob> Job = Worker.Checks.Take())
     Worker.Queue.Push({TItem::Checked, nullptr, "", Checker.Check(std::move(*Job))});
-  return nullptr;
 }
 
-// Starts Body on a thread with a stack of StackSize bytes (0: the default).
-bool Start(pthread_t& Thread, void* (*Body)(void*), void* Argument, size_t StackSize) {
-  pthread_attr_t Attributes;
-  pthread_attr_init(&Attributes);
-  if (StackSize) pthread_attr_setstacksize(&Attributes, StackSize);
-  int Failed = pthread_create(&Thread, &Attributes, Body, Argument);
-  pthread_attr_destroy(&Attributes);
-  if (Failed)
-    std::fprintf(stderr, "torvane-lsp: cannot start a thread: %s\n", std::strerror(Failed));
-  return !Failed;
+// Starts Body on Thread with a stack of StackSize bytes (0: the default).
+bool Start(torvane::TStackThread& Thread, void (*Body)(void*), void* Argument, size_t StackSize) {
+  int Failed = 0;
+  if (Thread.Start(StackSize, Body, Argument, Failed)) return true;
+  std::fprintf(stderr, "torvane-lsp: cannot start a thread: %s\n",
+               torvane::ErrorText(Failed).c_str());
+  return false;
 }
 
 bool IsExit(const json& Message) {
@@ -163,6 +154,7 @@ const char Usage[] =
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  torvane::UseBinaryStandardStreams();
   for (int I = 1; I < Argc; ++I) {
     std::string_view Arg = Argv[I];
     if (Arg == "--stdio") continue;
@@ -180,22 +172,20 @@ int main(int Argc, char** Argv) {
 
   // A client that goes away makes writes fail instead of ending the server;
   // its standard input then ends too.
-  signal(SIGPIPE, SIG_IGN);
-  // Every check takes buffers of the size of the text and its index again:
-  // kept in the heap rather than mapped anew, they are not faulted in anew.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  torvane::IgnoreBrokenPipes();
+  // Every check takes buffers of the size of the text and its index again.
+  torvane::KeepLargeBlocksInHeap();
 
   TWorker Worker;
-  pthread_t Checking, Thread;
+  torvane::TStackThread Checking, Thread;
   if (!Start(Checking, CheckWork, &Worker, CheckerStackSize)) return 2;
   if (!Start(Thread, Work, &Worker, 0)) {
     Worker.Checks.Close();
-    pthread_join(Checking, nullptr);
+    Checking.Join();
     return 2;
   }
 
-  TMessageReader In(STDIN_FILENO);
+  TMessageReader In(torvane::StandardInput);
   std::string Body, Problem;
   for (;;) {
     TMessageReader::TResult Result = In.Read(Body, Problem);
@@ -223,8 +213,8 @@ int main(int Argc, char** Argv) {
     if (Exit) break;
   }
   Worker.Queue.Push({TItem::End, nullptr, "", nullptr});
-  pthread_join(Thread, nullptr);
+  Thread.Join();
   Worker.Checks.Close();
-  pthread_join(Checking, nullptr);
+  Checking.Join();
   return Worker.Status;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "Platform.h"
 #include "Requests.h"
 
 namespace torvane::lsp {
@@ -405,10 +406,11 @@ void TServer::DidChangeConfiguration(const json& Params) {
 }
 
 void TServer::SetDocumentationFolder(const std::string& Folder) {
-  std::filesystem::path Path(Folder);
-  if (!Folder.empty() && Path.is_relative() && !FRoot.empty()) Path = std::filesystem::path(FRoot) / Path;
-  size_t Count = FDocumentation.Load(Folder.empty() ? "" : Path.string(), Log);
-  if (!Folder.empty()) Log("documentation of " + std::to_string(Count) + " names read from " + Path.string());
+  std::filesystem::path Path = PathFromUtf8(Folder);
+  if (!Folder.empty() && Path.is_relative() && !FRoot.empty()) Path = PathFromUtf8(FRoot) / Path;
+  std::string Name = Utf8FromPath(Path);
+  size_t Count = FDocumentation.Load(Folder.empty() ? "" : Name, Log);
+  if (!Folder.empty()) Log("documentation of " + std::to_string(Count) + " names read from " + Name);
 }
 
 void TServer::DidChangeWatchedFiles(const json& Params) {
@@ -432,11 +434,11 @@ void TServer::WatchStandardFiles() {
   if (Files.empty()) return;
   json Watchers = json::array();
   for (const std::string& File : Files) {
-    std::filesystem::path Path(File);
+    std::filesystem::path Path = PathFromUtf8(File);
     if (FRelativePatterns)
       Watchers.push_back({{"globPattern",
-                           {{"baseUri", UriFromPath(Path.parent_path().string())},
-                            {"pattern", Path.filename().string()}}}});
+                           {{"baseUri", UriFromPath(Utf8FromPath(Path.parent_path()))},
+                            {"pattern", Utf8FromPath(Path.filename())}}}});
     else
       Watchers.push_back({{"globPattern", File}});
   }

@@ -1,14 +1,12 @@
 #include "Transport.h"
 
-#include <limits.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "Platform.h"
 
 namespace torvane::lsp {
 
@@ -83,7 +81,7 @@ bool TMessageReader::Fill() {
   }
   char Chunk[65536];
   for (;;) {
-    ssize_t Got = read(FFd, Chunk, sizeof Chunk);
+    long long Got = ReadSome(FFd, Chunk, sizeof Chunk);
     if (Got < 0 && errno == EINTR) continue;
     if (Got <= 0) return false;
     FBuffer.append(Chunk, size_t(Got));
@@ -235,26 +233,10 @@ bool TMessageWriter::Write(std::initializer_list<std::string_view> Body) {
   size_t Size = 0;
   for (std::string_view Piece : Body) Size += Piece.size();
   const std::string Header = "Content-Length: " + std::to_string(Size) + "\r\n\r\n";
-  std::vector<iovec> Pieces;
-  Pieces.push_back({const_cast<char*>(Header.data()), Header.size()});
-  for (std::string_view Piece : Body)
-    if (!Piece.empty()) Pieces.push_back({const_cast<char*>(Piece.data()), Piece.size()});
+  std::vector<std::string_view> Pieces{Header};
+  Pieces.insert(Pieces.end(), Body.begin(), Body.end());
   std::lock_guard<std::mutex> Lock(FMutex);
-  size_t Next = 0;
-  while (Next < Pieces.size()) {
-    ssize_t Written = writev(FFd, &Pieces[Next], int(std::min<size_t>(Pieces.size() - Next, IOV_MAX)));
-    if (Written < 0 && errno == EINTR) continue;
-    if (Written <= 0) return false;
-    // Skip what went out; a piece written in part goes on from where it stopped.
-    for (size_t Done = size_t(Written); Done > 0;) {
-      size_t Step = std::min(Done, Pieces[Next].iov_len);
-      Pieces[Next].iov_base = static_cast<char*>(Pieces[Next].iov_base) + Step;
-      Pieces[Next].iov_len -= Step;
-      Done -= Step;
-      if (Pieces[Next].iov_len == 0) ++Next;
-    }
-  }
-  return true;
+  return WriteAll(FFd, Pieces);
 }
 
 }  // namespace torvane::lsp

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "Platform.h"
+
 namespace torvane::lsp {
 
 TView::TView(const TOpenDocument& Document, TPositionEncoding Encoding)
@@ -116,7 +118,7 @@ uint64_t TView::Line(uint32_t Text, uint32_t Offset) const {
 
 std::string TView::Place(uint32_t Text, uint32_t Offset) const {
   std::string Path = Text == OwnText() ? FDocument.Path : Analysis().Standard->Sources.at(Text).Path;
-  std::string Name = Path.empty() ? FDocument.Uri : std::filesystem::path(Path).filename().string();
+  std::string Name = Path.empty() ? FDocument.Uri : Utf8FromPath(PathFromUtf8(Path).filename());
   return Name + ":" + std::to_string(Line(Text, Offset));
 }
 

@@ -1,7 +1,5 @@
 #include "Workspace.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+
+#include "Platform.h"
 
 namespace torvane::lsp {
 
@@ -42,8 +42,15 @@ std::vector<fs::directory_entry> Entries(const fs::path& Folder) {
 
 std::string Normal(const std::string& Path) {
   std::error_code Error;
-  fs::path Result = fs::weakly_canonical(fs::path(Path), Error);
-  return Error ? fs::path(Path).lexically_normal().string() : Result.string();
+  fs::path Result = fs::weakly_canonical(PathFromUtf8(Path), Error);
+  std::string Normalised = Utf8FromPath(Error ? PathFromUtf8(Path).lexically_normal() : Result);
+#ifdef _WIN32
+  // One spelling of the drive letter, which names from URIs write in lower case.
+  if (Normalised.size() >= 2 && Normalised[1] == ':' && Normalised[0] >= 'a' &&
+      Normalised[0] <= 'z')
+    Normalised[0] = char(Normalised[0] - 'a' + 'A');
+#endif
+  return Normalised;
 }
 
 }  // namespace
@@ -69,13 +76,28 @@ std::string PathFromUri(const std::string& Uri) {
     }
   }
   if (Path.find('\0') != std::string::npos) return "";
+#ifdef _WIN32
+  // "/c:/folder" is the path c:/folder.
+  if (Path.size() >= 3 && Path[0] == '/' && Path[2] == ':' &&
+      ((Path[1] >= 'a' && Path[1] <= 'z') || (Path[1] >= 'A' && Path[1] <= 'Z')))
+    Path.erase(0, 1);
+#endif
   return Path;
 }
 
 std::string UriFromPath(const std::string& Path) {
   static const char Hex[] = "0123456789ABCDEF";
   std::string Uri = "file://";
-  for (char C : Path) {
+  std::string Generic = Path;
+#ifdef _WIN32
+  // C:\folder is file:///c%3A/folder, as VS Code writes it.
+  std::replace(Generic.begin(), Generic.end(), '\\', '/');
+  if (Generic.size() >= 2 && Generic[1] == ':') {
+    Generic[0] = Lower(Generic.substr(0, 1))[0];
+    Uri += '/';
+  }
+#endif
+  for (char C : Generic) {
     auto Byte = static_cast<unsigned char>(C);
     if ((Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') ||
         (Byte >= '0' && Byte <= '9') ||
@@ -93,15 +115,16 @@ std::string UriFromPath(const std::string& Path) {
 std::vector<std::string> FindStandardFiles(const std::string& Folder) {
   std::vector<std::string> Found;
   if (Folder.empty()) return Found;
-  auto Top = Entries(Folder);
+  auto Top = Entries(PathFromUtf8(Folder));
   for (const char* Name : {"common.j", "blizzard.j"}) {
     auto Matches = [&](const fs::directory_entry& Entry) {
       std::error_code Error;
-      return Lower(Entry.path().filename().string()) == Name && Entry.is_regular_file(Error);
+      return Lower(Utf8FromPath(Entry.path().filename())) == Name &&
+             Entry.is_regular_file(Error);
     };
     auto Hit = std::find_if(Top.begin(), Top.end(), Matches);
     if (Hit != Top.end()) {
-      Found.push_back(Hit->path().string());
+      Found.push_back(Utf8FromPath(Hit->path()));
       continue;
     }
     for (const auto& Entry : Top) {
@@ -110,7 +133,7 @@ std::vector<std::string> FindStandardFiles(const std::string& Folder) {
       auto Inner = Entries(Entry.path());
       auto InnerHit = std::find_if(Inner.begin(), Inner.end(), Matches);
       if (InnerHit != Inner.end()) {
-        Found.push_back(InnerHit->path().string());
+        Found.push_back(Utf8FromPath(InnerHit->path()));
         break;
       }
     }
@@ -134,9 +157,9 @@ void TWorkspace::SetConfiguredStandardFiles(std::optional<std::vector<std::strin
 }
 
 std::string TWorkspace::Absolute(const std::string& Path) const {
-  fs::path P(Path);
-  if (P.is_relative() && !FRoot.empty()) P = fs::path(FRoot) / P;
-  return Normal(P.string());
+  fs::path P = PathFromUtf8(Path);
+  if (P.is_relative() && !FRoot.empty()) P = PathFromUtf8(FRoot) / P;
+  return Normal(Utf8FromPath(P));
 }
 
 void TWorkspace::ChooseStandardFiles() {
@@ -216,23 +239,23 @@ void TWorkspace::StandardFileChanged(const std::string& Path) {
 
 void TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
   std::string Reason;
-  struct stat Info;
-  if (stat(Path.c_str(), &Info) != 0) {
-    Reason = std::strerror(errno);
-  } else if (!S_ISREG(Info.st_mode)) {
+  TFileStatus Info;
+  if (!StatusOf(Path, Info)) {
+    Reason = ErrorText(errno);
+  } else if (!Info.Regular) {
     Reason = "Not a regular file";
   } else {
-    int64_t Modified = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
-    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.st_size)) return;
+    int64_t Modified = Info.Modified;
+    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.Size)) return;
     errno = 0;
-    std::ifstream In(Path, std::ios::binary);
+    std::ifstream In(PathFromUtf8(Path), std::ios::binary);
     std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     if (In.good() || In.eof()) {
-      Text = {Modified, int64_t(Info.st_size), std::make_shared<const std::string>(std::move(Bytes)),
+      Text = {Modified, int64_t(Info.Size), std::make_shared<const std::string>(std::move(Bytes)),
               true, ""};
       return;
     }
-    Reason = std::strerror(errno ? errno : EIO);
+    Reason = ErrorText(errno ? errno : EIO);
   }
   std::string Message = "Cannot read standard file \"" + Path + "\". " + Reason;
   if (!Text.Readable && Text.Modified == -2 && Text.Problem == Message) return;

@@ -120,7 +120,28 @@ void FreeIdentifierList(TIdentifier* Head) {
 
 // ---- Pool --------------------------------------------------------------------
 
-std::pmr::memory_resource* BlockMemory = std::pmr::new_delete_resource();
+namespace {
+
+// What std::pmr::new_delete_resource gives, as a constant: the built-in types
+// are declared while the globals of the program's files are constructed, in
+// an order that differs between linkers, maybe before this file's own.
+class TNewDeleteMemory final : public std::pmr::memory_resource {
+  void* do_allocate(size_t Bytes, size_t Alignment) override {
+    return ::operator new(Bytes, std::align_val_t(Alignment));
+  }
+  void do_deallocate(void* Block, size_t Bytes, size_t Alignment) override {
+    ::operator delete(Block, Bytes, std::align_val_t(Alignment));
+  }
+  bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override {
+    return this == &Other;
+  }
+};
+
+constinit TNewDeleteMemory NewDeleteMemory;
+
+}  // namespace
+
+std::pmr::memory_resource* BlockMemory = &NewDeleteMemory;
 
 struct TPool::TBlock {
   TBlock* Next;

@@ -286,7 +286,7 @@ TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
       {std::string("0x\0", 3), 1, 3, "1 error in 1 file"},
   };
   for (const Case& C : Cases) {
-    std::string Path = MakeFile("nul.j", C.Text);
+    std::string Path = MakeFile("nul-byte.j", C.Text);
     TRun R = Run({Path});
     EXPECT_EQ(R.Status, 2);
     EXPECT_EQ(R.Err, "torvane-check: " + Path + ":" + std::to_string(C.Line) + ":" +
@@ -297,7 +297,7 @@ TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
 }
 
 TEST_F(CliTest, TextBeforeANulByteIsChecked) {
-  std::string Path = MakeFile("nul.j", std::string("globals\n  integer a = \"x\"\n\0 ~~\n", 31));
+  std::string Path = MakeFile("nul-byte.j", std::string("globals\n  integer a = \"x\"\n\0 ~~\n", 31));
   TRun R = Run({Path});
   EXPECT_EQ(R.Status, 2);
   EXPECT_EQ(R.Out, Path + ":2:15: error: Unable to convert type 'string constant' to type 'integer'\n" +
@@ -495,9 +495,12 @@ TEST_F(CliTest, NestingAtTheLimitNeedsNoLargeProcessStack) {
   };
   std::vector<Case> Cases = {{0, 0, "0 errors in 1 file\n"}};
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer reserves far more address space
-  // No room for a stack of 64 MiB, then none for one of 8 MiB.
-  Cases.push_back({40000, 0, "0 errors in 1 file\n"});
-  Cases.push_back({10000, 2, "torvane-check: not enough memory for the check's stack of 8 MiB\n"});
+  // No room for a stack of 64 MiB, then none for one of 8 MiB. Wine itself
+  // cannot start in so little address space.
+  if (!Launched()) {
+    Cases.push_back({40000, 0, "0 errors in 1 file\n"});
+    Cases.push_back({10000, 2, "torvane-check: not enough memory for the check's stack of 8 MiB\n"});
+  }
 #endif
   for (const Case& C : Cases) {
     TRunLimits Limits;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramCommand.h"
 #include "SanitizerOptions.h"
 
 #include <chrono>
@@ -135,7 +136,8 @@ inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& In
   if (Limits.AddressSpaceKb) Ulimits += "ulimit -v " + std::to_string(Limits.AddressSpaceKb) + " && ";
   std::vector<std::string> Command;
   if (!Ulimits.empty()) Command = {"/bin/sh", "-c", Ulimits + "exec \"$@\"", "sh"};
-  Command.push_back(TORVANE_CHECK);
+  for (std::string& Part : ProgramCommand(TORVANE_CHECK, "TORVANE_TEST_CHECK"))
+    Command.push_back(std::move(Part));
   Command.insert(Command.end(), Args.begin(), Args.end());
   std::vector<char*> Argv;
   for (const std::string& Arg : Command) Argv.push_back(const_cast<char*>(Arg.c_str()));
@@ -143,7 +145,7 @@ inline TRun RunCheck(const std::vector<std::string>& Args, const std::string& In
 
   UseSanitizerOptionsInChildren();
   pid_t Pid;
-  int Failed = posix_spawn(&Pid, Argv[0], &Actions, &Attributes, Argv.data(), environ);
+  int Failed = posix_spawnp(&Pid, Argv[0], &Actions, &Attributes, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
   posix_spawnattr_destroy(&Attributes);
   if (StdoutPipe[1] >= 0) close(StdoutPipe[1]);

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "../cli/ProgramCommand.h"
 #ifdef TORVANE_ASAN_OPTIONS  // tests; the latency benchmark has no sanitizers
 #include "../cli/SanitizerOptions.h"
 #endif
@@ -61,6 +62,12 @@ inline std::string Latin1(const std::string& Bytes) {
 
 inline std::string FileUri(const fs::path& Path) { return "file://" + fs::absolute(Path).string(); }
 
+// The URI the server under test writes for a file it found itself: under
+// Wine, one on the drive Z: that shows the Linux root, as VS Code writes it.
+inline std::string ServedUri(const fs::path& Path) {
+  return Launched() ? "file:///z%3A" + fs::absolute(Path).string() : FileUri(Path);
+}
+
 class TLspServer {
  public:
   static constexpr auto DefaultTimeout = std::chrono::seconds(120);
@@ -84,8 +91,11 @@ class TLspServer {
     posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
     posix_spawn_file_actions_addopen(&Actions, 2, (FScratch / "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* Argv[] = {const_cast<char*>(Program), nullptr};
-    int Failed = posix_spawn(&FPid, Program, &Actions, nullptr, Argv, environ);
+    std::vector<std::string> Command = ProgramCommand(Program, "TORVANE_TEST_LSP");
+    std::vector<char*> Argv;
+    for (std::string& Part : Command) Argv.push_back(Part.data());
+    Argv.push_back(nullptr);
+    int Failed = posix_spawnp(&FPid, Argv[0], &Actions, nullptr, Argv.data(), environ);
     posix_spawn_file_actions_destroy(&Actions);
     close(In[0]);
     close(Out[1]);

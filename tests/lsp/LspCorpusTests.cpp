@@ -194,10 +194,10 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
     const json Standard = StandardFor(Map);
     std::map<std::string, TLines> LinesOf;
     std::map<std::string, std::string> TextOf;  // by the URI of the file's canonical path
-    auto Canonical = [](const fs::path& Path) { return FileUri(fs::weakly_canonical(Path)); };
-    const std::string Uri = Canonical(Corpus / Map);
+    const std::string Uri = FileUri(fs::weakly_canonical(Corpus / Map));
     TextOf[Uri] = Text;
-    for (const json& Path : Standard) TextOf[Canonical(Path.get<std::string>())] = ReadBytes(Path.get<std::string>());
+    for (const json& Path : Standard)
+      TextOf[ServedUri(fs::weakly_canonical(Path.get<std::string>()))] = ReadBytes(Path.get<std::string>());
     for (const auto& [File, Bytes] : TextOf) LinesOf.emplace(File, TLines(Bytes, true));
     TLspServer Server;
     Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});

@@ -3,6 +3,8 @@ schema, and its results say what the JSON report says.
 
 Usage: sarif_test.py TORVANE_CHECK SCHEMA FIXTURES [CORPUS]
 With CORPUS, checks maps of the corpus instead (exit 77 when it is absent).
+TORVANE_TEST_CHECK and TORVANE_TEST_LAUNCHER in the environment test another
+build (the Windows one under Wine, which is given Windows paths).
 """
 import bisect
 import json
@@ -17,13 +19,22 @@ import jsonschema
 
 CHECK, SCHEMA, FIXTURES = (os.path.abspath(a) for a in sys.argv[1:4])
 CORPUS = sys.argv[4] if len(sys.argv) > 4 else None
+CHECK = os.environ.get("TORVANE_TEST_CHECK") or CHECK
+LAUNCHER = os.environ.get("TORVANE_TEST_LAUNCHER", "").split()
 
 
 def run(args, cwd):
-    done = subprocess.run([CHECK] + args, cwd=cwd, capture_output=True)
+    done = subprocess.run(LAUNCHER + [CHECK] + args, cwd=cwd, capture_output=True)
     if done.returncode not in (0, 1):
         raise AssertionError(f"torvane-check {args} ended with {done.returncode}: {done.stderr!r}")
     return done.stdout
+
+
+def absolute(path):
+    """An absolute path as the program under test spells it, and its URI."""
+    if not LAUNCHER:
+        return path, "file://" + path
+    return "Z:" + path.replace("/", "\\"), "file:///Z:" + path
 
 
 def line_starts(text):
@@ -79,7 +90,8 @@ class Sarif(unittest.TestCase):
         report = json.loads(run(["--format=json"] + paths, cwd))
         texts = {}
         for path, uri in zip(paths, uris):
-            with open(os.path.join(cwd, path), "rb") as f:
+            local = path[2:].replace("\\", "/") if path.startswith("Z:") else path
+            with open(os.path.join(cwd, local), "rb") as f:
                 texts[path] = (uri, line_starts(f.read()))
         expected = expected_results(report, texts)
         got = []
@@ -107,8 +119,9 @@ class Sarif(unittest.TestCase):
             elsewhere = os.path.join(outside, "elsewhere.j")
             with open(elsewhere, "wb") as f:
                 f.write(b"function f takes nothing returns nothing\nset y = 1\nendfunction\n")
+            elsewhere, elsewhere_uri = absolute(elsewhere)
             run_ = self.check(["fixtures/two words.j", "fixtures/crlf.j", elsewhere],
-                              ["fixtures/two%20words.j", "fixtures/crlf.j", "file://" + elsewhere],
+                              ["fixtures/two%20words.j", "fixtures/crlf.j", elsewhere_uri],
                               os.path.dirname(FIXTURES))
         results = run_["results"]
         self.assertEqual(results[0]["locations"][0]["physicalLocation"]["artifactLocation"],
@@ -122,7 +135,7 @@ class Sarif(unittest.TestCase):
         child = [r for r in results if r["message"]["text"].startswith("in Some command at 1:1: ")]
         self.assertEqual(child[0]["locations"][0]["physicalLocation"]["region"]["startLine"], 4)
         self.assertEqual(run_["originalUriBaseIds"]["%SRCROOT%"]["uri"],
-                         "file://" + os.path.dirname(FIXTURES) + "/")
+                         absolute(os.path.dirname(FIXTURES))[1] + "/")
 
     @unittest.skipIf(not CORPUS, "the fixture run")
     def test_corpus(self):

@@ -6,6 +6,7 @@ import {
   ServerOptions,
   TransportKind,
 } from 'vscode-languageclient/node';
+import { chooseServer, startFailureMessage } from './serverPath';
 
 let client: LanguageClient | undefined;
 
@@ -17,9 +18,11 @@ function documentation(): string {
   return vscode.workspace.getConfiguration('torvane').get<string>('documentation', '');
 }
 
-async function start(): Promise<void> {
-  const command = vscode.workspace.getConfiguration('torvane').get<string>('serverPath', 'torvane-lsp');
-  const serverOptions: ServerOptions = { command, transport: TransportKind.stdio };
+async function start(context: vscode.ExtensionContext): Promise<void> {
+  const choice = chooseServer(
+    vscode.workspace.getConfiguration('torvane').get<string>('serverPath'),
+    context.extensionPath);
+  const serverOptions: ServerOptions = { command: choice.command, transport: TransportKind.stdio };
   const clientOptions: LanguageClientOptions = {
     documentSelector: [
       { scheme: 'file', language: 'jass' },
@@ -33,8 +36,8 @@ async function start(): Promise<void> {
   try {
     await client.start();
   } catch (error) {
-    vscode.window.showErrorMessage(
-      `Torvane: cannot start the language server "${command}" (set torvane.serverPath): ${error}`);
+    client = undefined;
+    vscode.window.showErrorMessage(startFailureMessage(choice, error));
   }
 }
 
@@ -43,10 +46,10 @@ export async function activate(context: vscode.ExtensionContext): Promise<void> 
     vscode.workspace.onDidChangeConfiguration(async (event) => {
       if (event.affectsConfiguration('torvane.serverPath')) {
         await client?.stop();
-        await start();
+        await start(context);
       }
     }));
-  await start();
+  await start(context);
 }
 
 export async function deactivate(): Promise<void> {
