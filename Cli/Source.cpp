@@ -156,15 +156,9 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
 bool TSourceText::Assign(const char* Bytes, size_t Size, int& Error) {
   clear();
   const size_t Reserved = RoundUp(Size + 1, PageSize());
-  // Every page is written at once: one call fills them all, rather than a
-  // fault for each.
-  void* Base = mmap(nullptr, Reserved, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (Base == MAP_FAILED) {
-    Error = errno;
-    return false;
-  }
-  FText = static_cast<char*>(Base);
+  char* Pages = AllocatePages(Reserved, Reserved, Error);
+  if (!Pages) return false;
+  FText = Pages;
   std::memcpy(FText, Bytes, Size);  // the page's zeros end it
   FSize = Size;
   FReserved = Reserved;
