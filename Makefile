@@ -3,7 +3,7 @@
 # and, for the tests, in build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
 
 PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev neovim emacs-nox elpa-eglot \
-  python3 python3-jsonschema qt6-base-dev libqscintilla2-qt6-dev locales
+  python3 python3-jsonschema qt6-base-dev libqscintilla2-qt6-dev locales libstorm-dev
 # Only `make fuzz` needs clang with libFuzzer.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS := -j2
@@ -13,7 +13,7 @@ BUILD_ASAN := build-asan
 BUILD_FUZZ := build-fuzz
 FUZZ_SECONDS := 600
 
-.PHONY: test run bench deps release asan fuzz clean vscode windows test-windows dist dist-linux
+.PHONY: test run bench deps release asan fuzz fuzz-archive clean vscode windows test-windows dist dist-linux
 
 VERSION := $(shell grep -m1 -o 'Torvane VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
@@ -60,6 +60,10 @@ bench: release
 	    echo "Generating the benchmark inputs in $(BENCH_INPUTS)"; \
 	    python3 bench/make-inputs.py --corpus $(CORPUS) $(BENCH_INPUTS) && touch $(BENCH_INPUTS)/.done; \
 	  fi; \
+	  if [ -x $(BUILD)/bench/torvane-make-maps ] && [ ! -f $(BENCH_INPUTS)/maps/.done ]; then \
+	    echo "Writing 100 map archives in $(BENCH_INPUTS)/maps"; mkdir -p $(BENCH_INPUTS)/maps; \
+	    $(BUILD)/bench/torvane-make-maps $(CORPUS) $(BENCH_INPUTS)/maps 100 && touch $(BENCH_INPUTS)/maps/.done; \
+	  fi; \
 	  $(BUILD)/bench/torvane-bench --inputs=$(BENCH_INPUTS) $(BENCH_ARGS); \
 	  if [ -x $(BUILD)/bench/torvane-workbench-keys ]; then \
 	    $(BUILD)/bench/torvane-workbench-keys --inputs=$(BENCH_INPUTS) --corpus=$(CORPUS); fi; \
@@ -77,6 +81,22 @@ fuzz: deps
 	$(BUILD_FUZZ)/fuzz/torvane-fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
 	  -max_len=65536 -dict=fuzz/jass.dict -artifact_prefix=$(BUILD_FUZZ)/artifacts/ \
 	  $(BUILD_FUZZ)/corpus fuzz/corpus fuzz/reproducers
+
+# Runs the archive reader's target for FUZZ_SECONDS. StormLib itself crashes
+# and runs out of memory on damaged archives (which is why the checker reads
+# archives in a process of its own): the run goes on past those and keeps
+# each in build-fuzz/archive-artifacts. Allocations StormLib cannot have
+# fail instead of ending the run, as the reader's memory limit makes them.
+fuzz-archive: PACKAGES += $(FUZZ_PACKAGES)
+fuzz-archive: deps
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTORVANE_FUZZ=ON -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) $(JOBS) --target torvane-fuzz-archive
+	mkdir -p $(BUILD_FUZZ)/archive-corpus $(BUILD_FUZZ)/archive-artifacts
+	ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 \
+	$(BUILD_FUZZ)/fuzz/torvane-fuzz-archive -max_total_time=$(FUZZ_SECONDS) -timeout=20 \
+	  -rss_limit_mb=2048 -max_len=65536 -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
+	  -artifact_prefix=$(BUILD_FUZZ)/archive-artifacts/ $(BUILD_FUZZ)/archive-corpus fuzz/archive-corpus
 
 deps:
 	@missing=""; \

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -16,12 +18,14 @@
 #include <vector>
 
 #include "Blocks.h"
+#include "Archives.h"
 #include "Children.h"
 #include "Output.h"
 #include "Platform.h"
 #include "Process.h"
 #include "Scanner.h"
 #include "Sarif.h"
+#include "StandardScope.h"
 #include "Scopes.h"
 #include "Source.h"
 
@@ -36,16 +40,25 @@ constexpr int ExitTrouble = 2;
 
 const char Usage[] =
     "Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n"
+    "       torvane-check [OPTION...] STANDARD-FILE... --each FILE...\n"
     "Checks JASS scripts. The files are checked in order in one global scope, so a\n"
     "map script follows the scripts whose declarations it uses:\n"
     "  torvane-check common.j Blizzard.j war3map.j\n"
-    "FILE - reads standard input.\n"
+    "With --each, the files before it are checked once and each file after it\n"
+    "after them, in a scope of its own:\n"
+    "  torvane-check common.j Blizzard.j --each maps/*.w3x\n"
+    "FILE - reads standard input. A map archive (.w3x, .w3m, known by its content)\n"
+    "stands for its script, war3map.j, named MAP.w3x:war3map.j.\n"
     "\n"
     "Options:\n"
     "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
+    "  --each            check each file after this one after the files before it,\n"
+    "                    which are checked once\n"
+    "  --map-std         check a map archive that carries its own scripts\\common.j and\n"
+    "                    scripts\\Blizzard.j after those, in a scope of its own\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -55,6 +68,8 @@ const char Usage[] =
 struct TOptions {
   bool Json = false;
   bool Sarif = false;
+  bool MapStandard = false;
+  size_t Each = SIZE_MAX;  // where the files checked each on its own begin
   uint64_t MaxSize = MaxSourceSize;
   std::vector<std::string> Files;
 };
@@ -88,6 +103,15 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
     } else if (Arg == "--format=text" || Arg == "--format=json" || Arg == "--format=sarif") {
       Options.Json = Arg == "--format=json";
       Options.Sarif = Arg == "--format=sarif";
+    } else if (Arg == "--each") {
+      if (Options.Each != SIZE_MAX) {
+        std::fputs("torvane-check: --each may be given once\n", stderr);
+        std::fprintf(stderr, "Try 'torvane-check --help'.\n");
+        return ExitTrouble;
+      }
+      Options.Each = Options.Files.size();
+    } else if (Arg == "--map-std") {
+      Options.MapStandard = true;
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
                ParseSize(Arg.substr(std::strlen("--max-size=")), Options.MaxSize)) {
     } else {
@@ -95,6 +119,11 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       std::fprintf(stderr, "Try 'torvane-check --help'.\n");
       return ExitTrouble;
     }
+  }
+  if (Options.Files.size() == Options.Each) {
+    std::fputs("torvane-check: no file given after --each\n", stderr);
+    std::fprintf(stderr, "Try 'torvane-check --help'.\n");
+    return ExitTrouble;
   }
   if (Options.Files.empty()) {
     std::fputs("torvane-check: no file given\n", stderr);
@@ -118,11 +147,15 @@ void Complain(const TSource& Source, const std::string& Reason, bool& Trouble) {
   Trouble = true;
 }
 
-// Reads the file Arg names into Source. A file that cannot be read is
-// reported on standard error, sets Trouble and is left out (false).
-bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source, bool& Trouble) {
+// Reads the file Arg names into Source; a map archive gives its script, and
+// with --map-std its own standard files in Standard. A file that cannot be
+// read is reported on standard error, sets Trouble and is left out (false).
+bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
+                std::deque<TSource>& Standard, bool& Trouble) {
   std::string Reason;
-  if (!ReadSource(Arg, Source, Reason, Options.MaxSize)) {
+  if (!ReadSource(Arg, Source, Reason, Options.MaxSize) ||
+      (IsArchiveSource(Source) &&
+       !OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason))) {
     Complain(Source, Reason, Trouble);
     return false;
   }
@@ -168,26 +201,20 @@ struct TRun {
   size_t Errors = 0, Files = 0;
 };
 
-// Reads, checks and reports the file Arg names; false when the run cannot go on.
-bool CheckFile(TRun& Run, const std::string& Arg) {
-  TSource Source;
-  TDocumentInfo* Root;
-  try {
-    if (!ReadScript(Arg, Run.Options, Source, Run.Trouble)) return true;
-    Root = CheckText(Run.Document, Source.Text.data());
-  } catch (const std::bad_alloc&) {
-    if (!Source.Text.data()) {
-      Complain(Source, "not enough memory to read it", Run.Trouble);
-      return true;
-    }
-    // The scanner and the parser were left in the middle of the text: no
-    // further file can be checked in that state.
-    Complain(Source, "not enough memory to check it", Run.Trouble);
-    if (Run.Document->Info) Run.Document->Info->Free();
-    Run.Document->Info = nullptr;
-    Run.Children.Clear();
-    return false;
-  }
+// A check of Source in Scope ran out of memory. The scanner and the parser
+// were left in the middle of the text: no further file can be checked in
+// that state (false).
+bool OutOfMemory(TRun& Run, TDocument* Scope, const TSource& Source) {
+  Complain(Source, "not enough memory to check it", Run.Trouble);
+  if (Scope->Info) Scope->Info->Free();
+  Scope->Info = nullptr;
+  Run.Children.Clear();
+  return false;
+}
+
+// Reports Source, checked into Root, which the caller frees.
+void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
+  if (!Source.Archive.empty()) Run.Writer.Inside(Source.Archive, Source.Entry);
   if (Source.Text.Shrank()) {
     Complain(Source, "the file shrank while it was checked", Run.Trouble);
   } else {
@@ -201,8 +228,111 @@ bool CheckFile(TRun& Run, const std::string& Arg) {
     if (Source.Text.Shrank()) Complain(Source, "the file shrank while it was checked", Run.Trouble);
   }
   Run.Children.Clear();
+}
+
+// Checks Source in Scope and reports it; false when the run cannot go on.
+bool CheckSource(TRun& Run, TDocument* Scope, const TSource& Source) {
+  TDocumentInfo* Root;
+  try {
+    Root = CheckText(Scope, Source.Text.data());
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(Run, Scope, Source);
+  }
+  ReportSource(Run, Source, Root);
   Root->Free();
   return true;
+}
+
+// A map with standard files of its own is checked after them, in a scope of
+// its own.
+bool CheckAfterOwnStandard(TRun& Run, std::deque<TSource>& Standard, const TSource& Map) {
+  auto* Scope = new TDocument;
+  Scope->Init();
+  bool Go = true;
+  std::string Names;
+  for (const TSource& File : Standard) {
+    Names += (Names.empty() ? "" : ", ") + File.Entry;
+    if (Go) Go = CheckSource(Run, Scope, File);
+  }
+  if (Go) Go = CheckSource(Run, Scope, Map);
+  std::fprintf(stderr, "%s: checked after its own %s\n", TerminalName(Map.Archive).c_str(),
+               TerminalName(Names).c_str());
+  Scope->Free();
+  delete Scope;
+  return Go;
+}
+
+// Reads the file Arg names into Source (and a map's own standard files into
+// Standard); false when it cannot be read, which is reported.
+bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSource>& Standard) {
+  try {
+    return ReadScript(Arg, Run.Options, Source, Standard, Run.Trouble);
+  } catch (const std::bad_alloc&) {
+    Complain(Source, "not enough memory to read it", Run.Trouble);
+    return false;
+  }
+}
+
+// Reads, checks and reports the file Arg names; false when the run cannot go on.
+bool CheckFile(TRun& Run, const std::string& Arg) {
+  TSource Source;
+  std::deque<TSource> Standard;
+  if (!ReadFile(Run, Arg, Source, Standard)) return true;
+  if (!Standard.empty()) return CheckAfterOwnStandard(Run, Standard, Source);
+  return CheckSource(Run, Run.Document, Source);
+}
+
+// With --each: a standard file, checked once into Standard.
+bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) {
+  TSource Source;
+  std::deque<TSource> Ignored;  // a standard file's own standard files
+  if (!ReadFile(Run, Arg, Source, Ignored)) return true;
+  TDocumentInfo* Root;
+  try {
+    Root = Standard.AddStandard(Source.Text.data());
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(Run, &Standard.Scope, Source);
+  }
+  ReportSource(Run, Source, Root);
+  Root->Free();
+  return true;
+}
+
+// With --each: a map, checked after the standard files and forgotten, then
+// its line of the summary.
+bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) {
+  TSource Source;
+  std::deque<TSource> Own;
+  if (!ReadFile(Run, Arg, Source, Own)) return true;
+  const size_t Before = Run.Errors;
+  bool Go = true;
+  if (!Own.empty()) {
+    Go = CheckAfterOwnStandard(Run, Own, Source);
+  } else {
+    try {
+      Standard.CheckAfter(Source.Text.data(), [&](TDocumentInfo* Root) { ReportSource(Run, Source, Root); });
+    } catch (const std::bad_alloc&) {
+      Go = OutOfMemory(Run, &Standard.Scope, Source);
+    }
+  }
+  const size_t Errors = Run.Errors - Before;
+  std::fprintf(stderr, "%s: %zu %s\n",
+               TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive).c_str(), Errors,
+               Errors == 1 ? "error" : "errors");
+  return Go;
+}
+
+// The files before --each once, into a scope that each file after it is
+// checked after and then rolled back.
+void CheckEach(TRun& Run, const TFileSink& Out) {
+  TStandardScope Standard;
+  Standard.Init();
+  const std::vector<std::string>& Files = Run.Options.Files;
+  bool Go = true;
+  for (size_t I = 0; I < Files.size() && Go && !Out.Error(); ++I)
+    Go = I < Run.Options.Each ? AddStandardFile(Run, Standard, Files[I])
+                              : CheckEachFile(Run, Standard, Files[I]);
+  Standard.Free();
 }
 
 int Check(const TOptions& Options) {
@@ -217,9 +347,13 @@ int Check(const TOptions& Options) {
   Run.Document->Init();
   Run.Children.Attach();
   Writer->BeginReport();
-  for (const std::string& Arg : Options.Files) {
-    // Once the report cannot be written, checking on would be wasted.
-    if (Out.Error() || !CheckFile(Run, Arg)) break;
+  if (Options.Each != SIZE_MAX) {
+    CheckEach(Run, Out);
+  } else {
+    for (const std::string& Arg : Options.Files) {
+      // Once the report cannot be written, checking on would be wasted.
+      if (Out.Error() || !CheckFile(Run, Arg)) break;
+    }
   }
   Run.Children.Detach();
   Writer->EndReport();

@@ -79,6 +79,12 @@ class TReportWriter {
   virtual ~TReportWriter() = default;
 
   virtual void BeginReport() {}
+  // The next file is Entry inside the map archive Archive; its path is
+  // "Archive:Entry".
+  virtual void Inside(const std::string& Archive, const std::string& Entry) {
+    (void)Archive;
+    (void)Entry;
+  }
   // Text is the file's NUL-terminated text, which stays alive until EndFile.
   virtual void BeginFile(const std::string& Path, const char* Text) = 0;
   virtual void Error(const TReportedError& Error) = 0;

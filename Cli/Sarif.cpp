@@ -123,10 +123,43 @@ void TSarifWriter::BeginReport() {
       "\"runs\": [{\"columnKind\": \"unicodeCodePoints\", \"results\": [");
 }
 
+void TSarifWriter::Inside(const std::string& Archive, const std::string& Entry) {
+  FArchive = Archive;
+  FEntry = Entry;
+}
+
 void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
-  FUri = ArtifactUri(Path, FWorkingDirectory, FRelative);
   FText = Text;
   FChildNames.clear();
+  FArtifact = -1;
+  if (FArchive.empty()) {
+    FUri = ArtifactUri(Path, FWorkingDirectory, FRelative);
+    return;
+  }
+  bool Relative;
+  std::string Archive = ArtifactUri(FArchive, FWorkingDirectory, Relative);
+  auto Known = std::find_if(FArchives.begin(), FArchives.end(),
+                            [&](const auto& Entry) { return Entry.first == Archive; });
+  int Parent = Known != FArchives.end() ? Known->second : int(FArtifacts.size());
+  if (Known == FArchives.end()) {
+    FArchives.emplace_back(Archive, Parent);
+    std::string Item = "{\"location\": {\"uri\": ";
+    AppendJsonString(Item, Archive);
+    if (Relative) Item += ", \"uriBaseId\": \"%SRCROOT%\"";
+    FArtifacts.push_back(Item + "}}");
+  }
+  // The name inside the archive, relative to it, with its backslashes as
+  // a URI's slashes.
+  std::string Entry = FEntry;
+  std::replace(Entry.begin(), Entry.end(), '\\', '/');
+  FUri = EscapeUri(Entry);
+  FRelative = false;
+  FArtifact = int(FArtifacts.size());
+  std::string Item = "{\"location\": {\"uri\": ";
+  AppendJsonString(Item, FUri);
+  FArtifacts.push_back(Item + "}, \"parentIndex\": " + std::to_string(Parent) + "}");
+  FArchive.clear();
+  FEntry.clear();
 }
 
 void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64_t Offset,
@@ -153,6 +186,7 @@ void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64
   FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
   AppendJsonString(FItem, FUri);
   if (FRelative) FItem += ", \"uriBaseId\": \"%SRCROOT%\"";
+  if (FArtifact >= 0) AppendField(FItem, "index", FArtifact);
   FItem += "}, \"region\": {\"startLine\": ";
   FItem += std::to_string(StartLine);
   AppendField(FItem, "startColumn", int64_t(StartColumn));
@@ -197,6 +231,11 @@ void TSarifWriter::EndReport() {
     Out += "}, \"defaultConfiguration\": {\"level\": \"error\"}}";
   }
   Out += FRules.empty() ? "]}}" : "\n  ]}}";
+  if (!FArtifacts.empty()) {
+    Out += ",\n  \"artifacts\": [";
+    for (size_t I = 0; I < FArtifacts.size(); ++I) Out += (I ? ",\n    " : "\n    ") + FArtifacts[I];
+    Out += "\n  ]";
+  }
   std::string Base = Generic(PathFromUtf8(FWorkingDirectory));
   if (Base.empty() || Base.back() != '/') Base += '/';
   Out += ",\n  \"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": ";

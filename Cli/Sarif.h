@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LineIndex.h"
@@ -22,6 +23,7 @@ class TSarifWriter final : public TReportWriter {
   TSarifWriter(TSink& Sink, std::string Version, std::string WorkingDirectory);
 
   void BeginReport() override;
+  void Inside(const std::string& Archive, const std::string& Entry) override;
   void BeginFile(const std::string& Path, const char* Text) override;
   void Error(const TReportedError& Error) override;
   void BeginChild(const TReportedChild& Child) override;
@@ -35,6 +37,12 @@ class TSarifWriter final : public TReportWriter {
   std::string FVersion, FWorkingDirectory;
   std::string FUri;
   bool FRelative = false;
+  // A file inside a map archive is an artifact nested in the archive's, and
+  // its results refer to it by index.
+  std::string FArchive, FEntry;        // of the next file, from Inside
+  int FArtifact = -1;                  // the file's artifact, or -1
+  std::vector<std::string> FArtifacts; // each artifact's JSON
+  std::vector<std::pair<std::string, int>> FArchives;  // each archive's URI and artifact
   const char* FText = nullptr;  // the file's, indexed at its first result
   TLineIndex FLines;
   std::vector<std::string> FChildNames;  // of the open children, innermost last

@@ -153,6 +153,18 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
   return true;
 }
 
+bool TSourceText::Assign(const char* Bytes, size_t Size, int& Error) {
+  clear();
+  const size_t Reserved = RoundUp(Size + 1, PageSize());
+  char* Pages = AllocatePages(Reserved, Reserved, Error);
+  if (!Pages) return false;
+  FText = Pages;
+  std::memcpy(FText, Bytes, Size);  // the page's zeros end it
+  FSize = Size;
+  FReserved = Reserved;
+  return true;
+}
+
 bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, uint64_t MaxSize) {
   int Error = 0;
   bool Ok = false;

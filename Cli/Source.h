@@ -33,6 +33,8 @@ class TSourceText {
   // Reads Fd to its end, or until it has given more than MaxSize bytes
   // (Error is then TooLarge). SizeHint is the size expected, or 0.
   bool Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error);
+  // Holds a copy of [Bytes, Bytes + Size): a script taken out of an archive.
+  bool Assign(const char* Bytes, size_t Size, int& Error);
   // Lets go of the mapped pages that lie wholly in [From, Until).
   void Release(const char* From, const char* Until) const;
   // Whether the mapped file has become shorter than the text since it was
@@ -50,7 +52,9 @@ class TSourceText {
 };
 
 struct TSource {
-  std::string Path;     // as shown in messages; "<stdin>" for "-"
+  std::string Path;     // as shown in messages; "<stdin>" for "-"; "ARCHIVE:ENTRY" for a map's file
+  std::string Archive;  // the map archive the text was taken out of, or empty
+  std::string Entry;    // the text's name inside it
   TSourceText Text;     // the whole file, NUL-terminated
 };
 

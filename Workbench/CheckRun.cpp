@@ -27,15 +27,22 @@ void TCheckRun::Check() {
   try {
     Scope = new TDocument;
     Scope->Init();
-    Standard.reserve(size_t(StandardFiles.size()));  // the trees point into the texts
+    // The trees point into the texts: no reallocation.
+    Standard.reserve(size_t(StandardFiles.size()) + GivenStandard.size());
     StandardIndex = std::make_unique<TIndex>();
     struct TIndexing {
       ~TIndexing() { CurrentIndex = nullptr; }
     } Indexing;
     CurrentIndex = StandardIndex.get();
-    for (const QString& Name : StandardFiles) {
-      Standard.emplace_back();
-      TStandardRun& Run = Standard.back();
+    for (const TGivenText& Given : GivenStandard) {
+      TStandardRun& Run = Standard.emplace_back();
+      Run.Name = Given.Name;
+      Run.Text = Given.Text;
+      Run.Root = CheckText(Scope, Run.Text.c_str());
+      Indexed.push_back(&Run);
+    }
+    for (const QString& Name : GivenStandard.empty() ? StandardFiles : QStringList()) {
+      TStandardRun& Run = Standard.emplace_back();
       Run.Name = Name;
       if (!ReadFileBytes(QFile::encodeName(Name).toStdString(), Run.Text, Run.Reason)) continue;
       Run.Root = CheckText(Scope, Run.Text.c_str());

@@ -27,11 +27,18 @@ struct TStandardRun {
   std::string Reason;  // why it could not be read
 };
 
+// A standard file given as its text: a map's own, out of its archive.
+struct TGivenText {
+  QString Name;
+  std::string Text;
+};
+
 struct TCheckRun {
   std::vector<char> Text;      // the editor's bytes and a NUL
   uint64_t Generation = 0;     // the editor text's, when it was taken
   uint64_t Ticket = 0;         // which check of the window this is
   QStringList StandardFiles;
+  std::vector<TGivenText> GivenStandard;  // when not empty, used instead of StandardFiles
   std::vector<TStandardRun> Standard;
   TDocument* Scope = nullptr;  // the global scope of the standard files and the text
   TDocumentInfo* Root = nullptr;

@@ -53,6 +53,7 @@
 #include "Files.h"
 #include "FindBar.h"
 #include "JassLexer.h"
+#include "MapArchive.h"
 #include "OneLine.h"
 #include "Scanner.h"
 #include "Scopes.h"
@@ -74,12 +75,15 @@ std::function<void(TJassForm&)> RunModal = [](TJassForm& Form) { Form.exec(); };
 
 namespace {
 
+const QString OpenFilter =
+    QStringLiteral("JASS scripts and maps (*.j *.ai *.w3x *.w3m);;JASS scripts (*.j *.ai);;Map archives (*.w3x *.w3m);;"
+                   "All files (*)");
 const QString ScriptFilter = QStringLiteral("JASS scripts (*.j *.ai);;All files (*)");
 
 }  // namespace
 
 std::function<QString(QWidget*, const QString&)> AskOpenFileName = [](QWidget* Parent, const QString& Folder) {
-  return QFileDialog::getOpenFileName(Parent, QStringLiteral("Open"), Folder, ScriptFilter);
+  return QFileDialog::getOpenFileName(Parent, QStringLiteral("Open"), Folder, OpenFilter);
 };
 
 std::function<QString(QWidget*, const QString&)> AskSaveFileName = [](QWidget* Parent, const QString& Proposed) {
@@ -108,6 +112,19 @@ std::function<int(QWidget*, int, int)> AskLineNumber = [](QWidget* Parent, int C
   return Chosen ? Line : 0;
 };
 
+std::function<bool(QWidget*, const QString&, const QStringList&)> AskUseMapStandard =
+    [](QWidget* Parent, const QString& Map, const QStringList& Names) {
+      QMessageBox Box(QMessageBox::Question, QStringLiteral("Torvane"),
+                      Map + QStringLiteral(" carries its own standard files (") + Names.join(QStringLiteral(", ")) +
+                          QStringLiteral("). Check its script after them instead of the chosen standard files?"),
+                      QMessageBox::NoButton, Parent);
+      QPushButton* Use = Box.addButton(QStringLiteral("Use the map's"), QMessageBox::AcceptRole);
+      Box.addButton(QStringLiteral("Keep the chosen"), QMessageBox::RejectRole);
+      Box.setDefaultButton(Use);
+      Box.exec();
+      return Box.clickedButton() == Use;
+    };
+
 std::function<bool(QWidget*, const QString&)> AskConvertToUtf8 = [](QWidget* Parent, const QString& Text) {
   QMessageBox Box(QMessageBox::Question, QStringLiteral("Torvane"),
                   QStringLiteral("The text is held as Latin-1, which cannot hold \"") + Text +
@@ -126,7 +143,8 @@ namespace {
 // while one is open.
 int OpenChildWindows = 0;
 
-constexpr int TypingDelay = 300;  // ms from the last change to the check as you type
+constexpr int TypingDelay = 300;
+constexpr uint64_t MaxTextSize = 0x7FFFFFFF;  // the checker's limit for one text  // ms from the last change to the check as you type
 
 const char SettingStandardFiles[] = "StandardFiles";
 const char SettingCheckAsYouType[] = "CheckAsYouType";
@@ -586,6 +604,7 @@ std::unique_ptr<TCheckRun> TJassForm::NewRun() {
   FEdits.Seal();
   Run->Ticket = ++FTicket;
   Run->StandardFiles = FStandardFiles;
+  Run->GivenStandard = FMapStandard;
   return Run;
 }
 
@@ -736,7 +755,7 @@ void TJassForm::LoadDemo() {
   if (In.bad()) throw std::runtime_error("Cannot read file \"Demo.j\".");
   LoadText(Bytes);
   FFileName.clear();
-  UpdateCaption();
+  ShowArchive(QString(), QString());
   Button2Click();
 }
 
@@ -764,13 +783,54 @@ bool TJassForm::OpenFile(const QString& Name) {
                      QString::fromLocal8Bit(Reason));
     return false;
   }
+  // An archive is known by its bytes; a file named like one that is not
+  // one is refused, never shown as a script.
+  if (IsMapArchive(Bytes.data(), Bytes.size()) || HasMapExtension(LocalPath(Name)))
+    return OpenArchive(Name, Bytes);
   LoadText(Bytes);
   FFileName = QFileInfo(Name).absoluteFilePath();
+  FMapStandard.clear();
+  ShowArchive(QString(), QString());
   QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
   AddRecentFile(FFileName);
-  UpdateCaption();
   Button2Click();
   return true;
+}
+
+bool TJassForm::OpenArchive(const QString& Name, const std::string& Bytes) {
+  TMapArchive Map;
+  std::string Reason;
+  if (!ReadMapArchive(Bytes.data(), Bytes.size(), true, MaxTextSize, Map, Reason)) {
+    ShowErrorMessage(QStringLiteral("Cannot open map \"") + Shown(Name) + QStringLiteral("\". ") +
+                     QString::fromStdString(Reason));
+    return false;
+  }
+  const QString Archive = QFileInfo(Name).absoluteFilePath();
+  std::vector<TGivenText> Standard;
+  QStringList Names;
+  for (std::optional<TMapFile>* File : {&Map.Common, &Map.Blizzard}) {
+    if (!*File) continue;
+    Names << QString::fromStdString((*File)->Name);
+    Standard.push_back({QFileInfo(Archive).fileName() + ':' + Names.back(), std::move((*File)->Text)});
+  }
+  LoadText(Map.Script.Text);
+  FFileName.clear();
+  FMapStandard.clear();
+  ShowArchive(Archive, QString::fromStdString(Map.Script.Name));
+  if (!Standard.empty() && AskUseMapStandard(this, QFileInfo(Archive).fileName(), Names))
+    FMapStandard = std::move(Standard);
+  QSettings().setValue(SettingFolder, QFileInfo(Archive).path());
+  AddRecentFile(Archive);
+  Button2Click();
+  return true;
+}
+
+// A map's script is shown read-only: it is saved as a script of its own.
+void TJassForm::ShowArchive(const QString& Archive, const QString& Entry) {
+  FArchiveName = Archive;
+  FArchiveEntry = Entry;
+  Sci(Sc::SCI_SETREADONLY, Archive.isEmpty() ? 0 : 1);
+  UpdateCaption();
 }
 
 void TJassForm::OpenFileExecute() {
@@ -785,7 +845,10 @@ bool TJassForm::Save() { return FFileName.isEmpty() ? SaveAs() : SaveTo(FFileNam
 
 bool TJassForm::SaveAs() {
   QString Proposed = FFileName;
-  if (Proposed.isEmpty()) {
+  if (!FArchiveName.isEmpty()) {
+    const QFileInfo Archive(FArchiveName);
+    Proposed = Archive.path() + '/' + Archive.completeBaseName() + QStringLiteral(".j");
+  } else if (Proposed.isEmpty()) {
     const QString Folder = QSettings().value(SettingFolder).toString();
     Proposed = Folder.isEmpty() ? QStringLiteral("war3map.j") : Folder + QStringLiteral("/war3map.j");
   }
@@ -794,6 +857,11 @@ bool TJassForm::SaveAs() {
 }
 
 bool TJassForm::SaveTo(const QString& Name) {
+  if (HasMapExtension(LocalPath(Name))) {
+    ShowErrorMessage(QStringLiteral("Cannot save file \"") + Shown(Name) +
+                     QStringLiteral("\". A script is saved as a script file, never into a map archive."));
+    return false;
+  }
   std::string Bytes(size_t(Sci(Sc::SCI_GETLENGTH)) + 1, '\0');
   Scintilla->SendScintilla(Sc::SCI_GETTEXT, Bytes.size(), static_cast<void*>(Bytes.data()));
   Bytes.pop_back();
@@ -807,7 +875,7 @@ bool TJassForm::SaveTo(const QString& Name) {
   QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
   AddRecentFile(FFileName);
   Sci(Sc::SCI_SETSAVEPOINT);
-  UpdateCaption();
+  ShowArchive(QString(), QString());
   return true;
 }
 
@@ -825,6 +893,10 @@ bool TJassForm::MaybeSave() {
 // the text has unsaved changes; "Torvane" otherwise.
 void TJassForm::UpdateCaption() {
   if (!FShowHandler) return;
+  if (!FArchiveName.isEmpty()) {
+    setWindowTitle(QFileInfo(FArchiveName).fileName() + ':' + FArchiveEntry + QStringLiteral(" (read-only) - Torvane"));
+    return;
+  }
   if (FFileName.isEmpty()) {
     setWindowTitle(QStringLiteral("Torvane"));
     return;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckRun.h"
 #include "EditLog.h"
 
 class QAction;
@@ -113,7 +114,8 @@ class TJassForm : public QDialog {
 
   // Files. Each asks first when the text has unsaved changes; a file that
   // cannot be read or written is reported in a message box.
-  // Opens FileName as the editor's whole text and parses it.
+  // Opens FileName as the editor's whole text and parses it. A map archive
+  // shows its script, read-only; Save as writes it to a script file.
   bool OpenFile(const QString& FileName);
   void OpenFileExecute();  // asks for the file
   bool Save();             // to the open file, or as a new one
@@ -122,6 +124,10 @@ class TJassForm : public QDialog {
   // and the user cancels, or chooses to save and the save fails.
   bool MaybeSave();
   const QString& FileName() const { return FFileName; }
+  // The map archive whose script is shown, and the script's name in it;
+  // empty when the text is not a map's.
+  const QString& ArchiveName() const { return FArchiveName; }
+  const QString& ArchiveEntry() const { return FArchiveEntry; }
 
   // The standard files are checked in order before the editor's text, in
   // one global scope. Remember stores them in the settings.
@@ -180,7 +186,10 @@ class TJassForm : public QDialog {
   bool FShowHandler = true;  // only the main window initialises the scanner
   bool FParsing = false;
   QString FFileName;              // the open file; empty for none
+  QString FArchiveName;           // the map archive shown, read-only
+  QString FArchiveEntry;          // its script's name inside it
   QStringList FStandardFiles;
+  std::vector<TGivenText> FMapStandard;  // the shown map's own, when chosen
   std::unique_ptr<TCheckRun> FRun;  // the last check shown (main window)
   std::unique_ptr<TCheckThread> FChecker;
   TCheckRun* FPending = nullptr;  // a background check's result, not yet taken
@@ -210,6 +219,8 @@ class TJassForm : public QDialog {
   void LoadDemo();
   void LoadText(const std::string& Bytes);
   bool SaveTo(const QString& Name);
+  bool OpenArchive(const QString& Name, const std::string& Bytes);
+  void ShowArchive(const QString& Archive, const QString& Entry);
   void UpdateCaption();
   void UpdatePosition();
   void UpdateTextForm();
@@ -278,6 +289,9 @@ extern std::function<int(QWidget* Parent, const QString& Name)> AskSaveChanges;
 extern std::function<bool(QWidget* Parent, QStringList& Files)> EditStandardFiles;
 // The line to go to, from 1 to Last; 0 when the user cancelled.
 extern std::function<int(QWidget* Parent, int Current, int Last)> AskLineNumber;
+// Whether to check a map's script after the map's own standard files (Names)
+// instead of the chosen ones.
+extern std::function<bool(QWidget* Parent, const QString& Map, const QStringList& Names)> AskUseMapStandard;
 // Whether to convert a Latin-1 text to UTF-8 so that it can hold Text.
 extern std::function<bool(QWidget* Parent, const QString& Text)> AskConvertToUtf8;
 

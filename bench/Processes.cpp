@@ -131,6 +131,57 @@ struct TProgram {
   std::string Path;
 };
 
+// Many maps: one process that checks the standard files once and each map
+// after them (--each), against a process for each map, the way a CI job
+// without --each checks them. The two take turns, run after run.
+void RunBatchBenchmark(const std::string& Check, const std::string& Common, const std::string& Blizzard,
+                       const std::string& Folder, int Runs) {
+  std::vector<std::string> Maps;
+  for (int I = 0;; ++I) {
+    char Name[32];
+    std::snprintf(Name, sizeof Name, "/map-%03d.w3x", I);
+    if (!FileSize(Folder + Name)) break;
+    Maps.push_back(Folder + Name);
+  }
+  if (Maps.empty()) {
+    std::printf("\nNo map archives in %s: the batch series is skipped (torvane-make-maps writes them).\n",
+                Folder.c_str());
+    return;
+  }
+  std::vector<std::string> Batch = {Common, Blizzard, "--each"};
+  Batch.insert(Batch.end(), Maps.begin(), Maps.end());
+  std::vector<double> Wall[2], Cpu[2], Peak[2];
+  int Status[2] = {0, 0};
+  for (int R = 0; R < Runs; ++R) {
+    TMeasure One = RunOnce(Check, Batch);
+    Wall[0].push_back(One.Wall);
+    Cpu[0].push_back(One.Cpu);
+    Peak[0].push_back(double(One.PeakKiB));
+    Status[0] = std::max(Status[0], One.Status);
+    double SumWall = 0, SumCpu = 0, MaxPeak = 0;
+    for (const std::string& Map : Maps) {
+      TMeasure Each = RunOnce(Check, {Common, Blizzard, Map});
+      SumWall += Each.Wall;
+      SumCpu += Each.Cpu;
+      MaxPeak = std::max(MaxPeak, double(Each.PeakKiB));
+      Status[1] = std::max(Status[1], Each.Status);
+    }
+    Wall[1].push_back(SumWall);
+    Cpu[1].push_back(SumCpu);
+    Peak[1].push_back(MaxPeak);
+  }
+  size_t Archives = 0;
+  for (const std::string& Map : Maps) Archives += FileSize(Map);
+  std::printf("\nbatch: std + %zu map archives (%.1f MiB of archives, the corpus maps in turn);\n"
+              "medians of %d runs; peak MiB is the largest process's\n",
+              Maps.size(), double(Archives) / MiB, Runs);
+  std::printf("%-22s %8s %8s %9s %8s %7s\n", "", "wall s", "CPU s", "peak MiB", "maps/s", "status");
+  const char* Labels[] = {"--each, 1 process", "1 process a map"};
+  for (int I = 0; I < 2; ++I)
+    std::printf("%-22s %8.3f %8.3f %9.1f %8.1f %7d\n", Labels[I], Median(Wall[I]), Median(Cpu[I]),
+                Median(Peak[I]) / 1024, double(Maps.size()) / Median(Wall[I]), Status[I]);
+}
+
 }  // namespace
 
 bool RunProcessBenchmarks(const TProcessOptions& Options) {
@@ -248,6 +299,7 @@ bool RunProcessBenchmarks(const TProcessOptions& Options) {
   std::printf("scan x, CPU x: times slower than the byte scan, from the wall and the CPU time.\n"
               "MB/s, best: millions of bytes per second end to end, from the median and from the\n"
               "shortest wall time (on a shared machine, the shortest run is the least disturbed).\n");
+  RunBatchBenchmark(Options.Check, Common, Blizzard, Options.Inputs + "/maps", Options.Runs);
   return true;
 }
 

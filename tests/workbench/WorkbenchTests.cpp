@@ -38,6 +38,10 @@
 #include "FindBar.h"
 #include "JassLexer.h"
 #include "JassTest.h"
+#ifdef TORVANE_MAP_READER
+#include "MakeArchive.h"
+#endif
+#include "MapArchive.h"
 #include "OneLine.h"
 #include "StandardFiles.h"
 #include "TestUtil.h"
@@ -137,6 +141,7 @@ class Workbench : public ::testing::Test {
     AskOpenFileName = SavedAskOpenFileName;
     AskSaveFileName = SavedAskSaveFileName;
     EditStandardFiles = SavedEditStandardFiles;
+    AskUseMapStandard = SavedAskUseMapStandard;
   }
 
   // Parses and checks that no message box came up.
@@ -156,6 +161,7 @@ class Workbench : public ::testing::Test {
   const decltype(AskOpenFileName) SavedAskOpenFileName = AskOpenFileName;
   const decltype(AskSaveFileName) SavedAskSaveFileName = AskSaveFileName;
   const decltype(EditStandardFiles) SavedEditStandardFiles = EditStandardFiles;
+  const decltype(AskUseMapStandard) SavedAskUseMapStandard = AskUseMapStandard;
 };
 
 TEST_F(Workbench, StartsWithTheDemonstrationScriptInAnEightBitEditor) {
@@ -807,6 +813,76 @@ TEST_F(Files, DroppedFileIsOpened) {
   EXPECT_EQ(Form->windowTitle(), "dropped.j - Torvane");
   EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Bytes));
 }
+
+#ifdef TORVANE_MAP_READER
+// A map archive opens read-only with its script; Save as writes a script.
+TEST_F(Files, AMapArchiveShowsItsScriptReadOnlyAndSavesAsAScript) {
+  SetMapReaderPath(TORVANE_MAP_READER);
+  const std::string Script = "globals\r\n    integer a = \"text\"\r\nendglobals\r\n";
+  const auto Map = Dir / "Some Map.w3x";
+  ASSERT_FALSE(MakeArchive(Map.string(), {{"war3map.j", "//\n"}, {"scripts\\war3map.j", Script}}, false, true).empty());
+  Names = {Map};
+  Form->OpenAction->trigger();
+  ASSERT_EQ(Messages, std::vector<std::string>{});
+  EXPECT_EQ(EditorText(*Form), Script);
+  EXPECT_EQ(Form->windowTitle().toStdString(), "Some Map.w3x:scripts\\war3map.j (read-only) - Torvane");
+  EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Script));
+  Edit();
+  EXPECT_EQ(EditorText(*Form), Script) << "read-only";
+
+  QString Proposed;
+  AskSaveFileName = [&](QWidget*, const QString& Name) {
+    Proposed = Name;
+    return Next();
+  };
+  Names = {Map};
+  Form->SaveAction->trigger();
+  EXPECT_EQ(Messages, std::vector<std::string>{"Cannot save file \"" + Map.string() +
+                                               "\". A script is saved as a script file, never into a map archive."});
+  EXPECT_EQ(Proposed, Q(Dir / "Some Map.j"));
+  Names = {Dir / "Some Map.j"};
+  Form->SaveAction->trigger();
+  EXPECT_EQ(Read(Dir / "Some Map.j"), Script);
+  EXPECT_EQ(Form->windowTitle(), "Some Map.j - Torvane");
+  Edit();
+  EXPECT_EQ(EditorText(*Form), "// edited\r\n" + Script) << "a script file is writable again";
+}
+
+TEST_F(Files, AMapsOwnStandardFilesAreOfferedAndUsedWhenChosen) {
+  SetMapReaderPath(TORVANE_MAP_READER);
+  const std::string Script = "globals\n    unit Hero = null\nendglobals\n";
+  const auto Map = Dir / "map.w3m";
+  MakeArchive(Map.string(), {{"war3map.j", Script}, {"scripts\\common.j", "type unit extends handle\n"}});
+  std::vector<std::string> Offered;
+  bool Use = true;
+  AskUseMapStandard = [&](QWidget*, const QString& Name, const QStringList& Files) {
+    Offered.push_back(Name.toStdString() + ": " + Files.join(',').toStdString());
+    return Use;
+  };
+  ASSERT_TRUE(Form->OpenFile(Q(Map)));
+  EXPECT_EQ(Offered, std::vector<std::string>{"map.w3m: scripts\\common.j"});
+  EXPECT_EQ(ListItems(Form->Errors), std::vector<std::string>{}) << "unit is declared by the map's common.j";
+  Use = false;
+  ASSERT_TRUE(Form->OpenFile(Q(Map)));
+  EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Script));
+
+  // A map without standard files of its own asks nothing.
+  Offered.clear();
+  MakeArchive(Map.string(), {{"war3map.j", Script}});
+  ASSERT_TRUE(Form->OpenFile(Q(Map)));
+  EXPECT_EQ(Offered, std::vector<std::string>{});
+}
+
+TEST_F(Files, ABadArchiveIsRefusedAndTheTextKept) {
+  SetMapReaderPath(TORVANE_MAP_READER);
+  const std::string Text = EditorText(*Form);
+  const auto Fake = Write("fake.w3x", "function f takes nothing returns nothing\nendfunction\n");
+  EXPECT_FALSE(Form->OpenFile(Q(Fake)));
+  EXPECT_EQ(Messages, std::vector<std::string>{"Cannot open map \"" + Fake.string() + "\". not a map archive"});
+  EXPECT_EQ(EditorText(*Form), Text);
+  EXPECT_EQ(Form->windowTitle(), "Torvane");
+}
+#endif
 
 // torvane-check's JSON report: each file's own diagnostics as list items,
 // and the count of all its diagnostics.

@@ -1,0 +1,135 @@
+#include "MapArchive.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ReaderChild.h"
+#include "ScriptChoice.h"
+
+#if TORVANE_MAP_READER
+#include <unistd.h>
+#endif
+
+namespace torvane {
+
+namespace {
+
+std::string ReaderPath;
+int ReaderSeconds = 60;
+
+#if TORVANE_MAP_READER
+std::string DefaultReaderPath() {
+  std::string Self(4096, '\0');
+  ssize_t Length = readlink("/proc/self/exe", Self.data(), Self.size());
+  if (Length <= 0 || size_t(Length) >= Self.size()) return "torvane-map-reader";
+  Self.resize(size_t(Length));
+  return Self.substr(0, Self.rfind('/') + 1) + "torvane-map-reader";
+}
+#endif
+
+std::string Unreadable(const std::string& Name, const TArchiveEntry& Entry, uint64_t MaxSize) {
+  if (Entry.Status == esTooLarge) return Name + ": larger than " + std::to_string(MaxSize) + " bytes";
+  return Name + " cannot be read: " + Entry.Text;
+}
+
+// The map's script out of the two places it may be, the decoy rule applied.
+bool TakeScript(TArchiveEntry& Root, TArchiveEntry& Scripts, uint64_t MaxSize, TMapFile& Script,
+                std::string& Reason) {
+  const std::string* RootText = Root.Status == esFound ? &Root.Text : nullptr;
+  const std::string* ScriptsText = Scripts.Status == esFound ? &Scripts.Text : nullptr;
+  // A script that cannot be read wins over a decoy that can.
+  const TArchiveEntry* Failed = Root.Status == esFailed || Root.Status == esTooLarge ? &Root
+                              : Scripts.Status == esFailed || Scripts.Status == esTooLarge
+                                  ? &Scripts
+                                  : nullptr;
+  const std::string* Chosen = RootText || ScriptsText ? ChooseScript(RootText, ScriptsText) : nullptr;
+  if (Failed && (!Chosen || !DeclaresAnything(*Chosen))) {
+    Reason = Unreadable(Failed == &Root ? RootScriptName : ScriptsScriptName, *Failed, MaxSize);
+    return false;
+  }
+  if (!Chosen) {
+    Reason = "no war3map.j inside";
+    return false;
+  }
+  TArchiveEntry& Taken = Chosen == RootText ? Root : Scripts;
+  Script.Name = &Taken == &Root ? RootScriptName : ScriptsScriptName;
+  Script.Text = std::move(Taken.Text);
+  return true;
+}
+
+bool TakeStandard(TArchiveEntry& Entry, const char* Name, uint64_t MaxSize,
+                  std::optional<TMapFile>& File, std::string& Reason) {
+  if (Entry.Status == esMissing) return true;
+  if (Entry.Status != esFound) {
+    Reason = Unreadable(Name, Entry, MaxSize);
+    return false;
+  }
+  File = TMapFile{Name, std::move(Entry.Text)};
+  return true;
+}
+
+}  // namespace
+
+bool IsMapArchive(const char* Start, size_t Size) {
+  return Size >= 4 && (std::memcmp(Start, "MPQ\x1A", 4) == 0 || std::memcmp(Start, "MPQ\x1B", 4) == 0 ||
+                       std::memcmp(Start, "HM3W", 4) == 0);
+}
+
+bool HasMapExtension(std::string_view Name) {
+  if (Name.size() < 4) return false;
+  std::string_view End = Name.substr(Name.size() - 4);
+  auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+  return End[0] == '.' && Lower(End[1]) == 'w' && End[2] == '3' &&
+         (Lower(End[3]) == 'x' || Lower(End[3]) == 'm');
+}
+
+std::vector<std::string> MapArchiveNames(bool Standard) {
+  std::vector<std::string> Names = {RootScriptName, ScriptsScriptName};
+  if (Standard) {
+    Names.push_back(MapCommonName);
+    Names.push_back(MapBlizzardName);
+  }
+  return Names;
+}
+
+bool MapFromAnswer(TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
+                   std::string& Reason) {
+  if (!Answer.Opened) {
+    Reason = "damaged map archive (" + Answer.Reason + ")";
+    return false;
+  }
+  if (!TakeScript(Answer.Entries[0], Answer.Entries[1], MaxSize, Map.Script, Reason)) return false;
+  return !Standard || (TakeStandard(Answer.Entries[2], MapCommonName, MaxSize, Map.Common, Reason) &&
+                       TakeStandard(Answer.Entries[3], MapBlizzardName, MaxSize, Map.Blizzard, Reason));
+}
+
+void SetMapReaderPath(const std::string& Path) { ReaderPath = Path; }
+
+void SetMapReaderSeconds(int Seconds) { ReaderSeconds = Seconds; }
+
+bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxSize,
+                    TMapArchive& Map, std::string& Reason) {
+  Map = {};
+  if (!IsMapArchive(Bytes, Size)) {
+    Reason = "not a map archive";
+    return false;
+  }
+#if TORVANE_MAP_READER
+  if (ReaderPath.empty()) ReaderPath = DefaultReaderPath();
+  std::vector<std::string> Names = MapArchiveNames(Standard);
+  TReaderAnswer Answer;
+  return RunMapReader(ReaderPath, ReaderSeconds, Bytes, Size, Names, MaxSize, Answer, Reason) &&
+         MapFromAnswer(Answer, Standard, MaxSize, Map, Reason);
+#else
+  (void)Standard;
+  (void)MaxSize;
+#ifdef _WIN32
+  Reason = "map archives can be read only by the Linux build";
+#else
+  Reason = "this build cannot read map archives (it was made without StormLib)";
+#endif
+  return false;
+#endif
+}
+
+}  // namespace torvane

@@ -1,0 +1,36 @@
+// Running torvane-map-reader over an archive's bytes and taking its answer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ReaderAnswer.h"
+
+namespace torvane {
+
+// Starts the reader at ReaderPath on a copy of [Bytes, Bytes + Size) and
+// decodes its answer for Names. False, with Reason set, when it cannot be
+// started or does not end with a well-formed answer (a crash, or a hang:
+// a reader still running after Seconds is ended).
+bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes, size_t Size,
+                  const std::vector<std::string>& Names, uint64_t MaxSize,
+                  TReaderAnswer& Answer, std::string& Reason);
+
+// Writes all of [At, At + Left) to Fd, going on after interruptions; false
+// on an error.
+bool WriteAll(int Fd, const char* At, size_t Left);
+
+struct TMapArchive;
+
+// The names a reader is asked for: the two places of the script, then with
+// Standard the map's own standard files.
+std::vector<std::string> MapArchiveNames(bool Standard);
+
+// The map in a reader's answer to MapArchiveNames(Standard), as
+// ReadMapArchive gives it; the texts are moved out of Answer.
+bool MapFromAnswer(TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
+                   std::string& Reason);
+
+}  // namespace torvane

@@ -1,0 +1,20 @@
+// Reading named files out of an archive with StormLib, in this process: the
+// work of torvane-map-reader, and of the fuzz target.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ReaderAnswer.h"
+
+namespace torvane {
+
+// Opens the archive at Path read-only and reads each of Names by its name
+// (never from a listing: protected maps delete their listfile), writing the
+// answer to Writer as it goes, a file in pieces. A file larger than MaxSize
+// bytes is not read.
+void ReadArchiveEntries(const char* Path, const std::vector<std::string>& Names, uint64_t MaxSize,
+                        TAnswerWriter& Writer);
+
+}  // namespace torvane

@@ -1,0 +1,269 @@
+// The archive reader over archives made here, through torvane-map-reader.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "MakeArchive.h"
+#include "MapArchive.h"
+#include "ReaderAnswer.h"
+#include "ScriptChoice.h"
+
+using namespace torvane;
+using torvane::test::MakeArchive;
+using torvane::test::TArchived;
+
+namespace {
+
+const std::string Real = "globals\n  integer x = 1\nendglobals\nfunction main takes nothing returns nothing\nendfunction\n";
+const std::string Decoy = "//\n";
+const std::string Common = "type agent extends handle\n";
+const std::string Blizzard = "function BJDebugMsg takes string s returns nothing\nendfunction\n";
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMapReaderPath(TORVANE_MAP_READER);
+    Dir = std::filesystem::temp_directory_path() /
+          ("torvane-archive-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  std::string Make(const std::vector<TArchived>& Files, bool Listfile = true, bool MapHeader = false) {
+    std::string Bytes = MakeArchive((Dir / "map.w3x").string(), Files, Listfile, MapHeader);
+    EXPECT_FALSE(Bytes.empty()) << "StormLib could not write the archive";
+    return Bytes;
+  }
+
+  bool Read(const std::string& Bytes, bool Standard = false, uint64_t MaxSize = 0x7FFFFFFF) {
+    return ReadMapArchive(Bytes.data(), Bytes.size(), Standard, MaxSize, Map, Reason);
+  }
+
+  std::filesystem::path Dir;
+  TMapArchive Map;
+  std::string Reason;
+};
+
+TEST_F(ArchiveTest, ScriptAtTheRootOrUnderScriptsWithEitherCompression) {
+  struct Case {
+    std::vector<TArchived> Files;
+    bool Listfile, MapHeader;
+    const char* Name;
+  } Cases[] = {
+      {{{"war3map.j", Real, MPQ_COMPRESSION_ZLIB}}, true, false, "war3map.j"},
+      {{{"scripts\\war3map.j", Real, MPQ_COMPRESSION_BZIP2}}, true, false, "scripts\\war3map.j"},
+      {{{"war3map.j", Real, MPQ_COMPRESSION_BZIP2}}, false, false, "war3map.j"},
+      {{{"Scripts\\War3map.j", Real, MPQ_COMPRESSION_ZLIB}}, false, true, "scripts\\war3map.j"},
+  };
+  for (const Case& C : Cases) {
+    ASSERT_TRUE(Read(Make(C.Files, C.Listfile, C.MapHeader))) << Reason;
+    EXPECT_EQ(Map.Script.Name, C.Name);
+    EXPECT_EQ(Map.Script.Text, Real);
+    EXPECT_FALSE(Map.Common || Map.Blizzard);
+  }
+}
+
+TEST_F(ArchiveTest, ADecoyGivesWayToTheScriptThatDeclares) {
+  struct Case {
+    std::string Root, Scripts;
+    const char* Name;
+  } Cases[] = {
+      {Decoy, Real, "scripts\\war3map.j"},
+      {Real, Decoy, "war3map.j"},
+      {Real, Real + "\n", "war3map.j"},
+      {Decoy, "\n", "war3map.j"},
+  };
+  for (const Case& C : Cases) {
+    ASSERT_TRUE(Read(Make({{"war3map.j", C.Root}, {"scripts\\war3map.j", C.Scripts}}))) << Reason;
+    EXPECT_EQ(Map.Script.Name, C.Name);
+  }
+}
+
+TEST_F(ArchiveTest, TheMapsOwnStandardFilesWhenAskedFor) {
+  std::string Bytes = Make({{"war3map.j", Real},
+                            {"scripts\\common.j", Common, MPQ_COMPRESSION_BZIP2},
+                            {"scripts\\Blizzard.j", Blizzard}});
+  ASSERT_TRUE(Read(Bytes, true)) << Reason;
+  ASSERT_TRUE(Map.Common && Map.Blizzard);
+  EXPECT_EQ(Map.Common->Name, "scripts\\common.j");
+  EXPECT_EQ(Map.Common->Text, Common);
+  EXPECT_EQ(Map.Blizzard->Text, Blizzard);
+  ASSERT_TRUE(Read(Bytes, false)) << Reason;
+  EXPECT_FALSE(Map.Common || Map.Blizzard);
+  ASSERT_TRUE(Read(Make({{"war3map.j", Real}, {"scripts\\common.j", Common}}), true)) << Reason;
+  EXPECT_TRUE(Map.Common && !Map.Blizzard);
+}
+
+TEST_F(ArchiveTest, BadArchivesAreRefusedWithTheirReason) {
+  std::string Long = Real;
+  for (int I = 0; I < 2000; ++I) Long += "// " + std::to_string(I * 7919 % 10007) + "\n";
+  std::string Good = Make({{"war3map.j", Long}});
+  std::string Damaged = Good;
+  for (size_t I = 40; I < 60; ++I) Damaged[I] = char(Damaged[I] ^ 0x5A);  // the script's sector offsets
+  struct Case {
+    std::string Bytes;
+    const char* Reason;
+  } Cases[] = {
+      {Real, "not a map archive"},
+      {"", "not a map archive"},
+      {Good.substr(0, Good.size() / 2), "damaged map archive (its header or tables cannot be read)"},
+      {std::string("MPQ\x1A", 4), "damaged map archive (its header or tables cannot be read)"},
+      {Make({{"war3map.wts", "x"}}), "no war3map.j inside"},
+      {Damaged, "war3map.j cannot be read: its data is corrupt"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_FALSE(Read(C.Bytes));
+    EXPECT_EQ(Reason, C.Reason);
+  }
+  EXPECT_FALSE(Read(Good, false, 100));
+  EXPECT_EQ(Reason, "war3map.j: larger than 100 bytes");
+}
+
+TEST_F(ArchiveTest, AReaderThatCrashesHangsOrIsMissingFailsOnlyTheArchive) {
+  std::string Bytes = Make({{"war3map.j", Real}});
+  struct Case {
+    const char* Reader;
+    const char* Reason;
+  } Cases[] = {
+      {"kill -SEGV $$", "damaged map archive (its reader was ended by signal 11, Segmentation fault)"},
+      {"exec sleep 60", "damaged map archive (reading it took longer than 1 s)"},
+      // Ended as soon as its answer goes wrong, without waiting for it.
+      {"printf 'no answer'; exec sleep 60", "damaged map archive (its reader's answer is malformed)"},
+  };
+  SetMapReaderSeconds(1);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Reader);
+    std::filesystem::path Reader = Dir / "reader";
+    std::ofstream(Reader, std::ios::trunc) << "#!/bin/sh\n" << C.Reader << "\n";
+    chmod(Reader.c_str(), 0755);
+    SetMapReaderPath(Reader.string());
+    EXPECT_FALSE(Read(Bytes));
+    EXPECT_EQ(Reason, C.Reason);
+  }
+  SetMapReaderSeconds(60);
+  SetMapReaderPath((Dir / "none").string());
+  EXPECT_FALSE(Read(Bytes));
+  EXPECT_EQ(Reason, "cannot start " + (Dir / "none").string() + ": No such file or directory");
+}
+
+// Archives on which StormLib itself fails (found by fuzzing: it divides by
+// zero, writes past its buffers, allocates what a damaged table claims).
+// Whatever becomes of the reader's process, the caller goes on with a
+// refusal or with whatever text the reader answered.
+TEST_F(ArchiveTest, ArchivesThatUpsetTheArchiveLibraryLeaveTheCallerWhole) {
+  std::map<std::string, std::string> Reasons = {
+      {"division-by-zero.w3x", "damaged map archive (its reader was ended by signal 8, Floating point exception)"},
+      {"huge-hash-table.w3x", "damaged map archive (its data is corrupt)"},
+  };
+  size_t Files = 0;
+  for (const auto& Entry : std::filesystem::directory_iterator(TORVANE_ARCHIVE_REPRODUCERS)) {
+    SCOPED_TRACE(Entry.path().filename());
+    std::ifstream In(Entry.path(), std::ios::binary);
+    std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    Reason.clear();
+    if (!Read(Bytes, true)) {
+      EXPECT_NE(Reason, "");
+    }
+    auto Expected = Reasons.find(Entry.path().filename().string());
+    if (Expected != Reasons.end()) {
+      EXPECT_EQ(Reason, Expected->second);
+    }
+    ++Files;
+  }
+  EXPECT_GE(Files, Reasons.size());
+}
+
+TEST(ScriptChoice, WhatCountsAsADeclaration) {
+  struct Case {
+    const char* Text;
+    bool Declares;
+  } Cases[] = {
+      {"", false},
+      {"// function f\n", false},
+      {"globals\nendglobals\n", false},
+      {"\"function\"", false},
+      {"globals\r\n  integer x\r\nendglobals\r\n", true},
+      {"type t extends handle", true},
+      {"native N takes nothing returns nothing", true},
+      {"\n\rfunction", true},
+      {"call f()\n", false},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(DeclaresAnything(C.Text), C.Declares) << C.Text;
+}
+
+TEST(ReaderAnswer, OnlyAWholeAnswerDecodes) {
+  TReaderAnswer Answer;
+  Answer.Opened = true;
+  Answer.Entries = {{esFound, "abc"}, {esMissing, ""}, {esFailed, "why"}, {esTooLarge, ""}, {esFound, ""}};
+  std::string Bytes = EncodeAnswer(Answer);
+  TReaderAnswer Back;
+  ASSERT_TRUE(DecodeAnswer(Bytes, 5, Back));
+  EXPECT_EQ(Back.Entries[0].Text, "abc");
+  EXPECT_EQ(Back.Entries[2].Status, esFailed);
+  EXPECT_EQ(Back.Entries[2].Text, "why");
+  EXPECT_EQ(Back.Entries[4].Status, esFound);
+  EXPECT_FALSE(DecodeAnswer(Bytes, 4, Back));
+  EXPECT_FALSE(DecodeAnswer(Bytes, 6, Back));
+  for (size_t Cut = 0; Cut < Bytes.size(); ++Cut) EXPECT_FALSE(DecodeAnswer(Bytes.substr(0, Cut), 5, Back));
+  EXPECT_FALSE(DecodeAnswer("X", 0, Back));
+}
+
+// A file comes in pieces that must add up to the size it announced; one
+// whose reading fails midway ends as a failure.
+TEST(ReaderAnswer, AFileIsItsPiecesUpToItsAnnouncedSize) {
+  auto Answer = [](const std::function<void(TAnswerWriter&)>& Write) {
+    std::string Bytes;
+    TAnswerWriter Writer([&](std::string_view Piece) {
+      Bytes += Piece;
+      return true;
+    });
+    Writer.Opened();
+    Write(Writer);
+    return Bytes;
+  };
+  TReaderAnswer Back;
+  ASSERT_TRUE(DecodeAnswer(Answer([](TAnswerWriter& W) {
+                             W.BeginFile(5);
+                             W.Piece("ab");
+                             W.Piece("cde");
+                             W.EndFile();
+                           }),
+                           1, Back));
+  EXPECT_EQ(Back.Entries[0].Text, "abcde");
+  // Announced larger than the whole answer: a damaged table's claim.
+  ASSERT_TRUE(DecodeAnswer(Answer([](TAnswerWriter& W) {
+                             W.BeginFile(1 << 20);
+                             W.Piece("ab");
+                             W.Failed("its data is cut short");
+                           }),
+                           1, Back));
+  EXPECT_EQ(Back.Entries[0].Status, esFailed);
+  EXPECT_EQ(Back.Entries[0].Text, "its data is cut short");
+  for (const auto& Wrong : {std::function<void(TAnswerWriter&)>([](TAnswerWriter& W) {
+                              W.BeginFile(2);
+                              W.Piece("abc");  // more than announced
+                              W.EndFile();
+                            }),
+                            std::function<void(TAnswerWriter&)>([](TAnswerWriter& W) {
+                              W.BeginFile(4);
+                              W.Piece("abc");  // less
+                              W.EndFile();
+                            })})
+    EXPECT_FALSE(DecodeAnswer(Answer(Wrong), 1, Back));
+  // An announced size beyond the limit is refused before any piece.
+  std::string Huge = Answer([](TAnswerWriter& W) { W.BeginFile(uint64_t(1) << 40); });
+  EXPECT_FALSE(DecodeAnswer([&](char* Into, size_t Size) {
+    if (Size > Huge.size()) return false;
+    Huge.copy(Into, Size);
+    Huge.erase(0, Size);
+    return true;
+  }, 1, 1 << 20, Back));
+}
+
+}  // namespace

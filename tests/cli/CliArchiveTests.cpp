@@ -1,0 +1,179 @@
+// torvane-check over map archives made here with StormLib.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "MakeArchive.h"
+#include "RunCheck.h"
+
+namespace torvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string Common = "type agent extends handle\ntype unit extends agent\n";
+const std::string Script = "globals\n    unit Hero = null\n    integer Count = \"text\"\nendglobals\n";
+
+class CliArchive : public ::testing::Test {
+ protected:
+  // Runs in the folder of the archives, so they print as their names.
+  TRun Run(const std::vector<std::string>& Args, const std::string& Input = "") {
+    return RunCheck(Args, Input, Files.Path, Scratch.Path);
+  }
+  void Make(const std::string& Name, const std::vector<TArchived>& Archived, bool MapHeader = true) {
+    ASSERT_FALSE(MakeArchive((Files.Path / Name).string(), Archived, true, MapHeader).empty());
+  }
+
+  TScratchDir Scratch;
+  TScratchDir Files;
+};
+
+TEST_F(CliArchive, AnArchiveStandsForItsScriptNamedInsideIt) {
+  WriteFile(Files.Path / "common.j", Common);
+  Make("map.w3x", {{"war3map.j", Script}});
+  Make("decoy.w3m", {{"war3map.j", "//\n"}, {"scripts\\war3map.j", Script, MPQ_COMPRESSION_BZIP2}});
+  Make("named-as-text.txt", {{"war3map.j", Script}}, false);
+  TRun R = Run({"common.j", "map.w3x", "decoy.w3m", "named-as-text.txt"});
+  EXPECT_EQ(R.Status, 1) << R.Err;
+  EXPECT_EQ(R.Out,
+            "map.w3x:war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n"
+            "decoy.w3m:scripts\\war3map.j:2:10: error: 'Hero' has already been declared as a variable\n"
+            "decoy.w3m:scripts\\war3map.j:3:13: error: 'Count' has already been declared as a variable\n"
+            "decoy.w3m:scripts\\war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n"
+            "named-as-text.txt:war3map.j:2:10: error: 'Hero' has already been declared as a variable\n"
+            "named-as-text.txt:war3map.j:3:13: error: 'Count' has already been declared as a variable\n"
+            "named-as-text.txt:war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n");
+
+  R = Run({"--format=json", "common.j", "map.w3x"});
+  json Report = json::parse(R.Out);
+  EXPECT_EQ(Report["files"][1]["path"], "map.w3x:war3map.j");
+  EXPECT_EQ(Report["files"][1]["errors"][0]["offset"], 49);
+}
+
+TEST_F(CliArchive, BadArchivesAreRefusedAndTheRunGoesOn) {
+  Make("good.w3x", {{"war3map.j", Script}});
+  const std::string Good = ReadFile(Files.Path / "good.w3x");
+  WriteFile(Files.Path / "cut.w3x", Good.substr(0, Good.size() / 2));
+  WriteFile(Files.Path / "fake.w3x", Script);
+  Make("empty.w3m", {{"war3map.w3e", "x"}});
+  WriteFile(Files.Path / "last.j", "globals\n    integer x = 1.5\nendglobals\n");
+  TRun R = Run({"fake.w3x", "cut.w3x", "empty.w3m", "last.j"});
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err,
+            "torvane-check: fake.w3x: not a map archive\n"
+            "torvane-check: cut.w3x: damaged map archive (its header or tables cannot be read)\n"
+            "torvane-check: empty.w3m: no war3map.j inside\n"
+            "1 error in 1 file\n");
+  EXPECT_EQ(R.Out, "last.j:2:17: error: Unable to convert type 'real constant' to type 'integer'\n");
+
+  R = Run({"-"}, Good);
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err, "torvane-check: <stdin>: a map archive is read from a file, not from standard input\n"
+                   "0 errors in 0 files\n");
+  // The limit holds for the script inside too.
+  Make("long.w3x", {{"war3map.j", std::string(100000, '/') + "\n"}});
+  R = Run({"--max-size=20000", "long.w3x"});
+  EXPECT_EQ(R.Err, "torvane-check: long.w3x: war3map.j: larger than 20000 bytes\n0 errors in 0 files\n");
+}
+
+TEST_F(CliArchive, MapStdChecksAMapAfterItsOwnStandardFiles) {
+  WriteFile(Files.Path / "common.j", "type agent extends handle\n");
+  Make("own.w3x", {{"war3map.j", Script}, {"scripts\\common.j", Common}});
+  TRun R = Run({"--map-std", "common.j", "own.w3x"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out, "own.w3x:war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n");
+  EXPECT_EQ(R.Err, "own.w3x: checked after its own scripts\\common.j\n1 error in 3 files\n");
+
+  R = Run({"--format=json", "--map-std", "common.j", "own.w3x"});
+  json Report = json::parse(R.Out), Paths = json::array();
+  for (const json& File : Report["files"]) Paths.push_back(File["path"]);
+  EXPECT_EQ(Paths, json({"common.j", "own.w3x:scripts\\common.j", "own.w3x:war3map.j"}));
+
+  // Without the option the given ones are used: there is no unit.
+  R = Run({"common.j", "own.w3x"});
+  EXPECT_EQ(R.Out.rfind("own.w3x:war3map.j:2:5: error: ", 0), 0u) << R.Out;
+  EXPECT_EQ(R.Err, "2 errors in 2 files\n");
+}
+
+TEST_F(CliArchive, SarifNestsTheScriptInTheArchivesArtifact) {
+  Make("map.w3x", {{"scripts\\war3map.j", Script}, {"scripts\\common.j", Common}});
+  WriteFile(Files.Path / "plain.j", "globals\n    integer x = 1.5\nendglobals\n");
+  TRun R = Run({"--format=sarif", "--map-std", "map.w3x", "plain.j"});
+  EXPECT_EQ(R.Status, 1) << R.Err;
+  json Run = json::parse(R.Out)["runs"][0];
+  EXPECT_EQ(Run["artifacts"], json::parse(R"([
+    {"location": {"uri": "map.w3x", "uriBaseId": "%SRCROOT%"}},
+    {"location": {"uri": "scripts/common.j"}, "parentIndex": 0},
+    {"location": {"uri": "scripts/war3map.j"}, "parentIndex": 0}])"));
+  ASSERT_EQ(Run["results"].size(), 2u);
+  EXPECT_EQ(Run["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"],
+            json::parse(R"({"uri": "scripts/war3map.j", "index": 2})"));
+  EXPECT_EQ(Run["results"][1]["locations"][0]["physicalLocation"]["artifactLocation"],
+            json::parse(R"({"uri": "plain.j", "uriBaseId": "%SRCROOT%"})"));
+}
+
+// With --each every archive is checked after the standard file alone, so
+// the same script in two archives redeclares nothing; a bad one is refused
+// in its place and one with its own standard files gets a scope of its own.
+TEST_F(CliArchive, EachArchiveAfterTheStandardFilesInOneDocument) {
+  WriteFile(Files.Path / "common.j", Common);
+  Make("a.w3x", {{"war3map.j", Script}});
+  WriteFile(Files.Path / "fake.w3x", Script);
+  Make("b.w3m", {{"scripts\\war3map.j", Script}});
+  Make("own.w3x", {{"war3map.j", Script}, {"scripts\\common.j", Common}});
+  const std::vector<std::string> Args = {"--map-std", "common.j", "--each", "a.w3x", "fake.w3x", "b.w3m", "own.w3x"};
+  TRun R = Run(Args);
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Out,
+            "a.w3x:war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n"
+            "b.w3m:scripts\\war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n"
+            "own.w3x:war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n");
+  EXPECT_EQ(R.Err,
+            "a.w3x: 1 error\n"
+            "torvane-check: fake.w3x: not a map archive\n"
+            "b.w3m: 1 error\n"
+            "own.w3x: checked after its own scripts\\common.j\n"
+            "own.w3x: 1 error\n"
+            "3 errors in 5 files\n");
+
+  std::vector<std::string> Sarif = Args;
+  Sarif.insert(Sarif.begin(), "--format=sarif");
+  json Log = json::parse(Run(Sarif).Out)["runs"][0];
+  std::vector<std::string> Owners;
+  for (const json& Result : Log["results"]) {
+    const json& Artifact = Log["artifacts"][Result["locations"][0]["physicalLocation"]["artifactLocation"]["index"].get<size_t>()];
+    Owners.push_back(Log["artifacts"][Artifact["parentIndex"].get<size_t>()]["location"]["uri"]);
+  }
+  EXPECT_EQ(Owners, std::vector<std::string>({"a.w3x", "b.w3m", "own.w3x"}));
+}
+
+// A corpus map reports the same inside an archive as on its own, in every
+// format but for its name.
+TEST_F(CliArchive, ACorpusMapReportsTheSameAsAFileAndFromItsArchive) {
+  const fs::path Corpus = TORVANE_CORPUS;
+  if (!fs::exists(Corpus / "maps")) GTEST_SKIP() << "no corpus at " << Corpus;
+  for (const char* Name : {"5211dota", "defendwintercastle", "tribute-alliance"}) {
+    SCOPED_TRACE(Name);
+    const fs::path Map = Corpus / "maps" / (std::string(Name) + ".j");
+    Make("map.w3x", {{"war3map.j", ReadFile(Map)}});
+    for (const char* Format : {"--format=text", "--format=json"}) {
+      const std::vector<std::string> Std = {(Corpus / "std/common.j").string(),
+                                            (Corpus / "std/Blizzard.j").string()};
+      std::vector<std::string> AsFile = Std, AsArchive = Std;
+      AsFile.insert(AsFile.begin(), Format);
+      AsArchive.insert(AsArchive.begin(), Format);
+      AsFile.push_back(Map.string());
+      AsArchive.push_back("map.w3x");
+      TRun File = Run(AsFile), Archived = Run(AsArchive);
+      EXPECT_EQ(File.Status, Archived.Status);
+      std::string Expected = File.Out;
+      for (size_t At; (At = Expected.find(Map.string())) != std::string::npos;)
+        Expected.replace(At, Map.string().size(), "map.w3x:war3map.j");
+      EXPECT_EQ(Archived.Out, Expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace torvane::test

@@ -1,0 +1,104 @@
+// torvane-check --each: the files before it checked once, each file after
+// it after them as if checked alone.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "RunCheck.h"
+
+namespace torvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class CliEach : public ::testing::Test {
+ protected:
+  TRun Run(const std::vector<std::string>& Args) { return RunCheck(Args, "", Files.Path, Scratch.Path); }
+  void Write(const std::string& Name, const std::string& Text) { WriteFile(Files.Path / Name, Text); }
+
+  TScratchDir Scratch;
+  TScratchDir Files;
+};
+
+// Two maps that declare the same names: in one scope the second would
+// redeclare them; each after the standard file alone, neither does.
+TEST_F(CliEach, EachMapGetsWhatACheckOfItAloneGives) {
+  Write("std.j", "type unit extends handle\nglobals\n    integer Broken = 1.5\nendglobals\n");
+  Write("a.j", "globals\n    unit Hero = 3\nendglobals\nfunction Main takes nothing returns nothing\nendfunction\n");
+  Write("b.j", "globals\n    unit Hero = null\nendglobals\nfunction Main takes nothing returns integer\nendfunction\n");
+  Write("c.j", "globals\n    unit Hero = null\nendglobals\n");
+  TRun Each = Run({"std.j", "--each", "a.j", "b.j", "missing.j", "c.j"});
+  std::string Separate;
+  for (const char* Map : {"a.j", "b.j", "c.j"}) {
+    TRun Alone = Run({"std.j", Map});
+    Separate += Alone.Out.substr(Alone.Out.find('\n') + 1);  // without std.j's line
+  }
+  EXPECT_EQ(Each.Out, Run({"std.j"}).Out + Separate);
+  EXPECT_EQ(Each.Err,
+            "a.j: 1 error\n"
+            "b.j: 1 error\n"
+            "torvane-check: missing.j: No such file or directory\n"
+            "c.j: 0 errors\n"
+            "3 errors in 4 files\n");
+  EXPECT_EQ(Each.Status, 2) << "the worst status";
+  EXPECT_EQ(Run({"std.j", "--each", "c.j"}).Status, 1) << "std.j's own error";
+  Write("std.j", "type unit extends handle\n");
+  EXPECT_EQ(Run({"std.j", "--each", "c.j", "c.j"}).Status, 0);
+}
+
+TEST_F(CliEach, JsonAndSarifStayOneDocument) {
+  Write("std.j", "type unit extends handle\n");
+  Write("a.j", "globals\n    unit Hero = 3\nendglobals\n");
+  json Report = json::parse(Run({"--format=json", "std.j", "--each", "a.j", "a.j"}).Out);
+  ASSERT_EQ(Report["files"].size(), 3u);
+  EXPECT_EQ(Report["files"][1], Report["files"][2]);
+  json Sarif = json::parse(Run({"--format=sarif", "std.j", "--each", "a.j", "a.j"}).Out);
+  EXPECT_EQ(Sarif["runs"][0]["results"].size(), 2u);
+}
+
+TEST_F(CliEach, UsageErrors) {
+  TRun R = Run({"std.j", "--each"});
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err, "torvane-check: no file given after --each\nTry 'torvane-check --help'.\n");
+  R = Run({"std.j", "--each", "a.j", "--each", "b.j"});
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_EQ(R.Err, "torvane-check: --each may be given once\nTry 'torvane-check --help'.\n");
+  Write("--each", "globals\nendglobals\n");
+  EXPECT_EQ(Run({"--each", "--", "--each"}).Err, "--each: 0 errors\n0 errors in 1 file\n")
+      << "after --, --each is a file";
+}
+
+// Every corpus map after the standard files, in one process, reports what
+// a process of its own reports.
+TEST_F(CliEach, CorpusMapsInOneRunAsInARunEach) {
+  const fs::path Corpus = TORVANE_CORPUS;
+  if (!fs::exists(Corpus / "maps")) GTEST_SKIP() << "no corpus at " << Corpus;
+  for (const char* Format : {"--format=text", "--format=json"}) {
+    SCOPED_TRACE(Format);
+    std::vector<std::string> Args = {Format, (Corpus / "std/common.j").string(),
+                                     (Corpus / "std/Blizzard.j").string(), "--each"};
+    std::vector<json> Separate;
+    std::string SeparateText;
+    for (const auto& Map : fs::directory_iterator(Corpus / "maps")) {
+      Args.push_back(Map.path().string());
+      TRun Alone = Run({Format, Args[1], Args[2], Map.path().string()});
+      if (std::string(Format) == "--format=json")
+        Separate.push_back(json::parse(Alone.Out)["files"][2]);
+      else
+        SeparateText += Alone.Out;
+    }
+    TRun Each = Run(Args);
+    EXPECT_EQ(Each.Status, 1);
+    if (std::string(Format) == "--format=json") {
+      json Files = json::parse(Each.Out)["files"];
+      ASSERT_EQ(Files.size(), Separate.size() + 2);
+      for (size_t I = 0; I < Separate.size(); ++I) EXPECT_EQ(Files[I + 2], Separate[I]);
+    } else {
+      EXPECT_EQ(Each.Out, SeparateText);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace torvane::test
