@@ -146,7 +146,7 @@ dist-linux: deps
 	cmake -S . -B $(BUILD_DIST) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	  -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF \
 	  -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -static-libgcc"
-	cmake --build $(BUILD_DIST) $(JOBS) --target torvane-check torvane-lsp
+	cmake --build $(BUILD_DIST) $(JOBS) --target torvane-check torvane-lsp torvane-map-reader
 
 # The VS Code extension (needs Node.js 20 and npm, which make test does not):
 # the client bundled, its tests and the grammar's, then one package a
@@ -177,6 +177,7 @@ dist: vscode
 	rm -rf dist && mkdir -p dist/stage/$(DIST_LINUX) dist/stage/$(DIST_WINDOWS)
 	strip -o dist/stage/$(DIST_LINUX)/torvane-check $(BUILD_DIST)/torvane-check
 	strip -o dist/stage/$(DIST_LINUX)/torvane-lsp $(BUILD_DIST)/torvane-lsp
+	strip -o dist/stage/$(DIST_LINUX)/torvane-map-reader $(BUILD_DIST)/torvane-map-reader
 	x86_64-w64-mingw32-strip -o dist/stage/$(DIST_WINDOWS)/torvane-check.exe $(BUILD_WINDOWS)/torvane-check.exe
 	x86_64-w64-mingw32-strip -o dist/stage/$(DIST_WINDOWS)/torvane-lsp.exe $(BUILD_WINDOWS)/torvane-lsp.exe
 	cp README.md dist/stage/$(DIST_LINUX)/

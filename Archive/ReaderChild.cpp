@@ -85,6 +85,10 @@ std::string EndReason(int Status) {
   if (WIFSIGNALED(Status))
     return "damaged map archive (its reader was ended by signal " +
            std::to_string(WTERMSIG(Status)) + ", " + strsignal(WTERMSIG(Status)) + ")";
+  // The loader's status when the reader cannot run, e.g. without StormLib's
+  // shared library; the reader itself ends with 0 or 1.
+  if (WIFEXITED(Status) && WEXITSTATUS(Status) == 127)
+    return "the map reader could not run (status 127; is StormLib's library installed?)";
   if (WIFEXITED(Status) && WEXITSTATUS(Status) != 0)
     return "damaged map archive (its reader ended with status " +
            std::to_string(WEXITSTATUS(Status)) + ")";

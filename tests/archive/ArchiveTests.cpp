@@ -135,6 +135,7 @@ TEST_F(ArchiveTest, AReaderThatCrashesHangsOrIsMissingFailsOnlyTheArchive) {
       {"exec sleep 60", "damaged map archive (reading it took longer than 1 s)"},
       // Ended as soon as its answer goes wrong, without waiting for it.
       {"printf 'no answer'; exec sleep 60", "damaged map archive (its reader's answer is malformed)"},
+      {"exit 127", "the map reader could not run (status 127; is StormLib's library installed?)"},
   };
   SetMapReaderSeconds(1);
   for (const Case& C : Cases) {
