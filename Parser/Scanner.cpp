@@ -469,7 +469,7 @@ void Next() {
     CurrentToken.Error = false;
     // Words are most of the tokens: a direct call, not one through the table.
     if (WordStarts.Is[uint8_t(*Cursor)]) {
-      IdentifierProc();
+      ScanWordToken();
       return;
     }
     if (CharHandlers[uint8_t(*Cursor)]()) return;

@@ -60,8 +60,9 @@ inline uint32_t IdentifierBits(__m128i V) {
 }
 #endif
 
-// Scans the word of identifier characters that starts at Start.
-TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
+// Scans a word that does not fit the fast path of ScanWord: sixteen bytes
+// or longer, or starting near the end of a page.
+[[gnu::noinline]] TORVANE_READS_PAST_END inline TWordScan ScanLongWord(const char* Start) {
   TWordScan Word{};
   uint64_t Hash = 0;
   uint32_t Sum = 0;
@@ -107,6 +108,38 @@ TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
   Word.Sum = uint8_t(Sum);
   Word.NameHash = NameHashFinish(Hash);
   return Word;
+}
+
+// Scans the word of identifier characters that starts at Start. Most words
+// are shorter than sixteen bytes: one vector load, no loop.
+TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
+#if defined(__SSE2__)
+  constexpr uintptr_t Page = 4096, Block = 16;
+  alignas(16) static constexpr char Keep[32] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                -1, -1, -1, -1, -1, -1, -1, -1};
+  if ((reinterpret_cast<uintptr_t>(Start) & (Page - 1)) <= Page - Block) {
+    __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start));
+    const uint32_t Length = uint32_t(__builtin_ctz(~IdentifierBits(V)));  // 0 to 16
+    if (Length < Block) [[likely]] {
+      V = _mm_and_si128(V, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keep + Block - Length)));
+      const __m128i Sums = _mm_sad_epu8(V, _mm_setzero_si128());
+      const uint64_t Low = uint64_t(_mm_cvtsi128_si64(V));
+      const uint64_t High = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(V, V)));
+      // An empty word has Low == 0, which leaves the hash at 0 as it should.
+      uint64_t Hash = NameHashWord(0, Low);
+      const uint64_t WithHigh = NameHashWord(Hash, High);
+      Hash = Length > 8 ? WithHigh : Hash;
+      TWordScan Word;
+      Word.Stop = Start + Length;
+      Word.Sum = uint8_t(uint32_t(_mm_cvtsi128_si32(Sums)) + uint32_t(_mm_extract_epi16(Sums, 4)));
+      Word.NameHash = NameHashFinish(Hash);
+      Word.Head[0] = Low;
+      Word.Head[1] = High;
+      return Word;
+    }
+  }
+#endif
+  return ScanLongWord(Start);
 }
 
 }  // namespace torvane
