@@ -468,11 +468,18 @@ void Next() {
     CurrentToken.Start = Cursor;
     CurrentToken.Error = false;
     // Words are most of the tokens: a direct call, not one through the table.
-    if (WordStarts.Is[uint8_t(*Cursor)]) {
+    const uint8_t Byte = uint8_t(*Cursor);
+    if (WordStarts.Is[Byte]) {
       ScanWordToken();
       return;
     }
-    if (CharHandlers[uint8_t(*Cursor)]()) return;
+    // So are punctuation bytes: no call at all.
+    if (const TTokenType Single = SingleTokens.Token[Byte]) {
+      CurrentToken.Token = Single;
+      CurrentToken.Stop = ++Cursor;
+      return;
+    }
+    if (CharHandlers[Byte]()) return;
   }
 }
 
