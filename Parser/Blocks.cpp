@@ -102,6 +102,7 @@ static void ParseHeader(TFunctionHeader& Header) {
       TVariable* Parameter = CurrentScope->DeclareVariable();
       Header.Parameters.back() = Parameter;
       Parameter->VariableType = ParameterType;
+      Header.ParameterTypes.push_back(ParameterType);
       Parameter->Initialized = true;
       Parameter->Flags = FlagOf(vfParameter);
       if (CurrentIndex) CurrentIndex->EndDeclaration(Parameter);

@@ -382,9 +382,9 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
     else if (InLocalInit && Function == CurrentFunction)
       ReportHere(eiRecursiveLocals);
   }
-  // The parameter list is read only after the first argument is parsed:
-  // start loading it now.
-  if (Function) Prefetch(Function->Header.Parameters.data());
+  // The parameter types are read only after the first argument is parsed:
+  // start loading them now.
+  if (Function) Prefetch(Function->Header.ParameterTypes.data());
   Next(Range);
   TType* Result = Function ? Function->Header.Returns : nullptr;
   int32_t Count = ParseFunctionParameters(Range, Function);
@@ -406,17 +406,17 @@ static int32_t ParseFunctionParameters(TRangeInfo& Range, TFunction* Function) {
   Next(Range);
   int32_t Count = 0;
   if (CurrentToken.Token != ttParentClose) {
+    TType* const* ParameterTypes = nullptr;
+    size_t Declared = 0;
+    if (Function) {
+      ParameterTypes = Function->Header.ParameterTypes.data();
+      Declared = Function->Header.ParameterTypes.size();
+    }
     TRangeInfo Argument;
     for (;;) {
-      if (Function && Function->Header.Parameters.size() > size_t(Count))
-        Prefetch(Function->Header.Parameters[Count]);
       Argument.Create();
       TType* Type = ParseExpression(Argument);
-      TType* ParameterType = nullptr;
-      if (Function && Function->Header.Parameters.size() > size_t(Count)) {
-        TVariable* Parameter = Function->Header.Parameters[Count];
-        ParameterType = Parameter ? Parameter->VariableType : nullptr;
-      }
+      TType* ParameterType = size_t(Count) < Declared ? ParameterTypes[Count] : nullptr;
       if (!CanConvertType(Type, ParameterType)) ReportConvert(Argument, Type, ParameterType);
       ++Count;
       if (!Accept(ttComma)) break;
