@@ -517,24 +517,6 @@ void UnexpectedIdentifier(TIdentifier* Identifier, bool Advance) {
   if (Advance) Next();
 }
 
-bool Accept(TTokenType Token) {
-  if (CurrentToken.Token != Token) return false;
-  Next();
-  return true;
-}
-
-bool Match(TTokenType Token) {
-  if (Accept(Token)) return true;
-  Expected(Token);
-  return false;
-}
-
-bool Check(TTokenType Token) {
-  if (CurrentToken.Token == Token) return true;
-  Expected(Token);
-  return false;
-}
-
 // ---- Comments and child documents -------------------------------------------
 
 

@@ -61,6 +61,9 @@ struct TVariable : TIdentifier {
 
 struct TFunctionHeader {
   std::vector<TVariable*> Parameters;  // the variables live in the function's scope
+  // The parameters' types in order, beside the variables, so that a call
+  // checks its arguments without visiting them.
+  std::vector<TType*> ParameterTypes;
   TType* Returns = nullptr;            // NothingType for "returns nothing"
 };
 
