@@ -106,6 +106,11 @@ static void ParseHeader(TFunctionHeader& Header) {
       Parameter->Flags = FlagOf(vfParameter);
       if (CurrentIndex) CurrentIndex->EndDeclaration(Parameter);
     } while (Accept(ttComma));
+    // One allocation of the final size: the standard files declare
+    // thousands of functions.
+    Header.ParameterTypes.reserve(Header.Parameters.size());
+    for (TVariable* Parameter : Header.Parameters)
+      Header.ParameterTypes.push_back(Parameter->VariableType);
   }
   Match(ttReturns);
   Header.Returns = Accept(ttNothing) ? NothingType : CurrentScope->FindType(true);

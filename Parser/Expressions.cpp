@@ -19,6 +19,7 @@ int ExpressionDepth = 0;
 static TType* ParseComparison(TRangeInfo& Range);
 static TType* ParseArithmetic(TRangeInfo& Range);
 static TType* ParseFactor(TRangeInfo& Range);
+static TType* ParseExpressionAt(TRangeInfo& R);
 static int32_t ParseFunctionParameters(TRangeInfo& Range, TFunction* Function);
 
 namespace {
@@ -42,6 +43,11 @@ bool IsComparisonOperator(TTokenType Token) {
 
 bool IsArithmeticOperator(TTokenType Token) {
   return Token == ttAdd || Token == ttSub || Token == ttMul || Token == ttDiv;
+}
+
+// Whether Token continues an expression after an operand.
+bool IsOperator(TTokenType Token) {
+  return IsArithmeticOperator(Token) || IsComparisonOperator(Token) || IsLogicOperator(Token);
 }
 
 bool IsLiteral(TTokenType Token) {
@@ -177,7 +183,7 @@ TType* ParseName(TRangeInfo& Range) {
 void ParseRootExpression(TType* Target) {
   TRangeInfo R;
   R.Create();
-  TType* Type = ParseExpression(R);
+  TType* Type = ParseExpressionAt(R);
   if (!CanConvertType(Type, Target)) ReportConvert(R, Type, Target);
 }
 
@@ -201,17 +207,6 @@ void ParseRootExpression(TType* Target) {
       Result = Operand;
     }
   } while (IsLogicOperator(CurrentToken.Token));
-  return Result;
-}
-
-TType* ParseExpression(TRangeInfo& Range) {
-  // R is not re-created along the chain: a diagnostic about an operand spans
-  // from the start of the whole expression.
-  TRangeInfo R;
-  R.Create();
-  TType* Result = ParseComparison(R);
-  if (IsLogicOperator(CurrentToken.Token)) Result = ParseLogicChain(R, Result);
-  Range.Expand(R);
   return Result;
 }
 
@@ -305,6 +300,45 @@ static TType* ParseArithmetic(TRangeInfo& Range) {
   return Result;
 }
 
+// The operators after an expression's first operand, of type Result, whose
+// range is A; Created is that range as it was made, before the operand. The
+// chains nest as the precedence ladder does: arithmetic inside comparison
+// inside logic, each with a range of its own made at the same start.
+[[gnu::noinline]] static TType* ParseOperatorChains(const TRangeInfo& Created, TRangeInfo& A,
+                                                     TType* Result) {
+  if (IsArithmeticOperator(CurrentToken.Token)) Result = ParseArithmeticChain(A, Result);
+  TRangeInfo C = Created;
+  C.Expand(A);
+  if (IsComparisonOperator(CurrentToken.Token)) Result = ParseComparisonChain(C, Result);
+  A = Created;
+  A.Expand(C);
+  if (IsLogicOperator(CurrentToken.Token)) Result = ParseLogicChain(A, Result);
+  return Result;
+}
+
+// An expression whose range R was just created at its first token; R ends
+// at its end. Most expressions are a single operand and take the short way.
+static TType* ParseExpressionAt(TRangeInfo& R) {
+  const char* FirstStop = R.Stop;
+  TType* Result = ParseFactor(R);
+  if (IsOperator(CurrentToken.Token)) {
+    TRangeInfo Created = R;
+    Created.Stop = FirstStop;
+    Result = ParseOperatorChains(Created, R, Result);
+  }
+  return Result;
+}
+
+TType* ParseExpression(TRangeInfo& Range) {
+  // R is not re-created along the logic chain: a diagnostic about an operand
+  // spans from the start of the whole expression.
+  TRangeInfo R;
+  R.Create();
+  TType* Result = ParseExpressionAt(R);
+  Range.Expand(R);
+  return Result;
+}
+
 static TType* ParseFactor(TRangeInfo& Range) {
   // Every nesting level (parentheses, unary operators, indexes, arguments)
   // passes through here once; past the limit the factor is skipped flat.
@@ -360,7 +394,7 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
       ReportIdentifier(eiVariableNotArray, NameToken, Variable);
     TRangeInfo Index;
     Index.Create();
-    ParseExpression(Index);
+    ParseExpressionAt(Index);
     Range.Expand(Index);
     if (CurrentToken.Token == ttSquareClose)
       Next(Range);
@@ -382,9 +416,9 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
     else if (InLocalInit && Function == CurrentFunction)
       ReportHere(eiRecursiveLocals);
   }
-  // The parameter list is read only after the first argument is parsed:
-  // start loading it now.
-  if (Function) Prefetch(Function->Header.Parameters.data());
+  // The parameter types are read only after the first argument is parsed:
+  // start loading them now.
+  if (Function) Prefetch(Function->Header.ParameterTypes.data());
   Next(Range);
   TType* Result = Function ? Function->Header.Returns : nullptr;
   int32_t Count = ParseFunctionParameters(Range, Function);
@@ -406,17 +440,17 @@ static int32_t ParseFunctionParameters(TRangeInfo& Range, TFunction* Function) {
   Next(Range);
   int32_t Count = 0;
   if (CurrentToken.Token != ttParentClose) {
+    TType* const* ParameterTypes = nullptr;
+    size_t Declared = 0;
+    if (Function) {
+      ParameterTypes = Function->Header.ParameterTypes.data();
+      Declared = Function->Header.ParameterTypes.size();
+    }
     TRangeInfo Argument;
     for (;;) {
-      if (Function && Function->Header.Parameters.size() > size_t(Count))
-        Prefetch(Function->Header.Parameters[Count]);
       Argument.Create();
-      TType* Type = ParseExpression(Argument);
-      TType* ParameterType = nullptr;
-      if (Function && Function->Header.Parameters.size() > size_t(Count)) {
-        TVariable* Parameter = Function->Header.Parameters[Count];
-        ParameterType = Parameter ? Parameter->VariableType : nullptr;
-      }
+      TType* Type = ParseExpressionAt(Argument);
+      TType* ParameterType = size_t(Count) < Declared ? ParameterTypes[Count] : nullptr;
       if (!CanConvertType(Type, ParameterType)) ReportConvert(Argument, Type, ParameterType);
       ++Count;
       if (!Accept(ttComma)) break;

@@ -468,11 +468,18 @@ void Next() {
     CurrentToken.Start = Cursor;
     CurrentToken.Error = false;
     // Words are most of the tokens: a direct call, not one through the table.
-    if (WordStarts.Is[uint8_t(*Cursor)]) {
-      IdentifierProc();
+    const uint8_t Byte = uint8_t(*Cursor);
+    if (WordStarts.Is[Byte]) {
+      ScanWordToken();
       return;
     }
-    if (CharHandlers[uint8_t(*Cursor)]()) return;
+    // So are punctuation bytes: no call at all.
+    if (const TTokenType Single = SingleTokens.Token[Byte]) {
+      CurrentToken.Token = Single;
+      CurrentToken.Stop = ++Cursor;
+      return;
+    }
+    if (CharHandlers[Byte]()) return;
   }
 }
 
@@ -508,24 +515,6 @@ void UnexpectedIdentifier(TIdentifier* Identifier, bool Advance) {
   Error->Identifier = Identifier;
   Error->Report();
   if (Advance) Next();
-}
-
-bool Accept(TTokenType Token) {
-  if (CurrentToken.Token != Token) return false;
-  Next();
-  return true;
-}
-
-bool Match(TTokenType Token) {
-  if (Accept(Token)) return true;
-  Expected(Token);
-  return false;
-}
-
-bool Check(TTokenType Token) {
-  if (CurrentToken.Token == Token) return true;
-  Expected(Token);
-  return false;
 }
 
 // ---- Comments and child documents -------------------------------------------

@@ -276,19 +276,31 @@ TDocumentInfo* Parse(const char* Text);
 void Next();
 // Next, after moving Range's Stop to the end of the token being consumed.
 void Next(TRangeInfo& Range);
-// Accept consumes CurrentToken when it is Token and tells whether it did; it
-// never reports.
-bool Accept(TTokenType Token);
-// Match consumes CurrentToken when it is Token; otherwise it reports
-// eiExpectedToken there and leaves the token for the caller. Returns whether
-// the token was Token.
-bool Match(TTokenType Token);
-// Check reports eiExpectedToken unless CurrentToken is Token, and consumes
-// nothing either way. Returns whether the token was Token.
-bool Check(TTokenType Token);
 // Expected reports eiExpectedToken (Token expected, CurrentToken found) at
 // CurrentToken; with Advance it then consumes that token.
 void Expected(TTokenType Token, bool Advance = false);
+// Accept consumes CurrentToken when it is Token and tells whether it did; it
+// never reports.
+inline bool Accept(TTokenType Token) {
+  if (CurrentToken.Token != Token) return false;
+  Next();
+  return true;
+}
+// Match consumes CurrentToken when it is Token; otherwise it reports
+// eiExpectedToken there and leaves the token for the caller. Returns whether
+// the token was Token.
+inline bool Match(TTokenType Token) {
+  if (Accept(Token)) return true;
+  Expected(Token);
+  return false;
+}
+// Check reports eiExpectedToken unless CurrentToken is Token, and consumes
+// nothing either way. Returns whether the token was Token.
+inline bool Check(TTokenType Token) {
+  if (CurrentToken.Token == Token) return true;
+  Expected(Token);
+  return false;
+}
 // Unexpected reports eiUnexpectedToken at CurrentToken; with Advance it then
 // consumes that token.
 void Unexpected(bool Advance = false);

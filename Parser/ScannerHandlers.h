@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Tokens.h"
+
 namespace torvane {
 
 struct TDocumentInfo;
@@ -29,6 +31,21 @@ inline constexpr struct TWordStarts {
     for (int C = 0; C < 256; ++C) Is[C] = IdentifierChars.Is[C] && !(C >= '0' && C <= '9');
   }
 } WordStarts;
+// The bytes that are a token by themselves, with that token; ttNone for the
+// others. They are the bytes whose handler is Single.
+inline constexpr struct TSingleTokens {
+  TTokenType Token[256] = {};
+  constexpr TSingleTokens() {
+    Token[uint8_t(',')] = ttComma;
+    Token[uint8_t('(')] = ttParentOpen;
+    Token[uint8_t(')')] = ttParentClose;
+    Token[uint8_t('[')] = ttSquareOpen;
+    Token[uint8_t(']')] = ttSquareClose;
+    Token[uint8_t('+')] = ttAdd;
+    Token[uint8_t('-')] = ttSub;
+    Token[uint8_t('*')] = ttMul;
+  }
+} SingleTokens;
 inline bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
 // Every control byte but NUL, LF and CR, and the space.
 inline bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }

@@ -357,6 +357,23 @@ void TScope::RebuildTable() {
     Place(FTable, FMask, MakeEntry(Entry, uint32_t(std::strlen(Entry->Name))));
 }
 
+// Takes Identifier's entry out of the table. The entries of the run after it
+// move back into the hole wherever their own probe sequence passes it, so
+// that no lookup meets an empty slot before its name, and two entries of one
+// spelling keep their order.
+void TScope::Unplace(const TIdentifier* Identifier) {
+  uint32_t Hole = Identifier->NameHash & FMask;
+  while (FTable[Hole].Identifier != Identifier) Hole = (Hole + 1) & FMask;
+  for (uint32_t I = (Hole + 1) & FMask; FTable[I].Identifier; I = (I + 1) & FMask) {
+    const uint32_t Home = FTable[I].NameHash & FMask;
+    if (((I - Home) & FMask) >= ((I - Hole) & FMask)) {
+      FTable[Hole] = FTable[I];
+      Hole = I;
+    }
+  }
+  FTable[Hole] = TScopeEntry{0, 0, nullptr};
+}
+
 void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
   Identifier->Next = nullptr;
   if (FLast)
@@ -551,10 +568,19 @@ TIdentifier* TScope::Detach(TIdentifier* Last) {
   else
     FFirst = nullptr;
   FLast = Last;
-  for (TIdentifier* Entry = Later; Entry; Entry = Entry->Next) --FCount;
-  FNameBits = 0;
-  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) FNameBits |= NameBit(Entry->NameHash);
-  RebuildTable();
+  uint32_t Taken = 0;
+  for (TIdentifier* Entry = Later; Entry; Entry = Entry->Next) ++Taken;
+  FCount -= Taken;
+  if (!FTable) {
+    FNameBits = 0;
+    for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) FNameBits |= NameBit(Entry->NameHash);
+  } else if (Taken <= FCount / 4) {
+    // A few names after many, as when a document is checked again after the
+    // standard files: their entries go, the others stay where they are.
+    for (TIdentifier* Entry = Later; Entry; Entry = Entry->Next) Unplace(Entry);
+  } else {
+    RebuildTable();
+  }
   return Later;
 }
 

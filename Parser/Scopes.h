@@ -61,6 +61,9 @@ struct TVariable : TIdentifier {
 
 struct TFunctionHeader {
   std::vector<TVariable*> Parameters;  // the variables live in the function's scope
+  // The parameters' types in order, beside the variables, so that a call
+  // checks its arguments without visiting them.
+  std::vector<TType*> ParameterTypes;
   TType* Returns = nullptr;            // NothingType for "returns nothing"
 };
 
@@ -134,7 +137,8 @@ struct TScope {
   uint32_t FMask = 0;   // slots - 1
   uint32_t FCount = 0;  // names in the scope
   // One bit per name, chosen by its name hash: a name whose bit is clear is
-  // not here, and the chain is not walked for it.
+  // not here, and the chain is not walked for it. Only a scope without a
+  // table uses it; with a table it may keep bits of names taken out.
   uint64_t FNameBits = 0;
   TIdentifier* FIncomplete = nullptr;  // unnamed identifiers, kept only to be freed
   TScope* Parent = nullptr;
@@ -187,6 +191,7 @@ struct TScope {
   void Grow();
   void FreeTable();
   void RebuildTable();
+  void Unplace(const TIdentifier* Identifier);
   TPool& Pool();
   template <typename T>
   T* New();

@@ -296,45 +296,51 @@ static void ParseDebug() {
 
 void ParseStatement() {
   if (ChildrenLeft) HandOverChildren(Body.LastReturnError);
-  switch (CurrentToken.Token) {
-    case ttIdentifier:
-    case ttReturns:
-    case ttSet:
-    case ttCall:
-    case ttReturn:
-    case ttIf:
-    case ttLoop:
-    case ttExitwhen:
-    case ttDebug:
-      Body.LocalsClosed = true;
-      break;
-    default:
-      break;
-  }
-
+  // A statement other than a local closes the locals; a name does too, even
+  // one that turns out to start a local without "local".
   switch (CurrentToken.Token) {
     case ttLine:
       Next();
       break;
     case ttIdentifier:
+      Body.LocalsClosed = true;
       ParseIdentifier();
+      break;
+    case ttSet:
+      Body.LocalsClosed = true;
+      ParseSet(nullptr);
+      break;
+    case ttCall:
+      Body.LocalsClosed = true;
+      ParseCall(nullptr);
       break;
     case ttReturn:
     case ttReturns:
+      Body.LocalsClosed = true;
       ParseReturn();
+      break;
+    case ttIf:
+      Body.LocalsClosed = true;
+      ParseIf();
+      break;
+    case ttLoop:
+      Body.LocalsClosed = true;
+      ParseLoop();
+      break;
+    case ttExitwhen:
+      Body.LocalsClosed = true;
+      ParseExitWhen();
+      break;
+    case ttDebug:
+      Body.LocalsClosed = true;
+      ParseDebug();
       break;
     case ttLocal:
     case ttConstant:
       ParseLocal(nullptr);
       break;
-    case ttExitwhen:
-      ParseExitWhen();
-      break;
-    case ttDebug:
-      ParseDebug();
-      break;
     default:
-      if (!ParseDebuggable()) Unexpected(true);
+      Unexpected(true);
       break;
   }
 }

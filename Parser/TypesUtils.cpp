@@ -30,9 +30,10 @@ TType* CompitableArithmetic(TType* T, const TRangeInfo& Range) {
   return nullptr;
 }
 
-bool CanConvertType(TType* From, TType* To) {
-  if (!From || !To) return true;
-  if (From == To || TType::OnChain(From, To)) return true;
+bool CanConvertDistinctTypes(TType* From, TType* To) {
+  // A base type (a literal's, for one) has no other type on its chain.
+  if (From->Base == From) return CompitableBaseTypes(From, TType::BaseType(To));
+  if (TType::OnChain(From, To)) return true;
   return CompitableBaseTypes(TType::BaseType(From), TType::BaseType(To));
 }
 

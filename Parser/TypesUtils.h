@@ -12,8 +12,12 @@ bool CompitableBaseTypes(TType* From, TType* To);
 // T when its base type is integer or real (or their constant types); else
 // reports eiArithmetic over Range and returns nullptr. nullptr passes silently.
 TType* CompitableArithmetic(TType* T, const TRangeInfo& Range);
+// CanConvertDistinctTypes is CanConvertType for two known types that differ.
+bool CanConvertDistinctTypes(TType* From, TType* To);
 // Whether a value of type From may stand where To is expected; an unknown
 // (nullptr) type on either side converts.
-bool CanConvertType(TType* From, TType* To);
+inline bool CanConvertType(TType* From, TType* To) {
+  return From == To || !From || !To || CanConvertDistinctTypes(From, To);
+}
 
 }  // namespace torvane

@@ -60,26 +60,40 @@ inline uint32_t IdentifierBits(__m128i V) {
 }
 #endif
 
-// Scans the word of identifier characters that starts at Start.
-TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
+#if defined(__SSE2__)
+// The Length identifier bytes of V, the rest cleared.
+inline __m128i KeepBytes(__m128i V, uint32_t Length) {
+  // 0xFF in the first sixteen bytes: sixteen bytes from Keep + 16 - N keep N bytes.
+  alignas(16) static constexpr char Keep[32] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                -1, -1, -1, -1, -1, -1, -1, -1};
+  return _mm_and_si128(V, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keep + 16 - Length)));
+}
+
+inline uint32_t SumOfBytes(__m128i V) {
+  const __m128i Sums = _mm_sad_epu8(V, _mm_setzero_si128());
+  return uint32_t(_mm_cvtsi128_si32(Sums)) + uint32_t(_mm_extract_epi16(Sums, 4));
+}
+
+inline uint64_t LowHalf(__m128i V) { return uint64_t(_mm_cvtsi128_si64(V)); }
+inline uint64_t HighHalf(__m128i V) { return uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(V, V))); }
+#endif
+
+// Scans a word that does not fit the fast path of ScanWord: sixteen bytes
+// or longer, or starting near the end of a page.
+[[gnu::noinline]] TORVANE_READS_PAST_END inline TWordScan ScanLongWord(const char* Start) {
   TWordScan Word{};
   uint64_t Hash = 0;
   uint32_t Sum = 0;
   const char* P = Start;
 #if defined(__SSE2__)
   constexpr uintptr_t Page = 4096, Block = 16;
-  // 0xFF in the first sixteen bytes: sixteen bytes from Keep + 16 - N keep N bytes.
-  alignas(16) static constexpr char Keep[32] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                -1, -1, -1, -1, -1, -1, -1, -1};
   // Near the end of a page the rest is scanned a byte at a time.
   for (bool First = true; (reinterpret_cast<uintptr_t>(P) & (Page - 1)) <= Page - Block; First = false) {
     __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     const uint32_t Length = uint32_t(__builtin_ctz(~IdentifierBits(V)));  // 0 to 16
-    V = _mm_and_si128(V, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Keep + Block - Length)));
-    const __m128i Sums = _mm_sad_epu8(V, _mm_setzero_si128());
-    Sum += uint32_t(_mm_cvtsi128_si32(Sums)) + uint32_t(_mm_extract_epi16(Sums, 4));
-    const uint64_t Low = uint64_t(_mm_cvtsi128_si64(V));
-    const uint64_t High = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(V, V)));
+    V = KeepBytes(V, Length);
+    Sum += SumOfBytes(V);
+    const uint64_t Low = LowHalf(V), High = HighHalf(V);
     if (First) {
       Word.Head[0] = Low;
       Word.Head[1] = High;
@@ -107,6 +121,54 @@ TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
   Word.Sum = uint8_t(Sum);
   Word.NameHash = NameHashFinish(Hash);
   return Word;
+}
+
+// Scans the word of identifier characters that starts at Start. Most words
+// are shorter than thirty-two bytes: one or two vector loads, no loop.
+TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
+#if defined(__SSE2__)
+  constexpr uintptr_t Page = 4096, Block = 16;
+  auto Fits = [](const char* P) { return (reinterpret_cast<uintptr_t>(P) & (Page - 1)) <= Page - Block; };
+  if (Fits(Start)) {
+    __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start));
+    const uint32_t Length = uint32_t(__builtin_ctz(~IdentifierBits(V)));  // 0 to 16
+    TWordScan Word;
+    if (Length < Block) [[likely]] {
+      V = KeepBytes(V, Length);
+      const uint64_t Low = LowHalf(V), High = HighHalf(V);
+      // An empty word has Low == 0, which leaves the hash at 0 as it should.
+      uint64_t Hash = NameHashWord(0, Low);
+      const uint64_t WithHigh = NameHashWord(Hash, High);
+      Hash = Length > 8 ? WithHigh : Hash;
+      Word.Stop = Start + Length;
+      Word.Sum = uint8_t(SumOfBytes(V));
+      Word.NameHash = NameHashFinish(Hash);
+      Word.Head[0] = Low;
+      Word.Head[1] = High;
+      return Word;
+    }
+    if (Fits(Start + Block)) {
+      __m128i Second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start + Block));
+      const uint32_t More = uint32_t(__builtin_ctz(~IdentifierBits(Second)));
+      if (More < Block) {
+        Second = KeepBytes(Second, More);
+        const uint64_t Low = LowHalf(V), High = HighHalf(V);
+        uint64_t Hash = NameHashWord(NameHashWord(0, Low), High);
+        const uint64_t WithLow = NameHashWord(Hash, LowHalf(Second));
+        Hash = More > 0 ? WithLow : Hash;
+        const uint64_t WithHigh = NameHashWord(Hash, HighHalf(Second));
+        Hash = More > 8 ? WithHigh : Hash;
+        Word.Stop = Start + Block + More;
+        Word.Sum = uint8_t(SumOfBytes(V) + SumOfBytes(Second));
+        Word.NameHash = NameHashFinish(Hash);
+        Word.Head[0] = Low;
+        Word.Head[1] = High;
+        return Word;
+      }
+    }
+  }
+#endif
+  return ScanLongWord(Start);
 }
 
 }  // namespace torvane

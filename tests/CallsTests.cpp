@@ -62,6 +62,15 @@ TEST(Calls, ArgumentLists) {
                  "call take(h)\n"
                  "endfunction\n",
        {{eiConvertType, 16, 11, 1, Convert("handle", "unit")}}},
+      // A parameter of unknown type takes anything; the ones after it are
+      // still checked in their places.
+      {Prelude + "function h takes nosuch a, integer b returns nothing\n"
+                 "endfunction\n"
+                 "function f takes nothing returns nothing\n"
+                 "call h(true, true)\n"
+                 "endfunction\n",
+       {{eiUndeclaredIdentifier, 11, 18, 6, "Undeclared identifier 'nosuch'"},
+        {eiConvertType, 14, 14, 4, Convert("boolean constant", "integer")}}},
   });
 }
 

@@ -1,6 +1,9 @@
 // Declared names and scopes: the operations called directly with the current
 // token placed on a name, and the redeclaration rules through whole scripts.
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Documents.h"
 #include "TestUtil.h"
@@ -198,6 +201,70 @@ TEST(Scopes, AddRefusesTheSameIdentifierTwice) {
   EXPECT_EQ(FindName(Scope, "unit"), T);  // the first of the two spellings
   EXPECT_EQ(T->Next, Twin);
   EXPECT_EQ(Twin->Next, nullptr);
+}
+
+// Names whose hashes all fall on the first four of 1024 slots (or of any
+// smaller table): in a table they form one long run.
+std::vector<std::string> ClusteredNames(size_t Count) {
+  std::vector<std::string> Names;
+  for (int I = 0; Names.size() < Count; ++I) {
+    std::string Name(1, 'c');
+    Name += std::to_string(I);
+    if ((HashName(Name.data(), Name.data() + Name.size()) & 1023) < 4) Names.push_back(Name);
+  }
+  return Names;
+}
+
+// Detach takes names out of a table one by one when few go, or rebuilds it
+// when many do; either way every name declared before stays findable as its
+// first declaration, and Attach puts the names back as they were. In the
+// clustered case the table grows while the later names are declared, and
+// places the earlier names anew among them in one run.
+TEST(Scopes, DetachAndAttachKeepEveryLookup) {
+  struct TCase {
+    bool Clustered;
+    int Kept, Taken;
+  };
+  const std::vector<std::string> Clustered = ClusteredNames(400);
+  for (const TCase Case : std::vector<TCase>{{false, 12, 1}, {false, 12, 5}, {false, 300, 1},
+                                             {false, 300, 70}, {false, 300, 900}, {true, 155, 51},
+                                             {true, 190, 2}}) {
+    TOwnedScope Scope;
+    auto Declare = [&Scope](const std::string& Name) {
+      auto* Variable = new TVariable;
+      Variable->IdentifierType = itVariable;
+      Variable->Name = StrNew(Name.data(), Name.data() + Name.size());
+      Scope.Add(Variable);
+      return Variable;
+    };
+    auto Spelled = [&](int Number) {
+      if (Case.Clustered) return Clustered[Number];
+      std::string Name(1, 'v');
+      return Name += std::to_string(Number);
+    };
+    std::map<std::string, TIdentifier*> First;
+    for (int I = 0; I < Case.Kept; ++I) First[Spelled(I)] = Declare(Spelled(I));
+    for (int I = 0; I < Case.Kept; I += 3) Declare(Spelled(I));  // second spellings
+    TIdentifier* Last = Scope.FLast;
+    std::vector<std::string> Later;
+    for (int I = 0; I < Case.Taken; ++I) {
+      Later.push_back(Spelled(I % 2 ? I % Case.Kept : Case.Kept + I));
+      Declare(Later.back());
+    }
+    auto Expect = [&](bool WithLater) {
+      for (const auto& [Name, Identifier] : First)
+        EXPECT_EQ(FindName(Scope, Name), Identifier) << Name << " " << Case.Kept << "/" << Case.Taken;
+      for (const std::string& Name : Later) {
+        if (!First.count(Name)) {
+          EXPECT_EQ(FindName(Scope, Name) != nullptr, WithLater) << Name;
+        }
+      }
+    };
+    TIdentifier* Chain = Scope.Detach(Last);
+    Expect(false);
+    Scope.Attach(Chain);
+    Expect(true);
+  }
 }
 
 TEST(Scopes, BaseTypeEndsOnEveryChain) {
