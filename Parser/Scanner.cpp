@@ -467,13 +467,13 @@ void Next() {
     while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
     CurrentToken.Start = Cursor;
     CurrentToken.Error = false;
-    // Words are most of the tokens: a direct call, not one through the table.
+    // Words are most of the tokens: scanned here, not through the table.
     const uint8_t Byte = uint8_t(*Cursor);
     if (WordStarts.Is[Byte]) {
       ScanWordToken();
       return;
     }
-    // So are punctuation bytes: no call at all.
+    // So is punctuation that is a token by itself.
     if (const TTokenType Single = SingleTokens.Token[Byte]) {
       CurrentToken.Token = Single;
       CurrentToken.Stop = ++Cursor;

@@ -89,5 +89,4 @@ TORVANE_READS_PAST_END inline void ScanWordToken() {
   CurrentToken.Token = TTokenType((KeywordTable.Kind[Slot] & Same) | (ttIdentifier & ~Same));
 }
 
-
 }  // namespace torvane

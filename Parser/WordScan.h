@@ -76,6 +76,21 @@ inline uint32_t SumOfBytes(__m128i V) {
 
 inline uint64_t LowHalf(__m128i V) { return uint64_t(_mm_cvtsi128_si64(V)); }
 inline uint64_t HighHalf(__m128i V) { return uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(V, V))); }
+
+// Hash with the Length (0 to 16) bytes of the cleared block V folded in, a
+// group of eight at a time; an empty group is not folded. Written so that it
+// needs no branch.
+inline uint64_t FoldBlock(uint64_t Hash, __m128i V, uint32_t Length) {
+  const uint64_t WithLow = NameHashWord(Hash, LowHalf(V));
+  Hash = Length > 0 ? WithLow : Hash;
+  const uint64_t WithHigh = NameHashWord(Hash, HighHalf(V));
+  return Length > 8 ? WithHigh : Hash;
+}
+
+// The scan of a word that ends at Stop, whose first block is First.
+inline TWordScan ScannedWord(const char* Stop, uint32_t Sum, uint64_t Hash, __m128i First) {
+  return {Stop, uint8_t(Sum), NameHashFinish(Hash), {LowHalf(First), HighHalf(First)}};
+}
 #endif
 
 // Scans a word that does not fit the fast path of ScanWord: sixteen bytes
@@ -93,16 +108,11 @@ inline uint64_t HighHalf(__m128i V) { return uint64_t(_mm_cvtsi128_si64(_mm_unpa
     const uint32_t Length = uint32_t(__builtin_ctz(~IdentifierBits(V)));  // 0 to 16
     V = KeepBytes(V, Length);
     Sum += SumOfBytes(V);
-    const uint64_t Low = LowHalf(V), High = HighHalf(V);
     if (First) {
-      Word.Head[0] = Low;
-      Word.Head[1] = High;
+      Word.Head[0] = LowHalf(V);
+      Word.Head[1] = HighHalf(V);
     }
-    // An empty group is not folded in; written so that it needs no branch.
-    const uint64_t WithLow = NameHashWord(Hash, Low);
-    Hash = Length > 0 ? WithLow : Hash;
-    const uint64_t WithHigh = NameHashWord(Hash, High);
-    Hash = Length > 8 ? WithHigh : Hash;
+    Hash = FoldBlock(Hash, V, Length);
     P += Length;
     if (Length < Block) {
       Word.Stop = P;
@@ -132,38 +142,17 @@ TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
   if (Fits(Start)) {
     __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start));
     const uint32_t Length = uint32_t(__builtin_ctz(~IdentifierBits(V)));  // 0 to 16
-    TWordScan Word;
     if (Length < Block) [[likely]] {
       V = KeepBytes(V, Length);
-      const uint64_t Low = LowHalf(V), High = HighHalf(V);
-      // An empty word has Low == 0, which leaves the hash at 0 as it should.
-      uint64_t Hash = NameHashWord(0, Low);
-      const uint64_t WithHigh = NameHashWord(Hash, High);
-      Hash = Length > 8 ? WithHigh : Hash;
-      Word.Stop = Start + Length;
-      Word.Sum = uint8_t(SumOfBytes(V));
-      Word.NameHash = NameHashFinish(Hash);
-      Word.Head[0] = Low;
-      Word.Head[1] = High;
-      return Word;
+      return ScannedWord(Start + Length, SumOfBytes(V), FoldBlock(0, V, Length), V);
     }
     if (Fits(Start + Block)) {
       __m128i Second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start + Block));
       const uint32_t More = uint32_t(__builtin_ctz(~IdentifierBits(Second)));
       if (More < Block) {
         Second = KeepBytes(Second, More);
-        const uint64_t Low = LowHalf(V), High = HighHalf(V);
-        uint64_t Hash = NameHashWord(NameHashWord(0, Low), High);
-        const uint64_t WithLow = NameHashWord(Hash, LowHalf(Second));
-        Hash = More > 0 ? WithLow : Hash;
-        const uint64_t WithHigh = NameHashWord(Hash, HighHalf(Second));
-        Hash = More > 8 ? WithHigh : Hash;
-        Word.Stop = Start + Block + More;
-        Word.Sum = uint8_t(SumOfBytes(V) + SumOfBytes(Second));
-        Word.NameHash = NameHashFinish(Hash);
-        Word.Head[0] = Low;
-        Word.Head[1] = High;
-        return Word;
+        return ScannedWord(Start + Block + More, SumOfBytes(V) + SumOfBytes(Second),
+                           FoldBlock(FoldBlock(0, V, Block), Second, More), V);
       }
     }
   }
