@@ -460,27 +460,31 @@ TDocumentInfo* Parse(const char* Text) {
   return Root;
 }
 
+// The tokens that take a handler, and what a handler skipped: kept out of
+// Next, so that a word or a punctuation token costs no saved registers.
+[[gnu::noinline]] static void NextByHandler(uint8_t Byte) {
+  if (!CharHandlers[Byte]()) Next();
+}
+
 void Next() {
-  for (;;) {
-    // Blanks before a token are common enough to skip here rather than
-    // through their handler.
-    while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
-    CurrentToken.Start = Cursor;
-    CurrentToken.Error = false;
-    // Words are most of the tokens: scanned here, not through the table.
-    const uint8_t Byte = uint8_t(*Cursor);
-    if (WordStarts.Is[Byte]) {
-      ScanWordToken();
-      return;
-    }
-    // So is punctuation that is a token by itself.
-    if (const TTokenType Single = SingleTokens.Token[Byte]) {
-      CurrentToken.Token = Single;
-      CurrentToken.Stop = ++Cursor;
-      return;
-    }
-    if (CharHandlers[Byte]()) return;
+  // Blanks before a token are common enough to skip here rather than
+  // through their handler.
+  while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
+  CurrentToken.Start = Cursor;
+  CurrentToken.Error = false;
+  // Words are most of the tokens: scanned here, not through the table.
+  const uint8_t Byte = uint8_t(*Cursor);
+  if (WordStarts.Is[Byte]) {
+    ScanWordToken();
+    return;
   }
+  // So is punctuation that is a token by itself.
+  if (const TTokenType Single = SingleTokens.Token[Byte]) {
+    CurrentToken.Token = Single;
+    CurrentToken.Stop = ++Cursor;
+    return;
+  }
+  NextByHandler(Byte);
 }
 
 void Next(TRangeInfo& Range) {
