@@ -10,6 +10,7 @@
 #include "ScannerHandlers.h"
 #include "ScannerKeywordsJumpTable.h"
 #include "Scopes.h"
+#include "WordScan.h"
 
 namespace torvane {
 
@@ -562,6 +563,7 @@ static bool CommentProc() {
   bool Directive = Cursor[0] == '!' &&
                    (CurrentToken.Token == ttLine || CurrentToken.Token == ttNone) &&
                    IsWhite(Cursor[1]);
+  Cursor = SkipCommentText(Cursor);
   while (!IsLineEnd(*Cursor)) ++Cursor;
   if (Directive) OpenChildDocument();
   return false;

@@ -1,5 +1,6 @@
 // The word scan: its end, byte sum, name hash and head against the plain
-// definitions, at every length and every place near the end of a page.
+// definitions, at every length and every place near the end of a page; and
+// the skips over the plain text of strings and comments.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -52,6 +53,56 @@ TEST(WordScan, StopsAtTheEndOfAPage) {
     std::memset(First, 'x', Page);
     *End = '\0';
     ExpectScan(End - Length, Length);
+  }
+  munmap(Pages, 2 * Page);
+}
+
+// A skip stops at Stop, or before it near a page end (the caller goes on a
+// byte at a time from there).
+void ExpectSkip(const char* (*Skip)(const char*), const char* Start, const char* Stop) {
+  const char* Got = Skip(Start);
+  EXPECT_GE(Got, Start);
+  EXPECT_LE(Got, Stop) << std::string(Start, size_t(Stop - Start));
+}
+
+// Each byte that ends a string's or a comment's plain text, after 0 to 40
+// plain bytes (a high byte among them), at each offset of a block.
+TEST(WordScan, SkipsStopAtTheirBytes) {
+  struct {
+    const char* (*Skip)(const char*);
+    std::string Stops;
+  } Cases[] = {
+      {SkipStringText, std::string("\"\\\n\r") + '\0'},
+      {SkipCommentText, std::string("\n\r") + '\0'},
+  };
+  for (const auto& Case : Cases)
+    for (char Stop : Case.Stops)
+      for (size_t Length = 0; Length <= 40; ++Length)
+        for (size_t Offset = 0; Offset < 16; ++Offset) {
+          std::string Text(Offset, '"');
+          for (size_t I = 0; I < Length; ++I) Text += I == 3 ? '\xe9' : char('a' + I % 26);
+          Text += Stop;
+          Text += "\"\n";
+          const char* Start = Text.c_str() + Offset;
+          const char* Got = Case.Skip(Start);
+          EXPECT_EQ(Got, Start + Length) << "length " << Length << ", stop " << int(Stop);
+        }
+}
+
+// Plain text up to the NUL on the last byte of a page, with no page after
+// it: the skips must not read across.
+TEST(WordScan, SkipsStopAtTheEndOfAPage) {
+  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
+  void* Pages = mmap(nullptr, 2 * Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(Pages, MAP_FAILED);
+  char* First = static_cast<char*>(Pages);
+  ASSERT_EQ(mprotect(First + Page, Page, PROT_NONE), 0);
+  char* End = First + Page - 1;
+  std::memset(First, 'x', Page);
+  *End = '\0';
+  for (size_t Length = 0; Length <= 48; ++Length) {
+    ExpectSkip(SkipStringText, End - Length, End);
+    ExpectSkip(SkipCommentText, End - Length, End);
   }
   munmap(Pages, 2 * Page);
 }
