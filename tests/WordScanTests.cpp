@@ -57,12 +57,12 @@ TEST(WordScan, StopsAtTheEndOfAPage) {
   munmap(Pages, 2 * Page);
 }
 
-// A skip stops at Stop, or before it near a page end (the caller goes on a
-// byte at a time from there).
+// A skip stops at Stop, or before it near a page end, where its caller takes
+// a byte and skips again: that way it must come to Stop, never past it.
 void ExpectSkip(const char* (*Skip)(const char*), const char* Start, const char* Stop) {
-  const char* Got = Skip(Start);
-  EXPECT_GE(Got, Start);
-  EXPECT_LE(Got, Stop) << std::string(Start, size_t(Stop - Start));
+  const char* P = Start;
+  while ((P = Skip(P)) < Stop) ++P;
+  EXPECT_EQ(P, Stop) << std::string(Start, size_t(Stop - Start));
 }
 
 // Each byte that ends a string's or a comment's plain text, after 0 to 40
@@ -84,8 +84,7 @@ TEST(WordScan, SkipsStopAtTheirBytes) {
           Text += Stop;
           Text += "\"\n";
           const char* Start = Text.c_str() + Offset;
-          const char* Got = Case.Skip(Start);
-          EXPECT_EQ(Got, Start + Length) << "length " << Length << ", stop " << int(Stop);
+          ExpectSkip(Case.Skip, Start, Start + Length);
         }
 }
 
