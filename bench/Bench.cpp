@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
   torvane::bench::TProcessOptions Processes;
   Processes.Check = TORVANE_CHECK;
   std::string BaselineBench;
-  int Rounds = 3;
+  int Rounds = 5;
   int Kept = 1;
   for (int I = 1; I < argc; ++I) {
     if (const char* Value = Option(argv[I], "--corpus"))

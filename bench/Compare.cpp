@@ -16,10 +16,15 @@ namespace torvane::bench {
 
 namespace {
 
-// Per benchmark name, one figure per run: CPU seconds per pass and bytes per second.
+// One run of a build: CPU seconds per pass and bytes per pass, by benchmark name.
+struct TRun {
+  std::map<std::string, double> Seconds, Bytes;
+};
+
+// The runs of one build, and its texts in the order it ran them.
 struct TFigures {
-  std::vector<std::string> Texts;  // in the order the build ran them
-  std::map<std::string, std::vector<double>> Seconds, Rates;
+  std::vector<std::string> Texts;
+  std::vector<TRun> Runs;
 };
 
 double SecondsPer(const std::string& Unit) {
@@ -38,11 +43,13 @@ bool RunInto(const std::string& Program, const TCompareOptions& Options, const s
   std::ifstream In(Out);
   const nlohmann::json Json = nlohmann::json::parse(In, nullptr, false);
   if (Json.is_discarded() || !Json.contains("benchmarks")) return false;
-  for (const nlohmann::json& Run : Json["benchmarks"]) {
-    if (Run.value("run_type", "iteration") != "iteration") continue;
-    const std::string Name = Run.value("run_name", Run.value("name", ""));
-    Figures.Seconds[Name].push_back(Run.value("cpu_time", 0.0) * SecondsPer(Run.value("time_unit", "ns")));
-    Figures.Rates[Name].push_back(Run.value("bytes_per_second", 0.0));
+  TRun& Run = Figures.Runs.emplace_back();
+  for (const nlohmann::json& Benchmark : Json["benchmarks"]) {
+    if (Benchmark.value("run_type", "iteration") != "iteration") continue;
+    const std::string Name = Benchmark.value("run_name", Benchmark.value("name", ""));
+    const double Seconds = Benchmark.value("cpu_time", 0.0) * SecondsPer(Benchmark.value("time_unit", "ns"));
+    Run.Seconds[Name] = Seconds;
+    Run.Bytes[Name] = Benchmark.value("bytes_per_second", 0.0) * Seconds;
     const std::string Text = Name.substr(Name.find('/') + 1);
     if (Name.rfind("bytes/", 0) == 0 &&
         std::find(Figures.Texts.begin(), Figures.Texts.end(), Text) == Figures.Texts.end())
@@ -51,13 +58,26 @@ bool RunInto(const std::string& Program, const TCompareOptions& Options, const s
   return true;
 }
 
-double Median(const std::map<std::string, std::vector<double>>& Figures, const std::string& Name) {
-  auto It = Figures.find(Name);
-  if (It == Figures.end() || It->second.empty()) return 0;
-  std::vector<double> Values = It->second;
+double Median(std::vector<double> Values) {
+  if (Values.empty()) return 0;
   std::sort(Values.begin(), Values.end());
   const size_t N = Values.size();
   return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
+}
+
+// The median over the runs of Figure(Run), leaving out runs where it is 0
+// (a benchmark that did not run).
+template <typename TFigure>
+double MedianOver(const TFigures& Figures, TFigure Figure) {
+  std::vector<double> Values;
+  for (const TRun& Run : Figures.Runs)
+    if (const double Value = Figure(Run); Value > 0) Values.push_back(Value);
+  return Median(Values);
+}
+
+double Find(const std::map<std::string, double>& Figures, const std::string& Name) {
+  auto It = Figures.find(Name);
+  return It == Figures.end() ? 0 : It->second;
 }
 
 // "before -> after", or "-" for a figure a build did not produce.
@@ -102,12 +122,21 @@ bool RunLibraryComparison(const TCompareOptions& Options) {
               "after MiB/s", "index MiB/s");
   constexpr double MiB = 1 << 20;
   for (const std::string& Text : After.Texts) {
-    auto Times = [&](const TFigures& F, const char* Kind) {
-      const double Bytes = Median(F.Seconds, "bytes/" + Text);
-      const double Other = Median(F.Seconds, Kind + Text);
-      return Bytes > 0 ? Other / Bytes : 0;
+    // Each run's own ratio: the byte scan and the other benchmark ran in one
+    // process, minutes apart at most, so a slower stretch of the machine
+    // falls on both.
+    auto Times = [&](const TFigures& F, const std::string& Kind) {
+      return MedianOver(F, [&](const TRun& Run) {
+        const double Bytes = Find(Run.Seconds, "bytes/" + Text);
+        return Bytes > 0 ? Find(Run.Seconds, Kind + Text) / Bytes : 0;
+      });
     };
-    auto Rate = [&](const TFigures& F, const char* Kind) { return Median(F.Rates, Kind + Text) / MiB; };
+    auto Rate = [&](const TFigures& F, const std::string& Kind) {
+      return MedianOver(F, [&](const TRun& Run) {
+        const double Seconds = Find(Run.Seconds, Kind + Text);
+        return Seconds > 0 ? Find(Run.Bytes, Kind + Text) / Seconds / MiB : 0;
+      });
+    };
     std::printf("%-30s %s %s %s %s %s\n", Text.c_str(),
                 Pair(Times(Before, "scan/"), Times(After, "scan/"), 14).c_str(),
                 Pair(Times(Before, "check/"), Times(After, "check/"), 14).c_str(),

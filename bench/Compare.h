@@ -13,7 +13,7 @@ struct TCompareOptions {
   std::string Baseline;  // another build's torvane-bench
   std::string Corpus;
   std::vector<std::string> BenchmarkFlags;  // passed on to both
-  int Rounds = 3;  // each build runs this many times, the builds taking turns
+  int Rounds = 5;  // each build runs this many times, the builds taking turns
 };
 
 // Prints, for each text, the scan and the check as multiples of the byte scan
