@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "TestUtil.h"
@@ -40,21 +41,34 @@ TEST(WordScan, AgreesWithTheDefinitions) {
       }
 }
 
+// A page of "x" ending in the text's NUL, with no readable page after it.
+class TLastPage {
+ public:
+  TLastPage() : FPage(size_t(sysconf(_SC_PAGESIZE))) {
+    void* Pages = mmap(nullptr, 2 * FPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Pages == MAP_FAILED) throw std::runtime_error("mmap failed");
+    FFirst = static_cast<char*>(Pages);
+    if (mprotect(FFirst + FPage, FPage, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
+    std::memset(FFirst, 'x', FPage);
+    *End() = '\0';
+  }
+  ~TLastPage() { munmap(FFirst, 2 * FPage); }
+  TLastPage(const TLastPage&) = delete;
+  TLastPage& operator=(const TLastPage&) = delete;
+
+  // The NUL, on the page's last byte.
+  char* End() const { return FFirst + FPage - 1; }
+
+ private:
+  size_t FPage;
+  char* FFirst = nullptr;
+};
+
 // A word that ends at the text's NUL on the last byte of a page, with no
 // page after it: the scan must not read across.
 TEST(WordScan, StopsAtTheEndOfAPage) {
-  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-  void* Pages = mmap(nullptr, 2 * Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(Pages, MAP_FAILED);
-  char* First = static_cast<char*>(Pages);
-  ASSERT_EQ(mprotect(First + Page, Page, PROT_NONE), 0);
-  char* End = First + Page - 1;
-  for (size_t Length = 1; Length <= 48; ++Length) {
-    std::memset(First, 'x', Page);
-    *End = '\0';
-    ExpectScan(End - Length, Length);
-  }
-  munmap(Pages, 2 * Page);
+  const TLastPage Page;
+  for (size_t Length = 1; Length <= 48; ++Length) ExpectScan(Page.End() - Length, Length);
 }
 
 // A skip stops at Stop, or before it near a page end, where its caller takes
@@ -91,19 +105,11 @@ TEST(WordScan, SkipsStopAtTheirBytes) {
 // Plain text up to the NUL on the last byte of a page, with no page after
 // it: the skips must not read across.
 TEST(WordScan, SkipsStopAtTheEndOfAPage) {
-  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-  void* Pages = mmap(nullptr, 2 * Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(Pages, MAP_FAILED);
-  char* First = static_cast<char*>(Pages);
-  ASSERT_EQ(mprotect(First + Page, Page, PROT_NONE), 0);
-  char* End = First + Page - 1;
-  std::memset(First, 'x', Page);
-  *End = '\0';
+  const TLastPage Page;
   for (size_t Length = 0; Length <= 48; ++Length) {
-    ExpectSkip(SkipStringText, End - Length, End);
-    ExpectSkip(SkipCommentText, End - Length, End);
+    ExpectSkip(SkipStringText, Page.End() - Length, Page.End());
+    ExpectSkip(SkipCommentText, Page.End() - Length, Page.End());
   }
-  munmap(Pages, 2 * Page);
 }
 
 // The hash takes eight bytes at a time: names that differ only in where a
