@@ -10,6 +10,7 @@
 #include "ScannerHandlers.h"
 #include "ScannerKeywordsJumpTable.h"
 #include "Scopes.h"
+#include "WordScan.h"
 
 namespace torvane {
 
@@ -460,27 +461,40 @@ TDocumentInfo* Parse(const char* Text) {
   return Root;
 }
 
-void Next() {
-  for (;;) {
-    // Blanks before a token are common enough to skip here rather than
-    // through their handler.
-    while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
-    CurrentToken.Start = Cursor;
-    CurrentToken.Error = false;
-    // Words are most of the tokens: scanned here, not through the table.
-    const uint8_t Byte = uint8_t(*Cursor);
-    if (WordStarts.Is[Byte]) {
-      ScanWordToken();
-      return;
-    }
-    // So is punctuation that is a token by itself.
-    if (const TTokenType Single = SingleTokens.Token[Byte]) {
-      CurrentToken.Token = Single;
-      CurrentToken.Stop = ++Cursor;
-      return;
-    }
-    if (CharHandlers[Byte]()) return;
+// Skips blanks and scans a word or a punctuation token that is a token by
+// itself; for any other byte, leaves Byte for its handler and returns false.
+static inline bool ScanWithoutHandler(uint8_t& Byte) {
+  // Blanks before a token are common enough to skip here rather than
+  // through their handler.
+  while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
+  CurrentToken.Start = Cursor;
+  CurrentToken.Error = false;
+  Byte = uint8_t(*Cursor);
+  // Words are most of the tokens: scanned here, not through the table.
+  if (WordStarts.Is[Byte]) {
+    ScanWordToken();
+    return true;
   }
+  // So is punctuation that is a token by itself.
+  if (const TTokenType Single = SingleTokens.Token[Byte]) {
+    CurrentToken.Token = Single;
+    CurrentToken.Stop = ++Cursor;
+    return true;
+  }
+  return false;
+}
+
+// The tokens that take a handler, and what follows material a handler
+// skipped: kept out of Next, so that a word or a punctuation token costs no
+// saved registers.
+[[gnu::noinline]] static void NextByHandler(uint8_t Byte) {
+  while (!CharHandlers[Byte]())
+    if (ScanWithoutHandler(Byte)) return;
+}
+
+void Next() {
+  uint8_t Byte;
+  if (!ScanWithoutHandler(Byte)) NextByHandler(Byte);
 }
 
 void Next(TRangeInfo& Range) {
@@ -558,6 +572,7 @@ static bool CommentProc() {
   bool Directive = Cursor[0] == '!' &&
                    (CurrentToken.Token == ttLine || CurrentToken.Token == ttNone) &&
                    IsWhite(Cursor[1]);
+  Cursor = SkipCommentText(Cursor);
   while (!IsLineEnd(*Cursor)) ++Cursor;
   if (Directive) OpenChildDocument();
   return false;

@@ -1,6 +1,7 @@
 #include "ScannerHandlers.h"
 
 #include "Scanner.h"
+#include "WordScan.h"
 
 namespace torvane {
 
@@ -199,6 +200,7 @@ bool StringProc() {
   ++Cursor;
   CurrentToken.Token = ttString;
   for (;;) {
+    Cursor = SkipStringText(Cursor);
     switch (*Cursor) {
       case '\0':
         // The line counter stays where the text ends, for the end token; the

@@ -1,5 +1,6 @@
-// The scan of one word: where it ends, its byte sum and its name hash, taken
-// sixteen bytes at a time where the processor has SSE2.
+// The scans that take sixteen bytes at a time where the processor has SSE2:
+// a word, with where it ends, its byte sum and its name hash; and the plain
+// text of a string or a comment.
 #pragma once
 
 #include <cstdint>
@@ -158,6 +159,47 @@ TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
   }
 #endif
   return ScanLongWord(Start);
+}
+
+#if defined(__SSE2__)
+// The first byte at or after P for which Stops sets its bit; near the end of
+// a page, P itself, and the caller goes on a byte at a time.
+template <typename TStops>
+TORVANE_READS_PAST_END inline const char* SkipBlocksUntil(const char* P, TStops Stops) {
+  constexpr uintptr_t Page = 4096, Block = 16;
+  while ((reinterpret_cast<uintptr_t>(P) & (Page - 1)) <= Page - Block) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    if (const uint32_t Mask = uint32_t(_mm_movemask_epi8(Stops(V)))) return P + __builtin_ctz(Mask);
+    P += Block;
+  }
+  return P;
+}
+
+inline __m128i LineEndBytes(__m128i V) {
+  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(V, _mm_set1_epi8('\r'))),
+                      _mm_cmpeq_epi8(V, _mm_setzero_si128()));
+}
+#endif
+
+// The plain text of a string from P: up to a quote, a backslash, a line break or the NUL.
+inline const char* SkipStringText(const char* P) {
+#if defined(__SSE2__)
+  return SkipBlocksUntil(P, [](__m128i V) {
+    return _mm_or_si128(LineEndBytes(V), _mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('"')),
+                                                      _mm_cmpeq_epi8(V, _mm_set1_epi8('\\'))));
+  });
+#else
+  return P;
+#endif
+}
+
+// The text of a comment from P: up to a line break or the NUL.
+inline const char* SkipCommentText(const char* P) {
+#if defined(__SSE2__)
+  return SkipBlocksUntil(P, LineEndBytes);
+#else
+  return P;
+#endif
 }
 
 }  // namespace torvane

@@ -2,11 +2,14 @@
 // byte scan of the same text measured in the same run.
 //
 //   torvane-bench [--corpus=DIR] [--inputs=DIR [--check=PATH] [--baseline=PATH]
-//                 [--baseline-adversarial] [--runs=N]] [benchmark flags]
+//                 [--baseline-adversarial] [--runs=N]]
+//                 [--baseline-bench=PATH [--rounds=N]] [benchmark flags]
 //
 // Texts come from the corpus folder; without it, from a generated script.
 // With --inputs (the folder bench/make-inputs.py wrote), whole torvane-check
 // processes are measured too, and with --baseline another build beside it.
+// With --baseline-bench (another build's torvane-bench), the library
+// benchmarks of both builds run in turn and are shown side by side.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,6 +25,9 @@
 #include <vector>
 
 #include "Blocks.h"
+#ifdef TORVANE_BENCH_COMPARE
+#include "Compare.h"
+#endif
 #include "Index.h"
 #include "Processes.h"
 #include "Scanner.h"
@@ -291,6 +297,8 @@ int main(int argc, char** argv) {
   std::string Corpus = TORVANE_CORPUS;
   torvane::bench::TProcessOptions Processes;
   Processes.Check = TORVANE_CHECK;
+  std::string BaselineBench;
+  int Rounds = 5;
   int Kept = 1;
   for (int I = 1; I < argc; ++I) {
     if (const char* Value = Option(argv[I], "--corpus"))
@@ -303,12 +311,17 @@ int main(int argc, char** argv) {
       Processes.Baseline = Value;
     else if (const char* Value = Option(argv[I], "--runs"))
       Processes.Runs = std::max(1, std::atoi(Value));
+    else if (const char* Value = Option(argv[I], "--baseline-bench"))
+      BaselineBench = Value;
+    else if (const char* Value = Option(argv[I], "--rounds"))
+      Rounds = std::max(1, std::atoi(Value));
     else if (std::strcmp(argv[I], "--baseline-adversarial") == 0)
       Processes.BaselineAdversarial = true;
     else
       argv[Kept++] = argv[I];
   }
   argc = Kept;
+  const std::vector<std::string> BenchmarkFlags(argv + 1, argv + argc);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -316,6 +329,20 @@ int main(int argc, char** argv) {
     Processes.Corpus = Corpus;
     torvane::bench::RunProcessBenchmarks(Processes);
     std::printf("\n");
+  }
+
+  if (!BaselineBench.empty()) {
+#ifdef TORVANE_BENCH_COMPARE
+    char Self[4096];
+    const ssize_t Length = readlink("/proc/self/exe", Self, sizeof Self - 1);
+    if (Length <= 0) return 1;
+    Self[Length] = '\0';
+    torvane::bench::TCompareOptions Compare{Self, BaselineBench, Corpus, BenchmarkFlags, Rounds};
+    return torvane::bench::RunLibraryComparison(Compare) ? 0 : 1;
+#else
+    std::fprintf(stderr, "torvane-bench: --baseline-bench needs a build with nlohmann-json\n");
+    return 1;
+#endif
   }
 
   torvane::Init();

@@ -184,6 +184,10 @@ void RunBatchBenchmark(const std::string& Check, const std::string& Common, cons
 
 }  // namespace
 
+int RunQuietly(const std::string& Program, const std::vector<std::string>& Args) {
+  return RunOnce(Program, Args).Status;
+}
+
 bool RunProcessBenchmarks(const TProcessOptions& Options) {
   const std::string Common = Options.Corpus + "/std/common.j";
   const std::string Blizzard = Options.Corpus + "/std/Blizzard.j";

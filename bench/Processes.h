@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace torvane::bench {
 
@@ -15,6 +16,10 @@ struct TProcessOptions {
   int Runs = 5;          // of each process; the medians are shown
   bool BaselineAdversarial = false;  // the adversarial series for Baseline too
 };
+
+// Runs Program with Args, its output thrown away. Returns its exit status, or
+// -1 when it could not be started.
+int RunQuietly(const std::string& Program, const std::vector<std::string>& Args);
 
 // Prints the three tables. Returns false when the inputs are missing. Call it
 // before the process holds much memory: a spawned child's peak resident size

@@ -174,6 +174,13 @@ TEST(Literals, Strings) {
       {"x \"ab\\", {{ttIdentifier, "x", 0, 0}, {ttString, "\"ab\\", 0, 2}},
        {{eiUnterminatedString, 1, 3, 4, Unterminated}}},
       {"\"", {{ttString, "\"", 0, 0}}, {{eiUnterminatedString, 1, 1, 1, Unterminated}}},
+      // Longer than a block of the skip over plain text.
+      {"\"0123456789abcdefghij\\qxyz0123456789\" x",
+       {{ttString, "\"0123456789abcdefghij\\qxyz0123456789\"", 0, 0}, {ttIdentifier, "x", 0, 38}},
+       {{eiInvalidStringEscape, 1, 22, 2, BadEscape('q')}}},
+      {"\"0123456789abcdefghij0123456789abcdefghij",
+       {{ttString, "\"0123456789abcdefghij0123456789abcdefghij", 0, 0}},
+       {{eiUnterminatedString, 1, 1, 41, Unterminated}}},
   });
 }
 

@@ -1,9 +1,11 @@
 // The word scan: its end, byte sum, name hash and head against the plain
-// definitions, at every length and every place near the end of a page.
+// definitions, at every length and every place near the end of a page; and
+// the skips over the plain text of strings and comments.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "TestUtil.h"
@@ -39,21 +41,75 @@ TEST(WordScan, AgreesWithTheDefinitions) {
       }
 }
 
+// A page of "x" ending in the text's NUL, with no readable page after it.
+class TLastPage {
+ public:
+  TLastPage() : FPage(size_t(sysconf(_SC_PAGESIZE))) {
+    void* Pages = mmap(nullptr, 2 * FPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Pages == MAP_FAILED) throw std::runtime_error("mmap failed");
+    FFirst = static_cast<char*>(Pages);
+    if (mprotect(FFirst + FPage, FPage, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
+    std::memset(FFirst, 'x', FPage);
+    *End() = '\0';
+  }
+  ~TLastPage() { munmap(FFirst, 2 * FPage); }
+  TLastPage(const TLastPage&) = delete;
+  TLastPage& operator=(const TLastPage&) = delete;
+
+  // The NUL, on the page's last byte.
+  char* End() const { return FFirst + FPage - 1; }
+
+ private:
+  size_t FPage;
+  char* FFirst = nullptr;
+};
+
 // A word that ends at the text's NUL on the last byte of a page, with no
 // page after it: the scan must not read across.
 TEST(WordScan, StopsAtTheEndOfAPage) {
-  const size_t Page = size_t(sysconf(_SC_PAGESIZE));
-  void* Pages = mmap(nullptr, 2 * Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(Pages, MAP_FAILED);
-  char* First = static_cast<char*>(Pages);
-  ASSERT_EQ(mprotect(First + Page, Page, PROT_NONE), 0);
-  char* End = First + Page - 1;
-  for (size_t Length = 1; Length <= 48; ++Length) {
-    std::memset(First, 'x', Page);
-    *End = '\0';
-    ExpectScan(End - Length, Length);
+  const TLastPage Page;
+  for (size_t Length = 1; Length <= 48; ++Length) ExpectScan(Page.End() - Length, Length);
+}
+
+// A skip stops at Stop, or before it near a page end, where its caller takes
+// a byte and skips again: that way it must come to Stop, never past it.
+void ExpectSkip(const char* (*Skip)(const char*), const char* Start, const char* Stop) {
+  const char* P = Start;
+  while ((P = Skip(P)) < Stop) ++P;
+  EXPECT_EQ(P, Stop) << std::string(Start, size_t(Stop - Start));
+}
+
+// Each byte that ends a string's or a comment's plain text, after 0 to 40
+// plain bytes (a high byte among them), at each offset of a block.
+TEST(WordScan, SkipsStopAtTheirBytes) {
+  struct {
+    const char* (*Skip)(const char*);
+    std::string Stops;
+  } Cases[] = {
+      {SkipStringText, std::string("\"\\\n\r") + '\0'},
+      {SkipCommentText, std::string("\n\r") + '\0'},
+  };
+  for (const auto& Case : Cases)
+    for (char Stop : Case.Stops)
+      for (size_t Length = 0; Length <= 40; ++Length)
+        for (size_t Offset = 0; Offset < 16; ++Offset) {
+          std::string Text(Offset, '"');
+          for (size_t I = 0; I < Length; ++I) Text += I == 3 ? '\xe9' : char('a' + I % 26);
+          Text += Stop;
+          Text += "\"\n";
+          const char* Start = Text.c_str() + Offset;
+          ExpectSkip(Case.Skip, Start, Start + Length);
+        }
+}
+
+// Plain text up to the NUL on the last byte of a page, with no page after
+// it: the skips must not read across.
+TEST(WordScan, SkipsStopAtTheEndOfAPage) {
+  const TLastPage Page;
+  for (size_t Length = 0; Length <= 48; ++Length) {
+    ExpectSkip(SkipStringText, Page.End() - Length, Page.End());
+    ExpectSkip(SkipCommentText, Page.End() - Length, Page.End());
   }
-  munmap(Pages, 2 * Page);
 }
 
 // The hash takes eight bytes at a time: names that differ only in where a
