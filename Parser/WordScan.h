@@ -49,6 +49,14 @@ inline const char* ScanWordBytes(const char* P, uint64_t& Hash, uint32_t& Sum, u
 }
 
 #if defined(__SSE2__)
+// Whether the sixteen bytes of a vector load from P lie in P's page (4 KiB,
+// the smallest page size): such a load may read past the text's NUL, never
+// into a page the text does not reach.
+inline bool LoadFitsInPage(const char* P) {
+  constexpr uintptr_t Page = 4096;
+  return (reinterpret_cast<uintptr_t>(P) & (Page - 1)) <= Page - 16;
+}
+
 // One bit per byte of V that is a letter, a digit or "_".
 inline uint32_t IdentifierBits(__m128i V) {
   const __m128i Folded = _mm_or_si128(V, _mm_set1_epi8(0x20));  // capitals to small letters
@@ -102,9 +110,9 @@ inline TWordScan ScannedWord(const char* Stop, uint32_t Sum, uint64_t Hash, __m1
   uint32_t Sum = 0;
   const char* P = Start;
 #if defined(__SSE2__)
-  constexpr uintptr_t Page = 4096, Block = 16;
+  constexpr uintptr_t Block = 16;
   // Near the end of a page the rest is scanned a byte at a time.
-  for (bool First = true; (reinterpret_cast<uintptr_t>(P) & (Page - 1)) <= Page - Block; First = false) {
+  for (bool First = true; LoadFitsInPage(P); First = false) {
     __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     const uint32_t Length = uint32_t(__builtin_ctz(~IdentifierBits(V)));  // 0 to 16
     V = KeepBytes(V, Length);
@@ -138,16 +146,15 @@ inline TWordScan ScannedWord(const char* Stop, uint32_t Sum, uint64_t Hash, __m1
 // are shorter than thirty-two bytes: one or two vector loads, no loop.
 TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
 #if defined(__SSE2__)
-  constexpr uintptr_t Page = 4096, Block = 16;
-  auto Fits = [](const char* P) { return (reinterpret_cast<uintptr_t>(P) & (Page - 1)) <= Page - Block; };
-  if (Fits(Start)) {
+  constexpr uintptr_t Block = 16;
+  if (LoadFitsInPage(Start)) {
     __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start));
     const uint32_t Length = uint32_t(__builtin_ctz(~IdentifierBits(V)));  // 0 to 16
     if (Length < Block) [[likely]] {
       V = KeepBytes(V, Length);
       return ScannedWord(Start + Length, SumOfBytes(V), FoldBlock(0, V, Length), V);
     }
-    if (Fits(Start + Block)) {
+    if (LoadFitsInPage(Start + Block)) {
       __m128i Second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Start + Block));
       const uint32_t More = uint32_t(__builtin_ctz(~IdentifierBits(Second)));
       if (More < Block) {
@@ -162,15 +169,14 @@ TORVANE_READS_PAST_END inline TWordScan ScanWord(const char* Start) {
 }
 
 #if defined(__SSE2__)
-// The first byte at or after P for which Stops sets its bit; near the end of
-// a page, P itself, and the caller goes on a byte at a time.
+// The first byte at or after P for which Stops sets its bit, or, near the
+// end of a page, the block where the skip stopped: the caller goes on from
+// there a byte at a time.
 template <typename TStops>
 TORVANE_READS_PAST_END inline const char* SkipBlocksUntil(const char* P, TStops Stops) {
-  constexpr uintptr_t Page = 4096, Block = 16;
-  while ((reinterpret_cast<uintptr_t>(P) & (Page - 1)) <= Page - Block) {
+  for (; LoadFitsInPage(P); P += 16) {
     const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     if (const uint32_t Mask = uint32_t(_mm_movemask_epi8(Stops(V)))) return P + __builtin_ctz(Mask);
-    P += Block;
   }
   return P;
 }
