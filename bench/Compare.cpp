@@ -16,9 +16,9 @@ namespace torvane::bench {
 
 namespace {
 
-// One run of a build: CPU seconds per pass and bytes per pass, by benchmark name.
+// One run of a build: CPU seconds per pass and bytes per CPU second, by benchmark name.
 struct TRun {
-  std::map<std::string, double> Seconds, Bytes;
+  std::map<std::string, double> Seconds, Rates;
 };
 
 // The runs of one build, and its texts in the order it ran them.
@@ -47,22 +47,14 @@ bool RunInto(const std::string& Program, const TCompareOptions& Options, const s
   for (const nlohmann::json& Benchmark : Json["benchmarks"]) {
     if (Benchmark.value("run_type", "iteration") != "iteration") continue;
     const std::string Name = Benchmark.value("run_name", Benchmark.value("name", ""));
-    const double Seconds = Benchmark.value("cpu_time", 0.0) * SecondsPer(Benchmark.value("time_unit", "ns"));
-    Run.Seconds[Name] = Seconds;
-    Run.Bytes[Name] = Benchmark.value("bytes_per_second", 0.0) * Seconds;
+    Run.Seconds[Name] = Benchmark.value("cpu_time", 0.0) * SecondsPer(Benchmark.value("time_unit", "ns"));
+    Run.Rates[Name] = Benchmark.value("bytes_per_second", 0.0);
     const std::string Text = Name.substr(Name.find('/') + 1);
     if (Name.rfind("bytes/", 0) == 0 &&
         std::find(Figures.Texts.begin(), Figures.Texts.end(), Text) == Figures.Texts.end())
       Figures.Texts.push_back(Text);
   }
   return true;
-}
-
-double Median(std::vector<double> Values) {
-  if (Values.empty()) return 0;
-  std::sort(Values.begin(), Values.end());
-  const size_t N = Values.size();
-  return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
 }
 
 // The median over the runs of Figure(Run), leaving out runs where it is 0
@@ -132,10 +124,7 @@ bool RunLibraryComparison(const TCompareOptions& Options) {
       });
     };
     auto Rate = [&](const TFigures& F, const std::string& Kind) {
-      return MedianOver(F, [&](const TRun& Run) {
-        const double Seconds = Find(Run.Seconds, Kind + Text);
-        return Seconds > 0 ? Find(Run.Bytes, Kind + Text) / Seconds / MiB : 0;
-      });
+      return MedianOver(F, [&](const TRun& Run) { return Find(Run.Rates, Kind + Text) / MiB; });
     };
     std::printf("%-30s %s %s %s %s %s\n", Text.c_str(),
                 Pair(Times(Before, "scan/"), Times(After, "scan/"), 14).c_str(),

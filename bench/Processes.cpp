@@ -65,12 +65,6 @@ TMeasure RunOnce(const std::string& Check, const std::vector<std::string>& Files
   return M;
 }
 
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  size_t N = Values.size();
-  return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
-}
-
 // Medians of Runs runs of each program, and the shortest elapsed time. The
 // programs take turns, so that a stretch of other load on the machine falls
 // on all of them alike.
@@ -183,6 +177,13 @@ void RunBatchBenchmark(const std::string& Check, const std::string& Common, cons
 }
 
 }  // namespace
+
+double Median(std::vector<double> Values) {
+  if (Values.empty()) return 0;
+  std::sort(Values.begin(), Values.end());
+  const size_t N = Values.size();
+  return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
+}
 
 int RunQuietly(const std::string& Program, const std::vector<std::string>& Args) {
   return RunOnce(Program, Args).Status;

@@ -17,6 +17,9 @@ struct TProcessOptions {
   bool BaselineAdversarial = false;  // the adversarial series for Baseline too
 };
 
+// The median of Values, or 0 for none.
+double Median(std::vector<double> Values);
+
 // Runs Program with Args, its output thrown away. Returns its exit status, or
 // -1 when it could not be started.
 int RunQuietly(const std::string& Program, const std::vector<std::string>& Args);
