@@ -7,9 +7,9 @@
 
 namespace torvane {
 
-TScope* CurrentScope = nullptr;
-TScope* GlobalScope = nullptr;
-TFunction* CurrentFunction = nullptr;
+TORVANE_CHECK_LOCAL TScope* CurrentScope = nullptr;
+TORVANE_CHECK_LOCAL TScope* GlobalScope = nullptr;
+TORVANE_CHECK_LOCAL TFunction* CurrentFunction = nullptr;
 
 void MatchLineEnd() {
   if (CurrentToken.Token == ttEnd) return;

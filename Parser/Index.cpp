@@ -6,7 +6,7 @@
 
 namespace torvane {
 
-TIndex* CurrentIndex = nullptr;
+TORVANE_CHECK_LOCAL TIndex* CurrentIndex = nullptr;
 
 const char* const DeclarationKindNames[] = {"type",     "native",    "function", "global",
                                             "constant", "parameter", "local"};

@@ -185,6 +185,6 @@ class TIndex {
 };
 
 // The index the check being run fills, or nullptr (the default): no index.
-extern TIndex* CurrentIndex;
+extern TORVANE_CHECK_LOCAL TIndex* CurrentIndex;
 
 }  // namespace torvane
