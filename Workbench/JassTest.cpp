@@ -764,7 +764,9 @@ void TJassForm::LoadDemo() {
 void TJassForm::LoadText(const std::string& Bytes) {
   // Valid UTF-8 with characters beyond ASCII is held as UTF-8, anything else
   // as Latin-1: the bytes stay as they are either way. New lines get the
-  // line end the text uses most.
+  // line end the text uses most. A map's script left the editor read-only,
+  // which would keep it from taking the new text.
+  Sci(Sc::SCI_SETREADONLY, 0);
   Sci(Sc::SCI_CLEARALL);
   Editor()->SetUtf8(IsUtf8WithNonAscii(Bytes));
   static const int EolModes[] = {Sc::SC_EOL_CRLF, Sc::SC_EOL_LF, Sc::SC_EOL_CR};

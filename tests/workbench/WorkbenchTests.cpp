@@ -848,6 +848,48 @@ TEST_F(Files, AMapArchiveShowsItsScriptReadOnlyAndSavesAsAScript) {
   EXPECT_EQ(EditorText(*Form), "// edited\r\n" + Script) << "a script file is writable again";
 }
 
+// Fault: the read-only editor of a map's script kept that script when a
+// script or another map was opened after it, and saving wrote it over the
+// script's file.
+TEST_F(Files, WhatOpensAfterAMapReplacesItsScript) {
+  SetMapReaderPath(TORVANE_MAP_READER);
+  const std::string First = "globals\r\n    integer first = 1\r\nendglobals\r\n";
+  const std::string Second = "globals\n    integer second = 2\nendglobals\n";
+  const std::string Script = "// a script of its own\n";
+  const auto FirstMap = Dir / "first.w3x", SecondMap = Dir / "second.w3x";
+  MakeArchive(FirstMap.string(), {{"war3map.j", First}});
+  MakeArchive(SecondMap.string(), {{"war3map.j", Second}});
+  const auto Path = Write("own.j", Script);
+  Write("Demo.j", "// demo\n");
+  const auto Saved = std::filesystem::current_path();
+  std::filesystem::current_path(Dir);
+  struct Case {
+    std::function<void()> Open;
+    std::string Text, Title;
+  };
+  const Case Cases[] = {
+      {[&] { Form->OpenFile(Q(Path)); }, Script, "own.j - Torvane"},
+      {[&] { Form->OpenFile(Q(SecondMap)); }, Second, "second.w3x:war3map.j (read-only) - Torvane"},
+      {[&] { Form->Button3Click(); }, "// demo\n", "Torvane"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Title);
+    ASSERT_TRUE(Form->OpenFile(Q(FirstMap)));
+    C.Open();
+    EXPECT_EQ(EditorText(*Form), C.Text);
+    EXPECT_EQ(Form->windowTitle().toStdString(), C.Title);
+    EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(C.Text)) << "the check is of the text shown";
+  }
+  std::filesystem::current_path(Saved);
+  // Saved after the map, the script's file keeps its own text.
+  ASSERT_TRUE(Form->OpenFile(Q(FirstMap)));
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+  Edit();
+  Form->SaveAction->trigger();
+  EXPECT_EQ(Read(Path), "// edited\r\n" + Script);
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
 TEST_F(Files, AMapsOwnStandardFilesAreOfferedAndUsedWhenChosen) {
   SetMapReaderPath(TORVANE_MAP_READER);
   const std::string Script = "globals\n    unit Hero = null\nendglobals\n";
