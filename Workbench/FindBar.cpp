@@ -23,7 +23,7 @@ constexpr long RegexWarning = 1001;
 TFindBar::TFindBar(TEditor* Editor, QWidget* Parent) : QWidget(Parent), FEditor(Editor) {
   FindText = new QLineEdit(this);
   ReplaceText = new QLineEdit(this);
-  MatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+  MatchCase = new QCheckBox(QStringLiteral("&Match case"), this);
   WholeWord = new QCheckBox(QStringLiteral("&Whole word"), this);
   RegularExpression = new QCheckBox(QStringLiteral("Re&gular expression"), this);
   NextButton = new QPushButton(QStringLiteral("&Next"), this);

@@ -87,7 +87,7 @@ void TJassForm::SetupMenus() {
   Search->addSeparator();
   Search->addAction(GoToDeclarationAction);
 
-  CheckMenu = MenuBar->addMenu(QStringLiteral("&Check"));
+  CheckMenu = MenuBar->addMenu(QStringLiteral("Chec&k"));
   QMenu* Check = CheckMenu;
   Check->addAction(ParseAction);
   Check->addAction(ParseDemoAction);

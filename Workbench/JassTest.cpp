@@ -91,12 +91,16 @@ std::function<QString(QWidget*, const QString&)> AskSaveFileName = [](QWidget* P
 };
 
 std::function<int(QWidget*, const QString&)> AskSaveChanges = [](QWidget* Parent, const QString& Name) {
-  QMessageBox Box(QMessageBox::Warning, QStringLiteral("Torvane"),
-                  Name + QStringLiteral(" has unsaved changes. Save them?"),
-                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Parent);
-  Box.setDefaultButton(QMessageBox::Save);
-  return Box.exec();
+  return NewSaveChangesQuestion(Parent, Name)->exec();
 };
+
+std::function<bool(QWidget*, TFileQuestion, const QString&)> AskAboutFile =
+    [](QWidget* Parent, TFileQuestion Question, const QString& Name) {
+      QAbstractButton* Agree = nullptr;
+      const std::unique_ptr<QMessageBox> Box = NewFileQuestion(Parent, Question, Name, Agree);
+      Box->exec();
+      return Box->clickedButton() == Agree;
+    };
 
 std::function<bool(QWidget*, QStringList&)> EditStandardFiles = [](QWidget* Parent, QStringList& Files) {
   TStandardFilesForm Form(Files, Parent);
@@ -285,7 +289,10 @@ TJassForm::TJassForm(QWidget* Parent)
   PopupMenu->addAction(CheckAsYouTypeAction);
   Errors->setItemDelegate(new TItemHeight(Errors));
   Errors->setUniformItemSizes(true);
-  Button1->setDefault(true);
+  // No button is the window's default: Return means what the widget with
+  // the focus makes of it (find next, go to the error), and presses a button
+  // only when that button has the focus.
+  for (QPushButton* Button : {Button1, Button2, Button3}) Button->setAutoDefault(false);
 
   // The editor above, the list with the timings and the buttons below it,
   // the two parts sized by the splitter between them.
@@ -372,6 +379,7 @@ TJassForm::TJassForm(QWidget* Parent)
   Scintilla->viewport()->installEventFilter(this);
   Scintilla->viewport()->setMouseTracking(true);
   Errors->viewport()->installEventFilter(this);
+  Errors->installEventFilter(this);
 
   // FormCreate
   ToolTip = new TToolTip(Scintilla->viewport());
@@ -385,6 +393,7 @@ TJassForm::~TJassForm() {
   Scintilla->removeEventFilter(this);
   Scintilla->viewport()->removeEventFilter(this);
   Errors->viewport()->removeEventFilter(this);
+  Errors->removeEventFilter(this);
   // FormDestroy: a child-document window only borrows its document.
   delete ToolTip;
   ToolTip = nullptr;
@@ -469,11 +478,17 @@ void TJassForm::SetupEditor() {
 }
 
 // Escape closes a child-document window; the main window has no cancel
-// button and ignores it.
+// button and ignores it. Return that no widget took presses the focused
+// button, and nothing else.
 void TJassForm::keyPressEvent(QKeyEvent* E) {
   if (E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
     if (FShowHandler) E->ignore();
     else close();
+    return;
+  }
+  if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) {
+    if (auto* Button = qobject_cast<QPushButton*>(focusWidget()); Button && Button->isEnabled()) Button->click();
+    E->accept();
     return;
   }
   QDialog::keyPressEvent(E);
@@ -499,6 +514,8 @@ void TJassForm::showEvent(QShowEvent* E) {
 
 bool TJassForm::event(QEvent* E) {
   if (E->type() == QEvent::WindowDeactivate) FormDeactivate();
+  // After the activation: a question asked now would take the focus back.
+  if (E->type() == QEvent::WindowActivate) QTimer::singleShot(0, this, [this] { Guarded([this] { CheckDisk(); }); });
   return QDialog::event(E);
 }
 
@@ -554,6 +571,15 @@ bool TJassForm::eventFilter(QObject* Watched, QEvent* E) {
     }
   } else if (Watched == Errors->viewport() && E->type() == QEvent::MouseButtonDblClick) {
     Guarded([this] { ErrorsDblClick(); });
+  } else if (Watched == Errors && E->type() == QEvent::KeyPress) {
+    // Return on an error goes to it, as a double-click does, and the
+    // editor takes the keys from there.
+    const int Key = static_cast<QKeyEvent*>(E)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      Guarded([this] { ErrorsDblClick(); });
+      if (Errors->currentItem() && Errors->currentItem()->isSelected()) Scintilla->setFocus();
+      return true;
+    }
   }
   return QDialog::eventFilter(Watched, E);
 }
@@ -780,7 +806,8 @@ void TJassForm::LoadText(const std::string& Bytes) {
 
 bool TJassForm::OpenFile(const QString& Name) {
   std::string Bytes, Reason;
-  if (!ReadFileBytes(LocalPath(Name), Bytes, Reason)) {
+  TFileStamp Stamp;
+  if (!ReadFileBytes(LocalPath(Name), Bytes, Reason, &Stamp)) {
     ShowErrorMessage(QStringLiteral("Cannot open file \"") + Shown(Name) + QStringLiteral("\". ") +
                      QString::fromLocal8Bit(Reason));
     return false;
@@ -791,6 +818,7 @@ bool TJassForm::OpenFile(const QString& Name) {
     return OpenArchive(Name, Bytes);
   LoadText(Bytes);
   FFileName = QFileInfo(Name).absoluteFilePath();
+  FDiskStamp = FToldStamp = Stamp;
   FMapStandard.clear();
   ShowArchive(QString(), QString());
   QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
@@ -864,21 +892,53 @@ bool TJassForm::SaveTo(const QString& Name) {
                      QStringLiteral("\". A script is saved as a script file, never into a map archive."));
     return false;
   }
-  std::string Bytes(size_t(Sci(Sc::SCI_GETLENGTH)) + 1, '\0');
-  Scintilla->SendScintilla(Sc::SCI_GETTEXT, Bytes.size(), static_cast<void*>(Bytes.data()));
-  Bytes.pop_back();
+  if (!MayWrite(Name)) return false;
   std::string Reason;
-  if (!WriteFileAtomically(LocalPath(Name), Bytes, Reason)) {
+  if (!WriteFileSafely(LocalPath(Name), Editor()->Bytes(), Reason)) {
     ShowErrorMessage(QStringLiteral("Cannot save file \"") + Shown(Name) + QStringLiteral("\". ") +
                      QString::fromLocal8Bit(Reason));
     return false;
   }
   FFileName = QFileInfo(Name).absoluteFilePath();
+  FDiskStamp = FToldStamp = StampOf(LocalPath(FFileName));
   QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
   AddRecentFile(FFileName);
   Sci(Sc::SCI_SETSAVEPOINT);
   ShowArchive(QString(), QString());
   return true;
+}
+
+bool TJassForm::MayWrite(const QString& Name) {
+  const std::string Path = LocalPath(Name);
+  const QString Short = QFileInfo(Name).fileName();
+  if (QFileInfo(Name).absoluteFilePath() == FFileName && FDiskStamp.State == TFileStamp::Present) {
+    const TFileStamp Now = StampOf(Path);
+    if (Now.State == TFileStamp::Missing && !AskAboutFile(this, fqDeletedBeforeSave, Short)) return false;
+    if (Now.State == TFileStamp::Present && Now != FDiskStamp && !AskAboutFile(this, fqChangedBeforeSave, Short))
+      return false;
+  }
+  return !IsReadOnly(Path) || AskAboutFile(this, fqReadOnly, Short);
+}
+
+// Coming back to the window: a file another program changed is offered to
+// be read again, one it deleted is said to be gone, once for each change.
+void TJassForm::CheckDisk() {
+  if (!FShowHandler || FFileName.isEmpty() || FAskingAboutDisk || FDiskStamp.State != TFileStamp::Present) return;
+  const TFileStamp Now = StampOf(LocalPath(FFileName));
+  if (Now.State == TFileStamp::Unknown || Now == FDiskStamp || Now == FToldStamp) return;
+  FToldStamp = Now;
+  FAskingAboutDisk = true;
+  struct TAsked {
+    bool& Flag;
+    ~TAsked() { Flag = false; }
+  } Asked{FAskingAboutDisk};
+  const QString Short = QFileInfo(FFileName).fileName();
+  if (Now.State == TFileStamp::Missing) {
+    AskAboutFile(this, fqDeletedOnDisk, Short);
+    return;
+  }
+  if (AskAboutFile(this, Sci(Sc::SCI_GETMODIFY) ? fqChangedOnDiskUnsaved : fqChangedOnDisk, Short))
+    OpenFile(FFileName);
 }
 
 bool TJassForm::MaybeSave() {

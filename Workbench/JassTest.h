@@ -18,6 +18,8 @@
 
 #include "CheckRun.h"
 #include "EditLog.h"
+#include "FileQuestions.h"
+#include "Files.h"
 
 class QAction;
 class QLabel;
@@ -188,6 +190,9 @@ class TJassForm : public QDialog {
   QString FFileName;              // the open file; empty for none
   QString FArchiveName;           // the map archive shown, read-only
   QString FArchiveEntry;          // its script's name inside it
+  TFileStamp FDiskStamp;          // the open file as it was read or saved
+  TFileStamp FToldStamp;          // the last state of it on disk the user was told of
+  bool FAskingAboutDisk = false;
   QStringList FStandardFiles;
   std::vector<TGivenText> FMapStandard;  // the shown map's own, when chosen
   std::unique_ptr<TCheckRun> FRun;  // the last check shown (main window)
@@ -219,6 +224,11 @@ class TJassForm : public QDialog {
   void LoadDemo();
   void LoadText(const std::string& Bytes);
   bool SaveTo(const QString& Name);
+  // Whether the file may be written: asks where it is write-protected, or
+  // where another program changed or deleted it since it was read.
+  bool MayWrite(const QString& Name);
+  // Asks once about each change that another program made to the open file.
+  void CheckDisk();
   bool OpenArchive(const QString& Name, const std::string& Bytes);
   void ShowArchive(const QString& Archive, const QString& Entry);
   void UpdateCaption();
@@ -294,6 +304,8 @@ extern std::function<int(QWidget* Parent, int Current, int Last)> AskLineNumber;
 extern std::function<bool(QWidget* Parent, const QString& Map, const QStringList& Names)> AskUseMapStandard;
 // Whether to convert a Latin-1 text to UTF-8 so that it can hold Text.
 extern std::function<bool(QWidget* Parent, const QString& Text)> AskConvertToUtf8;
+// Asks Question about the file Name; true when the user agrees.
+extern std::function<bool(QWidget* Parent, TFileQuestion Question, const QString& Name)> AskAboutFile;
 
 // Runs Handler; what it throws is shown with ShowErrorMessage.
 template <typename F>

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -26,6 +27,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include <map>
+#include <set>
 
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +39,7 @@
 
 #include <unistd.h>
 
+#include "FileQuestions.h"
 #include "FindBar.h"
 #include "JassLexer.h"
 #include "JassTest.h"
@@ -131,6 +136,10 @@ class Workbench : public ::testing::Test {
       Asked.push_back(Name.toStdString());
       return Answer;
     };
+    AskAboutFile = [this](QWidget*, TFileQuestion Question, const QString& Name) {
+      FileQuestions.push_back({Question, Name.toStdString()});
+      return FileAnswer;
+    };
     Form = std::make_unique<TJassForm>();
     Form->show();  // initialises the scanner, as the program's main window does
   }
@@ -142,6 +151,7 @@ class Workbench : public ::testing::Test {
     AskSaveFileName = SavedAskSaveFileName;
     EditStandardFiles = SavedEditStandardFiles;
     AskUseMapStandard = SavedAskUseMapStandard;
+    AskAboutFile = SavedAskAboutFile;
   }
 
   // Parses and checks that no message box came up.
@@ -154,6 +164,8 @@ class Workbench : public ::testing::Test {
   std::vector<std::string> Messages;
   std::vector<std::string> Asked;  // names the unsaved-changes question was asked about
   int Answer = QMessageBox::Cancel;
+  std::vector<std::pair<TFileQuestion, std::string>> FileQuestions;  // asked about the open file
+  bool FileAnswer = false;
 
  private:
   const decltype(RunModal) SavedRunModal = RunModal;
@@ -162,6 +174,7 @@ class Workbench : public ::testing::Test {
   const decltype(AskSaveFileName) SavedAskSaveFileName = AskSaveFileName;
   const decltype(EditStandardFiles) SavedEditStandardFiles = EditStandardFiles;
   const decltype(AskUseMapStandard) SavedAskUseMapStandard = AskUseMapStandard;
+  const decltype(AskAboutFile) SavedAskAboutFile = AskAboutFile;
 };
 
 TEST_F(Workbench, StartsWithTheDemonstrationScriptInAnEightBitEditor) {
@@ -590,6 +603,90 @@ TEST_F(Workbench, KeysOfTheCommands) {
   EXPECT_TRUE(Closed);
 }
 
+// Fault: Return in the find or replace field, or on an error in the list,
+// pressed the window's default button, "Close": with unsaved changes, a
+// second Return saved and quit.
+TEST_F(Workbench, ReturnMeansWhatTheFocusedWidgetMakesOfIt) {
+  ActivateWindow(*Form);
+  Parse();
+  Sci(*Form, Sc::SCI_APPENDTEXT, 8, reinterpret_cast<long>("\r\n// end"));  // unsaved, the errors' places kept
+  Answer = QMessageBox::Save;
+  AskSaveFileName = [](QWidget*, const QString&) { return QString(); };
+  for (QPushButton* Button : Form->findChildren<QPushButton*>()) EXPECT_FALSE(Button->isDefault()) << Button->text().toStdString();
+
+  TFindBar& Bar = *Form->FindBar;
+  Form->ReplaceAction->trigger();
+  Bar.FindText->setText(QStringLiteral("Testing_B"));
+  Bar.ReplaceText->setText(QStringLiteral("Testing_C"));
+  const size_t Call = EditorText(*Form).find("Testing_B()");
+  Sci(*Form, Sc::SCI_GOTOPOS, 0);
+  QTest::keyClick(Bar.FindText, Qt::Key_Return);
+  EXPECT_EQ(Form->Scintilla->selectedText(), "Testing_B") << "Return finds the next match";
+  QTest::keyClick(Bar.ReplaceText, Qt::Key_Return);
+  EXPECT_EQ(EditorText(*Form).find("Testing_C()"), Call) << "Return replaces the match";
+
+  const TErrorInfo* Second = Form->Document()->Errors->Next;
+  Form->Errors->setFocus();
+  Form->Errors->setCurrentRow(1);
+  QTest::keyClick(Form->Errors, Qt::Key_Return);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), OffsetOf(Second, Form->Document())) << "Return goes to the error";
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONEND), OffsetOf(Second, Form->Document()) + Second->Length);
+  EXPECT_TRUE(Form->Scintilla->hasFocus());
+
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Asked, std::vector<std::string>{}) << "nothing closed the window";
+
+  // A button with the focus takes Return.
+  int Parses = 0;
+  QObject::connect(Form->Button2, &QPushButton::clicked, [&] { ++Parses; });
+  Form->Button2->setFocus();
+  QTest::keyClick(Form->Button2, Qt::Key_Return);
+  EXPECT_EQ(Parses, 1);
+}
+
+// The letter after "&" in Text, lower case; none for "&&" or no "&".
+QChar AccessKey(const QString& Text) {
+  for (qsizetype I = 0; I + 1 < Text.size(); ++I) {
+    if (Text[I] != '&') continue;
+    if (Text[I + 1] != '&') return Text[I + 1].toLower();
+    ++I;
+  }
+  return QChar();
+}
+
+// Fault: Alt+C was both the "Check" menu's and the "Close" button's, and
+// the unsaved-changes question's "Discard" had no access key.
+TEST_F(Workbench, EachAccessKeyIsOneControlsOwn) {
+  Form->ReplaceAction->trigger();  // the find bar, with its replace row
+  std::map<QChar, std::vector<std::string>> Owners;
+  for (QAction* Menu : Form->MenuBar->actions())
+    if (Menu->isVisible()) Owners[AccessKey(Menu->text())].push_back(Menu->text().toStdString());
+  for (QAbstractButton* Button : Form->findChildren<QAbstractButton*>())
+    if (Button->isVisibleTo(Form.get())) Owners[AccessKey(Button->text())].push_back(Button->text().toStdString());
+  Owners.erase(QChar());
+  for (const auto& [Key, Texts] : Owners) EXPECT_EQ(Texts.size(), 1u) << "Alt+" << QString(Key).toStdString();
+
+  // The questions: every answer but Cancel has a key of its own.
+  std::vector<std::unique_ptr<QMessageBox>> Boxes;
+  Boxes.push_back(NewSaveChangesQuestion(nullptr, QStringLiteral("map.j")));
+  for (TFileQuestion Q : {fqChangedOnDisk, fqChangedOnDiskUnsaved, fqDeletedOnDisk, fqChangedBeforeSave,
+                          fqDeletedBeforeSave, fqReadOnly}) {
+    QAbstractButton* Agree = nullptr;
+    Boxes.push_back(NewFileQuestion(nullptr, Q, QStringLiteral("map.j"), Agree));
+    EXPECT_TRUE(Boxes.back()->buttons().contains(Agree));
+  }
+  for (const auto& Box : Boxes) {
+    SCOPED_TRACE(Box->text().toStdString());
+    std::set<QChar> Keys;
+    for (QAbstractButton* Button : Box->buttons()) {
+      if (Box->buttons().size() == 1 || Button->text() == "Cancel") continue;
+      const QChar Key = AccessKey(Button->text());
+      EXPECT_FALSE(Key.isNull()) << Button->text().toStdString();
+      EXPECT_TRUE(Keys.insert(Key).second) << Button->text().toStdString();
+    }
+  }
+}
+
 TEST_F(Workbench, CheckAsYouTypeIsOffUntilChosenAndRemembered) {
   EXPECT_FALSE(Form->CheckAsYouTypeAction->isChecked());
   Sci(*Form, Sc::SCI_INSERTTEXT, 0, reinterpret_cast<long>("x"));
@@ -691,24 +788,29 @@ TEST_F(Files, OpenEditSaveAndReopenKeepEveryByte) {
 
 // A save that fails leaves the old file as it was and says which file and why.
 // A name a byte short of the longest leaves no room for the temporary file's,
-// which stops even root; a read-only folder stops everyone else.
+// which stops even root; a read-only file in a read-only folder, saved
+// anyway, stops everyone else.
 TEST_F(Files, FailedSaveKeepsTheOldFileAndSaysWhy) {
   struct Case {
     std::string Name;
-    bool ReadOnlyFolder;
+    bool Locked;
     const char* Reason;
   };
   const Case Cases[] = {{std::string(254, 'n'), false, "File name too long"},
                         {"locked.j", true, "Permission denied"}};
   for (const Case& C : Cases) {
-    if (C.ReadOnlyFolder && ::geteuid() == 0) continue;  // root writes anyway
+    if (C.Locked && ::geteuid() == 0) continue;  // root writes anyway
     SCOPED_TRACE(C.Reason);
     Messages.clear();
     const std::string Old = "globals\r\nendglobals\r\n";
     const auto Path = Write(C.Name, Old);
     ASSERT_TRUE(Form->OpenFile(Q(Path)));
     Edit();
-    if (C.ReadOnlyFolder) std::filesystem::permissions(Dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (C.Locked) {
+      std::filesystem::permissions(Path, std::filesystem::perms::owner_read);
+      std::filesystem::permissions(Dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      FileAnswer = true;
+    }
     EXPECT_FALSE(Form->Save());
     std::filesystem::permissions(Dir, std::filesystem::perms::owner_all);
     ASSERT_EQ(Messages.size(), 1u);
@@ -721,6 +823,112 @@ TEST_F(Files, FailedSaveKeepsTheOldFileAndSaysWhy) {
     std::filesystem::remove(Path);
     Sci(*Form, Sc::SCI_SETSAVEPOINT);
   }
+}
+
+// Fault: saving wrote over a read-only file, and over a file that another
+// program had changed or deleted since it was read, without a word.
+TEST_F(Files, SavingAsksAboutAReadOnlyFileAndOneChangedOrDeletedOnDisk) {
+  namespace fs = std::filesystem;
+  const std::string Old = "globals\r\nendglobals\r\n";
+  struct Case {
+    const char* Meddling;
+    std::function<void(const fs::path&)> Meddle;
+    std::vector<TFileQuestion> Asked;
+  };
+  const Case Cases[] = {
+      {"none", [](const fs::path&) {}, {}},
+      {"read-only", [](const fs::path& P) { fs::permissions(P, fs::perms::owner_read | fs::perms::group_read); },
+       {fqReadOnly}},
+      {"changed", [](const fs::path& P) { std::ofstream(P, std::ios::binary) << "// theirs\n"; }, {fqChangedBeforeSave}},
+      {"deleted", [](const fs::path& P) { fs::remove(P); }, {fqDeletedBeforeSave}},
+  };
+  for (const Case& C : Cases) {
+    for (const bool Agree : {false, true}) {
+      SCOPED_TRACE(std::string(C.Meddling) + (Agree ? ", agreed" : ", refused"));
+      fs::remove(Dir / "asked.j");
+      const auto Path = Write("asked.j", Old);
+      ASSERT_TRUE(Form->OpenFile(Q(Path)));
+      Edit();
+      C.Meddle(Path);
+      const bool Existed = fs::exists(Path);
+      const std::string Before = Existed ? Read(Path) : std::string();
+      const auto Mode = fs::status(Path).permissions();
+      FileQuestions.clear();
+      FileAnswer = Agree;
+      const bool Saved = Form->Save();
+      std::vector<TFileQuestion> Asked;
+      for (const auto& [Question, Name] : FileQuestions) {
+        Asked.push_back(Question);
+        EXPECT_EQ(Name, "asked.j");
+      }
+      EXPECT_EQ(Asked, C.Asked);
+      const bool Written = Agree || C.Asked.empty();
+      EXPECT_EQ(Saved, Written);
+      EXPECT_EQ(fs::exists(Path), Written || Existed);
+      EXPECT_EQ(Read(Path), Written ? "// edited\r\n" + Old : Before);
+      if (Existed) {
+        EXPECT_EQ(fs::status(Path).permissions(), Mode) << "a read-only file stays read-only";
+      }
+      EXPECT_EQ(Form->windowTitle().endsWith("* - Torvane"), !Written);
+      if (Written && C.Asked != std::vector<TFileQuestion>{fqReadOnly}) {
+        Edit();
+        FileQuestions.clear();
+        EXPECT_TRUE(Form->Save());
+        EXPECT_TRUE(FileQuestions.empty()) << "once saved, the file is as the window knows it";
+      }
+      if (fs::exists(Path)) fs::permissions(Path, fs::perms::owner_all);
+      Sci(*Form, Sc::SCI_SETSAVEPOINT);
+    }
+  }
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// Fault: a file changed or deleted by another program went unnoticed until
+// it was overwritten. Coming back to the window tells of it, once.
+TEST_F(Files, ComingBackToTheWindowTellsOfChangesOnDisk) {
+  namespace fs = std::filesystem;
+  QWidget Elsewhere;
+  Elsewhere.show();
+  const auto ComeBack = [&] {
+    Elsewhere.activateWindow();
+    for (int I = 0; I < 100 && !Elsewhere.isActiveWindow(); ++I) QApplication::processEvents();
+    ActivateWindow(*Form);
+    QApplication::processEvents();
+  };
+  const auto Path = Write("watched.j", "// one\n");
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+  ComeBack();
+  EXPECT_TRUE(FileQuestions.empty());
+
+  struct Step {
+    const char* What;
+    std::function<void()> Do;
+    std::vector<TFileQuestion> Asked;
+    bool Answer;
+    std::string Text;  // the editor's afterwards
+  };
+  const Step Steps[] = {
+      {"changed", [&] { Write("watched.j", "// two!\n"); }, {fqChangedOnDisk}, true, "// two!\n"},
+      {"nothing more", [] {}, {}, false, "// two!\n"},
+      {"changed under an edit", [&] { Edit(); Write("watched.j", "// three\n"); }, {fqChangedOnDiskUnsaved}, false,
+       "// edited\r\n// two!\n"},
+      {"the same change again", [] {}, {}, false, "// edited\r\n// two!\n"},
+      {"deleted", [&] { fs::remove(Path); }, {fqDeletedOnDisk}, false, "// edited\r\n// two!\n"},
+      {"still deleted", [] {}, {}, false, "// edited\r\n// two!\n"},
+  };
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.What);
+    FileQuestions.clear();
+    FileAnswer = S.Answer;
+    S.Do();
+    ComeBack();
+    std::vector<TFileQuestion> Asked;
+    for (const auto& Q : FileQuestions) Asked.push_back(Q.first);
+    EXPECT_EQ(Asked, S.Asked);
+    EXPECT_EQ(EditorText(*Form), S.Text);
+  }
+  EXPECT_TRUE(Form->windowTitle().endsWith("* - Torvane"));
+  EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 
 TEST_F(Files, OpenFailureSaysWhyAndKeepsTheText) {
