@@ -371,6 +371,7 @@ TJassForm::TJassForm(QWidget* Parent)
   connect(TypingTimer, &QTimer::timeout, this, [this] { CheckInBackground(); });
   connect(Scintilla, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdatePosition(); });
   Editor->CannotHold = [this](const QString& Text) { return ConvertForCharacters(Text); };
+  Editor->EncodingChanged = [this] { UpdateTextForm(); };
   connect(Scintilla, &QsciScintilla::modificationChanged, this, [this](bool) { UpdateCaption(); });
   connect(Scintilla->verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this](int) { ScintillaVScroll(); });

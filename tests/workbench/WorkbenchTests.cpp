@@ -1585,6 +1585,45 @@ TEST_F(Files, ACharacterLatin1CannotHoldConvertsTheTextOrIsRefused) {
   EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 
+// Fault: undoing the conversion brought the Latin-1 bytes back into an
+// editor that still read them as UTF-8 ("\xE9" shown as "xE9"), and what was
+// typed next went in as UTF-8 beside them.
+TEST_F(Files, UndoingTheConversionToUtf8BringsLatin1Back) {
+  const std::string Latin1 = "// caf\xe9\r\n";
+  const auto Path = Write("undo.j", Latin1);
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+  const auto Saved = AskConvertToUtf8;
+  AskConvertToUtf8 = [](QWidget*, const QString&) { return true; };
+  const auto Type = [&](const QString& Text) {
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, Text);
+    QApplication::sendEvent(Form->Scintilla, &Press);
+  };
+  Sci(*Form, Sc::SCI_GOTOPOS, 3);
+  Type(QStringLiteral("\u4e2d"));
+  AskConvertToUtf8 = Saved;
+  ASSERT_EQ(EditorText(*Form), "// \xe4\xb8\xad" "caf\xc3\xa9\r\n");
+  struct Step {
+    unsigned Message;
+    std::string Text;
+    int CodePage;
+    const char* Label;
+  };
+  for (const Step& S : {Step{Sc::SCI_UNDO, "// caf\xc3\xa9\r\n", Sc::SC_CP_UTF8, "UTF-8"},
+                        Step{Sc::SCI_UNDO, Latin1, 0, "Latin-1"}, Step{Sc::SCI_REDO, "// caf\xc3\xa9\r\n", Sc::SC_CP_UTF8, "UTF-8"},
+                        Step{Sc::SCI_UNDO, Latin1, 0, "Latin-1"}}) {
+    Sci(*Form, S.Message);
+    EXPECT_EQ(EditorText(*Form), S.Text);
+    EXPECT_EQ(Sci(*Form, Sc::SCI_GETCODEPAGE), S.CodePage);
+    EXPECT_EQ(Form->EncodingLabel->text(), S.Label);
+  }
+  Sci(*Form, Sc::SCI_GOTOPOS, 3);
+  Type(QStringLiteral("\u00e4"));
+  EXPECT_EQ(EditorText(*Form), "// \xe4" "caf\xe9\r\n") << "typed as Latin-1, as the rest";
+  Form->SaveAction->trigger();
+  EXPECT_EQ(Read(Path), "// \xe4" "caf\xe9\r\n");
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
 TEST(StandardFilesForm, ReordersAndRemovesFiles) {
   TStandardFilesForm Form({QStringLiteral("a.j"), QStringLiteral("b.j"), QStringLiteral("c.j")});
   EXPECT_EQ(Form.windowTitle(), "Standard files");
