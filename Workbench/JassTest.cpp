@@ -511,6 +511,8 @@ void TJassForm::closeEvent(QCloseEvent* E) {
 void TJassForm::showEvent(QShowEvent* E) {
   QDialog::showEvent(E);
   if (FShowHandler && !E->spontaneous()) Checker().Run([] { Init(); });
+  // The editor has its size now, which scrolling into view goes by.
+  if (FReveal) Reveal(FReveal->first, FReveal->second);
 }
 
 bool TJassForm::event(QEvent* E) {
@@ -795,13 +797,17 @@ void TJassForm::LoadText(const std::string& Bytes) {
   // which would keep it from taking the new text.
   Sci(Sc::SCI_SETREADONLY, 0);
   Sci(Sc::SCI_CLEARALL);
-  Editor()->SetUtf8(IsUtf8WithNonAscii(Bytes));
-  static const int EolModes[] = {Sc::SC_EOL_CRLF, Sc::SC_EOL_LF, Sc::SC_EOL_CR};
-  Sci(Sc::SCI_SETEOLMODE, EolModes[MostUsedLineEnd(Bytes)]);
+  SetTextForm(Bytes);
   Scintilla->SendScintilla(Sc::SCI_ADDTEXT, Bytes.size(), Bytes.data());
   Sci(Sc::SCI_EMPTYUNDOBUFFER);
   Sci(Sc::SCI_SETSAVEPOINT);
   Sci(Sc::SCI_GOTOPOS, 0);
+}
+
+void TJassForm::SetTextForm(std::string_view Bytes) {
+  Editor()->SetUtf8(IsUtf8WithNonAscii(Bytes));
+  static const int EolModes[] = {Sc::SC_EOL_CRLF, Sc::SC_EOL_LF, Sc::SC_EOL_CR};
+  Sci(Sc::SCI_SETEOLMODE, EolModes[MostUsedLineEnd(Bytes)]);
   UpdateTextForm();
 }
 
@@ -1039,13 +1045,12 @@ void TJassForm::GoToItem(const QListWidgetItem* Item) {
   if (!E) {
     const QVariant Offset = Item->data(OffsetRole);
     if (!Offset.isValid()) return;
-    Sci(Sc::SCI_GOTOPOS, static_cast<unsigned long>(Offset.toLongLong()));
-    Sci(Sc::SCI_SETSELECTIONEND, static_cast<unsigned long>(Offset.toLongLong() + 1));
+    Reveal(long(Offset.toLongLong()), long(Offset.toLongLong() + 1));
     return;
   }
   Sci(Sc::SCI_GOTOLINE, E->Line);
-  Sci(Sc::SCI_GOTOPOS, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Column() - 1));
-  Sci(Sc::SCI_SETSELECTIONEND, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + E->Length);
+  const uint32_t Start = uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Column() - 1);
+  Reveal(Start, long(Start + E->Length));
 }
 
 void TJassForm::ScintillaMouseEnter() { Over = true; }
@@ -1192,6 +1197,7 @@ std::unique_ptr<TJassForm> NewChildWindow(TDocumentInfo* Info, const QString& Ti
   std::unique_ptr<TJassForm> Form(new TJassForm(nullptr));
   Form->BecomeChildWindow();
   Form->setWindowTitle(Title);
+  Form->SetTextForm(Info->Input);
   Form->Scintilla->SendScintilla(Sc::SCI_SETTEXT, 0UL, Info->Input);
   Form->Scintilla->SendScintilla(Sc::SCI_EMPTYUNDOBUFFER);
   Form->Button2->hide();

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CheckRun.h"
@@ -149,6 +151,10 @@ class TJassForm : public QDialog {
   // Selects the next (or previous) listed error after (before) the caret,
   // around the end of the text.
   void NextError(bool Forward);
+  // Selects [Start, Stop), the caret at Stop, and scrolls it into view: a
+  // line out of view or near an edge of it comes to the middle. In a window
+  // not shown yet, once it is shown.
+  void Reveal(long Start, long Stop);
   // The files opened or saved lately, the newest first.
   QStringList RecentFiles() const;
 
@@ -193,6 +199,7 @@ class TJassForm : public QDialog {
   TFileStamp FDiskStamp;          // the open file as it was read or saved
   TFileStamp FToldStamp;          // the last state of it on disk the user was told of
   bool FAskingAboutDisk = false;
+  std::optional<std::pair<long, long>> FReveal;  // to scroll into view once shown
   QStringList FStandardFiles;
   std::vector<TGivenText> FMapStandard;  // the shown map's own, when chosen
   std::unique_ptr<TCheckRun> FRun;  // the last check shown (main window)
@@ -223,6 +230,9 @@ class TJassForm : public QDialog {
   void ListUncheckedRest();
   void LoadDemo();
   void LoadText(const std::string& Bytes);
+  // Holds the editor's bytes as UTF-8 or Latin-1 and gives new lines the
+  // line end, after what Bytes hold.
+  void SetTextForm(std::string_view Bytes);
   bool SaveTo(const QString& Name);
   // Whether the file may be written: asks where it is write-protected, or
   // where another program changed or deleted it since it was read.

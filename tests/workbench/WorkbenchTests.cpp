@@ -1498,6 +1498,29 @@ TEST_F(Workbench, GoToLineNextErrorAndTheStatusBar) {
   EXPECT_EQ(Form->Errors->item(0)->toolTip(), Form->Errors->item(0)->text());
 }
 
+// Fault: Go to line and F8 scrolled only as far as showed the target, on
+// the view's bottom edge. It comes to the middle; one already well in view
+// stays where it is.
+TEST_F(Workbench, GoToLineAndNextErrorBringTheTargetToTheMiddle) {
+  std::string Text;
+  for (int Line = 1; Line <= 400; ++Line)
+    Text += Line == 200 ? "globals\r\n    integer a = 1.5\r\nendglobals\r\n" : "// " + std::to_string(Line) + "\r\n";
+  SetEditorText(*Form, Text);
+  Parse();
+  const auto Row = [&](long Line) { return Line - Sci(*Form, Sc::SCI_GETFIRSTVISIBLELINE); };
+  const long Rows = Sci(*Form, Sc::SCI_LINESONSCREEN);
+  ASSERT_GT(Rows, 10);
+  Form->GoToLine(150);
+  EXPECT_LE(std::abs(Row(149) - Rows / 2), 1) << "row " << Row(149) << " of " << Rows;
+  const long First = Sci(*Form, Sc::SCI_GETFIRSTVISIBLELINE);
+  Form->GoToLine(152);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETFIRSTVISIBLELINE), First) << "in view already";
+  Sci(*Form, Sc::SCI_GOTOPOS, 0);
+  Form->NextErrorAction->trigger();
+  EXPECT_EQ(Sci(*Form, Sc::SCI_LINEFROMPOSITION, Sci(*Form, Sc::SCI_GETSELECTIONSTART)), 200);
+  EXPECT_LE(std::abs(Row(200) - Rows / 2), 1) << "row " << Row(200) << " of " << Rows;
+}
+
 TEST_F(Files, Utf8AndLatin1FilesKeepTheirBytesAndPositions) {
   // "//" comments and strings with Chinese, and a Latin-1 file with 0xE9.
   const std::string Utf8 = "// \xe4\xb8\xad\xe6\x96\x87\nglobals\n    string s = \"\xe4\xb8\xad\"\n    integer i = 1.5\nendglobals\n";
