@@ -233,6 +233,14 @@ TErrorInfo* ErrorOf(const QListWidgetItem* Item) {
 // The editor offset an item without an error points at (the NUL that ended
 // the check), or -1.
 constexpr int OffsetRole = Qt::UserRole + 1;
+// Set on an item that a double-click answers with the standard files' dialog.
+constexpr int StandardFilesRole = Qt::UserRole + 2;
+
+bool HasUndeclared(const TDocumentInfo* Document) {
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next)
+    if (E->ErrorType == eiUndeclaredIdentifier) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -726,22 +734,31 @@ void TJassForm::BackgroundDone() {
 }
 
 // One item at the top of the list per standard file that could not be read
-// or has diagnostics of its own; such items carry no error.
+// or has diagnostics of its own; such items carry no error. Without any
+// standard file, where the text uses undeclared names, one item says that
+// the names of common.j and Blizzard.j are missing. A double-click on one
+// about a file not read opens the standard files' dialog.
 void TJassForm::ListStandardFiles() {
-  int Row = 0;
+  auto Add = [this, Row = 0](const QString& Text, bool Choose) mutable {
+    auto* Item = new QListWidgetItem(Text);
+    Item->setToolTip(Choose ? Text + QStringLiteral("\nDouble-click to choose the standard files.") : Text);
+    if (Choose) Item->setData(StandardFilesRole, true);
+    Errors->insertItem(Row++, Item);
+  };
+  if (FRun->Standard.empty() && HasUndeclared(DocInfo))
+    Add(QStringLiteral("No standard files are chosen, so what common.j and Blizzard.j declare is undeclared here. "
+                       "Choose them with Check > Standard files (Ctrl+Shift+O)."),
+        true);
   for (const TStandardRun& Run : FRun->Standard) {
-    QString Text;
     if (!Run.Root) {
-      Text = QStringLiteral("Cannot read standard file \"") + Shown(Run.Name) + QStringLiteral("\". ") +
-             QString::fromLocal8Bit(Run.Reason);
+      Add(QStringLiteral("Cannot read standard file \"") + Shown(Run.Name) + QStringLiteral("\". ") +
+              QString::fromLocal8Bit(Run.Reason),
+          true);
     } else if (const size_t Count = Run.Root->CountErrors()) {
-      Text = QStringLiteral("Standard file ") + QFileInfo(Run.Name).fileName() + QStringLiteral(" has ") +
-             QString::number(Count) + (Count == 1 ? QStringLiteral(" error") : QStringLiteral(" errors"));
-    } else {
-      continue;
+      Add(QStringLiteral("Standard file ") + QFileInfo(Run.Name).fileName() + QStringLiteral(" has ") +
+              QString::number(Count) + (Count == 1 ? QStringLiteral(" error") : QStringLiteral(" errors")),
+          false);
     }
-    Errors->insertItem(Row++, Text);
-    Errors->item(Row - 1)->setToolTip(Text);
   }
 }
 
@@ -1042,6 +1059,11 @@ void TJassForm::ErrorsDblClick() {
 // Selects the text of the item's error, or the NUL of the item about one.
 void TJassForm::GoToItem(const QListWidgetItem* Item) {
   const TErrorInfo* E = ErrorOf(Item);
+  if (!E && Item->data(StandardFilesRole).toBool()) {
+    // Not inside the list's own event: the dialog's check refills the list.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { StandardFilesExecute(); }); });
+    return;
+  }
   if (!E) {
     const QVariant Offset = Item->data(OffsetRole);
     if (!Offset.isValid()) return;

@@ -31,6 +31,7 @@
 #include <map>
 #include <set>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,17 @@ std::vector<std::string> ListItems(const QListWidget* List) {
 
 std::string ItemText(const Diag& D) {
   return "Error [" + std::to_string(D.Line) + ": " + std::to_string(D.Column) + "] " + D.Message;
+}
+
+// The item at the top of the list where no standard files are chosen and
+// the text uses undeclared names.
+const std::string NoStandardFiles =
+    "No standard files are chosen, so what common.j and Blizzard.j declare is undeclared here. "
+    "Choose them with Check > Standard files (Ctrl+Shift+O).";
+
+std::vector<std::string> After(const std::string& First, std::vector<std::string> Items) {
+  Items.insert(Items.begin(), First);
+  return Items;
 }
 
 // What the list of a window that shows Text should hold, from the library alone.
@@ -218,8 +230,8 @@ TEST_F(Workbench, ParseListsAndMarksTheRootErrors) {
   const std::string Text = ReadFixture("default-text.j");
   Parse();
   ASSERT_NE(Form->Document(), nullptr);
-  EXPECT_EQ(ListItems(Form->Errors), AsShown(ExpectedItems(Text)));
-  EXPECT_EQ(Form->Errors->item(0)->text(), "Error [2: 19] Undeclared identifier 'widget'");
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, AsShown(ExpectedItems(Text))));
+  EXPECT_EQ(Form->Errors->item(1)->text(), "Error [2: 19] Undeclared identifier 'widget'");
   ExpectMarksExactly(*Form, Form->Document());
   EXPECT_TRUE(Form->Label1->text().startsWith("Time: ") && Form->Label1->text().endsWith(" ms"));
   EXPECT_TRUE(Form->Label2->text().startsWith("GUI: ") && Form->Label2->text().endsWith(" ms"));
@@ -251,7 +263,7 @@ TEST_F(Workbench, EmptyEditorParsesAsAnEmptyText) {
 TEST_F(Workbench, DoubleClickSelectsTheErrorsText) {
   Parse();
   const TDocumentInfo* Root = Form->Document();
-  int Row = 0;
+  int Row = 1;  // after the item about the standard files
   for (const TErrorInfo* E = Root->Errors; E; E = E->Next, ++Row) {
     Form->Errors->setCurrentRow(Row);
     Form->ErrorsDblClick();
@@ -565,7 +577,7 @@ TEST_F(Workbench, KeysOfTheCommands) {
   Form->Scintilla->setFocus();
   QTest::keyClick(Form->Scintilla, Qt::Key_F5);
   ASSERT_NE(Form->Document(), nullptr);
-  EXPECT_EQ(ListItems(Form->Errors), AsShown(ExpectedItems(ReadFixture("default-text.j"))));
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, AsShown(ExpectedItems(ReadFixture("default-text.j")))));
   AskOpenFileName = [](QWidget*, const QString&) { return QString(); };
   AskSaveFileName = [](QWidget*, const QString&) { return QString(); };
   EditStandardFiles = [](QWidget*, QStringList&) { return false; };
@@ -627,7 +639,7 @@ TEST_F(Workbench, ReturnMeansWhatTheFocusedWidgetMakesOfIt) {
 
   const TErrorInfo* Second = Form->Document()->Errors->Next;
   Form->Errors->setFocus();
-  Form->Errors->setCurrentRow(1);
+  Form->Errors->setCurrentRow(2);  // after the item about the standard files
   QTest::keyClick(Form->Errors, Qt::Key_Return);
   EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), OffsetOf(Second, Form->Document())) << "Return goes to the error";
   EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONEND), OffsetOf(Second, Form->Document()) + Second->Length);
@@ -1114,7 +1126,7 @@ TEST_F(Files, AMapsOwnStandardFilesAreOfferedAndUsedWhenChosen) {
   EXPECT_EQ(ListItems(Form->Errors), std::vector<std::string>{}) << "unit is declared by the map's common.j";
   Use = false;
   ASSERT_TRUE(Form->OpenFile(Q(Map)));
-  EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Script));
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, ExpectedItems(Script)));
 
   // A map without standard files of its own asks nothing.
   Offered.clear();
@@ -1200,7 +1212,7 @@ TEST_F(Workbench, StandardFilesScopeTheTextAndListOnlyItsOwnDiagnostics) {
   // Without standard files the text is checked alone, as before.
   Form->SetStandardFiles({}, false);
   Parse();
-  EXPECT_EQ(ListItems(Form->Errors), RunChecker({Map})[0].Items);
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, RunChecker({Map})[0].Items));
 
   // Chosen in the dialog, they are remembered; one that cannot be read is listed.
   const QString Missing = QStringLiteral("/nonexistent/common.j");
@@ -1214,6 +1226,53 @@ TEST_F(Workbench, StandardFilesScopeTheTextAndListOnlyItsOwnDiagnostics) {
   Expected.insert(Expected.begin(), "Cannot read standard file \"/nonexistent/common.j\". No such file or directory");
   EXPECT_EQ(ListItems(Form->Errors), Expected);
   EXPECT_EQ(TJassForm().StandardFiles(), (QStringList{Missing, QString::fromStdString(Std)}));
+}
+
+// Fault: without standard files a map's script got an "Undeclared
+// identifier" for each use of a standard name, and no word of why. One item
+// says so, and opens the standard files' dialog.
+TEST_F(Workbench, WithoutStandardFilesOneItemSaysSoAndOpensTheirDialog) {
+  const std::string Std = std::string(TORVANE_FIXTURES) + "/std-natives.j";
+  std::string Uses = "function f takes nothing returns nothing\r\n";
+  for (int I = 0; I < 50; ++I) Uses += "    call Native" + std::to_string(I) + "()\r\n";
+  Uses += "endfunction\r\n";
+  const std::string Own = "globals\r\n    integer a = 1.5\r\nendglobals\r\n";
+  struct Case {
+    const std::string& Text;
+    QStringList Standard;
+    bool Hint;
+  };
+  for (const Case& C : {Case{Uses, {}, true}, Case{Own, {}, false}, Case{Uses, {QString::fromStdString(Std)}, false}}) {
+    SCOPED_TRACE(C.Text.substr(0, 8) + (C.Standard.isEmpty() ? "" : " with a standard file"));
+    Form->SetStandardFiles(C.Standard, false);
+    SetEditorText(*Form, C.Text);
+    Parse();
+    const auto Items = ListItems(Form->Errors);
+    EXPECT_EQ(std::count(Items.begin(), Items.end(), NoStandardFiles), C.Hint ? 1 : 0);
+    EXPECT_EQ(Items.front() == NoStandardFiles, C.Hint);
+  }
+
+  // A double-click or Return on it, or on a standard file that cannot be
+  // read, opens the dialog.
+  int Dialogs = 0;
+  EditStandardFiles = [&](QWidget*, QStringList&) {
+    ++Dialogs;
+    return false;
+  };
+  const auto Choose = [&](bool Return) {
+    Form->Errors->setCurrentRow(0);
+    if (Return) QTest::keyClick(Form->Errors, Qt::Key_Return);
+    else Form->ErrorsDblClick();
+    QApplication::processEvents();
+  };
+  Form->SetStandardFiles({}, false);
+  Parse();
+  Choose(false);
+  Choose(true);
+  Form->SetStandardFiles({QStringLiteral("/nonexistent/common.j")}, false);
+  Parse();
+  Choose(false);
+  EXPECT_EQ(Dialogs, 3);
 }
 
 // A real map after the real standard files: the same list as torvane-check's.
