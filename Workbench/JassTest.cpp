@@ -337,6 +337,7 @@ TJassForm::TJassForm(QWidget* Parent)
   LineEndLabel = new QLabel(StatusBar);
   for (QLabel* Label : {ErrorCountLabel, PositionLabel, EncodingLabel, LineEndLabel})
     StatusBar->addPermanentWidget(Label);
+  FindBar->Said = [this](const QString& Text) { StatusBar->showMessage(Text, 5000); };
   MenuBar = new QMenuBar(this);
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(8, 4, 8, 0);

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -1513,6 +1514,23 @@ TEST_F(Workbench, FindAndReplace) {
   EXPECT_FALSE(Bar.ReplaceText->isVisible());
   QTest::keyClick(Form->Scintilla, Qt::Key_H, Qt::ControlModifier);
   EXPECT_TRUE(Bar.ReplaceText->isVisible());
+}
+
+// Fault: a search without a match said nothing where it was seen: F3 with
+// the find bar closed, or Return that went on to close the window.
+TEST_F(Workbench, FindSaysSoWhenNothingMatches) {
+  ActivateWindow(*Form);
+  Form->FindAction->trigger();
+  Form->FindBar->FindText->setText(QStringLiteral("nowhere"));
+  QTest::keyClick(Form->FindBar->FindText, Qt::Key_Return);
+  EXPECT_EQ(Form->FindBar->Result->text().toStdString(), "\"nowhere\" not found");
+  EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(), "\"nowhere\" not found");
+  QTest::keyClick(Form->FindBar->FindText, Qt::Key_Escape);
+  ASSERT_TRUE(Form->FindBar->isHidden());
+  Form->StatusBar->clearMessage();
+  Form->Scintilla->setFocus();
+  QTest::keyClick(Form->Scintilla, Qt::Key_F3);
+  EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(), "\"nowhere\" not found") << "with the bar closed";
 }
 
 TEST_F(Workbench, GoToLineNextErrorAndTheStatusBar) {
