@@ -34,11 +34,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "FileQuestions.h"
@@ -1722,6 +1724,45 @@ TEST_F(Files, UndoingTheConversionToUtf8BringsLatin1Back) {
   Form->SaveAction->trigger();
   EXPECT_EQ(Read(Path), "// \xe4" "caf\xe9\r\n");
   EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// Fault: --help opened a window that said "Cannot open file --help", and
+// without a display the program aborted.
+TEST(Program, AnswersHelpAndVersionAndWantsADisplayWithoutAborting) {
+  const auto Folder = std::filesystem::temp_directory_path() / ("torvane-program-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Folder);
+  struct Case {
+    const char* Environment;  // what the program runs with
+    const char* Arguments;
+    int Status;
+    const char* Out;  // what its standard output and error hold, besides Qt's notes
+    const char* Error;
+  };
+  const char* const NoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  const Case Cases[] = {
+      {NoDisplay, "--help", 0, "Usage: torvane-workbench [STANDARD-FILE...] [FILE]\n", ""},
+      {NoDisplay, "map.j -h", 0, "Usage: torvane-workbench", ""},
+      {NoDisplay, "--version", 0, "torvane-workbench 0.", ""},
+      {NoDisplay, "map.j", 2, "", "torvane-workbench: no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
+      {"env QT_QPA_PLATFORM=offscreen", "--bogus map.j", 2, "", "torvane-workbench: unknown option '--bogus'"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Arguments);
+    const auto Out = Folder / "out", Error = Folder / "error";
+    const std::string Command = std::string(C.Environment) + " " + TORVANE_WORKBENCH + " " + C.Arguments + " >" +
+                                Out.string() + " 2>" + Error.string();
+    const int Result = std::system(Command.c_str());
+    ASSERT_TRUE(WIFEXITED(Result)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(Result), C.Status);
+    const auto Holds = [](const std::filesystem::path& Path, const std::string& Part) {
+      std::ifstream In(Path, std::ios::binary);
+      const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+      return Part.empty() ? Text.find("torvane") == std::string::npos : Text.find(Part) != std::string::npos;
+    };
+    EXPECT_TRUE(Holds(Out, C.Out));
+    EXPECT_TRUE(Holds(Error, C.Error));
+  }
+  std::filesystem::remove_all(Folder);
 }
 
 TEST(StandardFilesForm, ReordersAndRemovesFiles) {
