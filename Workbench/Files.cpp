@@ -57,7 +57,7 @@ std::string LinkTarget(std::string Path) {
     if (::lstat(Path.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode)) break;
     std::vector<char> Target(size_t(Info.st_size > 0 ? Info.st_size : 255) + 1);
     const ssize_t Length = ::readlink(Path.c_str(), Target.data(), Target.size());
-    if (Length < 0 || size_t(Length) >= Target.size()) break;
+    if (Length <= 0 || size_t(Length) >= Target.size()) break;
     const std::string To(Target.data(), size_t(Length));
     Path = To.front() == '/' ? To : FolderOf(Path) + To;
   }
