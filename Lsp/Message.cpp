@@ -142,9 +142,16 @@ const std::string& MarkerPrefix() {
 json ParseMessage(std::string_view Body) {
   std::string Reduced;
   std::vector<std::string> Long;
-  size_t Copied = 0;
+  size_t Copied = 0, Depth = 0;
   for (size_t I = 0; I < Body.size(); ++I) {
-    if (Body[I] != '"') continue;
+    const char C = Body[I];
+    if (C == '[' || C == '{') {
+      if (++Depth > MaxNesting)
+        throw TNestingError("nested deeper than " + std::to_string(MaxNesting) + " levels");
+      continue;
+    }
+    if ((C == ']' || C == '}') && Depth > 0) --Depth;
+    if (C != '"') continue;
     size_t End = I + 1;
     while (End < Body.size() && Body[End] != '"') End += Body[End] == '\\' ? 2 : 1;
     if (End >= Body.size()) break;  // unterminated: the general parser says so

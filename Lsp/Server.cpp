@@ -90,6 +90,15 @@ int64_t VersionField(const json& Object) {
 
 }  // namespace
 
+std::string Excerpt(std::string Text) {
+  constexpr size_t Most = 400;
+  if (Text.size() <= Most) return Text;
+  size_t Cut = Most;
+  while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80) --Cut;
+  Text.resize(Cut);
+  return Text + "...";
+}
+
 void Log(const std::string& Line) {
   std::fprintf(stderr, "torvane-lsp: %s\n", Line.c_str());
   std::fflush(stderr);
@@ -112,6 +121,11 @@ void TServer::HandleParseError(const std::string& Problem) {
   Send(ErrorResponse(nullptr, ParseError, "Parse error: " + Problem));
 }
 
+void TServer::HandleRefused(const std::string& Problem) {
+  Log("message refused: " + Problem);
+  Send(ErrorResponse(nullptr, InvalidRequest, "Invalid request: " + Problem));
+}
+
 void TServer::Handle(const json& Message) {
   if (!Message.is_object()) {
     Log("message is not a JSON object");
@@ -127,8 +141,8 @@ void TServer::Handle(const json& Message) {
       Log("message has neither method nor id");
       Send(ErrorResponse(nullptr, InvalidRequest, "A message needs a method"));
     } else if (Message.contains("error")) {
-      Log("the client answered request " + Id.dump() +
-          " with an error: " + Message["error"].dump());
+      Log("the client answered request " + Excerpt(Serialize(Id)) +
+          " with an error: " + Excerpt(Serialize(Message["error"])));
     }
     return;  // a response to one of the server's requests
   }
@@ -193,8 +207,8 @@ void TServer::HandleRequest(const json& Id, const std::string& Method, const jso
       Item = ResolveCompletionItem(TView(*Document, FEncoding), std::move(Item), FDocumentation);
     Send(Response(Id, std::move(Item)));
   } else if (!HandleDocumentRequest(Id, Method, Params)) {
-    Log("unknown request " + Method);
-    Send(ErrorResponse(Id, MethodNotFound, "Unknown method " + Method));
+    Log("unknown request " + Excerpt(Method));
+    Send(ErrorResponse(Id, MethodNotFound, "Unknown method " + Excerpt(Method)));
   }
 }
 

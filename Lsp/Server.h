@@ -22,6 +22,8 @@ class TServer {
   void Handle(const json& Message);
   // Answers a message that was not valid JSON.
   void HandleParseError(const std::string& Problem);
+  // Answers a message that was valid JSON but refused unread (nested too deep).
+  void HandleRefused(const std::string& Problem);
   // Asks for a check of every document changed since its last one. Called
   // when no message is waiting, so a burst of changes is checked once, in
   // its newest text.
@@ -77,5 +79,7 @@ class TServer {
 
 // One line on standard error.
 void Log(const std::string& Line);
+// The start of a client's text for a log line, cut at 400 bytes.
+std::string Excerpt(std::string Text);
 
 }  // namespace torvane::lsp

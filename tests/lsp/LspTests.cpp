@@ -414,6 +414,17 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
     const char* Logged;
   };
   const std::string Deep = std::string(100000, '[') + std::string(100000, ']');
+  // Values the server would write back or log: a completion item to
+  // resolve, and a client's error response.
+  const std::string DeepItem = R"({"jsonrpc":"2.0","id":5,"method":"completionItem/resolve",)"
+                               R"("params":{"label":"x","data":)" + Deep + "}}";
+  const std::string DeepError =
+      R"({"jsonrpc":"2.0","id":1,"error":{"code":-32603,"message":"x","data":{"a":)" + Deep + "}}}";
+  // Brackets inside strings are no nesting.
+  const std::string Brackets = json({{"jsonrpc", "2.0"},
+                                     {"method", "$/whatever"},
+                                     {"params", {{"text", std::string(1000, '[')}}}})
+                                   .dump();
   const Case Cases[] = {
       {"garbage header", "hello there\r\n\r\n", 0, "malformed header line"},
       {"bad length", "Content-Length: x1\r\n\r\n", 0, "invalid Content-Length"},
@@ -425,7 +436,10 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
        "Content-Length 400 runs into the next message, which begins after 2 bytes"},
       {"invalid JSON", Frame("{\"jsonrpc\": \"2.0\", "), -32700, "not valid JSON"},
       {"invalid UTF-8", Frame("{\"method\": \"\xff\"}"), -32700, "not valid JSON"},
-      {"deeply nested JSON", Frame(Deep), -32600, "not a JSON object"},
+      {"deeply nested JSON", Frame(Deep), -32600, "nested deeper than 256 levels"},
+      {"deeply nested completion item", Frame(DeepItem), -32600, "nested deeper than 256 levels"},
+      {"deeply nested error response", Frame(DeepError), -32600, "nested deeper than 256 levels"},
+      {"brackets in a string", Frame(Brackets), 0, ""},
       {"not an object", Frame("42"), -32600, "not a JSON object"},
       {"method of the wrong type", Frame("{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":1}"), -32600,
        "malformed request"},
@@ -466,6 +480,11 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
     EXPECT_TRUE(Server.Quiet(std::chrono::milliseconds(0)));
     EXPECT_NE(Server.Errors().find(C.Logged), std::string::npos) << Server.Errors();
   }
+  // Nesting within the limit is answered: the item comes back as it was sent.
+  json Item = json::array();
+  for (int Level = 3; Level < 256; ++Level) Item = json::array({Item});
+  Item = {{"label", "x"}, {"data", Item}};
+  EXPECT_EQ(Server.Request("completionItem/resolve", Item)["result"], Item);
   // A request with wrong params and an unknown request.
   EXPECT_EQ(Server.Request("textDocument/hover", {{"position", "here"}})["error"]["code"], -32602);
   EXPECT_EQ(Server.Request("workspace/symbol", json::object())["error"]["code"], -32602);
