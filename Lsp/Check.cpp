@@ -47,7 +47,8 @@ std::vector<TNotice> NoticesOf(const std::string& Path, const std::string& Bytes
     Notices.push_back(
         {0, 0, false,
          Name + " has " + Count + (Found.size() == 1 ? " error, at " : " errors, the first at ") +
-             LineAndColumn(Bytes, Found[0].Offset) + ": " + Latin1ToUtf8(Found[0].Message)});
+             LineAndColumn(Bytes, Found[0].Offset) + ": " +
+             ScriptToUtf8(Found[0].Message, EncodingOf(Bytes))});
   }
   size_t Nul = Bytes.find('\0');
   if (Nul != std::string::npos)
@@ -117,7 +118,7 @@ void TChecker::Prepare(const std::vector<TStandardSource>& Given, TLineBreaks Li
     Standard->Problems.push_back(std::move(Found));
     TDocumentText& Text = Standard->Texts.emplace_back();
     Text.SetLineBreaks(LineBreaks);
-    Text.Assign(Latin1ToUtf8(Bytes));
+    Text.AssignBytes(Bytes, EncodingOf(Bytes));
   }
   CurrentIndex = nullptr;
   FStandard = std::move(Standard);

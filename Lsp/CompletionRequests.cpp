@@ -66,7 +66,7 @@ json Completion(const TView& View, const json& Params) {
     const TIndexedDeclaration& D = Index.Declaration(C.Declaration);
     Items.push_back({{"label", D.Name},
                      {"kind", ItemKind(D.Kind)},
-                     {"detail", Latin1ToUtf8(DeclarationText(Index, C.Declaration))},
+                     {"detail", View.Characters(D.Text, DeclarationText(Index, C.Declaration))},
                      {"sortText", SortText(C.Rank)},
                      {"data", {{"uri", View.Document().Uri}, {"text", D.Text}, {"offset", D.NameSpan.Start}}}});
   }
@@ -101,11 +101,11 @@ json SignatureHelp(const TView& View, const json& Params, const TDocumentation& 
   if (Id == NoDeclaration) return nullptr;
   const TIndexedDeclaration& D = Index.Declaration(Id);
   if (D.Kind != dkFunction && D.Kind != dkNative) return nullptr;
-  const std::string Label = Latin1ToUtf8(DeclarationText(Index, Id));
+  const std::string Label = View.Characters(D.Text, DeclarationText(Index, Id));
   json Parameters = json::array();
   size_t From = Label.find(" takes ");
   for (uint32_t P : Index.ParametersOf(Id)) {
-    const std::string Text = Latin1ToUtf8(DeclarationText(Index, P));
+    const std::string Text = View.Characters(D.Text, DeclarationText(Index, P));
     size_t At = Label.find(Text, From);
     if (At == std::string::npos) break;
     // Offsets in UTF-16 units, which a signature of types and names counts as bytes.

@@ -357,6 +357,7 @@ void TServer::DidOpen(const json& Params) {
     for (const json& Request : Again->Waiting) Send(Response(Request["id"], nullptr));
   TOpenDocument& Document = FWorkspace.Open(Uri, VersionField(Item));
   Document.Text.SetLineBreaks(FLineBreaks);
+  Document.Text.SetEncoding(SavedEncoding(Document.Path, Text));
   Document.Text.Assign(Text);
 }
 
@@ -485,7 +486,7 @@ void TServer::Publish(const TAnalysis& Analysis) {
   for (const TNotice& Notice : Analysis.Notices)
     Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
   for (const TFoundProblem& Problem : Analysis.Problems) {
-    Add(Problem.Offset, Problem.Length, 1, Latin1ToUtf8(Problem.Message));
+    Add(Problem.Offset, Problem.Length, 1, Analysis.Text.Characters(Problem.Message));
     Diagnostics.back()["code"] = Problem.Kind;
   }
   Send(Notification("textDocument/publishDiagnostics", {{"uri", Analysis.Uri},

@@ -63,6 +63,8 @@ class TView {
   std::string Uri(uint32_t Text) const;
   // The checked bytes of an indexed text.
   std::string_view Bytes(uint32_t Text) const;
+  // Bytes of an indexed text (words about a declaration in it) as UTF-8 text.
+  std::string Characters(uint32_t Text, std::string_view Bytes) const { return Lines(Text).Characters(Bytes); }
   // "common.j:1234": the file name and the line (from 1) of Offset.
   std::string Place(uint32_t Text, uint32_t Offset) const;
   // The checked text's line, from 1, of an offset of the indexed text.

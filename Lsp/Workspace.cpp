@@ -112,6 +112,20 @@ std::string UriFromPath(const std::string& Path) {
   return Uri;
 }
 
+TScriptEncoding SavedEncoding(const std::string& Path, std::string_view Text) {
+  // A character above U+00FF starts with a byte of 0xC4 or more.
+  const bool Latin1Fits = std::none_of(Text.begin(), Text.end(),
+                                       [](char C) { return static_cast<unsigned char>(C) >= 0xC4; });
+  if (Path.empty() || !Latin1Fits) return TScriptEncoding::Utf8;
+  std::ifstream In(PathFromUtf8(Path), std::ios::binary);
+  if (!In) return TScriptEncoding::Utf8;
+  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const bool Latin1 = EncodingOf(Bytes) == TScriptEncoding::Latin1 &&
+                      std::any_of(Bytes.begin(), Bytes.end(),
+                                  [](char C) { return static_cast<unsigned char>(C) >= 0x80; });
+  return Latin1 ? TScriptEncoding::Latin1 : TScriptEncoding::Utf8;
+}
+
 std::vector<std::string> FindStandardFiles(const std::string& Folder) {
   std::vector<std::string> Found;
   if (Folder.empty()) return Found;

@@ -105,6 +105,12 @@ std::string PathFromUri(const std::string& Uri);
 // The "file:" URI of an absolute local path, with %-escapes where needed.
 std::string UriFromPath(const std::string& Path);
 
+// The encoding whose bytes a client's Text of the local file Path stands
+// for: Latin-1 when the file on disk is a Latin-1 script (its bytes are not
+// UTF-8) and Text has no character that Latin-1 lacks, as an editor that
+// shows the file keeps it; else UTF-8, which editors write new files in.
+TScriptEncoding SavedEncoding(const std::string& Path, std::string_view Text);
+
 // common.j and Blizzard.j in Folder, matched without regard to case, at the
 // top level first, then one level down (folders in name order); those found.
 std::vector<std::string> FindStandardFiles(const std::string& Folder);

@@ -33,8 +33,8 @@ uint64_t LineOf(std::string_view Text, uint32_t Offset) {
 }
 
 QString ScriptCharacters(std::string_view Bytes) {
-  if (IsUtf8WithNonAscii(Bytes)) return QString::fromUtf8(Bytes.data(), qsizetype(Bytes.size()));
-  return QString::fromLatin1(Bytes.data(), qsizetype(Bytes.size()));
+  const std::string Text = ScriptToUtf8(Bytes, EncodingOf(Bytes));
+  return QString::fromUtf8(Text.data(), qsizetype(Text.size()));
 }
 
 QString PlaceOf(const TCheckRun& Run, uint32_t Id, const QString& OwnName) {

@@ -41,11 +41,14 @@ const CorpusRun Runs[] = {
 
 void PrintTo(const CorpusRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
+// The corpus scripts are UTF-8: a client sends their text as it is.
+const json Utf8Positions = {{"general", {{"positionEncodings", {"utf-8"}}}}};
+
 using TDiagnostic = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string, std::string>;
 
 // Line and column of each byte offset, lines ended by LF, CR or CR LF (by
-// LF alone when LoneCrEndsLine is false); with the text sent as Latin-1
-// characters a byte is one UTF-16 unit.
+// LF alone when LoneCrEndsLine is false); the server counts columns in
+// bytes of UTF-8, which the corpus scripts are.
 struct TLines {
   TLines(const std::string& Text, bool LoneCrEndsLine) {
     Starts.push_back(0);
@@ -130,9 +133,9 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   TLspServer Server;
   json Extra = {{"initializationOptions", {{"standardFiles", Standard}}}};
   if (Run.Client) Extra["clientInfo"] = {{"name", Run.Client}};
-  Server.Initialize(json::object(), Extra);
+  Server.Initialize(Utf8Positions, Extra);
   std::string Uri = FileUri(Scratch.Path / "script.j");
-  Server.Open(Uri, Latin1(Text));
+  Server.Open(Uri, Text);
   std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, 1));
   EXPECT_EQ(Got, Expected);
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
@@ -200,8 +203,8 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
       TextOf[ServedUri(fs::weakly_canonical(Path.get<std::string>()))] = ReadBytes(Path.get<std::string>());
     for (const auto& [File, Bytes] : TextOf) LinesOf.emplace(File, TLines(Bytes, true));
     TLspServer Server;
-    Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
-    Server.Open(Uri, Latin1(Text));
+    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}}}});
+    Server.Open(Uri, Text);
     Server.Diagnostics(Uri, 1);
     std::vector<std::pair<size_t, std::string>> Names = NamesOf(Text);
     const size_t Step = std::max<size_t>(1, Names.size() / 1500);
@@ -240,8 +243,8 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
     TScratchDir Scratch;
     const std::string Uri = FileUri(Scratch.Path / "script.j");
     TLspServer Server;
-    Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
-    Server.Open(Uri, Latin1(Text));
+    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}}}});
+    Server.Open(Uri, Text);
     Server.Diagnostics(Uri, 1);
     const char* const Inserts[] = {"    call Missing(1)\n", "    local integer late = 1.5\n", " ",
                                    "    set x = \n", "    return\n", "    if true then\n"};
@@ -267,7 +270,7 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
       if (Inserted.back() == '\n') Inserted.back() = Text[Lines.Starts[Line] - 1];  // the map's own line ends
       Text.insert(Lines.Starts[Line], Inserted);
       const json Where = {{"line", Line}, {"character", 0}};
-      const json Change = {{"range", {{"start", Where}, {"end", Where}}}, {"text", Latin1(Inserted)}};
+      const json Change = {{"range", {{"start", Where}, {"end", Where}}}, {"text", Inserted}};
       Server.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
                                                {"contentChanges", json::array({Change})}});
       std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, Version));

@@ -3,6 +3,7 @@
 
 #include <tuple>
 
+#include "../cli/RunCheck.h"
 #include "LspClient.h"
 
 namespace torvane::test {
@@ -145,9 +146,8 @@ TEST(LspDiagnostics, HighCharactersAndAChildInBothEncodings) {
   };
   const std::string Convert = "Unable to convert type 'real constant' to type 'integer'";
   const std::string Lost = "Local variable declarations must be at the start of a function";
-  // Messages quote the checked bytes as characters U+0000 to U+00FF: U+4E2D
-  // is checked as its three UTF-8 bytes.
-  const std::string Invalid = "Invalid characters '\u00e9\u00e4\u00b8\u00ad'";
+  // The document has no file: it is checked as UTF-8, and messages quote it so.
+  const std::string Invalid = "Invalid characters '\u00e9\u4e2d'";
   const Case Cases[] = {
       {json::object(),
        {{3, 14, 3, 17, "eiConvertType", Convert},
@@ -175,6 +175,85 @@ TEST(LspDiagnostics, HighCharactersAndAChildInBothEncodings) {
       EXPECT_EQ(std::tie(Got[I].Line, Got[I].Start, Got[I].End), std::make_tuple(6, 0, 9));
       EXPECT_EQ(Got[I].Message.rfind("in Some command at ", 0), 0u) << Got[I];
     }
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+}
+
+// A client sends characters; the server checks the bytes the file holds on
+// disk, or will hold once saved: what torvane-check reports for that file.
+TEST(LspEncoding, RawIdsAreCheckedAsTheCommandLineChecksTheFile) {
+  const std::string Script = "function f takes nothing returns integer\n    return '\u00e9'\n"
+                             "endfunction\n// \u4e2d\n";
+  const std::string Latin1Script = "function f takes nothing returns integer\n    return '\xe9'\nendfunction\n";
+  struct Case {
+    const char* Name;
+    std::optional<std::string> Disk;  // the file's bytes when opened; none: no file
+    std::string Sent, Saved;          // the client's text, and the file's bytes once saved
+  };
+  const Case Cases[] = {
+      {"a UTF-8 file", Script, Script, Script},
+      {"a Latin-1 file", Latin1Script, Latin1(Latin1Script), Latin1Script},
+      {"a file of ASCII, then typed into", "function f takes nothing returns integer\n", Script, Script},
+      {"no file", std::nullopt, Script, Script},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Scratch;
+    const fs::path File = Scratch.Path / "script.j";
+    WriteFile(File, C.Saved);
+    TRun Checked = RunCheck({"--format=json", File.string()}, "", Scratch.Path, Scratch.Path);
+    const json Report = json::parse(Checked.Out);
+    std::vector<std::string> Expected;
+    for (const json& E : Report["files"][0]["errors"])
+      Expected.push_back(std::to_string(E["line"].get<int>() - 1) + ":" + std::to_string(E["column"].get<int>() - 1) +
+                         " " + E["message"].get<std::string>());
+    if (C.Disk) WriteFile(File, *C.Disk); else fs::remove(File);
+
+    TLspServer Server;
+    Server.Initialize({{"general", {{"positionEncodings", {"utf-8"}}}}});
+    Server.Open(FileUri(File), C.Sent);
+    std::vector<std::string> Got;
+    for (const Published& P : ToPublished(Server.Diagnostics(FileUri(File), 1)))
+      Got.push_back(std::to_string(P.Line) + ":" + std::to_string(P.Start) + " " + P.Message);
+    EXPECT_EQ(Got, Expected);
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+}
+
+// The comment above a declaration, in hovers, completion documentation and
+// signature help, shows the characters of the script, whatever its encoding.
+TEST(LspEncoding, DocumentationShowsTheScriptsCharacters) {
+  struct Case {
+    const char* Name;
+    std::string Disk, Comment;  // Comment as the client shows it
+  };
+  const std::string Body = "function Go takes integer n returns nothing\nendfunction\n"
+                           "function Main takes nothing returns nothing\n    call Go(1)\nendfunction\n";
+  const Case Cases[] = {
+      {"UTF-8", "// \u4e2d\u6587\u8bf4\u660e caf\u00e9\n" + Body, "\u4e2d\u6587\u8bf4\u660e caf\u00e9"},
+      {"Latin-1", "// caf\xe9\n" + Body, "caf\u00e9"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Scratch;
+    const fs::path File = Scratch.Path / "script.j";
+    WriteFile(File, C.Disk);
+    const std::string DocumentUri = FileUri(File);
+    TLspServer Server;
+    Server.Initialize();
+    Server.Open(DocumentUri, "// " + C.Comment + "\n" + Body);
+    Server.Diagnostics(DocumentUri, 1);
+    const json Caret = {{"textDocument", {{"uri", DocumentUri}}}, {"position", Position(4, 12)}};
+    EXPECT_EQ(Hover(Server, DocumentUri, 4, 10)["contents"]["value"],
+              "function Go takes integer n returns nothing\n\n" + C.Comment + "\n\nscript.j:2");
+    json Help = Server.Request("textDocument/signatureHelp", Caret)["result"];
+    EXPECT_EQ(Help["signatures"][0]["documentation"]["value"], C.Comment);
+    json Items = Server.Request("textDocument/completion",
+                                {{"textDocument", {{"uri", DocumentUri}}}, {"position", Position(4, 10)}})["result"]["items"];
+    auto Go = std::find_if(Items.begin(), Items.end(), [](const json& I) { return I["label"] == "Go"; });
+    ASSERT_NE(Go, Items.end());
+    EXPECT_EQ(Server.Request("completionItem/resolve", *Go)["result"]["documentation"]["value"],
+              C.Comment + "\n\n`script.j:2`");
     EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
   }
 }
