@@ -121,7 +121,7 @@ TEST(LspRequests, HoverShowsTheDeclarationItsDocumentationAndPlace) {
   EXPECT_EQ(Hover(Plain, At(Plain.Map, "bj_MAX_PLAYERS")),
             "constant integer bj_MAX_PLAYERS = 12\n\ncommon.j:10");
   EXPECT_EQ(Hover(Plain, At(Plain.Map, "hero)")), "local unit hero\n\nmap.j:13");
-  EXPECT_EQ(Hover(Plain, At(Plain.Map, "made =")), "integer made\n\nHow many were made.\n\nmap.j:3");
+  EXPECT_EQ(Hover(Plain, At(Plain.Map, "made =")), "integer made = 0\n\nHow many were made.\n\nmap.j:3");
   // A name with a diagnostic, and an unresolved one with its diagnostic only.
   EXPECT_EQ(Hover(Plain, At(Plain.Map, "Make(1, 2)")),
             "function Make takes integer owner returns unit\n\nmap.j:6\n\n"
