@@ -36,6 +36,16 @@ std::string LineAndColumn(std::string_view Text, size_t Offset) {
   return std::to_string(Line) + ":" + std::to_string(Offset - Start + 1);
 }
 
+// The line ends of Text as the checker counts them: LF, CR LF and a lone CR.
+size_t LineEnds(std::string_view Text) {
+  size_t Count = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+    if (Text[I] == '\n' || Text[I] == '\r') ++Count;
+  }
+  return Count;
+}
+
 // What a standard file's own diagnostics (Found) and a NUL byte in it say
 // to the user of each document checked after it.
 std::vector<TNotice> NoticesOf(const std::string& Path, const std::string& Bytes,
@@ -204,7 +214,14 @@ bool TChecker::CheckBody(TAnalysis& Analysis) {
     return false;
   for (uint32_t Directive : FDirectives)
     if (Directive > Start && Directive <= Stop) return false;
-  if (New.substr(Start, size_t(Stop + Delta - Start)).find("//!") != std::string::npos) return false;
+  const std::string_view NewBody = std::string_view(New).substr(Start, size_t(Stop + Delta - Start));
+  if (NewBody.find("//!") != std::string::npos) return false;
+  // A child's text, and so its diagnostics, depend on the line of its
+  // directive: those after the body are derived again when its lines change.
+  const bool ChildAfter = std::any_of(FDirectives.begin(), FDirectives.end(),
+                                      [&](uint32_t Directive) { return Directive > Stop; });
+  if (ChildAfter && LineEnds(NewBody) != LineEnds(std::string_view(Old).substr(Start, Stop - Start)))
+    return false;
 
   TIndex Body(&FStandard->Index);
   const uint32_t Line = uint32_t(Analysis.Text.PositionOf(Start, TPositionEncoding::Utf8).Line);
@@ -221,7 +238,7 @@ bool TChecker::CheckBody(TAnalysis& Analysis) {
 
   // The body's diagnostics take the place of those in (Start, Stop]; the
   // markers of child documents, and the children's diagnostics after them,
-  // stay at the end.
+  // stay at the end, moved with their directives, whose lines are the same.
   const std::vector<TFoundProblem>& Before = FKept->Problems;
   auto Children = std::find_if(Before.begin(), Before.end(),
                                [](const TFoundProblem& P) { return P.Kind == "eiChildErrors"; });

@@ -30,6 +30,11 @@ json Hover(const TView& View, const json& Params, const TDocumentation& Document
   std::vector<std::string> Parts;
   if (Named) {
     const TIndexedDeclaration& D = View.Index().Declaration(Name->Target);
+    // The declaration and the comment above it, as the check saw them, and
+    // the line break before: a line typed after it may be a comment of it.
+    const uint32_t First = CommentAboveStart(View.Bytes(D.Text), D.Whole.Start);
+    const TSpan Described{First > 0 ? First - 1 : 0, D.Whole.Stop};
+    if (View.Stale() && View.Changed(D.Text, Described)) throw TAfterNextCheck();
     std::string Declaration = View.Characters(D.Text, DeclarationText(View.Index(), Name->Target));
     Parts.push_back(Markdown ? "```jass\n" + Declaration + "\n```" : Declaration);
     std::string Text = Documentation.Of(View, Name->Target);

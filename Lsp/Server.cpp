@@ -243,18 +243,22 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     return false;
   std::string Uri = StringField(Field(Params, "textDocument"), "uri");
   TOpenDocument* Document = FWorkspace.Find(Uri);
+  auto Wait = [&] { Document->Waiting.push_back({{"id", Id}, {"method", Method}, {"params", Params}}); };
   if (!Document) {
     Log(Method + " in a document that is not open: " + Uri);
     Send(Response(Id, nullptr));
   } else if (!Document->Analysis) {
-    // Answered when the document's first check is done.
-    Document->Waiting.push_back({{"id", Id}, {"method", Method}, {"params", Params}});
+    Wait();  // answered when the document's first check is done
   } else if (TextHandler) {
     const std::string Result = TextHandler(TView(*Document, FEncoding));
     const auto [Before, After] = ResponseAround(Id);
     FOut.Write({Before, Result, After});
   } else {
-    Send(Response(Id, Handler(TView(*Document, FEncoding))));
+    try {
+      Send(Response(Id, Handler(TView(*Document, FEncoding))));
+    } catch (const TAfterNextCheck&) {
+      Wait();
+    }
   }
   return true;
 }

@@ -35,7 +35,9 @@ struct TOpenDocument {
   // The changes since the text of Analysis was taken, oldest first.
   std::vector<TEdit> EditLog;
   std::shared_ptr<const TAnalysis> Analysis;  // the last completed check
-  std::vector<json> Waiting;  // requests that wait for the first check
+  // Requests that wait for the next check: the first, or one of a change
+  // that their answer needs.
+  std::vector<json> Waiting;
 
   // Replaces the bytes [From, To) of the text by Text (UTF-8) and logs it.
   void Change(size_t From, size_t To, std::string_view Text);

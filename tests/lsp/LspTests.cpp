@@ -286,6 +286,50 @@ TEST(LspDiagnostics, EditsAreCheckedAgainAndCloseClearsThem) {
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
+// A change inside one function's body is checked by the body alone; a
+// child's diagnostics quote the line of its directive, and are those of a
+// fresh check when lines are added or removed above it.
+TEST(LspDiagnostics, ChildrenAfterABodyFollowItsLines) {
+  const std::string Start =
+      "function f takes nothing returns nothing\n    local integer x = 1\nendfunction\n//! child\n";
+  TLspServer Server, Reference;  // the second checks each text whole
+  Server.Initialize();
+  Reference.Initialize();
+  Server.Open(Uri, Start);
+  Server.Diagnostics(Uri, 1);
+  std::string Text = Start;
+  struct Step {
+    const char* Name;
+    json Range;
+    std::string Inserted;
+  };
+  const Step Steps[] = {
+      {"a line added", Range(2, 0, 2, 0), "    set x = 2\n"},
+      {"two lines added", Range(1, 0, 1, 0), "\n    set x = 3\n"},
+      {"a line removed", Range(2, 0, 3, 0), ""},
+      {"a line changed", Range(2, 4, 2, 13), "set x = 5"},
+  };
+  int64_t Version = 1;
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    Change(Server, Uri, ++Version, {{{"range", S.Range}, {"text", S.Inserted}}});
+    json Edited = Server.Diagnostics(Uri, Version);
+    // The same edit on the test's copy of the text, checked whole.
+    std::vector<size_t> Lines = {0};
+    for (size_t I = 0; I < Text.size(); ++I)
+      if (Text[I] == '\n') Lines.push_back(I + 1);
+    const size_t From = Lines.at(S.Range["start"]["line"]) + S.Range["start"]["character"].get<size_t>();
+    const size_t To = Lines.at(S.Range["end"]["line"]) + S.Range["end"]["character"].get<size_t>();
+    Text.replace(From, To - From, S.Inserted);
+    Reference.Open(Uri, Text, Version);
+    json Whole = Reference.Diagnostics(Uri, Version);
+    ASSERT_FALSE(Whole.empty());
+    EXPECT_EQ(Edited, Whole);
+  }
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  EXPECT_EQ(Reference.Stop(), 0) << Reference.Errors();
+}
+
 TEST(LspHover, ShowsTheMessageOverADiagnosticOnly) {
   TLspServer Server;
   Server.Initialize();
@@ -481,6 +525,40 @@ TEST(LspRobustness, DeepestNestingIsChecked) {
 
 std::string Frame(const std::string& Body) {
   return "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body;
+}
+
+// A hover that comes right behind a change, before its check: the place is
+// the declaration's line in the text the client has, and a declaration
+// changed since the check is described once the check of its new text is done.
+TEST(LspHover, AnswersFromTheTextItDescribes) {
+  std::string Text = "function Go takes integer n returns nothing\nendfunction\n"
+                     "function Main takes nothing returns nothing\n    call Go(1)\nendfunction\n";
+  for (int I = 0; I < 20000; ++I)  // enough that a check takes longer than a hover
+    Text += "function Filler" + std::to_string(I) + " takes nothing returns nothing\nendfunction\n";
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, Text);
+  Server.Diagnostics(Uri, 1);
+  auto ChangeThenHover = [&](int64_t Version, const json& Range, const std::string& Inserted, int Line = 4) {
+    const json Changed = {{"jsonrpc", "2.0"},
+                          {"method", "textDocument/didChange"},
+                          {"params",
+                           {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                            {"contentChanges", {{{"range", Range}, {"text", Inserted}}}}}}};
+    const json Asked = {{"jsonrpc", "2.0"},
+                        {"id", 1000 + Version},
+                        {"method", "textDocument/hover"},
+                        {"params", {{"textDocument", {{"uri", Uri}}}, {"position", Position(Line, 10)}}}};
+    Server.SendRaw(Frame(Changed.dump()) + Frame(Asked.dump()));
+    return Server.ResponseTo(1000 + Version)["result"]["contents"]["value"];
+  };
+  EXPECT_EQ(ChangeThenHover(2, Range(0, 0, 0, 0), "\n"),
+            "function Go takes integer n returns nothing\n\nscript.j:2");
+  EXPECT_EQ(ChangeThenHover(3, Range(1, 18, 1, 25), "real"),
+            "function Go takes real n returns nothing\n\nscript.j:2");
+  EXPECT_EQ(ChangeThenHover(4, Range(1, 0, 1, 0), "// Goes.\n", 5),
+            "function Go takes real n returns nothing\n\nGoes.\n\nscript.j:3");
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
 // Each bad input gets the protocol's error or is ignored, with a line on

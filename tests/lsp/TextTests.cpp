@@ -60,7 +60,9 @@ TEST(DocumentText, ColumnsOfEachEncoding) {
     Document.SetEncoding(C.Encoding);
     Document.Assign(Text);
     // Latin-1 lacks the characters above U+00FF: their bytes show as Latin-1 too.
-    if (C.Encoding == TScriptEncoding::Utf8) EXPECT_EQ(Document.Characters(Document.Bytes()), Text);
+    if (C.Encoding == TScriptEncoding::Utf8) {
+      EXPECT_EQ(Document.Characters(Document.Bytes()), Text);
+    }
     for (size_t I = 0; I < C.Offsets.size(); ++I) {
       for (auto [Encoding, Column] : {std::pair{TPositionEncoding::Utf8, Utf8Columns[I]},
                                       std::pair{TPositionEncoding::Utf16, Utf16Columns[I]},
