@@ -330,6 +330,22 @@ TEST(LspDiagnostics, ChildrenAfterABodyFollowItsLines) {
   EXPECT_EQ(Reference.Stop(), 0) << Reference.Errors();
 }
 
+// The standard files' layout: a row of "=" above each function's comment.
+TEST(LspHover, ShowsTheCommentAboveWithoutItsRowOfMarks) {
+  const std::string Row = "//" + std::string(75, '=') + "\n";
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, Row + "// Runs the trigger's actions.\n//\nfunction Run takes nothing returns nothing\n"
+                         "endfunction\n" + Row + "///Three slashes.\nfunction Main takes nothing returns nothing\n"
+                         "    call Run()\nendfunction\n");
+  Server.Diagnostics(Uri, 1);
+  EXPECT_EQ(Hover(Server, Uri, 8, 10)["contents"]["value"],
+            "function Run takes nothing returns nothing\n\nRuns the trigger's actions.\n\nscript.j:4");
+  EXPECT_EQ(Hover(Server, Uri, 7, 10)["contents"]["value"],
+            "function Main takes nothing returns nothing\n\nThree slashes.\n\nscript.j:8");
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
 TEST(LspHover, ShowsTheMessageOverADiagnosticOnly) {
   TLspServer Server;
   Server.Initialize();
