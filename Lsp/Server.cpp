@@ -327,6 +327,8 @@ json TServer::Initialize(const json& Params) {
     }
     if (Options.is_object() && Options.contains("documentation") && Options["documentation"].is_string())
       SetDocumentationFolder(Options["documentation"].get<std::string>());
+    if (Options.is_object() && Options.contains("maxDiagnostics"))
+      SetMostDiagnostics(Options["maxDiagnostics"], "initializationOptions");
   }
   FInitialized = true;
 
@@ -420,6 +422,7 @@ void TServer::DidChangeConfiguration(const json& Params) {
   const json& Own = Settings["torvane"];
   if (Own.is_object() && Own.contains("documentation") && Own["documentation"].is_string())
     SetDocumentationFolder(Own["documentation"].get<std::string>());
+  if (Own.is_object() && Own.contains("maxDiagnostics")) SetMostDiagnostics(Own["maxDiagnostics"], "settings");
   FWorkspace.SetConfiguredStandardFiles(StringList(Own, "standardFiles"));
   WatchStandardFiles();
 }
@@ -489,17 +492,33 @@ void TServer::Publish(const TAnalysis& Analysis) {
   };
   for (const TNotice& Notice : Analysis.Notices)
     Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
-  for (const TFoundProblem& Problem : Analysis.Problems) {
+  for (const TFoundProblem& Problem : Analysis.Problems.Kept) {
     Add(Problem.Offset, Problem.Length, 1, Analysis.Text.Characters(Problem.Message));
     Diagnostics.back()["code"] = Problem.Kind;
   }
+  const TFoundProblems& Found = Analysis.Problems;
+  if (Found.More) Add(Found.MoreOffset, Found.MoreLength, 3, "and " + std::to_string(Found.More) + " more");
   Send(Notification("textDocument/publishDiagnostics", {{"uri", Analysis.Uri},
                                                         {"version", Analysis.Version},
                                                         {"diagnostics", std::move(Diagnostics)}}));
 }
 
 void TServer::CheckChanged() {
-  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) FCheck(FWorkspace.Job(*Document));
+  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) {
+    TCheckJob Job = FWorkspace.Job(*Document);
+    Job.MostProblems = FMostDiagnostics;
+    FCheck(std::move(Job));
+  }
+}
+
+void TServer::SetMostDiagnostics(const json& Value, const char* Where) {
+  if (!Value.is_number_unsigned() && !(Value.is_number_integer() && Value.get<int64_t>() >= 0)) {
+    Log(std::string(Where) + ": maxDiagnostics must be a whole number, 0 for all; ignored");
+    return;
+  }
+  if (Value.get<uint64_t>() == FMostDiagnostics) return;
+  FMostDiagnostics = size_t(Value.get<uint64_t>());
+  FWorkspace.MarkAllDirty();
 }
 
 void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {

@@ -49,6 +49,8 @@ class TServer {
   void DidClose(const json& Params);
   void DidChangeConfiguration(const json& Params);
   void SetDocumentationFolder(const std::string& Folder);
+  // maxDiagnostics of the initialization options (Where) or the settings.
+  void SetMostDiagnostics(const json& Value, const char* Where);
   void DidChangeWatchedFiles(const json& Params);
   // Asks the client to watch the standard files, when it can be asked to.
   void WatchStandardFiles();
@@ -72,6 +74,9 @@ class TServer {
   std::string FWatchId;  // of the registration in force, if any
   int64_t FLastRequest = 0;
   std::vector<TNotice> FShownProblems;
+  // Of a document's diagnostics, those published: the first this many
+  // (0: all), then one that tells how many more there are.
+  size_t FMostDiagnostics = 1000;
   bool FInitialized = false;
   bool FShutdown = false;
   bool FExit = false;

@@ -41,7 +41,8 @@ const CorpusRun Runs[] = {
 
 void PrintTo(const CorpusRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
-// The corpus scripts are UTF-8: a client sends their text as it is.
+// The corpus scripts are UTF-8: a client sends their text as it is. Every
+// diagnostic is published (maxDiagnostics 0), to be compared.
 const json Utf8Positions = {{"general", {{"positionEncodings", {"utf-8"}}}}};
 
 using TDiagnostic = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string, std::string>;
@@ -131,7 +132,7 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   std::vector<TDiagnostic> Expected = ExpectedOf(json::parse(R.Out)["files"].back(), Text, Lines);
 
   TLspServer Server;
-  json Extra = {{"initializationOptions", {{"standardFiles", Standard}}}};
+  json Extra = {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}};
   if (Run.Client) Extra["clientInfo"] = {{"name", Run.Client}};
   Server.Initialize(Utf8Positions, Extra);
   std::string Uri = FileUri(Scratch.Path / "script.j");
@@ -203,7 +204,7 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
       TextOf[ServedUri(fs::weakly_canonical(Path.get<std::string>()))] = ReadBytes(Path.get<std::string>());
     for (const auto& [File, Bytes] : TextOf) LinesOf.emplace(File, TLines(Bytes, true));
     TLspServer Server;
-    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}}}});
+    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}});
     Server.Open(Uri, Text);
     Server.Diagnostics(Uri, 1);
     std::vector<std::pair<size_t, std::string>> Names = NamesOf(Text);
@@ -243,7 +244,7 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
     TScratchDir Scratch;
     const std::string Uri = FileUri(Scratch.Path / "script.j");
     TLspServer Server;
-    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}}}});
+    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}});
     Server.Open(Uri, Text);
     Server.Diagnostics(Uri, 1);
     const char* const Inserts[] = {"    call Missing(1)\n", "    local integer late = 1.5\n", " ",

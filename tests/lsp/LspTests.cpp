@@ -346,6 +346,56 @@ TEST(LspHover, ShowsTheCommentAboveWithoutItsRowOfMarks) {
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
+// A cascade of diagnostics is published as its first ones, as many as the
+// setting maxDiagnostics says, then one that tells how many more there are.
+TEST(LspDiagnostics, APublishCarriesTheFirstOnesAndHowManyMore) {
+  std::string Invalid;  // an invalid character a line
+  for (int I = 0; I < 3000; ++I) Invalid += "~\n";
+  const Published Tilde = {0, 0, 0, 1, "eiInvalidChars", "Invalid character '~'"};
+  auto At = [](Published P, int Line) {
+    P.Line = P.EndLine = Line;
+    return P;
+  };
+  auto Setting = [&](TLspServer& Server, int Most) {
+    Server.Notify("workspace/didChangeConfiguration", {{"settings", {{"torvane", {{"maxDiagnostics", Most}}}}}});
+  };
+  TLspServer Server;
+  Server.Initialize(json::object(), {{"initializationOptions", {{"maxDiagnostics", 100}}}});
+  Server.Open(Uri, Invalid);
+  std::vector<Published> Got = ToPublished(Server.Diagnostics(Uri, 1));
+  ASSERT_EQ(Got.size(), 101u);
+  EXPECT_EQ(Got[99], At(Tilde, 99));
+  EXPECT_EQ(Got[100], (Published{100, 0, 100, 1, "", "and 2900 more", 3}));
+  Setting(Server, 0);  // all of them
+  EXPECT_EQ(Server.Diagnostics(Uri, 1).size(), 3000u);
+
+  // Checks of one function's body: its diagnostics, and all of them counted.
+  Setting(Server, 3);
+  const std::string Two = "function f takes nothing returns nothing\n    call a()\n    call b()\nendfunction\n";
+  Change(Server, Uri, 2, {{{"text", Two}}});
+  EXPECT_EQ(Server.Diagnostics(Uri, 2).size(), 2u);
+  Change(Server, Uri, 3, {{{"range", Range(3, 0, 3, 0)}, {"text", "    call c()\n    call d()\n"}}});
+  Got = ToPublished(Server.Diagnostics(Uri, 3));
+  ASSERT_EQ(Got.size(), 4u);
+  EXPECT_EQ(Got[2].Message, "Undeclared identifier 'c'");
+  EXPECT_EQ(Got[3], (Published{4, 9, 4, 10, "", "and 1 more", 3}));
+  Change(Server, Uri, 4, {{{"range", Range(3, 0, 5, 0)}, {"text", "    call e()\n"}}});
+  Got = ToPublished(Server.Diagnostics(Uri, 4));
+  ASSERT_EQ(Got.size(), 3u);
+  EXPECT_EQ(Got[2].Message, "Undeclared identifier 'e'");
+  Setting(Server, -1);
+  EXPECT_TRUE(Logs(Server, "settings: maxDiagnostics must be a whole number"));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+
+  TLspServer Default;
+  Default.Initialize();
+  Default.Open(Uri, Invalid);
+  Got = ToPublished(Default.Diagnostics(Uri, 1));
+  ASSERT_EQ(Got.size(), 1001u);
+  EXPECT_EQ(Got[1000].Message, "and 2000 more");
+  EXPECT_EQ(Default.Stop(), 0) << Default.Errors();
+}
+
 TEST(LspHover, ShowsTheMessageOverADiagnosticOnly) {
   TLspServer Server;
   Server.Initialize();
