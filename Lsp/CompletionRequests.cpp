@@ -54,24 +54,26 @@ json Completion(const TView& View, const json& Params) {
   const TIndex& Index = View.Index();
   TCompletions Offered =
       CompletionsAt(Index, View.OwnText(), View.Document().Text.Bytes(), uint32_t(*Current), *Checked);
-  std::vector<TCandidate>& Found = Offered.Declarations;
+  std::vector<TCandidate>& Found = Offered.Offered;
   const bool Cut = Found.size() > MostItems;
   if (Cut) Found.resize(MostItems);
-  size_t Order = 0;
-  auto SortText = [&](int Rank) {
-    std::string Number = std::to_string(Order++);
-    return std::to_string(Rank) + std::string(6 - std::min<size_t>(6, Number.size()), '0') + Number;
+  // The library's order, for clients that sort.
+  auto SortText = [&] {
+    std::string Number = std::to_string(Items.size());
+    return std::string(6 - std::min<size_t>(6, Number.size()), '0') + Number;
   };
   for (const TCandidate& C : Found) {
+    if (C.Declaration == NoDeclaration) {
+      Items.push_back({{"label", C.Keyword}, {"kind", ikKeyword}, {"sortText", SortText()}});
+      continue;
+    }
     const TIndexedDeclaration& D = Index.Declaration(C.Declaration);
     Items.push_back({{"label", D.Name},
                      {"kind", ItemKind(D.Kind)},
                      {"detail", View.Characters(D.Text, DeclarationText(Index, C.Declaration))},
-                     {"sortText", SortText(C.Rank)},
+                     {"sortText", SortText()},
                      {"data", {{"uri", View.Document().Uri}, {"text", D.Text}, {"offset", D.NameSpan.Start}}}});
   }
-  for (std::string_view Keyword : Offered.Keywords)
-    Items.push_back({{"label", Keyword}, {"kind", ikKeyword}, {"sortText", SortText(3)}});
   return {{"isIncomplete", Cut}, {"items", std::move(Items)}};
 }
 

@@ -56,15 +56,15 @@ std::vector<TCompletion> CompletionsAt(const TCheckRun& Run, std::string_view Be
   const TIndex& Index = *Run.Index;
   const TCompletions Offered = torvane::CompletionsAt(Index, Run.OwnText, Before, uint32_t(Before.size()), Checked);
   std::vector<TCompletion> Found;
-  for (const TCandidate& C : Offered.Declarations) {
-    if (Found.size() == MostCompletions) return Found;
+  for (const TCandidate& C : Offered.Offered) {
+    if (Found.size() == MostCompletions) break;
+    if (C.Declaration == NoDeclaration) {
+      Found.push_back({QString::fromLatin1(C.Keyword.data(), qsizetype(C.Keyword.size())), QString()});
+      continue;
+    }
     const std::string& Name = Index.Declaration(C.Declaration).Name;
     Found.push_back({QString::fromLatin1(Name.data(), qsizetype(Name.size())),
                      ScriptCharacters(DeclarationText(Index, C.Declaration))});
-  }
-  for (std::string_view Keyword : Offered.Keywords) {
-    if (Found.size() == MostCompletions) break;
-    Found.push_back({QString::fromLatin1(Keyword.data(), qsizetype(Keyword.size())), QString()});
   }
   return Found;
 }

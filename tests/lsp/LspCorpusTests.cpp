@@ -233,6 +233,50 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
   }
 }
 
+// Completion in a real map after the standard files: after "call ", the
+// map's own functions first; after "call Cre", the names that start so
+// first, the map's before the standard files'.
+TEST(LspCorpusNames, CompletionOffersWhatStartsWithTheWordAndTheMapsOwnFirst) {
+  if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
+  const char* Map = "maps/warcraftmaul.j";
+  std::string Text = ReadBytes(Corpus / Map);
+  const std::string Uri = FileUri(fs::weakly_canonical(Corpus / Map));
+  TLspServer Server;
+  Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", StandardFor(Map)}}}});
+  Server.Open(Uri, Text);
+  Server.Diagnostics(Uri, 1);
+  // A new line before the last "endfunction": every function of the map is declared there.
+  const size_t Before = Text.rfind("\nendfunction") + 1;
+  const int64_t Line = std::count(Text.begin(), Text.begin() + int64_t(Before), '\n');
+  int64_t Version = 1;
+  auto Offer = [&](const std::string& Typed) {
+    const json Where = {{"line", Line}, {"character", 0}};
+    Server.Notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", Uri}, {"version", ++Version}}},
+                   {"contentChanges", {{{"range", {{"start", Where}, {"end", Where}}}, {"text", Typed + "\n"}}}}});
+    Server.Diagnostics(Uri, Version);
+    json Items = Server.Request("textDocument/completion",
+                                {{"textDocument", {{"uri", Uri}}},
+                                 {"position", {{"line", Line}, {"character", Typed.size()}}}})["result"]["items"];
+    std::sort(Items.begin(), Items.end(), [](const json& A, const json& B) { return A["sortText"] < B["sortText"]; });
+    std::vector<std::string> Labels;
+    for (const json& Item : Items) Labels.push_back(Item["label"]);
+    Text.insert(Before, Typed + "\n");
+    return Labels;
+  };
+  auto Own = [&](const std::string& Name) { return Text.find("function " + Name + " takes") != std::string::npos; };
+  std::vector<std::string> Calls = Offer("call ");
+  ASSERT_GT(Calls.size(), 10u);
+  EXPECT_TRUE(std::all_of(Calls.begin(), Calls.begin() + 10, Own));
+  std::vector<std::string> Cre = Offer("call Cre");
+  auto Starts = [](const std::string& Name) { return Name.compare(0, 3, "Cre") == 0; };
+  auto Others = std::find_if_not(Cre.begin(), Cre.end(), Starts);
+  EXPECT_TRUE(std::none_of(Others, Cre.end(), Starts));
+  EXPECT_TRUE(std::is_partitioned(Cre.begin(), Others, Own));
+  EXPECT_NE(std::find(Cre.begin(), Others, "CreateUnit"), Others);
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
 // Changes inside function bodies, which the server checks by the body alone,
 // publish what torvane-check reports for the changed text.
 TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {

@@ -162,10 +162,12 @@ TEST(LspRequests, CompletionBySignatureHelpAndContext) {
     return Out;
   };
   EXPECT_EQ(Labels(Type("call Cre")), "CreateUnit CreateItem ");
+  // The map's own functions before those of the standard files.
+  EXPECT_EQ(Labels(Type("call ")), "Make Main CreateUnit CreateItem KillUnit ");
   EXPECT_EQ(Labels(Type("set ")), "hero made made_units ");
-  EXPECT_EQ(Labels(Type("local ")), "widget unit boolean code handle integer ");
-  // A unit is wanted: the local first, then what gives a unit.
-  EXPECT_EQ(Labels(Type("call KillUnit(")), "hero CreateUnit made_units Make CreateItem KillUnit ");
+  EXPECT_EQ(Labels(Type("local ")), "integer real string boolean code handle ");
+  // A unit is wanted: the local first, then what gives a unit, the map's first.
+  EXPECT_EQ(Labels(Type("call KillUnit(")), "hero made_units Make CreateUnit made Main ");
 
   json Help = S.Ask("textDocument/signatureHelp", Type("call CreateUnit(1, 2.0, "))["result"];
   EXPECT_EQ(Help["signatures"][0]["label"], "native CreateUnit takes integer owner, real x, real y returns unit");
