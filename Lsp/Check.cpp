@@ -182,6 +182,13 @@ std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
   std::shared_ptr<TAnalysis> Analysis = Start(Job);
   if (!CheckBody(*Analysis)) CheckWhole(*Analysis);
   Analysis->Notices = FStandard->Notices;
+  const std::vector<TFoundProblem>& Found = Analysis->Problems.Kept;
+  if (!Job.MissingStandard.empty() && std::any_of(Found.begin(), Found.end(), [](const TFoundProblem& P) {
+        return P.Kind == ErrorTypeNames[eiUndeclaredIdentifier];
+      })) {
+    Analysis->MissingStandard = std::move(Job.MissingStandard);
+    Analysis->Notices.push_back({0, 0, false, Analysis->MissingStandard});
+  }
   const std::string& Bytes = Analysis->Text.Bytes();
   size_t Nul = Bytes.find('\0');
   if (Nul != std::string::npos)

@@ -82,6 +82,9 @@ struct TCheckJob {
   // The standard files it is checked after: all of them, or for a standard
   // file itself those before it.
   std::vector<TStandardSource> Standard;
+  // What to tell when the standard files were not found, if the document
+  // then has undeclared names; empty when they were.
+  std::string MissingStandard;
   size_t MostProblems = 0;  // of the diagnostics, those kept; 0: all
 };
 
@@ -95,8 +98,10 @@ struct TAnalysis {
   TDocumentText Text;
   size_t MostProblems = 0;
   TFoundProblems Problems;
-  // The standard files' notices, then a NUL byte in the text.
+  // The standard files' notices, that they were not found (when names are
+  // undeclared: MissingStandard), then a NUL byte in the text.
   std::vector<TNotice> Notices;
+  std::string MissingStandard;
   std::shared_ptr<const TStandardAnalysis> Standard;  // the base of Index
   std::shared_ptr<const TIndex> Index;
   uint32_t OwnText = 0;

@@ -528,6 +528,10 @@ void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {
   // A standard file is checked after those before it only: the others' checks
   // tell the problems of all of them.
   if (!FWorkspace.IsStandardFile(Document->Path)) ShowStandardProblems(Analysis->Standard->Notices);
+  if (!Analysis->MissingStandard.empty() && Analysis->MissingStandard != FShownMissing) {
+    Send(Notification("window/showMessage", {{"type", 2}, {"message", Analysis->MissingStandard}}));
+    FShownMissing = Analysis->MissingStandard;
+  }
   Publish(*Analysis);
   Document->Accept(std::move(Analysis));
   std::vector<json> Waiting = std::move(Document->Waiting);

@@ -74,6 +74,7 @@ class TServer {
   std::string FWatchId;  // of the registration in force, if any
   int64_t FLastRequest = 0;
   std::vector<TNotice> FShownProblems;
+  std::string FShownMissing;  // the last message that the standard files were not found
   // Of a document's diagnostics, those published: the first this many
   // (0: all), then one that tells how many more there are.
   size_t FMostDiagnostics = 1000;

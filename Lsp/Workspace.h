@@ -61,6 +61,9 @@ class TWorkspace {
   void SetConfiguredStandardFiles(std::optional<std::vector<std::string>> Files);
   // The standard files in checking order, as absolute paths.
   const std::vector<std::string>& StandardFiles() const { return FStandard; }
+  // When none were named and common.j or Blizzard.j was not found: what
+  // to tell the user; else empty.
+  const std::string& MissingStandardFiles() const { return FMissing; }
   bool IsStandardFile(const std::string& Path) const;
   // Reads the standard file again at the next check, even when its time and
   // size look unchanged, and marks every document to be checked again.
@@ -96,6 +99,7 @@ class TWorkspace {
   std::string FRoot;
   std::optional<std::vector<std::string>> FInitial, FConfigured;
   std::vector<std::string> FStandard;
+  std::string FMissing;
   std::map<std::string, TStandardText> FTexts;
   std::map<std::string, TOpenDocument> FDocuments;
   uint64_t FOpenings = 0;

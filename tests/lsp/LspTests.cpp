@@ -43,6 +43,12 @@ Published Notice(const std::string& Message, int Severity) {
   return {0, 0, 0, 0, "", Message, Severity};
 }
 
+// What a document with undeclared names is told when no standard files
+// were named and no workspace folder is open.
+const std::string NoStandardFiles =
+    "Standard files not found: no workspace folder is open to look for common.j and Blizzard.j in, "
+    "so the names they declare are undeclared. Set torvane.standardFiles to where they are.";
+
 // Waits until standard error holds Text; false after the timeout.
 bool Logs(TLspServer& Server, const std::string& Text) {
   for (int I = 0; I < 2000; ++I) {
@@ -371,18 +377,18 @@ TEST(LspDiagnostics, APublishCarriesTheFirstOnesAndHowManyMore) {
 
   // Checks of one function's body: its diagnostics, and all of them counted.
   Setting(Server, 3);
-  const std::string Two = "function f takes nothing returns nothing\n    call a()\n    call b()\nendfunction\n";
-  Change(Server, Uri, 2, {{{"text", Two}}});
+  auto Local = [](char Name) { return std::string("    local integer ") + Name + " = 1.5\n"; };
+  Change(Server, Uri, 2, {{{"text", "function f takes nothing returns nothing\n" + Local('a') + Local('b') + "endfunction\n"}}});
   EXPECT_EQ(Server.Diagnostics(Uri, 2).size(), 2u);
-  Change(Server, Uri, 3, {{{"range", Range(3, 0, 3, 0)}, {"text", "    call c()\n    call d()\n"}}});
+  Change(Server, Uri, 3, {{{"range", Range(3, 0, 3, 0)}, {"text", Local('c') + Local('d')}}});
   Got = ToPublished(Server.Diagnostics(Uri, 3));
   ASSERT_EQ(Got.size(), 4u);
-  EXPECT_EQ(Got[2].Message, "Undeclared identifier 'c'");
-  EXPECT_EQ(Got[3], (Published{4, 9, 4, 10, "", "and 1 more", 3}));
-  Change(Server, Uri, 4, {{{"range", Range(3, 0, 5, 0)}, {"text", "    call e()\n"}}});
+  EXPECT_EQ(Got[2].Line, 3);
+  EXPECT_EQ(Got[3], (Published{4, 22, 4, 25, "", "and 1 more", 3}));
+  Change(Server, Uri, 4, {{{"range", Range(3, 0, 5, 0)}, {"text", Local('e')}}});
   Got = ToPublished(Server.Diagnostics(Uri, 4));
   ASSERT_EQ(Got.size(), 3u);
-  EXPECT_EQ(Got[2].Message, "Undeclared identifier 'e'");
+  EXPECT_EQ(Got[2].Line, 3);
   Setting(Server, -1);
   EXPECT_TRUE(Logs(Server, "settings: maxDiagnostics must be a whole number"));
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
@@ -464,6 +470,41 @@ TEST(LspStandardFiles, FromTheInitializationOptions) {
   EXPECT_EQ(ShownMessage(Server), json({{"type", 1}, {"message", Missing}}));
   EXPECT_EQ(Server.Stop(), 0);
   EXPECT_NE(Server.Errors().find("/nonexistent/common.j cannot be read"), std::string::npos);
+}
+
+// Without the standard files a map's names are undeclared: a document that
+// has undeclared names says why on line 1, and the user is told once.
+TEST(LspStandardFiles, NotFoundIsSaidOnce) {
+  auto IsShown = [](const json& M) { return M.value("method", "") == "window/showMessage"; };
+  {
+    TLspServer Server;
+    Server.Initialize();
+    const std::string MapUri = FileUri(Fixtures / "map.j");
+    Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
+    std::vector<Published> Got = ToPublished(Server.Diagnostics(MapUri, 1));
+    ASSERT_EQ(Got.size(), 5u);
+    EXPECT_EQ(Got[0], Notice(NoStandardFiles, 2));
+    EXPECT_EQ(Got[1].Message, "Undeclared identifier 'unit'");
+    EXPECT_EQ(ShownMessage(Server), json({{"type", 2}, {"message", NoStandardFiles}}));
+    // Another such document is told too, the user not again; one without undeclared names is not.
+    Server.Open(Uri, "function f takes nothing returns nothing\n    call g()\nendfunction\n");
+    EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1))[0], Notice(NoStandardFiles, 2));
+    EXPECT_THROW(Server.WaitFor(IsShown, std::chrono::milliseconds(0)), std::runtime_error);
+    Change(Server, Uri, 2, {{{"range", Range(1, 9, 1, 10)}, {"text", "f"}}});
+    EXPECT_TRUE(Server.Diagnostics(Uri, 2).empty());
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+  TScratchDir Folder;
+  fs::copy_file(Fixtures / "common.j", Folder.Path / "common.j");
+  TLspServer Server;
+  Server.Initialize(json::object(), {{"rootUri", FileUri(Folder.Path)}});
+  const std::string MapUri = FileUri(Folder.Path / "map.j");
+  Server.Open(MapUri, "function f takes nothing returns nothing\n    call BJDebugMsg(\"x\")\nendfunction\n");
+  const std::string Missing =
+      "Standard files not found: Blizzard.j is not in the workspace folder or a folder in it, so the names "
+      "they declare are undeclared. Set torvane.standardFiles to where they are.";
+  EXPECT_EQ(ToPublished(Server.Diagnostics(MapUri, 1))[1], Notice(Missing, 2));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
 // With a client that watches files, a standard file changed on disk is read
@@ -798,7 +839,8 @@ TEST(LspPositions, LoneCarriageReturnCountsAsTheClientCounts) {
     Server.Initialize(json::object(), C.Extra);
     Server.Open(Uri, Text);
     EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1)),
-              (std::vector<Published>{{C.Line, 9, C.Line, 20, "eiUndeclaredIdentifier",
+              (std::vector<Published>{Notice(NoStandardFiles, 2),
+                                      {C.Line, 9, C.Line, 20, "eiUndeclaredIdentifier",
                                        "Undeclared identifier 'Undeclared1'"}}));
     Change(Server, Uri, 2, {{{"range", Range(C.Line, 9, C.Line, 20)}, {"text", "f"}}});
     EXPECT_TRUE(Server.Diagnostics(Uri, 2).empty());
