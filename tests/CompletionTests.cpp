@@ -79,10 +79,15 @@ TEST(Completion, ContextOfTheCaret) {
   }
 }
 
-// The names offered, best first.
-std::string Offered(const TIndex& Index, const TCompletions& Found) {
+// The names offered, best first, with Line typed on the empty line of the
+// indexed text Text, Script, since its check.
+std::string Offered(const TIndex& Index, uint32_t Text, const std::string& Script, const std::string& Line) {
+  const uint32_t Body = uint32_t(Script.find("    \n") + 4);
+  std::string Typed = Script;
+  Typed.insert(Body, Line);
+  // The text typed since the check stands at Body in the checked one.
   std::string Out;
-  for (const TCandidate& C : Found.Offered)
+  for (const TCandidate& C : CompletionsAt(Index, Text, Typed, Body + uint32_t(Line.size()), Body).Offered)
     Out += (C.Declaration == NoDeclaration ? std::string(C.Keyword) : Index.Declaration(C.Declaration).Name) + " ";
   return Out;
 }
@@ -104,13 +109,7 @@ TEST(Completion, CandidatesFitTheContextAndComeBestFirst) {
       "endfunction\n";
   TIndex Index;
   CheckIndexed(Index, {Script});
-  const uint32_t Body = uint32_t(Script.find("    \n") + 4);
-  auto Offer = [&](const std::string& Line) {
-    std::string Text = Script;
-    Text.insert(Body, Line);
-    // The text typed since the check stands at Body in the checked one.
-    return Offered(Index, CompletionsAt(Index, 0, Text, Body + uint32_t(Line.size()), Body));
-  };
+  auto Offer = [&](const std::string& Line) { return Offered(Index, 0, Script, Line); };
   EXPECT_EQ(Offer("call Cre"), "CreateUnit CreateItem ");
   EXPECT_EQ(Offer("call cu"), "CreateUnit ");  // letters in order, regardless of case
   EXPECT_EQ(Offer("set "), "u w last ");
@@ -135,12 +134,7 @@ TEST(Completion, NamesThatStartWithTheWordAndTheScriptsOwnComeFirst) {
       "function Main takes nothing returns nothing\n    \nendfunction\n";
   TIndex Index;
   CheckIndexed(Index, {Standard, Own});
-  const uint32_t Body = uint32_t(Own.find("    \n") + 4);
-  auto Offer = [&](const std::string& Line) {
-    std::string Text = Own;
-    Text.insert(Body, Line);
-    return Offered(Index, CompletionsAt(Index, 1, Text, Body + uint32_t(Line.size()), Body));
-  };
+  auto Offer = [&](const std::string& Line) { return Offered(Index, 1, Own, Line); };
   EXPECT_EQ(Offer("call "), "CreepSpawn Main CameraSetupGetField CreateUnit KillUnit ");
   EXPECT_EQ(Offer("call Cre"), "CreepSpawn CreateUnit CameraSetupGetField ");
   EXPECT_EQ(Offer("call cre"), "CreepSpawn CreateUnit CameraSetupGetField ");
