@@ -94,7 +94,9 @@ std::string BlockMarkdown(std::string_view Body) {
   return std::string(Result);
 }
 
-bool IsLetterOrDigit(char C) { return IsWordChar(C) && C != '_'; }
+// A mark of ASCII ("=", "-", "*", "_", ...), which a row that divides a
+// script is made of.
+bool IsMark(char C) { return C > ' ' && C < 0x7F && !(IsWordChar(C) && C != '_'); }
 
 // The comment lines right above the line of Offset, nearest first, without
 // their slashes, and where the first of them starts.
@@ -119,7 +121,8 @@ TCommentRun CommentRunAbove(std::string_view Text, uint32_t Offset) {
     while (!Line.empty() && Line.front() == '/') Line.remove_prefix(1);
     // A row of marks ("//=====") divides a script: what is above it is
     // about something else.
-    if (!Trim(Line).empty() && std::none_of(Line.begin(), Line.end(), IsLetterOrDigit)) break;
+    if (!Trim(Line).empty() && std::all_of(Line.begin(), Line.end(), [](char C) { return IsBlank(C) || IsMark(C); }))
+      break;
     if (!Line.empty() && IsBlank(Line.front())) Line.remove_prefix(1);
     Run.Lines.push_back(Line);
     Run.Start = uint32_t(Start);

@@ -84,6 +84,7 @@ TEST(Describe, RowsOfMarksAndThirdSlashesAreNoComment) {
       {"//*****\n//*\n//*  Debugging Functions\n//*\n//*****\n\n//=========\n", "", -1},
       {"// Group\n//---------\n// The function.\n//   Indented.\n", "The function.\n  Indented.", 2},
       {"/// Three slashes.\n///\n///Still.\n", "Three slashes.\n\nStill.", 0},
+      {"// \xE4\xB8\xAD\xE6\x96\x87\n", "\xE4\xB8\xAD\xE6\x96\x87", 0},  // no letter of ASCII, and no mark
   };
   for (const Case& C : Cases) {
     TOneIndex I(std::string(C.Comment) + "function F takes nothing returns nothing\nendfunction\n");
