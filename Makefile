@@ -70,6 +70,9 @@ bench: release
 	else $(BUILD)/bench/torvane-bench $(BENCH_ARGS); fi
 	@if [ -x $(BUILD)/bench/torvane-lsp-latency ]; then $(BUILD)/bench/torvane-lsp-latency; fi
 
+# FUZZ_SECONDS=0: no fuzzing, each seed and reproducer run once.
+FUZZ_TIME = $(if $(filter 0,$(FUZZ_SECONDS)),-runs=0,-max_total_time=$(FUZZ_SECONDS))
+
 # Runs the fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=1800). New
 # inputs stay in build-fuzz/corpus, failing ones go to build-fuzz/artifacts.
 fuzz: PACKAGES += $(FUZZ_PACKAGES)
@@ -78,7 +81,7 @@ fuzz: deps
 	  -DTORVANE_FUZZ=ON -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF
 	cmake --build $(BUILD_FUZZ) $(JOBS) --target torvane-fuzz
 	mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/artifacts
-	$(BUILD_FUZZ)/fuzz/torvane-fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
+	$(BUILD_FUZZ)/fuzz/torvane-fuzz $(FUZZ_TIME) -timeout=20 -rss_limit_mb=2048 \
 	  -max_len=65536 -dict=fuzz/jass.dict -artifact_prefix=$(BUILD_FUZZ)/artifacts/ \
 	  $(BUILD_FUZZ)/corpus fuzz/corpus fuzz/reproducers
 
@@ -87,6 +90,7 @@ fuzz: deps
 # archives in a process of its own): the run goes on past those and keeps
 # each in build-fuzz/archive-artifacts. Allocations StormLib cannot have
 # fail instead of ending the run, as the reader's memory limit makes them.
+# The run ends with status 1 when it kept such inputs.
 fuzz-archive: PACKAGES += $(FUZZ_PACKAGES)
 fuzz-archive: deps
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -94,8 +98,8 @@ fuzz-archive: deps
 	cmake --build $(BUILD_FUZZ) $(JOBS) --target torvane-fuzz-archive
 	mkdir -p $(BUILD_FUZZ)/archive-corpus $(BUILD_FUZZ)/archive-artifacts
 	ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 \
-	$(BUILD_FUZZ)/fuzz/torvane-fuzz-archive -max_total_time=$(FUZZ_SECONDS) -timeout=20 \
-	  -rss_limit_mb=2048 -max_len=65536 -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
+	$(BUILD_FUZZ)/fuzz/torvane-fuzz-archive $(FUZZ_TIME) -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+	  $(if $(filter 0,$(FUZZ_SECONDS)),,-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1) \
 	  -artifact_prefix=$(BUILD_FUZZ)/archive-artifacts/ $(BUILD_FUZZ)/archive-corpus fuzz/archive-corpus
 
 deps:

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,6 +52,11 @@ void LimitResources() {
 #endif
 }
 
+const char NotByHand[] =
+    "torvane-map-reader is a part of torvane-check and torvane-workbench, which start it\n"
+    "to read each map archive and read its binary answer; it is not run by hand.\n"
+    "To check a map: torvane-check common.j Blizzard.j MAP.w3x\n";
+
 }  // namespace
 
 #ifdef TORVANE_ASAN
@@ -65,12 +71,23 @@ extern "C" const char* __asan_default_options() {
 
 int main(int Argc, char** Argv) {
   uint64_t MaxSize = 0x7FFFFFFF;
+  bool SizeGiven = false, Other = false;
   std::vector<std::string> Names;
   for (int I = 1; I < Argc; ++I) {
-    if (std::strncmp(Argv[I], "--max-size=", 11) == 0)
+    if (std::strncmp(Argv[I], "--max-size=", 11) == 0) {
       MaxSize = std::min<uint64_t>(std::strtoull(Argv[I] + 11, nullptr, 10), MaxSize);
-    else
+      SizeGiven = true;
+    } else if (Argv[I][0] == '-') {
+      Other = true;
+    } else {
       Names.push_back(Argv[I]);
+    }
+  }
+  // Its answer is binary, for the program that started it with a limit and
+  // the names to read: run by hand, it says what it is instead.
+  if (isatty(STDOUT_FILENO) || !SizeGiven || Names.empty() || Other) {
+    std::fputs(NotByHand, stderr);
+    return 2;
   }
   LimitResources();
   // The descriptor's own name: no path from outside reaches the library,

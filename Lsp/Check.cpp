@@ -197,6 +197,12 @@ std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
   return Analysis;
 }
 
+TRenameCheck TChecker::CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName) {
+  Prepare(Analysis.Standard->Given, Analysis.Text.LineBreaks());
+  FKept = nullptr;  // the scope forgets the kept text's declarations
+  return torvane::CheckRename(FScope, FStandard->Index, Analysis.Text.Bytes(), NameOffset, NewName);
+}
+
 void TChecker::CheckWhole(TAnalysis& Analysis) {
   auto Index = std::make_shared<TIndex>(&FStandard->Index);
   // A text is checked again and again as it is edited: the last check's
