@@ -78,6 +78,16 @@ std::string Utf8FromPath(const std::filesystem::path& Path);
 // The working directory in UTF-8; empty when it cannot be had.
 std::string CurrentDirectory();
 
+// The running program's own file in UTF-8; empty when it cannot be had.
+std::string ProgramPath();
+
+// What the names of programs end in: ".exe" on Windows.
+#ifdef _WIN32
+inline constexpr const char* ProgramSuffix = ".exe";
+#else
+inline constexpr const char* ProgramSuffix = "";
+#endif
+
 // Opens a file for reading by its UTF-8 name: a descriptor that is not
 // inherited by child processes, or -1 with errno set (EISDIR for a directory
 // where the system does not open one).
@@ -154,6 +164,11 @@ int FailedWriteError();
 
 // The system's message for an errno value, in UTF-8.
 std::string ErrorText(int Error);
+
+#ifdef _WIN32
+// The errno value nearest to a Windows error code (GetLastError).
+int ErrnoOfSystemError(unsigned long Code);
+#endif
 
 // Where the checker's name tables and pools take their blocks: on Linux one
 // region of large pages (LargePages.h), elsewhere ordinary memory.

@@ -73,6 +73,14 @@ std::string CurrentDirectory() {
   return std::filesystem::current_path(Error).string();
 }
 
+std::string ProgramPath() {
+  std::string Self(PATH_MAX, '\0');
+  ssize_t Length = readlink("/proc/self/exe", Self.data(), Self.size());
+  if (Length <= 0 || size_t(Length) >= Self.size()) return {};
+  Self.resize(size_t(Length));
+  return Self;
+}
+
 int OpenForReading(const std::string& Name) { return open(Name.c_str(), O_RDONLY | O_CLOEXEC); }
 
 namespace {

@@ -33,8 +33,9 @@ std::string Narrow(const wchar_t* Text, size_t Size) {
 
 std::string Narrow(const std::wstring& Text) { return Narrow(Text.data(), Text.size()); }
 
-// The errno value nearest to a system error code.
-int ErrnoOf(DWORD Code) {
+}  // namespace
+
+int ErrnoOfSystemError(unsigned long Code) {
   switch (Code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -65,6 +66,8 @@ int ErrnoOf(DWORD Code) {
       return EIO;
   }
 }
+
+namespace {
 
 // 100-nanosecond intervals since 1601, in nanoseconds.
 int64_t Nanoseconds(const FILETIME& Time) {
@@ -161,6 +164,17 @@ std::string CurrentDirectory() {
   return Narrow(Directory);
 }
 
+std::string ProgramPath() {
+  std::wstring Path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD Length = GetModuleFileNameW(nullptr, Path.data(), DWORD(Path.size()));
+    if (Length == 0) return {};
+    if (Length < Path.size()) return Narrow(Path.data(), Length);
+    if (Path.size() >= 32768) return {};
+    Path.resize(Path.size() * 2);
+  }
+}
+
 int OpenForReading(const std::string& Name) {
   std::wstring Wide = Widen(Name);
   // Others may go on reading, writing, renaming or deleting the file.
@@ -172,7 +186,7 @@ int OpenForReading(const std::string& Name) {
     DWORD Attributes = GetFileAttributesW(Wide.c_str());
     bool Directory =
         Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
-    errno = Directory ? EISDIR : ErrnoOf(Code);
+    errno = Directory ? EISDIR : ErrnoOfSystemError(Code);
     return -1;
   }
   int Fd = _open_osfhandle(intptr_t(File), _O_RDONLY | _O_BINARY);
@@ -208,7 +222,7 @@ bool StatusOf(const std::string& Name, TFileStatus& Status) {
   Status = {};
   WIN32_FILE_ATTRIBUTE_DATA Info;
   if (!GetFileAttributesExW(Widen(Name).c_str(), GetFileExInfoStandard, &Info)) {
-    errno = ErrnoOf(GetLastError());
+    errno = ErrnoOfSystemError(GetLastError());
     return false;
   }
   Status.Directory = Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -254,7 +268,7 @@ size_t PageSize() {
 char* AllocatePages(size_t Size, size_t Largest, int& Error) {
   void* Reserved = VirtualAlloc(nullptr, std::max(Size, Largest), MEM_RESERVE, PAGE_NOACCESS);
   if (!Reserved || !VirtualAlloc(Reserved, Size, MEM_COMMIT, PAGE_READWRITE)) {
-    Error = ErrnoOf(GetLastError());
+    Error = ErrnoOfSystemError(GetLastError());
     if (Reserved) VirtualFree(Reserved, 0, MEM_RELEASE);
     return nullptr;
   }
@@ -263,7 +277,7 @@ char* AllocatePages(size_t Size, size_t Largest, int& Error) {
 
 char* GrowPages(char* Pages, size_t Size, size_t Larger, int& Error) {
   if (!VirtualAlloc(Pages + Size, Larger - Size, MEM_COMMIT, PAGE_READWRITE)) {
-    Error = ErrnoOf(GetLastError());
+    Error = ErrnoOfSystemError(GetLastError());
     return nullptr;
   }
   return Pages;
@@ -294,13 +308,13 @@ std::FILE* TemporaryFile() {
   wchar_t Name[MAX_PATH + 1];
   DWORD Length = GetTempPathW(MAX_PATH + 1, Folder);
   if (Length == 0 || Length > MAX_PATH || !GetTempFileNameW(Folder, L"tvn", 0, Name)) {
-    errno = ErrnoOf(GetLastError());
+    errno = ErrnoOfSystemError(GetLastError());
     return nullptr;
   }
   HANDLE File = CreateFileW(Name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (File == INVALID_HANDLE_VALUE) {
-    errno = ErrnoOf(GetLastError());
+    errno = ErrnoOfSystemError(GetLastError());
     DeleteFileW(Name);
     return nullptr;
   }
@@ -318,7 +332,7 @@ std::FILE* TemporaryFile() {
 // The C library takes a pipe that is being closed, or that nobody reads, for
 // EINVAL.
 int FailedWriteError() {
-  if (ErrnoOf(DWORD(_doserrno)) == EPIPE) return EPIPE;
+  if (ErrnoOfSystemError(DWORD(_doserrno)) == EPIPE) return EPIPE;
   return errno ? errno : EIO;
 }
 
