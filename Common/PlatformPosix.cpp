@@ -19,7 +19,7 @@
 
 namespace torvane {
 
-TArguments::TArguments(int Argc, char** Argv) : FArguments(Argv, Argv + Argc) {
+TArguments::TArguments(int Argc, char** Argv, bool) : FArguments(Argv, Argv + Argc) {
   for (std::string& Argument : FArguments) FPointers.push_back(Argument.data());
   FPointers.push_back(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform.h"
 
@@ -74,44 +75,207 @@ int64_t Nanoseconds(const FILETIME& Time) {
   return int64_t((uint64_t(Time.dwHighDateTime) << 32) | Time.dwLowDateTime) * 100;
 }
 
-UINT ConsoleCodePage = 0;  // the console's output code page before ours, or 0
-
-void RestoreConsoleCodePage() { SetConsoleOutputCP(ConsoleCodePage); }
-
 bool IsConsole(int Fd) {
   DWORD Mode;
   return GetConsoleMode(HANDLE(_get_osfhandle(Fd)), &Mode) != 0;
 }
 
+// ---- Text for the console --------------------------------------------------
+//
+// A console shows the bytes written to it in its code page, and the C
+// runtime writes them a few at a time, so UTF-8 shows garbled in any. What
+// the program writes to a console goes instead through a pipe to a thread
+// that writes it as UTF-16, with WriteConsoleW: standard output and error
+// through the same pipe when both are the console, so that what they say
+// stays in its order. Files and pipes get the bytes as they are.
+
+struct TConsoleCopy {
+  HANDLE Pipe = nullptr;     // the end the thread reads
+  HANDLE Console = nullptr;  // where it writes
+  HANDLE Thread = nullptr;
+  int Saved[3] = {-1, -1, -1};  // the descriptors the pipe stands in for
+};
+TConsoleCopy ConsoleCopy;
+
+void WriteToConsole(HANDLE Console, const char* Bytes, size_t Size) {
+  if (Size == 0) return;
+  std::wstring Wide = Widen(std::string(Bytes, Size));
+  for (size_t Done = 0; Done < Wide.size();) {
+    DWORD Written = 0;
+    DWORD Piece = DWORD(std::min<size_t>(Wide.size() - Done, 8192));
+    if (!WriteConsoleW(Console, Wide.data() + Done, Piece, &Written, nullptr) || Written == 0) return;
+    Done += Written;
+  }
+}
+
+// Where the bytes [Bytes, Bytes + Size) stop being whole UTF-8 sequences: a
+// sequence cut by the end waits for the rest.
+size_t WholeSequences(const char* Bytes, size_t Size) {
+  for (size_t Back = 1; Back <= std::min<size_t>(Size, 4); ++Back) {
+    const unsigned char Byte = static_cast<unsigned char>(Bytes[Size - Back]);
+    if ((Byte & 0xC0) == 0x80) continue;  // within a sequence
+    const size_t Length = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : Byte >= 0xC0 ? 2 : 1;
+    return Length > Back ? Size - Back : Size;
+  }
+  return Size;
+}
+
+DWORD WINAPI CopyingThread(void*) {
+  char Bytes[4096 + 4];
+  size_t Kept = 0;
+  for (;;) {
+    DWORD Got = 0;
+    if (!ReadFile(ConsoleCopy.Pipe, Bytes + Kept, 4096, &Got, nullptr) || Got == 0) break;
+    const size_t Have = Kept + Got, Whole = WholeSequences(Bytes, Have);
+    WriteToConsole(ConsoleCopy.Console, Bytes, Whole);
+    Kept = Have - Whole;
+    std::memmove(Bytes, Bytes + Whole, Kept);
+  }
+  WriteToConsole(ConsoleCopy.Console, Bytes, Kept);
+  return 0;
+}
+
+// At exit: what is left is written, and the descriptors are the console's
+// again for anything written after.
+void FinishConsoleCopy() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  for (int Fd = 1; Fd <= 2; ++Fd)
+    if (ConsoleCopy.Saved[Fd] >= 0) _dup2(ConsoleCopy.Saved[Fd], Fd);
+  WaitForSingleObject(ConsoleCopy.Thread, INFINITE);
+}
+
+// Sends what standard output and error write to the console through the
+// copying thread; false, with nothing changed, where it cannot.
+bool CopyToConsole(bool Output, bool Error) {
+  HANDLE Pipe, Writing;
+  if (!CreatePipe(&Pipe, &Writing, nullptr, 0)) return false;
+  const int Fd = _open_osfhandle(intptr_t(Writing), _O_WRONLY | _O_BINARY);
+  if (Fd < 0) {
+    CloseHandle(Pipe);
+    CloseHandle(Writing);
+    return false;
+  }
+  ConsoleCopy.Pipe = Pipe;
+  for (int Std = 1; Std <= 2; ++Std) {
+    if (!(Std == 1 ? Output : Error)) continue;
+    ConsoleCopy.Saved[Std] = _dup(Std);
+    _dup2(Fd, Std);
+  }
+  _close(Fd);
+  ConsoleCopy.Console = HANDLE(_get_osfhandle(ConsoleCopy.Saved[Output ? 1 : 2]));
+  // Each write goes to the console as it is made, as before.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  ConsoleCopy.Thread = CreateThread(nullptr, 0, CopyingThread, nullptr, 0, nullptr);
+  std::atexit(FinishConsoleCopy);
+  return true;
+}
+
 }  // namespace
 
-TArguments::TArguments(int Argc, char** Argv) {
+namespace {
+
+// One argument of a command line as the C runtime splits it, with whether a
+// wildcard stands in it outside quotes, and inside them.
+struct TCommandArgument {
+  std::wstring Text;
+  bool Wildcard = false;
+  bool QuotedWildcard = false;
+};
+
+std::vector<TCommandArgument> SplitCommandLine(const wchar_t* P) {
+  std::vector<TCommandArgument> Arguments(1);
+  // The program's name ends at a space, or at the quote after its first.
+  if (*P == L'"') {
+    for (++P; *P && *P != L'"'; ++P) Arguments[0].Text += *P;
+    if (*P) ++P;
+  } else {
+    for (; *P && *P != L' ' && *P != L'\t'; ++P) Arguments[0].Text += *P;
+  }
+  for (;;) {
+    while (*P == L' ' || *P == L'\t') ++P;
+    if (!*P) return Arguments;
+    TCommandArgument& Argument = Arguments.emplace_back();
+    bool Quoted = false;
+    while (*P && (Quoted || (*P != L' ' && *P != L'\t'))) {
+      if (*P == L'\\') {
+        // Backslashes are themselves but before a quote, which they halve.
+        size_t Backslashes = 0;
+        for (; *P == L'\\'; ++P) ++Backslashes;
+        Argument.Text.append(*P == L'"' ? Backslashes / 2 : Backslashes, L'\\');
+        if (*P == L'"' && Backslashes % 2) Argument.Text += *P++;
+      } else if (*P == L'"') {
+        if (Quoted && P[1] == L'"') {
+          Argument.Text += L'"';
+          P += 2;
+        } else {
+          Quoted = !Quoted;
+          ++P;
+        }
+      } else {
+        if (*P == L'*' || *P == L'?') (Quoted ? Argument.QuotedWildcard : Argument.Wildcard) = true;
+        Argument.Text += *P++;
+      }
+    }
+  }
+}
+
+// The names that match Pattern, in the order of an NTFS folder (by their
+// capitals), each after the folder Pattern names; none when nothing matches.
+std::vector<std::wstring> Matches(const std::wstring& Pattern) {
+  std::vector<std::wstring> Names;
+  WIN32_FIND_DATAW Found;
+  HANDLE Search = FindFirstFileExW(Pattern.c_str(), FindExInfoBasic, &Found, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (Search == INVALID_HANDLE_VALUE) return Names;
+  const std::wstring Folder = Pattern.substr(0, Pattern.find_last_of(L"\\/:") + 1);
+  do {
+    const std::wstring Name = Found.cFileName;
+    if (Name != L"." && Name != L"..") Names.push_back(Folder + Name);
+  } while (FindNextFileW(Search, &Found));
+  FindClose(Search);
+  std::sort(Names.begin(), Names.end(), [](const std::wstring& A, const std::wstring& B) {
+    return CompareStringOrdinal(A.c_str(), int(A.size()), B.c_str(), int(B.size()), TRUE) == CSTR_LESS_THAN;
+  });
+  return Names;
+}
+
+}  // namespace
+
+TArguments::TArguments(int Argc, char** Argv, bool ExpandWildcards) {
   int Count = 0;
   wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
-  if (Wide) {
-    for (int I = 0; I < Count; ++I) FArguments.push_back(Narrow(Wide[I], wcslen(Wide[I])));
-    LocalFree(Wide);
-  } else {
+  if (!Wide) {
     FArguments.assign(Argv, Argv + Argc);
+  } else {
+    std::vector<TCommandArgument> Split;
+    if (ExpandWildcards) Split = SplitCommandLine(GetCommandLineW());
+    // Wildcards are expanded only where this reading of the command line is
+    // the system's.
+    bool Same = Split.size() == size_t(Count);
+    for (int I = 0; Same && I < Count; ++I) Same = Split[size_t(I)].Text == Wide[I];
+    for (int I = 0; I < Count; ++I) {
+      std::vector<std::wstring> Names;
+      if (Same && I > 0 && Split[size_t(I)].Wildcard && !Split[size_t(I)].QuotedWildcard)
+        Names = Matches(Wide[I]);
+      if (Names.empty()) Names.push_back(Wide[I]);
+      for (const std::wstring& Name : Names) FArguments.push_back(Narrow(Name));
+    }
+    LocalFree(Wide);
   }
   for (std::string& Argument : FArguments) FPointers.push_back(Argument.data());
   FPointers.push_back(nullptr);
 }
 
 void UseBinaryStandardStreams() {
-  bool Console = false;
-  for (int Fd = 0; Fd <= 2; ++Fd) {
-    // A console keeps the C library's text mode, which ends lines with CR LF.
-    if (IsConsole(Fd))
-      Console = Console || Fd > 0;
-    else
-      _setmode(Fd, _O_BINARY);
-  }
-  if (Console && !ConsoleCodePage) {
-    ConsoleCodePage = GetConsoleOutputCP();
-    if (ConsoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
-      std::atexit(RestoreConsoleCodePage);
-  }
+  if (ConsoleCopy.Thread) return;
+  const bool Output = IsConsole(1), Error = IsConsole(2);
+  // A console for input keeps the C library's text mode, which ends lines
+  // at CR LF; one for output gets its text through the copying thread.
+  if (!IsConsole(0)) _setmode(0, _O_BINARY);
+  const bool Copied = (Output || Error) && CopyToConsole(Output, Error);
+  if (!Output || Copied) _setmode(1, _O_BINARY);
+  if (!Error || Copied) _setmode(2, _O_BINARY);
 }
 
 void IgnoreBrokenPipes() {}
