@@ -38,6 +38,10 @@ class TReaderProcess {
   int Error = 0;  // the errno value of a read that failed
 
  private:
+  // Some bytes of the output as they come: their count, 0 at its end, or -1
+  // on an error or at the deadline.
+  long long ReadSome(char* Into, size_t Size);
+
   struct TState;  // the system's handles of the run
   std::unique_ptr<TState> FState;
 };

@@ -53,26 +53,6 @@ struct TReaderProcess::TState {
   TFd Answer;  // the reader's end of the pipe of its standard output
   pid_t Child = -1;
   std::chrono::steady_clock::time_point Deadline;
-
-  // Some bytes as they come, 0 at the end, or -1 on an error or at the
-  // deadline.
-  ssize_t ReadSome(TReaderProcess& Reader, char* Into, size_t Size) {
-    for (;;) {
-      auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          Deadline - std::chrono::steady_clock::now());
-      if (Left.count() <= 0) {
-        Reader.TimedOut = true;
-        return -1;
-      }
-      pollfd Poll = {Answer.Fd, POLLIN, 0};
-      int Ready = poll(&Poll, 1, int(Left.count()));
-      if (Ready == 0 || (Ready < 0 && errno == EINTR)) continue;
-      ssize_t Got = Ready < 0 ? -1 : read(Answer.Fd, Into, Size);
-      if (Got < 0 && errno == EINTR) continue;
-      if (Got < 0) Reader.Error = errno;
-      return Got;
-    }
-  }
 };
 
 TReaderProcess::TReaderProcess() : FState(std::make_unique<TState>()) {}
@@ -113,29 +93,33 @@ bool TReaderProcess::Start(const std::vector<std::string>& Command, const char* 
   // size") is no line of the caller's: the refusal's reason tells the end.
   posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&Actions, STDERR_FILENO + 1);
-  int Error = posix_spawn(&FState->Child, Command[0].c_str(), &Actions, nullptr, Arguments.data(), environ);
+  const int Failed = posix_spawn(&FState->Child, Command[0].c_str(), &Actions, nullptr, Arguments.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
-  if (Error != 0) {
+  if (Failed != 0) {
     FState->Child = -1;
-    Reason = SystemReason("cannot start " + Command[0], Error);
+    Reason = SystemReason("cannot start " + Command[0], Failed);
     return false;
   }
   return true;
 }
 
-bool TReaderProcess::Read(char* Into, size_t Size) {
-  while (Size > 0) {
-    ssize_t Got = FState->ReadSome(*this, Into, Size);
-    if (Got <= 0) return false;
-    Into += Got;
-    Size -= size_t(Got);
+long long TReaderProcess::ReadSome(char* Into, size_t Size) {
+  TState& S = *FState;
+  for (;;) {
+    auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        S.Deadline - std::chrono::steady_clock::now());
+    if (Left.count() <= 0) {
+      TimedOut = true;
+      return -1;
+    }
+    pollfd Poll = {S.Answer.Fd, POLLIN, 0};
+    int Ready = poll(&Poll, 1, int(Left.count()));
+    if (Ready == 0 || (Ready < 0 && errno == EINTR)) continue;
+    ssize_t Got = Ready < 0 ? -1 : read(S.Answer.Fd, Into, Size);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got < 0) Error = errno;
+    return Got;
   }
-  return true;
-}
-
-bool TReaderProcess::AtEnd() {
-  char Byte;
-  return FState->ReadSome(*this, &Byte, 1) == 0;
 }
 
 std::string TReaderProcess::Wait(bool Stop) {

@@ -186,39 +186,6 @@ struct TReaderProcess::TState {
     return Left.count() > 0 ? DWORD(Left.count()) : 0;
   }
 
-  // Some bytes as they come, 0 at the end, or -1 on an error or at the
-  // deadline.
-  long long ReadSome(TReaderProcess& Reader, char* Into, size_t Size) {
-    for (;;) {
-      DWORD Left = MillisecondsLeft();
-      if (Left == 0) {
-        Reader.TimedOut = true;
-        return -1;
-      }
-      OVERLAPPED Reading = {};
-      Reading.hEvent = ReadDone.Handle;
-      ResetEvent(ReadDone.Handle);
-      DWORD Got = 0;
-      bool Done = ReadFile(Answer.Handle, Into, DWORD(std::min<size_t>(Size, 1 << 20)), nullptr, &Reading);
-      if (!Done && GetLastError() == ERROR_IO_PENDING) {
-        if (WaitForSingleObject(ReadDone.Handle, Left) != WAIT_OBJECT_0) {
-          CancelIoEx(Answer.Handle, &Reading);
-          GetOverlappedResult(Answer.Handle, &Reading, &Got, TRUE);
-          Reader.TimedOut = true;
-          return -1;
-        }
-        Done = true;
-      }
-      if (Done) Done = GetOverlappedResult(Answer.Handle, &Reading, &Got, FALSE);
-      if (!Done) {
-        DWORD Code = GetLastError();
-        if (Code == ERROR_BROKEN_PIPE) return 0;
-        Reader.Error = ErrnoOfSystemError(Code);
-        return -1;
-      }
-      if (Got > 0) return Got;
-    }
-  }
 };
 
 TReaderProcess::TReaderProcess() : FState(std::make_unique<TState>()) {}
@@ -285,19 +252,37 @@ bool TReaderProcess::Start(const std::vector<std::string>& Command, const char* 
   return true;
 }
 
-bool TReaderProcess::Read(char* Into, size_t Size) {
-  while (Size > 0) {
-    long long Got = FState->ReadSome(*this, Into, Size);
-    if (Got <= 0) return false;
-    Into += Got;
-    Size -= size_t(Got);
+long long TReaderProcess::ReadSome(char* Into, size_t Size) {
+  TState& S = *FState;
+  for (;;) {
+    DWORD Left = S.MillisecondsLeft();
+    if (Left == 0) {
+      TimedOut = true;
+      return -1;
+    }
+    OVERLAPPED Reading = {};
+    Reading.hEvent = S.ReadDone.Handle;
+    ResetEvent(S.ReadDone.Handle);
+    DWORD Got = 0;
+    bool Done = ReadFile(S.Answer.Handle, Into, DWORD(std::min<size_t>(Size, 1 << 20)), nullptr, &Reading);
+    if (!Done && GetLastError() == ERROR_IO_PENDING) {
+      if (WaitForSingleObject(S.ReadDone.Handle, Left) != WAIT_OBJECT_0) {
+        CancelIoEx(S.Answer.Handle, &Reading);
+        GetOverlappedResult(S.Answer.Handle, &Reading, &Got, TRUE);
+        TimedOut = true;
+        return -1;
+      }
+      Done = true;
+    }
+    if (Done) Done = GetOverlappedResult(S.Answer.Handle, &Reading, &Got, FALSE);
+    if (!Done) {
+      DWORD Code = GetLastError();
+      if (Code == ERROR_BROKEN_PIPE) return 0;
+      Error = ErrnoOfSystemError(Code);
+      return -1;
+    }
+    if (Got > 0) return Got;
   }
-  return true;
-}
-
-bool TReaderProcess::AtEnd() {
-  char Byte;
-  return FState->ReadSome(*this, &Byte, 1) == 0;
 }
 
 std::string TReaderProcess::Wait(bool Stop) {

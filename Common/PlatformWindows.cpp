@@ -135,14 +135,16 @@ DWORD WINAPI CopyingThread(void*) {
   return 0;
 }
 
-// At exit: what is left is written, and the descriptors are the console's
-// again for anything written after.
+// At exit: what is left is written (a program ended otherwise loses what the
+// thread has not written yet), and the descriptors are the console's again
+// for anything written after.
 void FinishConsoleCopy() {
   std::fflush(stdout);
   std::fflush(stderr);
   for (int Fd = 1; Fd <= 2; ++Fd)
     if (ConsoleCopy.Saved[Fd] >= 0) _dup2(ConsoleCopy.Saved[Fd], Fd);
-  WaitForSingleObject(ConsoleCopy.Thread, INFINITE);
+  // The pipe has ended unless a process that was started inherited it.
+  WaitForSingleObject(ConsoleCopy.Thread, 10000);
 }
 
 // Sends what standard output and error write to the console through the
@@ -151,22 +153,30 @@ bool CopyToConsole(bool Output, bool Error) {
   HANDLE Pipe, Writing;
   if (!CreatePipe(&Pipe, &Writing, nullptr, 0)) return false;
   const int Fd = _open_osfhandle(intptr_t(Writing), _O_WRONLY | _O_BINARY);
-  if (Fd < 0) {
+  if (Fd < 0) CloseHandle(Writing);
+  bool Ready = Fd >= 0;
+  for (int Std = 1; Std <= 2; ++Std)
+    if (Ready && (Std == 1 ? Output : Error)) Ready = (ConsoleCopy.Saved[Std] = _dup(Std)) >= 0;
+  if (Ready) {
+    ConsoleCopy.Pipe = Pipe;
+    ConsoleCopy.Console = HANDLE(_get_osfhandle(ConsoleCopy.Saved[Output ? 1 : 2]));
+    ConsoleCopy.Thread = CreateThread(nullptr, 0, CopyingThread, nullptr, 0, nullptr);
+    Ready = ConsoleCopy.Thread != nullptr;
+  }
+  if (!Ready) {
+    for (int& Saved : ConsoleCopy.Saved) {
+      if (Saved >= 0) _close(Saved);
+      Saved = -1;
+    }
+    if (Fd >= 0) _close(Fd);
     CloseHandle(Pipe);
-    CloseHandle(Writing);
     return false;
   }
-  ConsoleCopy.Pipe = Pipe;
-  for (int Std = 1; Std <= 2; ++Std) {
-    if (!(Std == 1 ? Output : Error)) continue;
-    ConsoleCopy.Saved[Std] = _dup(Std);
-    _dup2(Fd, Std);
-  }
+  for (int Std = 1; Std <= 2; ++Std)
+    if (ConsoleCopy.Saved[Std] >= 0) _dup2(Fd, Std);
   _close(Fd);
-  ConsoleCopy.Console = HANDLE(_get_osfhandle(ConsoleCopy.Saved[Output ? 1 : 2]));
   // Each write goes to the console as it is made, as before.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  ConsoleCopy.Thread = CreateThread(nullptr, 0, CopyingThread, nullptr, 0, nullptr);
   std::atexit(FinishConsoleCopy);
   return true;
 }
