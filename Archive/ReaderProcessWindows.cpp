@@ -28,8 +28,14 @@ struct THandle {
   }
 };
 
-std::string SystemReason(const std::string& What, DWORD Code = GetLastError()) {
+std::string SystemReason(const std::string& What, DWORD Code) {
   return What + ": " + ErrorText(ErrnoOfSystemError(Code));
+}
+
+// The same for the error of the call that just failed.
+std::string SystemReason(const char* What) {
+  const DWORD Code = GetLastError();
+  return SystemReason(std::string(What), Code);
 }
 
 // The exit status of a reader ended here.
@@ -287,10 +293,13 @@ long long TReaderProcess::ReadSome(char* Into, size_t Size) {
 
 std::string TReaderProcess::Wait(bool Stop) {
   TState& S = *FState;
-  if (Stop) S.Stopped = TerminateJobObject(S.Job.Handle, StoppedStatus);
-  if (WaitForSingleObject(S.Process.Handle, S.MillisecondsLeft()) == WAIT_TIMEOUT) {
+  if (!Stop && WaitForSingleObject(S.Process.Handle, S.MillisecondsLeft()) == WAIT_TIMEOUT) {
     TimedOut = true;
-    S.Stopped = TerminateJobObject(S.Job.Handle, StoppedStatus);
+    Stop = true;
+  }
+  if (Stop) {
+    S.Stopped = TerminateJobObject(S.Job.Handle, StoppedStatus) ||
+                TerminateProcess(S.Process.Handle, StoppedStatus);
     WaitForSingleObject(S.Process.Handle, INFINITE);
   }
   DWORD Status = 0;
