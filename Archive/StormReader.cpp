@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform.h"
+
 namespace torvane {
 
 // The library's file names are its TCHAR, which is what the system's paths
@@ -24,7 +26,11 @@ std::string ErrorText(DWORD Error) {
     case ERROR_CHECKSUM_ERROR: return "its checksum does not match";
     case ERROR_NOT_ENOUGH_MEMORY: return "it needs more memory than a map may take";
     case ERROR_SUCCESS: return "unknown error";
+#ifdef _WIN32
+    default: return torvane::ErrorText(ErrnoOfSystemError(Error));
+#else
     default: return std::strerror(int(Error));
+#endif
   }
 }
 

@@ -181,10 +181,6 @@ bool CopyToConsole(bool Output, bool Error) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // One argument of a command line as the C runtime splits it, with whether a
 // wildcard stands in it outside quotes, and inside them.
 struct TCommandArgument {
