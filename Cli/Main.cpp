@@ -387,7 +387,7 @@ void RunCheck(void* Argument) {
 
 int main(int Argc, char** Argv) {
   UseBinaryStandardStreams();
-  TArguments Arguments(Argc, Argv);
+  TArguments Arguments(Argc, Argv, /*ExpandWildcards=*/true);
   TOptions Options;
   int Status = ParseArguments(Arguments.Argc(), Arguments.Argv(), Options);
   if (Status >= 0) return Status;

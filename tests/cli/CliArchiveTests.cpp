@@ -25,7 +25,7 @@ class CliArchive : public ::testing::Test {
     return RunCheck(Args, Input, Files.Path, Scratch.Path);
   }
   void Make(const std::string& Name, const std::vector<TArchived>& Archived, bool MapHeader = true) {
-    ASSERT_FALSE(MakeArchive((Files.Path / Name).string(), Archived, true, MapHeader).empty());
+    ASSERT_FALSE(MakeArchive(Files.Path / Name, Archived, true, MapHeader).empty());
   }
 
   TScratchDir Scratch;
