@@ -1438,7 +1438,9 @@ TEST_F(Workbench, ChecksAsYouTypeRunBesideTheKeysAndStaleResultsAreDropped) {
   // The next check, of the text as it is now, is shown; it may start and end
   // between two looks, so every result seen on the way must be of that text.
   for (int I = 0; I < 6000 && (Form->Document() == nullptr || Form->CheckRunning()); ++I) {
-    if (Form->Document()) ASSERT_EQ(Form->Document()->Input[0], '\\') << "a result for an older text was shown";
+    if (Form->Document()) {
+      ASSERT_EQ(Form->Document()->Input[0], '\\') << "a result for an older text was shown";
+    }
     QTest::qWait(10);
   }
   ASSERT_NE(Form->Document(), nullptr);
