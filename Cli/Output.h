@@ -49,6 +49,7 @@ struct TCheckedFile {
 // holds it. Line and Column count from 1, Column in bytes.
 struct TReportedError {
   TErrorType Kind = eiInvalidChars;
+  TSeverity Severity = svError;
   uint64_t Line = 0;
   int64_t Column = 0;
   int64_t Offset = 0;
@@ -97,9 +98,10 @@ class TReportWriter {
   TSink& FSink;
 };
 
-// PATH:LINE:COLUMN: error: MESSAGE, one line per record. A child's records
-// carry the position of the directive in the root's text that leads to it,
-// then "in NAME at LINE:COLUMN: " inside the child's own text.
+// PATH:LINE:COLUMN: error: MESSAGE ("warning:" for a warning), one line per
+// record. A child's records carry the position of the directive in the
+// root's text that leads to it, then "in NAME at LINE:COLUMN: " inside the
+// child's own text.
 class TTextWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
@@ -116,7 +118,8 @@ class TTextWriter final : public TReportWriter {
   std::string FLine;
 };
 
-// {"files": [{"path", "errors", "children"}, ...]} with a final line break.
+// {"files": [{"path", "errors", "children"}, ...]} with a final line break;
+// each record of "errors" has its "kind" and "severity".
 class TJsonWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
@@ -138,6 +141,29 @@ class TJsonWriter final : public TReportWriter {
   std::string FItem;
 };
 
+// Passes everything on to Writer, counting the records, and leaves the
+// warnings out with HideWarnings.
+class TTally final : public TReportWriter {
+ public:
+  TTally(TReportWriter& Writer, bool HideWarnings);
+  void BeginReport() override { FWriter.BeginReport(); }
+  void Inside(const std::string& Archive, const std::string& Entry) override {
+    FWriter.Inside(Archive, Entry);
+  }
+  void BeginFile(const std::string& Path, const char* Text) override { FWriter.BeginFile(Path, Text); }
+  void Error(const TReportedError& Error) override;
+  void BeginChild(const TReportedChild& Child) override { FWriter.BeginChild(Child); }
+  void EndChild() override { FWriter.EndChild(); }
+  void EndFile() override { FWriter.EndFile(); }
+  void EndReport() override { FWriter.EndReport(); }
+
+  size_t Errors = 0, Warnings = 0;  // of the records passed on
+
+ private:
+  TReportWriter& FWriter;
+  bool FHideWarnings;
+};
+
 // The records of Document's own list, and its children with their subtrees.
 void WriteErrors(TReportWriter& Writer, const TDocumentInfo* Document);
 void WriteChildren(TReportWriter& Writer, const TDocumentInfo* Document);
@@ -153,7 +179,10 @@ void AppendTerminalText(std::string& Out, std::string_view Text);
 // else as it is.
 std::string TerminalName(std::string_view Name);
 
-// "N errors in M files", singular where a count is 1.
-std::string Summary(size_t Errors, size_t Files);
+// "N errors in M files", or "N errors and W warnings in M files" when there
+// are warnings; singular where a count is 1.
+std::string Summary(size_t Errors, size_t Warnings, size_t Files);
+// "N errors", or "N errors and W warnings".
+std::string Counted(size_t Errors, size_t Warnings);
 
 }  // namespace torvane::cli

@@ -64,7 +64,7 @@ void CollectChild(const TDocumentInfo* Child, size_t Offset, size_t Length,
   for (const TErrorInfo* E = Child->Errors; E; E = E->Next) {
     std::string Message = "in " + Child->Name + " at " + std::to_string(uint64_t(E->Line) + 1) +
                           ":" + std::to_string(E->Column()) + ": " + E->ToString();
-    Found.push_back({Offset, Length, ErrorTypeNames[E->ErrorType], std::move(Message)});
+    Found.push_back({Offset, Length, ErrorTypeNames[E->ErrorType], std::move(Message), E->Severity});
   }
   for (const TDocumentInfo* Grandchild : Child->ChildrenInTextOrder())
     CollectChild(Grandchild, Offset, Length, Found);
@@ -76,7 +76,7 @@ std::vector<TFoundProblem> CollectProblems(const TDocumentInfo* Root, const char
   std::vector<TFoundProblem> Found;
   for (const TErrorInfo* E = Root->Errors; E; E = E->Next)
     Found.push_back({size_t(Distance(Text, E->Start)), E->Length, ErrorTypeNames[E->ErrorType],
-                     E->ToString()});
+                     E->ToString(), E->Severity});
   for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
     CollectChild(Child, size_t(Distance(Text, Child->Start)),
                  size_t(Distance(Child->Start, Child->Stop)), Found);

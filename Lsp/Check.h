@@ -25,6 +25,7 @@ struct TFoundProblem {
   size_t Length;
   std::string Kind;     // the TErrorType name
   std::string Message;  // bytes as the checker renders them
+  TSeverity Severity = svError;
 };
 
 // A problem that is not one of the checker's diagnostics: a NUL byte in the

@@ -10,6 +10,9 @@ namespace torvane {
 TScope* CurrentScope = nullptr;
 TScope* GlobalScope = nullptr;
 TFunction* CurrentFunction = nullptr;
+// Whether the text being checked has declared a function: the game takes no
+// native after one.
+static bool FunctionDeclared = false;
 
 void MatchLineEnd() {
   if (CurrentToken.Token == ttEnd) return;
@@ -41,6 +44,7 @@ static void ParseGlobal() {
   if (Accept(ttAssign)) {
     if (IsArray)
       ReportIdentifier(eiArrayInitiation, NameToken, Variable);
+    Variable->Include(vfInitialValue);
     DeclaredVariable = Variable;
     InGlobalInit = true;
     ParseRootExpression(VarType);
@@ -121,8 +125,12 @@ static void ParseFunction() {
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
+  if (CurrentToken.Token == ttNative && FunctionDeclared) ReportHere(eiNativeAfterFunction);
   bool IsNative = Accept(ttNative);
-  if (!IsNative) Match(ttFunction);
+  if (!IsNative) {
+    Match(ttFunction);
+    FunctionDeclared = true;
+  }
 
   TFunction* Function = CurrentScope->DeclareFunction();
   Function->Native = IsNative;
@@ -219,6 +227,7 @@ TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const ch
 const char* CheckedEnd() { return CurrentToken.Token == ttEnd ? CurrentToken.Start : nullptr; }
 
 void ParseDocument(TDocument* Document) {
+  FunctionDeclared = false;
   GlobalScope = Document;
   Document->Parent = nullptr;
   CurrentScope = GlobalScope;

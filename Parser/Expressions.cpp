@@ -7,6 +7,7 @@
 #include "Documents.h"
 #include "Index.h"
 #include "TypesUtils.h"
+#include "UnfitForGlobals.h"
 
 namespace torvane {
 
@@ -42,7 +43,17 @@ bool IsComparisonOperator(TTokenType Token) {
 }
 
 bool IsArithmeticOperator(TTokenType Token) {
-  return Token == ttAdd || Token == ttSub || Token == ttMul || Token == ttDiv;
+  return Token == ttAdd || Token == ttSub || Token == ttMul || Token == ttDiv || Token == ttMod;
+}
+
+bool IsInteger(TType* Type) {
+  TType* Base = TType::BaseType(Type);
+  return Base == IntegerType || Base == IntegerConstantType;
+}
+
+bool IsReal(TType* Type) {
+  TType* Base = TType::BaseType(Type);
+  return Base == RealType || Base == RealConstantType;
 }
 
 // Whether Token continues an expression after an operand.
@@ -143,8 +154,10 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
   if (CurrentToken.Token == ttIdentifier) {
     U.Expand();
     TFunction* Function = CurrentScope->FindFunction(false);
-    if (Function && !Function->Header.Parameters.empty()) {
-      TErrorInfo* Error = TErrorInfo::Create(eiCodeParams, U);
+    if (Function && (!Function->Header.Parameters.empty() || Function->Native)) {
+      // The game cannot run a native as code.
+      TErrorInfo* Error =
+          TErrorInfo::Create(Function->Header.Parameters.empty() ? eiNativeAsCode : eiCodeParams, U);
       Error->CalledFunction = Function;
       Error->Report();
     }
@@ -210,34 +223,47 @@ void ParseRootExpression(TType* Target) {
   return Result;
 }
 
-// Every operand of a chain is checked against the first one, not against
-// the boolean result: a < b < c passes for three numbers. Left is the first
-// operand's type; R is re-created for each operand.
+// Whether a value of type Right may be compared with one of type Left.
+static bool Comparable(TType* Right, TType* Left) {
+  TType* Base = TType::BaseType(Right);
+  TType* LeftBase = TType::BaseType(Left);
+  return CompitableBaseTypes(Base, LeftBase) || CompitableBaseTypes(LeftBase, Base) || Base == LeftBase;
+}
+
+// A boolean compared with null: the game runs it, but it is doubtful.
+static bool BooleanWithNull(TType* Right, TType* Left) {
+  TType* Base = TType::BaseType(Right);
+  TType* LeftBase = TType::BaseType(Left);
+  return (IsBoolean(Right) && LeftBase == NullType) || (Base == NullType && IsBoolean(Left));
+}
+
+// Comparisons chain from left to right, as the game reads them: "a == b !=
+// c" compares the boolean that "a == b" gives with c. Left is the first
+// operand's type; Chain spans the comparisons so far, R each right operand.
 [[gnu::noinline]] static TType* ParseComparisonChain(TRangeInfo& R, TType* Left) {
-  bool IsOrdering = IsOrderingOperator(CurrentToken.Token);
-
-  auto ValidateResult = [&](TType* Type) {
-    if (!Type) return;
-    if (!Left) {
-      Left = Type;
-      return;
-    }
-    TType* Base = TType::BaseType(Type);
-    if (IsOrdering) CompitableArithmetic(Type, R);
-    TType* LeftBase = TType::BaseType(Left);
-    if (CompitableBaseTypes(Base, LeftBase) || CompitableBaseTypes(LeftBase, Base) ||
-        Base == LeftBase)
-      return;
-    ReportConvert(R, Type, Left);
-  };
-
-  ValidateResult(Left);
+  TRangeInfo Chain = R;
   do {
-    if (CurrentToken.Token == ttAssign) ReportHere(eiDoubleEquals);
+    const TTokenType Operator = CurrentToken.Token;
+    const bool IsOrdering = IsOrderingOperator(Operator);
+    if (Left && IsOrdering) CompitableArithmetic(Left, Chain);
+    if (Operator == ttAssign) ReportHere(eiDoubleEquals);
     Next(R);
     R.Create();
-    ValidateResult(ParseArithmetic(R));
-    IsOrdering = IsOrderingOperator(CurrentToken.Token);
+    TType* Right = ParseArithmetic(R);
+    if (Left && Right) {
+      if (IsOrdering) CompitableArithmetic(Right, R);
+      if (!Comparable(Right, Left)) {
+        TErrorInfo* Error = TErrorInfo::Create(eiConvertType, R);
+        Error->FromType = Right;
+        Error->ToType = Left;
+        if (!IsOrdering && BooleanWithNull(Right, Left))
+          ReportWarning(Error);
+        else
+          Error->Report();
+      }
+    }
+    Chain.Expand(R);
+    Left = BooleanType;
   } while (IsComparisonOperator(CurrentToken.Token));
   return BooleanType;
 }
@@ -251,11 +277,22 @@ static TType* ParseComparison(TRangeInfo& Range) {
   return Result;
 }
 
+// The type of a product of factors of types A and B: a real if either is.
+static TType* Product(TType* A, TType* B) {
+  if (!A || !B) return nullptr;
+  return IsReal(B) && !IsReal(A) ? B : A;
+}
+
 // "*" and "/" bind no tighter than "+" and "-": one chain, left to right.
 // The chain keeps the type of its first operand, Result, unless a real
-// widens it. R is re-created for each operand.
+// widens it. R is re-created for each operand. "%" takes integers, and
+// binds as "*" and "/" do: its left operand is the Term, the factors joined
+// by them since the last "+" or "-", over TermRange.
 [[gnu::noinline]] static TType* ParseArithmeticChain(TRangeInfo& R, TType* Result) {
-  bool IsAdd = CurrentToken.Token == ttAdd;
+  TTokenType Operator = CurrentToken.Token;
+  bool IsAdd = Operator == ttAdd;
+  TType* Term = Result;
+  TRangeInfo TermRange = R;
 
   auto ValidateResult = [&](TType* Type) {
     if (!Type) return;
@@ -281,12 +318,28 @@ static TType* ParseComparison(TRangeInfo& Range) {
 
   ValidateResult(Result);
   do {
-    // A joined string followed by "-", "*" or "/" restarts the chain.
+    // A joined string followed by "-", "*", "/" or "%" restarts the chain.
     if (!IsAdd && TType::BaseType(Result) == StringType) Result = nullptr;
     Next(R);
     R.Create();
-    ValidateResult(ParseFactor(R));
-    IsAdd = CurrentToken.Token == ttAdd;
+    TType* Operand = ParseFactor(R);
+    if (Operator == ttMod) {
+      if (Term && !IsInteger(Term)) ReportConvert(TermRange, Term, IntegerType);
+      if (Operand && !IsInteger(Operand)) ReportConvert(R, Operand, IntegerType);
+      Term = Term && Operand ? IntegerType : nullptr;
+      TermRange.Expand(R);
+    } else {
+      ValidateResult(Operand);
+      if (Operator == ttAdd || Operator == ttSub) {
+        Term = Operand;
+        TermRange = R;
+      } else {
+        Term = Product(Term, Operand);
+        TermRange.Expand(R);
+      }
+    }
+    Operator = CurrentToken.Token;
+    IsAdd = Operator == ttAdd;
   } while (IsArithmeticOperator(CurrentToken.Token));
   return Result;
 }
@@ -351,6 +404,8 @@ static TType* ParseFactor(TRangeInfo& Range) {
 
   TTokenType Token = CurrentToken.Token;
   if (IsLiteral(Token)) {
+    // A "." alone scans as a real; the game does not take it for one.
+    if (Token == ttReal && CurrentToken.Stop - CurrentToken.Start == 1) [[unlikely]] ReportHere(eiLoneDot);
     Next(Range);
     return LiteralType(Token);
   }
@@ -385,6 +440,10 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
       ReportIdentifier(eiUsedInDeclaration, CurrentToken, Variable);
     else if (!Variable->Initialized && Variable->Has(vfLocal))
       ReportIdentifier(eiUninitializedVariable, CurrentToken, Variable);
+    // Reading a global that has no value yet stops the thread that
+    // initialises the globals; an array's elements start with one.
+    else if (InGlobalInit && !(Variable->Flags & (FlagOf(vfInitialValue) | FlagOf(vfArray))))
+      ReportIdentifier(eiGlobalNotSet, CurrentToken, Variable);
   }
   Next(Range);
   TType* Result = Variable ? Variable->VariableType : nullptr;
@@ -394,7 +453,8 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
       ReportIdentifier(eiVariableNotArray, NameToken, Variable);
     TRangeInfo Index;
     Index.Create();
-    ParseExpressionAt(Index);
+    TType* IndexType = ParseExpressionAt(Index);
+    if (!CanConvertType(IndexType, IntegerType)) ReportType(eiArrayIndex, Index, IndexType);
     Range.Expand(Index);
     if (CurrentToken.Token == ttSquareClose)
       Next(Range);
@@ -406,13 +466,27 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
   return Result;
 }
 
+// A call of Function, which is not constant, in a constant function or
+// initialiser. A constant global that a native initialises runs in the
+// game: only a warning there.
+static void ReportNotConstant(TFunction* Function) {
+  TErrorInfo* Error = TErrorInfo::Create(eiFunctionInConstant);
+  Error->CalledFunction = Function;
+  if (InGlobalInit && Function->Native)
+    ReportWarning(Error);
+  else
+    Error->Report();
+}
+
 TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   TTokenInfo NameToken = CurrentToken;
   if (Function) {
     if (InGlobalInit && !Function->Native)
       ReportCalled(eiFunctionInGlobal, CurrentToken, Function);
+    else if (InGlobalInit && UnfitForGlobals(Function->Name))
+      ReportCalled(eiNativeInGlobals, CurrentToken, Function);
     else if (InConstant && !Function->Constant)
-      ReportCalled(eiFunctionInConstant, CurrentToken, Function);
+      ReportNotConstant(Function);
     else if (InLocalInit && Function == CurrentFunction)
       ReportHere(eiRecursiveLocals);
   }
@@ -427,6 +501,10 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   } else if (Function && size_t(Count) != Function->Header.Parameters.size()) {
     TErrorInfo* Error = TErrorInfo::Create(eiParameterCount, NameToken);
     Error->CalledFunction = Function;
+    Error->ParameterCount = Count;
+    Error->Report();
+  } else if (Count > MaxArguments) {
+    TErrorInfo* Error = TErrorInfo::Create(eiTooManyArguments, NameToken);
     Error->ParameterCount = Count;
     Error->Report();
   }

@@ -1,6 +1,7 @@
 #include "ScannerHandlers.h"
 
 #include "Scanner.h"
+#include "ScannerKeywordsJumpTable.h"
 #include "WordScan.h"
 
 namespace torvane {
@@ -27,12 +28,17 @@ bool RunOnIdentifier() {
   return true;
 }
 
+// Whether identifier characters at Cursor, right after a number, run the
+// number on into them; not when they are a keyword, which the game reads as
+// the next token ("if x==1then", as optimisers write).
+bool RunsOn() { return IsIdentifierChar(*Cursor) && KeywordAt(Cursor) == ttIdentifier; }
+
 // Entered on the ".".
 bool RealTail() {
   ++Cursor;
   while (IsDigit(*Cursor)) ++Cursor;
   Produce(ttReal);
-  if (IsIdentifierChar(*Cursor)) {
+  if (RunsOn()) {
     while (IsIdentifierChar(*Cursor)) ++Cursor;
     CurrentToken.Stop = Cursor;
     ReportHere(eiInvalidReal);
@@ -42,12 +48,10 @@ bool RealTail() {
 
 // Entered on the prefix: "$", or the "x" or "X" after a "0".
 bool HexTail() {
-  // Only "0x" and "$" are valid prefixes: "0X" is scanned as hex all the same, and reported.
-  bool Bad = *Cursor == 'X';
   ++Cursor;
-  if (!IsHexDigit(*Cursor)) Bad = true;
+  const bool Bad = !IsHexDigit(*Cursor);
   while (IsHexDigit(*Cursor)) ++Cursor;
-  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  if (RunsOn()) return RunOnIdentifier();
   Produce(ttHex);
   if (Bad) ReportHere(eiInvalidHex);
   return true;
@@ -137,13 +141,14 @@ bool SquareCloseProc() { return Single(ttSquareClose); }
 bool AddProc() { return Single(ttAdd); }
 bool SubProc() { return Single(ttSub); }
 bool MulProc() { return Single(ttMul); }
+bool ModProc() { return Single(ttMod); }
 
 // ---- Literals --------------------------------------------------------------
 
 bool NumProc() {
   ++Cursor;
   while (IsDigit(*Cursor)) ++Cursor;
-  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  if (RunsOn()) return RunOnIdentifier();
   if (*Cursor == '.') return RealTail();
   return Produce(ttNumber);
 }
@@ -153,11 +158,11 @@ bool ZeroProc() {
   char C = *Cursor;
   if (C == '.') return RealTail();
   if (C == 'x' || C == 'X') return HexTail();
-  if (!IsIdentifierChar(C)) return Produce(ttNumber);
+  if (!RunsOn()) return Produce(ttNumber);
   while (IsOctalDigit(*Cursor)) ++Cursor;
   bool Bad = IsDigit(*Cursor);
   while (IsDigit(*Cursor)) ++Cursor;
-  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  if (RunsOn()) return RunOnIdentifier();
   Produce(ttOctal);
   if (Bad) ReportHere(eiInvalidOctal);
   return true;
@@ -173,6 +178,8 @@ bool RawIdProc() {
   for (;; ++Count, ++Cursor) {
     char C = *Cursor;
     if (IsLineEnd(C) || C == '\'') break;
+    // An escape is one character of the raw id, as in a string.
+    if (C == '\\' && IsEscapeChar(Cursor[1])) ++Cursor;
     // White space belongs to a raw id while at most four characters have been
     // read; once five have, white space ends it, unterminated.
     if (Count > 4 && IsWhite(C)) {
@@ -196,9 +203,20 @@ bool RawIdProc() {
   return true;
 }
 
+// Reports a string literal, just ended, whose value holds more than
+// MaxStringBytes bytes; each of its Escapes is one byte of the value.
+[[gnu::noinline]] static void CheckStringLength(uint32_t Escapes) {
+  const uint32_t Bytes = CurrentToken.Length() - 2 - Escapes;
+  if (Bytes <= MaxStringBytes) return;
+  TErrorInfo* Error = TErrorInfo::Create(eiStringTooLong);
+  Error->ByteCount = Bytes;
+  Error->Report();
+}
+
 bool StringProc() {
   ++Cursor;
   CurrentToken.Token = ttString;
+  uint32_t Escapes = 0;
   for (;;) {
     Cursor = SkipStringText(Cursor);
     switch (*Cursor) {
@@ -211,6 +229,8 @@ bool StringProc() {
       case '"':
         ++Cursor;
         CurrentToken.Stop = Cursor;
+        if (uint64_t(Cursor - CurrentToken.Start) > MaxStringBytes + 2) [[unlikely]]
+          CheckStringLength(Escapes);
         return true;
       case '\n':
       case '\r':
@@ -220,8 +240,9 @@ bool StringProc() {
         const char* Backslash = Cursor++;
         char E = *Cursor;
         if (E == '\0') break;
-        if (E == '\\' || E == 'b' || E == 'f' || E == 'n' || E == 'r' || E == 't') {
+        if (IsEscapeChar(E)) {
           ++Cursor;
+          ++Escapes;
           break;
         }
         // Report over the backslash and the character, then resume the string.

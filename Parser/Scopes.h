@@ -12,7 +12,8 @@ namespace torvane {
 
 enum TIdentifierType : uint8_t { itUnknown, itUndeclared, itType, itVariable, itFunction };
 
-enum TVariableFlag : uint8_t { vfArray, vfParameter, vfConstant, vfLocal };
+// vfInitialValue: a global declared with a value ("integer i = 0").
+enum TVariableFlag : uint8_t { vfArray, vfParameter, vfConstant, vfLocal, vfInitialValue };
 using TVariableFlags = uint8_t;  // bit n stands for the flag with ordinal n
 
 constexpr TVariableFlags FlagOf(TVariableFlag Flag) { return TVariableFlags(1u << Flag); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "RunCheck.h"
@@ -15,37 +16,56 @@ using nlohmann::json;
 
 const fs::path Corpus = TORVANE_CORPUS;
 
+// Every map of the corpus runs in the game: its errors are the ones the
+// game raises too, and its warnings are listed here by kind.
 struct CorpusRun {
   const char* Name;
   std::vector<const char*> Files;
-  bool Clean;  // working game code that must give no diagnostic
+  int Status;
+  bool Counted;  // the kinds of the diagnostics are the ones below
+  std::map<std::string, size_t> Errors, Warnings;  // kind: how many
 };
 
 #define STD "std/common.j", "std/Blizzard.j"
+#define STD132 "std/common-1.32.j", "std/Blizzard-1.32.j"
 
 const CorpusRun Runs[] = {
-    {"Standard", {STD}, true},
-    {"Standard132", {"std/common-1.32.j", "std/Blizzard-1.32.j"}, true},
-    {"Map5211dota", {STD, "maps/5211dota.j"}, false},
-    {"MapDefendWintercastle", {STD, "maps/defendwintercastle.j"}, false},
-    {"MapFootmenVsGrunts", {STD, "maps/footmen-vs-grunts.j"}, true},
-    {"MapWarcraftMaul", {STD, "maps/warcraftmaul.j"}, false},
-    {"MapTributeAlliance", {STD, "maps/tribute-alliance.j"}, true},
-    {"VJass", {STD, "vjass/unit-system.vjass.j"}, false},
+    {"Standard", {STD}, 0, true, {}, {}},
+    {"Standard132", {STD132}, 0, true, {}, {}},
+    // A local and a parameter named like global arrays.
+    {"Map5211dota", {STD, "maps/5211dota.j"}, 0, true, {}, {{"eiShadowing", 2}}},
+    {"Map5211dota132", {STD132, "maps/5211dota.j"}, 0, true, {}, {{"eiShadowing", 2}}},
+    // Constants set from SquareRoot, which is not a constant native.
+    {"MapDefendWintercastle", {STD, "maps/defendwintercastle.j"}, 0, true, {},
+     {{"eiFunctionInConstant", 2}}},
+    {"MapFootmenVsGrunts", {STD, "maps/footmen-vs-grunts.j"}, 0, true, {}, {}},
+    // A constant set from StringLength.
+    {"MapWarcraftMaul", {STD, "maps/warcraftmaul.j"}, 0, true, {}, {{"eiFunctionInConstant", 1}}},
+    // Returns a handle as an integer, then 0: the game has refused this since patch 1.24.
+    {"MapTributeAlliance", {STD, "maps/tribute-alliance.j"}, 1, true, {{"eiReturnBug", 1}}, {}},
+    {"VJass", {STD, "vjass/unit-system.vjass.j"}, 1, false, {}, {}},
 };
 
 // Names the run in test listings.
 void PrintTo(const CorpusRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
-size_t CountErrors(const json& Document) {
-  size_t Count = Document["errors"].size();
-  for (const json& Child : Document["children"]) Count += CountErrors(Child);
-  return Count;
+// Adds the kinds of Document's diagnostics and its children's to Errors and Warnings.
+void CountKinds(const json& Document, std::map<std::string, size_t>& Errors,
+                std::map<std::string, size_t>& Warnings) {
+  for (const json& E : Document["errors"])
+    ++(E["severity"] == "warning" ? Warnings : Errors)[E["kind"].get<std::string>()];
+  for (const json& Child : Document["children"]) CountKinds(Child, Errors, Warnings);
+}
+
+size_t Sum(const std::map<std::string, size_t>& Kinds) {
+  size_t Total = 0;
+  for (const auto& [Kind, Count] : Kinds) Total += Count;
+  return Total;
 }
 
 class CorpusTest : public ::testing::TestWithParam<CorpusRun> {};
 
-TEST_P(CorpusTest, EndsWithZeroOrOne) {
+TEST_P(CorpusTest, EndsAsTheGameWould) {
   if (!fs::is_directory(Corpus)) {
     GTEST_SKIP() << "no corpus at " << Corpus;
   }
@@ -55,25 +75,42 @@ TEST_P(CorpusTest, EndsWithZeroOrOne) {
   TScratchDir Scratch;
   TRun R = RunCheck(Args, "", Corpus, Scratch.Path);
 
-  ASSERT_TRUE(R.Status == 0 || R.Status == 1) << "status " << R.Status << "\n" << R.Err;
+  EXPECT_EQ(R.Status, Run.Status) << R.Err;
   json Doc = json::parse(R.Out);
   ASSERT_EQ(Doc["files"].size(), Run.Files.size());
-  size_t Total = 0;
-  std::ostringstream Counts;
-  for (const json& File : Doc["files"]) {
-    size_t Count = CountErrors(File);
-    Total += Count;
-    Counts << " " << fs::path(File["path"].get<std::string>()).filename().string() << "=" << Count;
+  std::map<std::string, size_t> Errors, Warnings;
+  for (const json& File : Doc["files"]) CountKinds(File, Errors, Warnings);
+  if (Run.Counted) {
+    EXPECT_EQ(Errors, Run.Errors);
+    EXPECT_EQ(Warnings, Run.Warnings);
   }
+  const size_t Total = Sum(Errors), Warned = Sum(Warnings);
   EXPECT_EQ(R.Status, Total ? 1 : 0);
-  EXPECT_EQ(R.Err, std::to_string(Total) + (Total == 1 ? " error in " : " errors in ") +
-                       std::to_string(Run.Files.size()) + " files\n");
-  if (Run.Clean) {
-    EXPECT_EQ(Total, 0u);
+  std::string Summary = std::to_string(Total) + (Total == 1 ? " error" : " errors");
+  if (Warned) Summary += " and " + std::to_string(Warned) + (Warned == 1 ? " warning" : " warnings");
+  EXPECT_EQ(R.Err, Summary + " in " + std::to_string(Run.Files.size()) + " files\n");
+  std::cout << "[ corpus   ] " << Run.Name << ": " << Total << " errors, " << Warned << " warnings\n";
+  RecordProperty("errors", int(Total));
+  RecordProperty("warnings", int(Warned));
+}
+
+// The warnings count for the status only when asked.
+TEST(CorpusWarnings, FailTheRunOnlyWithWarningsAsErrors) {
+  if (!fs::is_directory(Corpus)) {
+    GTEST_SKIP() << "no corpus at " << Corpus;
   }
-  std::cout << "[ corpus   ] " << Run.Name << ": " << Total << " diagnostics:" << Counts.str()
-            << "\n";
-  RecordProperty("diagnostics", int(Total));
+  TScratchDir Scratch;
+  const std::vector<std::string> Files = {"std/common.j", "std/Blizzard.j", "maps/warcraftmaul.j"};
+  std::vector<std::string> Args = Files;
+  Args.insert(Args.begin(), "--warnings-as-errors");
+  TRun Strict = RunCheck(Args, "", Corpus, Scratch.Path);
+  EXPECT_EQ(Strict.Status, 1);
+  EXPECT_EQ(Strict.Out, "maps/warcraftmaul.j:33:34: warning: Function 'StringLength' is not constant\n");
+  Args[0] = "--no-warnings";
+  TRun Quiet = RunCheck(Args, "", Corpus, Scratch.Path);
+  EXPECT_EQ(Quiet.Status, 0);
+  EXPECT_EQ(Quiet.Out, "");
+  EXPECT_EQ(Quiet.Err, "0 errors in 3 files\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(Runs),

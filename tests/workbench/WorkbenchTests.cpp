@@ -914,7 +914,9 @@ std::vector<CheckerFile> RunChecker(const std::vector<std::string>& Paths) {
     for (const QJsonValue& Error : File.toObject()[QStringLiteral("errors")].toArray()) {
       const QJsonObject E = Error.toObject();
       const std::string Message = E[QStringLiteral("message")].toString().toLatin1().toStdString();
-      Result.Items.push_back(OneLine("Error [" + std::to_string(E[QStringLiteral("line")].toInt()) + ": " +
+      const bool Warning = E[QStringLiteral("severity")].toString() == QStringLiteral("warning");
+      Result.Items.push_back(OneLine((Warning ? "Warning [" : "Error [") +
+                                     std::to_string(E[QStringLiteral("line")].toInt()) + ": " +
                                      std::to_string(E[QStringLiteral("column")].toInt()) + "] " + Message)
                                  .toStdString());
     }
