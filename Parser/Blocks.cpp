@@ -40,11 +40,13 @@ static void ParseGlobal() {
   Variable->VariableType = VarType;
   if (IsArray) Variable->Include(vfArray);
   if (IsConstant) Variable->Include(vfConstant);
+  // Whether the global has a value when the globals are set: an array's
+  // elements have one.
+  Variable->Initialized = IsArray || CurrentToken.Token == ttAssign;
 
   if (Accept(ttAssign)) {
     if (IsArray)
       ReportIdentifier(eiArrayInitiation, NameToken, Variable);
-    Variable->Include(vfInitialValue);
     DeclaredVariable = Variable;
     InGlobalInit = true;
     ParseRootExpression(VarType);

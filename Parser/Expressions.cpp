@@ -61,15 +61,18 @@ bool IsOperator(TTokenType Token) {
   return IsArithmeticOperator(Token) || IsComparisonOperator(Token) || IsLogicOperator(Token);
 }
 
-bool IsLiteral(TTokenType Token) {
+// The literals but reals, which ParseFactor takes apart.
+bool IsLiteralButReal(TTokenType Token) {
   switch (Token) {
-    case ttNumber: case ttOctal: case ttHex: case ttRawId: case ttReal:
+    case ttNumber: case ttOctal: case ttHex: case ttRawId:
     case ttString: case ttTrue: case ttFalse: case ttNull:
       return true;
     default:
       return false;
   }
 }
+
+bool IsLiteral(TTokenType Token) { return Token == ttReal || IsLiteralButReal(Token); }
 
 TType* LiteralType(TTokenType Token) {
   switch (Token) {
@@ -104,7 +107,7 @@ void SkipGroup(TRangeInfo& Range) {
 }
 
 // Consumes one factor without descending into it.
-void SkipFactor(TRangeInfo& Range) {
+[[gnu::noinline]] void SkipFactor(TRangeInfo& Range) {
   while (CurrentToken.Token == ttNot || CurrentToken.Token == ttAdd ||
          CurrentToken.Token == ttSub)
     Next(Range);
@@ -277,22 +280,52 @@ static TType* ParseComparison(TRangeInfo& Range) {
   return Result;
 }
 
-// The type of a product of factors of types A and B: a real if either is.
-static TType* Product(TType* A, TType* B) {
-  if (!A || !B) return nullptr;
-  return IsReal(B) && !IsReal(A) ? B : A;
+// The type of a product of Term and a factor of type Factor, as far as "%"
+// cares: a real once a factor is, unknown once one is.
+static TType* Product(TType* Term, TType* Factor) {
+  if (!Factor) return nullptr;
+  return IsReal(Factor) ? Factor : Term;
+}
+
+// Where a term of an arithmetic chain starts: its first operand's start.
+struct TTermStart {
+  const char* Start;
+  uint32_t Line;
+  const char* LineStart;
+  TDocumentInfo* Document;
+};
+
+// "%" and its right operand, after a left operand of type Left that starts
+// at LeftStart and ends with R; the type of the remainder, nullptr when an
+// operand is unknown or not an integer.
+[[gnu::noinline]] static TType* ParseRemainder(TRangeInfo& R, TType* Left, const TTermStart& LeftStart) {
+  if (Left && !IsInteger(Left)) {
+    TRangeInfo Range = R;
+    if (LeftStart.Document == R.Document) {  // a range stays in one text
+      Range.Start = LeftStart.Start;
+      Range.Line = LeftStart.Line;
+      Range.LineStart = LeftStart.LineStart;
+    }
+    ReportConvert(Range, Left, IntegerType);
+  }
+  Next(R);
+  R.Create();
+  TType* Right = ParseFactor(R);
+  if (Right && !IsInteger(Right)) ReportConvert(R, Right, IntegerType);
+  return Left && Right && IsInteger(Left) && IsInteger(Right) ? IntegerType : nullptr;
 }
 
 // "*" and "/" bind no tighter than "+" and "-": one chain, left to right.
 // The chain keeps the type of its first operand, Result, unless a real
 // widens it. R is re-created for each operand. "%" takes integers, and
-// binds as "*" and "/" do: its left operand is the Term, the factors joined
-// by them since the last "+" or "-", over TermRange.
+// binds as "*" and "/" do: its left operand is the Term, the operand before
+// it or the product that operand ends, which starts at TermStart.
 [[gnu::noinline]] static TType* ParseArithmeticChain(TRangeInfo& R, TType* Result) {
   TTokenType Operator = CurrentToken.Token;
   bool IsAdd = Operator == ttAdd;
   TType* Term = Result;
-  TRangeInfo TermRange = R;
+  bool InProduct = false;  // whether TermStart holds the start of Term
+  TTermStart TermStart;
 
   auto ValidateResult = [&](TType* Type) {
     if (!Type) return;
@@ -320,22 +353,27 @@ static TType* Product(TType* A, TType* B) {
   do {
     // A joined string followed by "-", "*", "/" or "%" restarts the chain.
     if (!IsAdd && TType::BaseType(Result) == StringType) Result = nullptr;
-    Next(R);
-    R.Create();
-    TType* Operand = ParseFactor(R);
-    if (Operator == ttMod) {
-      if (Term && !IsInteger(Term)) ReportConvert(TermRange, Term, IntegerType);
-      if (Operand && !IsInteger(Operand)) ReportConvert(R, Operand, IntegerType);
-      Term = Term && Operand ? IntegerType : nullptr;
-      TermRange.Expand(R);
+    if (IsAdd || Operator == ttSub) {
+      InProduct = false;
+      Next(R);
+      R.Create();
+      Term = ParseFactor(R);
+      ValidateResult(Term);
     } else {
-      ValidateResult(Operand);
-      if (Operator == ttAdd || Operator == ttSub) {
-        Term = Operand;
-        TermRange = R;
+      if (!InProduct) {
+        TermStart = {R.Start, R.Line, R.LineStart, R.Document};  // the operand before starts the product
+        InProduct = true;
+      }
+      if (Operator == ttMod) [[unlikely]] {
+        // A remainder that is not of integers silences the rest of the chain.
+        Term = ParseRemainder(R, Term, TermStart);
+        if (!Term) Result = nullptr;
       } else {
+        Next(R);
+        R.Create();
+        TType* Operand = ParseFactor(R);
+        ValidateResult(Operand);
         Term = Product(Term, Operand);
-        TermRange.Expand(R);
       }
     }
     Operator = CurrentToken.Token;
@@ -392,6 +430,13 @@ TType* ParseExpression(TRangeInfo& Range) {
   return Result;
 }
 
+// A real literal. A "." alone scans as one; the game does not take it for one.
+[[gnu::noinline]] static TType* ParseReal(TRangeInfo& Range) {
+  if (CurrentToken.Stop - CurrentToken.Start == 1) ReportHere(eiLoneDot);
+  Next(Range);
+  return RealConstantType;
+}
+
 static TType* ParseFactor(TRangeInfo& Range) {
   // Every nesting level (parentheses, unary operators, indexes, arguments)
   // passes through here once; past the limit the factor is skipped flat.
@@ -403,9 +448,7 @@ static TType* ParseFactor(TRangeInfo& Range) {
   TDepthGuard Guard;
 
   TTokenType Token = CurrentToken.Token;
-  if (IsLiteral(Token)) {
-    // A "." alone scans as a real; the game does not take it for one.
-    if (Token == ttReal && CurrentToken.Stop - CurrentToken.Start == 1) [[unlikely]] ReportHere(eiLoneDot);
+  if (IsLiteralButReal(Token)) {
     Next(Range);
     return LiteralType(Token);
   }
@@ -427,39 +470,48 @@ static TType* ParseFactor(TRangeInfo& Range) {
       return ParseFunctionReference(Range);
     case ttIdentifier:
       return ParseName(Range);
+    case ttReal:
+      return ParseReal(Range);
     default:
       Expected(ttExpression);
       return nullptr;
   }
 }
 
+// "[" index "]" after the name of Variable (nullptr: unknown) at NameToken.
+[[gnu::noinline]] static void ParseIndex(TRangeInfo& Range, const TTokenInfo& NameToken, TVariable* Variable) {
+  Next(Range);
+  if (Variable && !Variable->Has(vfArray))
+    ReportIdentifier(eiVariableNotArray, NameToken, Variable);
+  TRangeInfo Index;
+  Index.Create();
+  TType* IndexType = ParseExpressionAt(Index);
+  if (IndexType != IntegerType && IndexType != IntegerConstantType && !CanConvertType(IndexType, IntegerType))
+    ReportType(eiArrayIndex, Index, IndexType);
+  Range.Expand(Index);
+  if (CurrentToken.Token == ttSquareClose)
+    Next(Range);
+  else
+    Expected(ttSquareClose);
+}
+
 TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
   TTokenInfo NameToken = CurrentToken;
   if (Variable) {
-    if (Variable == DeclaredVariable)
+    if (Variable == DeclaredVariable) {
       ReportIdentifier(eiUsedInDeclaration, CurrentToken, Variable);
-    else if (!Variable->Initialized && Variable->Has(vfLocal))
-      ReportIdentifier(eiUninitializedVariable, CurrentToken, Variable);
-    // Reading a global that has no value yet stops the thread that
-    // initialises the globals; an array's elements start with one.
-    else if (InGlobalInit && !(Variable->Flags & (FlagOf(vfInitialValue) | FlagOf(vfArray))))
-      ReportIdentifier(eiGlobalNotSet, CurrentToken, Variable);
+    } else if (!Variable->Initialized) {
+      if (Variable->Has(vfLocal))
+        ReportIdentifier(eiUninitializedVariable, CurrentToken, Variable);
+      // A global without a value stops the thread that sets the globals.
+      else if (InGlobalInit)
+        ReportIdentifier(eiGlobalNotSet, CurrentToken, Variable);
+    }
   }
   Next(Range);
   TType* Result = Variable ? Variable->VariableType : nullptr;
   if (CurrentToken.Token == ttSquareOpen) {
-    Next(Range);
-    if (Variable && !Variable->Has(vfArray))
-      ReportIdentifier(eiVariableNotArray, NameToken, Variable);
-    TRangeInfo Index;
-    Index.Create();
-    TType* IndexType = ParseExpressionAt(Index);
-    if (!CanConvertType(IndexType, IntegerType)) ReportType(eiArrayIndex, Index, IndexType);
-    Range.Expand(Index);
-    if (CurrentToken.Token == ttSquareClose)
-      Next(Range);
-    else
-      Expected(ttSquareClose);
+    ParseIndex(Range, NameToken, Variable);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
   }
@@ -469,7 +521,7 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
 // A call of Function, which is not constant, in a constant function or
 // initialiser. A constant global that a native initialises runs in the
 // game: only a warning there.
-static void ReportNotConstant(TFunction* Function) {
+[[gnu::noinline]] static void ReportNotConstant(TFunction* Function) {
   TErrorInfo* Error = TErrorInfo::Create(eiFunctionInConstant);
   Error->CalledFunction = Function;
   if (InGlobalInit && Function->Native)
@@ -478,13 +530,39 @@ static void ReportNotConstant(TFunction* Function) {
     Error->Report();
 }
 
+// Whether a global's initial value may not call Function.
+[[gnu::noinline]] static bool FailsInGlobals(const TFunction* Function) {
+  return !Function->Native || UnfitForGlobals(Function->NameHash, Function->Name);
+}
+
+// A call of Function at the current token in a global's initial value:
+// of a user function, or of a native that fails there.
+[[gnu::noinline]] static void ReportCallInGlobals(TFunction* Function) {
+  ReportCalled(Function->Native ? eiNativeInGlobals : eiFunctionInGlobal, CurrentToken, Function);
+}
+
+// What is wrong with the Count arguments (-1: no list) of a call of
+// Function (nullptr: unknown) at NameToken.
+[[gnu::noinline]] static void ReportArguments(const TTokenInfo& NameToken, TFunction* Function, int32_t Count) {
+  if (Count == -1) {
+    TErrorInfo::Create(eiNoFunctionParams, NameToken)->Report();
+  } else if (Function && size_t(Count) != Function->Header.Parameters.size()) {
+    TErrorInfo* Error = TErrorInfo::Create(eiParameterCount, NameToken);
+    Error->CalledFunction = Function;
+    Error->ParameterCount = Count;
+    Error->Report();
+  } else {
+    TErrorInfo* Error = TErrorInfo::Create(eiTooManyArguments, NameToken);
+    Error->ParameterCount = Count;
+    Error->Report();
+  }
+}
+
 TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   TTokenInfo NameToken = CurrentToken;
   if (Function) {
-    if (InGlobalInit && !Function->Native)
-      ReportCalled(eiFunctionInGlobal, CurrentToken, Function);
-    else if (InGlobalInit && UnfitForGlobals(Function->Name))
-      ReportCalled(eiNativeInGlobals, CurrentToken, Function);
+    if (InGlobalInit && FailsInGlobals(Function))
+      ReportCallInGlobals(Function);
     else if (InConstant && !Function->Constant)
       ReportNotConstant(Function);
     else if (InLocalInit && Function == CurrentFunction)
@@ -496,18 +574,9 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   Next(Range);
   TType* Result = Function ? Function->Header.Returns : nullptr;
   int32_t Count = ParseFunctionParameters(Range, Function);
-  if (Count == -1) {
-    TErrorInfo::Create(eiNoFunctionParams, NameToken)->Report();
-  } else if (Function && size_t(Count) != Function->Header.Parameters.size()) {
-    TErrorInfo* Error = TErrorInfo::Create(eiParameterCount, NameToken);
-    Error->CalledFunction = Function;
-    Error->ParameterCount = Count;
-    Error->Report();
-  } else if (Count > MaxArguments) {
-    TErrorInfo* Error = TErrorInfo::Create(eiTooManyArguments, NameToken);
-    Error->ParameterCount = Count;
-    Error->Report();
-  }
+  // One comparison for no list (-1) and for too many arguments.
+  if (uint32_t(Count) > uint32_t(MaxArguments) || (Function && size_t(Count) != Function->Header.Parameters.size()))
+    ReportArguments(NameToken, Function, Count);
   return Result;
 }
 

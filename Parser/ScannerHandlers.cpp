@@ -28,22 +28,33 @@ bool RunOnIdentifier() {
   return true;
 }
 
-// Whether identifier characters at Cursor, right after a number, run the
-// number on into them; not when they are a keyword, which the game reads as
-// the next token ("if x==1then", as optimisers write).
-bool RunsOn() { return IsIdentifierChar(*Cursor) && KeywordAt(Cursor) == ttIdentifier; }
+// Identifier characters at Cursor, right after a number of kind Kind: a
+// keyword there is the next token, as the game reads it ("if x==1then", as
+// optimisers write), and the number ends before it, reported as Problem
+// when Bad; anything else runs the number on into one identifier.
+[[gnu::noinline]] bool NumberBeforeWord(TTokenType Kind, bool Bad, TErrorType Problem) {
+  if (KeywordAt(Cursor) == ttIdentifier) return RunOnIdentifier();
+  Produce(Kind);
+  if (Bad) ReportHere(Problem);
+  return true;
+}
+
+// The same after a real: anything but a keyword belongs to it, reported.
+[[gnu::noinline]] bool RealBeforeWord() {
+  Produce(ttReal);
+  if (KeywordAt(Cursor) != ttIdentifier) return true;
+  while (IsIdentifierChar(*Cursor)) ++Cursor;
+  CurrentToken.Stop = Cursor;
+  ReportHere(eiInvalidReal);
+  return true;
+}
 
 // Entered on the ".".
 bool RealTail() {
   ++Cursor;
   while (IsDigit(*Cursor)) ++Cursor;
-  Produce(ttReal);
-  if (RunsOn()) {
-    while (IsIdentifierChar(*Cursor)) ++Cursor;
-    CurrentToken.Stop = Cursor;
-    ReportHere(eiInvalidReal);
-  }
-  return true;
+  if (IsIdentifierChar(*Cursor)) return RealBeforeWord();
+  return Produce(ttReal);
 }
 
 // Entered on the prefix: "$", or the "x" or "X" after a "0".
@@ -51,11 +62,20 @@ bool HexTail() {
   ++Cursor;
   const bool Bad = !IsHexDigit(*Cursor);
   while (IsHexDigit(*Cursor)) ++Cursor;
-  if (RunsOn()) return RunOnIdentifier();
+  if (IsIdentifierChar(*Cursor)) return NumberBeforeWord(ttHex, Bad, eiInvalidHex);
   Produce(ttHex);
   if (Bad) ReportHere(eiInvalidHex);
   return true;
 }
+
+// The bytes that end a raw id's plain characters: a line end, the closing
+// quote, and the backslash of an escape.
+constexpr struct TRawIdStops {
+  bool Is[256] = {};
+  constexpr TRawIdStops() {
+    for (char C : {'\0', '\n', '\r', '\'', '\\'}) Is[uint8_t(C)] = true;
+  }
+} RawIdStops;
 
 // Moves Cursor past the line break it is on (CR LF is one) and starts the
 // next line: the one step for every line break, in strings too.
@@ -148,7 +168,7 @@ bool ModProc() { return Single(ttMod); }
 bool NumProc() {
   ++Cursor;
   while (IsDigit(*Cursor)) ++Cursor;
-  if (RunsOn()) return RunOnIdentifier();
+  if (IsIdentifierChar(*Cursor)) return NumberBeforeWord(ttNumber, false, eiNumInIdent);
   if (*Cursor == '.') return RealTail();
   return Produce(ttNumber);
 }
@@ -158,11 +178,12 @@ bool ZeroProc() {
   char C = *Cursor;
   if (C == '.') return RealTail();
   if (C == 'x' || C == 'X') return HexTail();
-  if (!RunsOn()) return Produce(ttNumber);
+  if (!IsIdentifierChar(C)) return Produce(ttNumber);
+  if (!IsDigit(C)) return NumberBeforeWord(ttNumber, false, eiNumInIdent);
   while (IsOctalDigit(*Cursor)) ++Cursor;
   bool Bad = IsDigit(*Cursor);
   while (IsDigit(*Cursor)) ++Cursor;
-  if (RunsOn()) return RunOnIdentifier();
+  if (IsIdentifierChar(*Cursor)) return NumberBeforeWord(ttOctal, Bad, eiInvalidOctal);
   Produce(ttOctal);
   if (Bad) ReportHere(eiInvalidOctal);
   return true;
@@ -177,9 +198,11 @@ bool RawIdProc() {
   uint32_t Count = 0;
   for (;; ++Count, ++Cursor) {
     char C = *Cursor;
-    if (IsLineEnd(C) || C == '\'') break;
-    // An escape is one character of the raw id, as in a string.
-    if (C == '\\' && IsEscapeChar(Cursor[1])) ++Cursor;
+    if (RawIdStops.Is[uint8_t(C)]) [[unlikely]] {
+      if (C != '\\') break;
+      // An escape is one character of the raw id, as in a string.
+      if (IsEscapeChar(Cursor[1])) ++Cursor;
+    }
     // White space belongs to a raw id while at most four characters have been
     // read; once five have, white space ends it, unterminated.
     if (Count > 4 && IsWhite(C)) {

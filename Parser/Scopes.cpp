@@ -438,9 +438,8 @@ void TScope::Declare(TIdentifier* Identifier) {
   if (TIdentifier* Outer = FindAbove()) {
     bool PlainVariable = Outer->IdentifierType == itVariable &&
                          !static_cast<TVariable*>(Outer)->Has(vfArray);
-    bool Hidable = Parent && (Outer->IdentifierType == itType || Outer->IdentifierType == itVariable);
     if (!PlainVariable) {
-      if (Hidable)
+      if (Parent && (Outer->IdentifierType == itType || Outer->IdentifierType == itVariable))
         ReportShadowing(Outer);
       else
         ReportRedeclared(Outer);
@@ -561,11 +560,6 @@ TScopeMark TScope::Mark() const {
   Mark.Last = FLast;
   Mark.Incomplete = FIncomplete;
   if (FPool) Mark.Pool = FPool->Mark();
-  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) {
-    if (Entry->IdentifierType != itVariable) continue;
-    auto* Variable = static_cast<TVariable*>(Entry);
-    if (!Variable->Initialized) Mark.Uninitialized.push_back(Variable);
-  }
   return Mark;
 }
 
@@ -607,7 +601,6 @@ void TScope::RollBack(const TScopeMark& Mark) {
     FIncomplete->Free();
     FIncomplete = Next;
   }
-  for (TVariable* Variable : Mark.Uninitialized) Variable->Initialized = false;
   if (FPool) FPool->RollBack(Mark.Pool);
 }
 

@@ -116,7 +116,8 @@ static void ParseSet(TVariable* Variable) {
   Match(ttAssign);
 
   ParseRootExpression(Variable ? Variable->VariableType : nullptr);
-  if (Variable) Variable->Initialized = true;
+  // A global keeps what it had when the globals were set.
+  if (Variable && Variable->Has(vfLocal)) Variable->Initialized = true;
   MatchLineEnd();
 }
 
