@@ -46,13 +46,16 @@ bool IsArithmeticOperator(TTokenType Token) {
   return Token == ttAdd || Token == ttSub || Token == ttMul || Token == ttDiv || Token == ttMod;
 }
 
+// TType::BaseType, without a call for a type that knows its base.
+TType* BaseOf(TType* Type) { return Type && Type->Base ? Type->Base : TType::BaseType(Type); }
+
 bool IsInteger(TType* Type) {
-  TType* Base = TType::BaseType(Type);
+  TType* Base = BaseOf(Type);
   return Base == IntegerType || Base == IntegerConstantType;
 }
 
 bool IsReal(TType* Type) {
-  TType* Base = TType::BaseType(Type);
+  TType* Base = BaseOf(Type);
   return Base == RealType || Base == RealConstantType;
 }
 

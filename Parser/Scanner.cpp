@@ -527,8 +527,12 @@ TDocumentInfo* Parse(const char* Text) {
 // itself; for any other byte, leaves Byte for its handler and returns false.
 static inline bool ScanWithoutHandler(uint8_t& Byte) {
   // Blanks before a token are common enough to skip here rather than
-  // through their handler.
-  while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
+  // through their handler; in a local, which the bytes read cannot alias.
+  if (const char* P = Cursor; *P == ' ' || *P == '\t') {
+    do ++P;
+    while (*P == ' ' || *P == '\t');
+    Cursor = P;
+  }
   CurrentToken.Start = Cursor;
   CurrentToken.Error = false;
   Byte = uint8_t(*Cursor);

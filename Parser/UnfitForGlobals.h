@@ -44,10 +44,14 @@ bool Named(uint32_t NameHash, const char* Name);
 
 }  // namespace unfit
 
+// Whether a native whose HashName is NameHash may be one of them: most are
+// told apart by this alone.
+inline bool MayFailInGlobals(uint32_t NameHash) { return unfit::Bits & unfit::Bit(NameHash); }
+
 // Whether the native Name, whose HashName is NameHash, crashes the game, or
 // returns nothing useful, when a global's initial value calls it.
 inline bool UnfitForGlobals(uint32_t NameHash, const char* Name) {
-  return (unfit::Bits & unfit::Bit(NameHash)) && unfit::Named(NameHash, Name);
+  return MayFailInGlobals(NameHash) && unfit::Named(NameHash, Name);
 }
 
 }  // namespace torvane
