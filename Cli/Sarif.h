@@ -17,7 +17,9 @@ namespace torvane::cli {
 // child's diagnostics, and those of its own children, are located at the
 // directive in the file's text that leads to them; the rules (one per kind of
 // diagnostic that occurred, with the kind's usual level) follow the results,
-// at the end. Each result has the level of its own diagnostic.
+// at the end, and so do the files that could not be read. Each result has
+// the level of its own diagnostic. Columns count the characters of a text
+// read as UTF-8, each byte outside well-formed UTF-8 one character.
 class TSarifWriter final : public TReportWriter {
  public:
   // Paths are made relative to WorkingDirectory when they lie below it.
@@ -30,6 +32,8 @@ class TSarifWriter final : public TReportWriter {
   void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
   void EndFile() override {}
+  // A notification of the run's invocation, which did not succeed.
+  void Unreadable(const std::string& Path, const std::string& Reason) override;
   void EndReport() override;
 
  private:
@@ -51,6 +55,7 @@ class TSarifWriter final : public TReportWriter {
   uint64_t FDirectiveOffset = 0, FDirectiveLength = 0;  // of the root's child being written
   std::vector<TErrorType> FRules;     // in the order of their first use
   int FRuleIndex[ErrorTypeCount];
+  std::vector<std::string> FNotifications;  // each one's JSON
   bool FAnyResult = false;
   std::string FItem;
 };

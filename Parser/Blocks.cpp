@@ -7,12 +7,12 @@
 
 namespace torvane {
 
-TScope* CurrentScope = nullptr;
-TScope* GlobalScope = nullptr;
-TFunction* CurrentFunction = nullptr;
+TORVANE_CHECK_LOCAL TScope* CurrentScope = nullptr;
+TORVANE_CHECK_LOCAL TScope* GlobalScope = nullptr;
+TORVANE_CHECK_LOCAL TFunction* CurrentFunction = nullptr;
 // Whether the text being checked has declared a function: the game takes no
 // native after one.
-static bool FunctionDeclared = false;
+static TORVANE_CHECK_LOCAL bool FunctionDeclared = false;
 
 void MatchLineEnd() {
   if (CurrentToken.Token == ttEnd) return;

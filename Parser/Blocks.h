@@ -6,9 +6,9 @@
 
 namespace torvane {
 
-extern TScope* CurrentScope;   // where names are declared and looked up
-extern TScope* GlobalScope;    // the document being checked, while it is
-extern TFunction* CurrentFunction;  // the function whose body is parsed, or nullptr
+extern TORVANE_CHECK_LOCAL TScope* CurrentScope;   // where names are declared and looked up
+extern TORVANE_CHECK_LOCAL TScope* GlobalScope;    // the document being checked, while it is
+extern TORVANE_CHECK_LOCAL TFunction* CurrentFunction;  // the function whose body is parsed, or nullptr
 
 // ParseDocument checks a whole script. Document's Info must be the root
 // returned by Parse.

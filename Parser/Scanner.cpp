@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -16,10 +17,47 @@ namespace torvane {
 
 static bool CommentProc();
 
-TTokenInfo CurrentToken;
-const char* Cursor = nullptr;
-TDocumentInfo* CurrentDocumentInfo = nullptr;
-TCharHandler CharHandlers[256] = {};
+TORVANE_CHECK_LOCAL TTokenInfo CurrentToken;
+TORVANE_CHECK_LOCAL const char* Cursor = nullptr;
+TORVANE_CHECK_LOCAL TDocumentInfo* CurrentDocumentInfo = nullptr;
+namespace {
+
+constexpr std::array<TCharHandler, 256> MakeCharHandlers() {
+  std::array<TCharHandler, 256> Handlers{};
+  for (TCharHandler& Handler : Handlers) Handler = UnknownProc;
+  for (int C = 1; C <= 32; ++C) Handlers[C] = WhiteProc;
+  Handlers[0] = NullProc;
+  Handlers['\n'] = LineFeedProc;
+  Handlers['\r'] = CarrigeReturnProc;
+  for (int C = 'A'; C <= 'Z'; ++C) Handlers[C] = IdentifierProc;
+  for (int C = 'a'; C <= 'z'; ++C) Handlers[C] = IdentifierProc;
+  Handlers['_'] = IdentifierProc;
+  for (int C = '1'; C <= '9'; ++C) Handlers[C] = NumProc;
+  Handlers['0'] = ZeroProc;
+  Handlers['.'] = RealProc;
+  Handlers['$'] = HexProc;
+  Handlers['"'] = StringProc;
+  Handlers['\''] = RawIdProc;
+  Handlers['/'] = CommentProc;
+  Handlers['='] = EqualProc;
+  Handlers['!'] = ExclamationProc;
+  Handlers['<'] = LessProc;
+  Handlers['>'] = GreaterProc;
+  Handlers[','] = CommaProc;
+  Handlers['('] = ParentOpenProc;
+  Handlers[')'] = ParentCloseProc;
+  Handlers['['] = SquareOpenProc;
+  Handlers[']'] = SquareCloseProc;
+  Handlers['+'] = AddProc;
+  Handlers['-'] = SubProc;
+  Handlers['*'] = MulProc;
+  Handlers['%'] = ModProc;
+  return Handlers;
+}
+
+}  // namespace
+
+constinit const std::array<TCharHandler, 256> CharHandlers = MakeCharHandlers();
 
 // ---- Text helpers ----------------------------------------------------------
 
@@ -430,15 +468,15 @@ void TDocumentInfo::Free() {
 
 // ---- Handing children over -------------------------------------------------
 
-void (*ChildFinished)(TDocumentInfo* Child) = nullptr;
-bool ChildrenLeft = false;
+TORVANE_CHECK_LOCAL TChildFinished ChildFinished = nullptr;
+TORVANE_CHECK_LOCAL bool ChildrenLeft = false;
 
 namespace {
 
 // The root's children the scanner has left and ChildFinished has not been
 // given yet, in the order of their directives, from FirstWaiting on.
-std::vector<TDocumentInfo*> LeftChildren;
-size_t FirstWaiting = 0;
+TORVANE_CHECK_LOCAL std::vector<TDocumentInfo*> LeftChildren;
+TORVANE_CHECK_LOCAL size_t FirstWaiting = 0;
 
 // True when Record lies in the subtree of Child, a child of the root.
 bool InSubtree(const TErrorInfo* Record, const TDocumentInfo* Child) {
@@ -474,37 +512,7 @@ void HandOverChildren(const TErrorInfo* Withdrawable) {
 
 // ---- Scanning --------------------------------------------------------------
 
-void Init() {
-  InitKeywords();
-  for (TCharHandler& Handler : CharHandlers) Handler = UnknownProc;
-  for (int C = 1; C <= 32; ++C) CharHandlers[C] = WhiteProc;
-  CharHandlers[0] = NullProc;
-  CharHandlers['\n'] = LineFeedProc;
-  CharHandlers['\r'] = CarrigeReturnProc;
-  for (int C = 'A'; C <= 'Z'; ++C) CharHandlers[C] = IdentifierProc;
-  for (int C = 'a'; C <= 'z'; ++C) CharHandlers[C] = IdentifierProc;
-  CharHandlers['_'] = IdentifierProc;
-  for (int C = '1'; C <= '9'; ++C) CharHandlers[C] = NumProc;
-  CharHandlers['0'] = ZeroProc;
-  CharHandlers['.'] = RealProc;
-  CharHandlers['$'] = HexProc;
-  CharHandlers['"'] = StringProc;
-  CharHandlers['\''] = RawIdProc;
-  CharHandlers['/'] = CommentProc;
-  CharHandlers['='] = EqualProc;
-  CharHandlers['!'] = ExclamationProc;
-  CharHandlers['<'] = LessProc;
-  CharHandlers['>'] = GreaterProc;
-  CharHandlers[','] = CommaProc;
-  CharHandlers['('] = ParentOpenProc;
-  CharHandlers[')'] = ParentCloseProc;
-  CharHandlers['['] = SquareOpenProc;
-  CharHandlers[']'] = SquareCloseProc;
-  CharHandlers['+'] = AddProc;
-  CharHandlers['-'] = SubProc;
-  CharHandlers['*'] = MulProc;
-  CharHandlers['%'] = ModProc;
-}
+void Init() { InitKeywords(); }
 
 TDocumentInfo* Parse(const char* Text) {
   LeftChildren.clear();

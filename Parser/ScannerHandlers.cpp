@@ -6,8 +6,8 @@
 
 namespace torvane {
 
-void (*ReadPassed)(const char* Cursor) = nullptr;
-const char* ReadMark = nullptr;
+TORVANE_CHECK_LOCAL TReadPassed ReadPassed = nullptr;
+TORVANE_CHECK_LOCAL const char* ReadMark = nullptr;
 
 namespace {
 

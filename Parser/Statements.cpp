@@ -8,7 +8,7 @@
 
 namespace torvane {
 
-int BlockDepth = 0;
+TORVANE_CHECK_LOCAL int BlockDepth = 0;
 
 namespace {
 
@@ -25,7 +25,7 @@ struct TFunctionBody {
   TErrorInfo* LastReturnError = nullptr;  // the previous return's conversion error
 };
 
-TFunctionBody Body;
+TORVANE_CHECK_LOCAL TFunctionBody Body;
 
 }  // namespace
 

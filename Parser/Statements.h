@@ -7,7 +7,7 @@ namespace torvane {
 
 // BlockDepth is the depth of the "if" and "loop" blocks being parsed; a block
 // that would go deeper than MaxNestingDepth is skipped with one eiNestingTooDeep.
-extern int BlockDepth;
+extern TORVANE_CHECK_LOCAL int BlockDepth;
 
 // ParseFunctionBody parses the statements of a function body up to the token
 // that ends it (see EndsFunctionBody), which it leaves current. When Returns
