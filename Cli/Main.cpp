@@ -51,10 +51,14 @@ const char Usage[] =
     "stands for its script, war3map.j, named MAP.w3x:war3map.j.\n"
     "\n"
     "Options:\n"
-    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
+    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE, or\n"
+    "                    warning: for what the game runs but is doubtful (default)\n"
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
+    "  --no-warnings     leave the warnings out of the report and the counts\n"
+    "  --warnings-as-errors\n"
+    "                    end with status 1 for a warning too\n"
     "  --each            check each file after this one after the files before it,\n"
     "                    which are checked once\n"
     "  --map-std         check a map archive that carries its own scripts\\common.j and\n"
@@ -62,13 +66,15 @@ const char Usage[] =
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
-    "Exit status: 0 no problem found, 1 problems found, 2 a usage error or a file\n"
-    "that could not be read.\n";
+    "Exit status: 0 no error found (warnings may have been), 1 errors found, 2 a\n"
+    "usage error or a file that could not be read.\n";
 
 struct TOptions {
   bool Json = false;
   bool Sarif = false;
   bool MapStandard = false;
+  bool HideWarnings = false;
+  bool WarningsAsErrors = false;
   size_t Each = SIZE_MAX;  // where the files checked each on its own begin
   uint64_t MaxSize = MaxSourceSize;
   std::vector<std::string> Files;
@@ -112,6 +118,10 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Each = Options.Files.size();
     } else if (Arg == "--map-std") {
       Options.MapStandard = true;
+    } else if (Arg == "--no-warnings") {
+      Options.HideWarnings = true;
+    } else if (Arg == "--warnings-as-errors") {
+      Options.WarningsAsErrors = true;
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
                ParseSize(Arg.substr(std::strlen("--max-size=")), Options.MaxSize)) {
     } else {
@@ -185,15 +195,16 @@ void FinishOutput(const TFileSink& Out, bool& Trouble) {
   }
 }
 
-// One run over the files, in one global scope.
+// One run over the files, in one global scope. Writer counts what it reports.
 struct TRun {
-  TRun(const TOptions& Options, TReportWriter& Writer) : Options(Options), Writer(Writer) {}
+  TRun(const TOptions& Options, TReportWriter& Report)
+      : Options(Options), Writer(Report, Options.HideWarnings) {}
   const TOptions& Options;
-  TReportWriter& Writer;
+  TTally Writer;
   TDocument* Document = new TDocument;
   TChildReports Children;
   bool Trouble = false;
-  size_t Errors = 0, Files = 0;
+  size_t Files = 0;
 };
 
 // A check of Source in Scope ran out of memory. The scanner and the parser
@@ -215,7 +226,6 @@ void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
     Complain(Source, "the file shrank while it was checked", Run.Trouble);
   } else {
     ReportNulByte(Source, Run.Trouble);
-    Run.Errors += Root->CountErrors() + Run.Children.CountErrors();
     ++Run.Files;
     if (int Lost = Run.Children.WriteFile(Run.Writer, {Source.Path, Root}))
       Complain(Source, std::string("the report of its child documents could not be kept: ") +
@@ -305,7 +315,7 @@ bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) 
   TSource Source;
   std::deque<TSource> Own;
   if (!ReadFile(Run, Arg, Source, Own)) return true;
-  const size_t Before = Run.Errors;
+  const size_t Errors = Run.Writer.Errors, Warnings = Run.Writer.Warnings;
   bool Go = true;
   if (!Own.empty()) {
     Go = CheckAfterOwnStandard(Run, Own, Source);
@@ -316,10 +326,8 @@ bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) 
       Go = OutOfMemory(Run, &Standard.Scope, Source);
     }
   }
-  const size_t Errors = Run.Errors - Before;
-  std::fprintf(stderr, "%s: %zu %s\n",
-               TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive).c_str(), Errors,
-               Errors == 1 ? "error" : "errors");
+  std::fprintf(stderr, "%s: %s\n", TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive).c_str(),
+               Counted(Run.Writer.Errors - Errors, Run.Writer.Warnings - Warnings).c_str());
   return Go;
 }
 
@@ -347,7 +355,7 @@ int Check(const TOptions& Options) {
   TRun Run(Options, *Writer);
   Run.Document->Init();
   Run.Children.Attach();
-  Writer->BeginReport();
+  Run.Writer.BeginReport();
   if (Options.Each != SIZE_MAX) {
     CheckEach(Run, Out);
   } else {
@@ -357,15 +365,16 @@ int Check(const TOptions& Options) {
     }
   }
   Run.Children.Detach();
-  Writer->EndReport();
+  Run.Writer.EndReport();
   FinishOutput(Out, Run.Trouble);
-  std::fprintf(stderr, "%s\n", Summary(Run.Errors, Run.Files).c_str());
+  std::fprintf(stderr, "%s\n", Summary(Run.Writer.Errors, Run.Writer.Warnings, Run.Files).c_str());
 
   Run.Document->Free();
   delete Run.Document;
 
   if (Run.Trouble) return ExitTrouble;
-  return Run.Errors ? ExitErrors : ExitClean;
+  const bool Failed = Run.Writer.Errors || (Options.WarningsAsErrors && Run.Writer.Warnings);
+  return Failed ? ExitErrors : ExitClean;
 }
 
 struct TCheckThread {
