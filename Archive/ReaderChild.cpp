@@ -109,7 +109,7 @@ bool WriteAll(int Fd, const char* At, size_t Left) {
 }
 
 bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes, size_t Size,
-                  const std::vector<std::string>& Names, uint64_t MaxSize,
+                  const TReaderQuestion& Question, uint64_t MaxSize,
                   TReaderAnswer& Answer, std::string& Reason) {
   // The reader gets the bytes that were read, as a file of their own: what
   // it opens is what was found to be an archive, whatever happens on disk.
@@ -132,7 +132,9 @@ bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes,
 
   std::string MaxArgument = "--max-size=" + std::to_string(MaxSize);
   std::vector<char*> Arguments = {const_cast<char*>(ReaderPath.c_str()), MaxArgument.data()};
-  for (const std::string& Name : Names) Arguments.push_back(const_cast<char*>(Name.c_str()));
+  std::string TriggersArgument = ReaderTriggersOption;
+  if (Question.Triggers) Arguments.push_back(TriggersArgument.data());
+  for (const std::string& Name : Question.Names) Arguments.push_back(const_cast<char*>(Name.c_str()));
   Arguments.push_back(nullptr);
 
   posix_spawn_file_actions_t Actions;
@@ -157,7 +159,7 @@ bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes,
   // may be (or than a reason needs).
   TPipeReader Pipe(ReadEnd.Fd, std::chrono::steady_clock::now() + std::chrono::seconds(Seconds));
   const bool Decoded =
-      DecodeAnswer([&](char* Into, size_t Size) { return Pipe.Read(Into, Size); }, Names.size(),
+      DecodeAnswer([&](char* Into, size_t Size) { return Pipe.Read(Into, Size); }, Question,
                    std::max<uint64_t>(MaxSize, 1 << 16), Answer) &&
       Pipe.AtEnd();
   // A reader that has not ended by itself when its answer went wrong is ended.

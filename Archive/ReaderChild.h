@@ -11,11 +11,11 @@
 namespace torvane {
 
 // Starts the reader at ReaderPath on a copy of [Bytes, Bytes + Size) and
-// decodes its answer for Names. False, with Reason set, when it cannot be
+// decodes its answer to Question. False, with Reason set, when it cannot be
 // started or does not end with a well-formed answer (a crash, or a hang:
 // a reader still running after Seconds is ended).
 bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes, size_t Size,
-                  const std::vector<std::string>& Names, uint64_t MaxSize,
+                  const TReaderQuestion& Question, uint64_t MaxSize,
                   TReaderAnswer& Answer, std::string& Reason);
 
 // Writes all of [At, At + Left) to Fd, going on after interruptions; false
@@ -23,14 +23,15 @@ bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes,
 bool WriteAll(int Fd, const char* At, size_t Left);
 
 struct TMapArchive;
+struct TMapParts;
 
-// The names a reader is asked for: the two places of the script, then with
-// Standard the map's own standard files.
-std::vector<std::string> MapArchiveNames(bool Standard);
+// What a reader is asked for: the two places of the script, then the
+// map's own standard files, and the triggers' sources, as Parts asks.
+TReaderQuestion MapReaderQuestion(TMapParts Parts);
 
-// The map in a reader's answer to MapArchiveNames(Standard), as
+// The map in a reader's answer to MapReaderQuestion(Parts), as
 // ReadMapArchive gives it; the texts are moved out of Answer.
-bool MapFromAnswer(TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
+bool MapFromAnswer(TReaderAnswer& Answer, TMapParts Parts, uint64_t MaxSize, TMapArchive& Map,
                    std::string& Reason);
 
 }  // namespace torvane

@@ -1,8 +1,8 @@
-// torvane-map-reader [--max-size=BYTES] NAME...
+// torvane-map-reader [--max-size=BYTES] [--triggers] NAME...
 //
 // Reads the archive on its standard input (which must be a file, not a
-// pipe) and writes on its standard output whether it opened and each named
-// file it holds (ReaderAnswer.h). The checker and the workbench start it for
+// pipe) and writes on its standard output whether it opened, each named
+// file it holds and with --triggers the triggers' sources (ReaderAnswer.h). The checker and the workbench start it for
 // every archive, so that a damaged or hostile archive that upsets the
 // archive library ends this process, not theirs.
 #include <sys/resource.h>
@@ -35,11 +35,12 @@ bool WriteAnswer(std::string_view Bytes) {
 #endif
 
 // A damaged archive's tables may claim gigabytes, which the library then
-// allocates and clears. The reader holds a file a piece at a time, so its
-// address space is limited to a margin plus a few times the archive's size,
-// which any archive's tables and a file's sector table fit in: a larger
-// allocation fails, and with it the opening or the read. No core file from
-// a crash either.
+// allocates and clears. The reader holds a file a piece at a time (but for
+// the triggers' two files, which a real map keeps within a few megabytes),
+// so its address space is limited to a margin plus a few times the
+// archive's size, which any archive's tables and a file's sector table fit
+// in: a larger allocation fails, and with it the opening or the read. No
+// core file from a crash either.
 void LimitResources() {
   rlimit NoCore = {0, 0};
   setrlimit(RLIMIT_CORE, &NoCore);
@@ -65,17 +66,19 @@ extern "C" const char* __asan_default_options() {
 
 int main(int Argc, char** Argv) {
   uint64_t MaxSize = 0x7FFFFFFF;
-  std::vector<std::string> Names;
+  torvane::TReaderQuestion Question;
   for (int I = 1; I < Argc; ++I) {
     if (std::strncmp(Argv[I], "--max-size=", 11) == 0)
       MaxSize = std::min<uint64_t>(std::strtoull(Argv[I] + 11, nullptr, 10), MaxSize);
+    else if (std::strcmp(Argv[I], torvane::ReaderTriggersOption) == 0)
+      Question.Triggers = true;
     else
-      Names.push_back(Argv[I]);
+      Question.Names.push_back(Argv[I]);
   }
   LimitResources();
   // The descriptor's own name: no path from outside reaches the library,
   // whose file names may carry a stream prefix such as "flat-file://".
   torvane::TAnswerWriter Writer(WriteAnswer);
-  torvane::ReadArchiveEntries("/proc/self/fd/0", Names, MaxSize, Writer);
+  torvane::ReadArchiveEntries("/proc/self/fd/0", Question, MaxSize, Writer);
   return Writer.Good() ? 0 : 1;
 }
