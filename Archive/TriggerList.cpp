@@ -98,7 +98,7 @@ bool ReadBack(std::string_view Bytes, size_t Floor, size_t& End, const TLayout& 
   const size_t NameEnd = Bytes.rfind('\0', NumbersAt - 2);
   if (NameEnd == std::string_view::npos || NameEnd <= Floor) return false;
   const size_t Before = Bytes.rfind('\0', NameEnd - 1);
-  if (Before == std::string_view::npos || Before < Floor) return false;
+  if (Before == std::string_view::npos || Before + 1 < Floor) return false;
   std::string_view Name = Bytes.substr(Before + 1, NameEnd - Before - 1);
   if (!Printable(Name)) return false;
   Trigger = {true, std::string(Name), Numbers.Enabled() != 0, Numbers.CustomText() != 0};
