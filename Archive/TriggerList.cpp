@@ -46,6 +46,7 @@ bool ReadNumbers(TByteCursor& At, const TLayout& Layout, TTriggerNumbers& Number
   return true;
 }
 
+// The categories, their ids kept in order.
 bool SkipCategories(TByteCursor& At, const TLayout& Layout, std::vector<int32_t>& Ids) {
   int32_t Count, Id, Type;
   std::string_view Name;
@@ -54,6 +55,7 @@ bool SkipCategories(TByteCursor& At, const TLayout& Layout, std::vector<int32_t>
     if (!At.Int(Id) || !At.String(Name) || (Layout.Seven && !At.Int(Type))) return false;
     Ids.push_back(Id);
   }
+  std::sort(Ids.begin(), Ids.end());
   return true;
 }
 
@@ -80,8 +82,9 @@ bool Printable(std::string_view Name) {
 // The record of a trigger written as custom text that ends at End, read
 // backwards: its numbers are its last bytes, before them its description
 // and its name, each ended by a NUL, and before its name the NUL that ends
-// the number before it. Nothing of it lies before Floor. False when the
-// bytes are no such record, as the end of a trigger made of blocks is not.
+// the number before it. Nothing of it lies before Floor; its category is one
+// of Categories (sorted). False when the bytes are no such record, as the
+// end of a trigger made of blocks is not.
 bool ReadBack(std::string_view Bytes, size_t Floor, size_t& End, const TLayout& Layout,
               const std::vector<int32_t>& Categories, TListedTrigger& Trigger) {
   if (End > Bytes.size() || End < Floor || End - Floor < Layout.TriggerBytes() + 1) return false;
@@ -92,7 +95,7 @@ bool ReadBack(std::string_view Bytes, size_t Floor, size_t& End, const TLayout& 
   for (size_t I = 0; I < 4; ++I)
     if (!Flag(Numbers.Field(I))) return false;
   if (!Flag(Numbers.Type()) || Numbers.Blocks() != 0 ||
-      std::find(Categories.begin(), Categories.end(), Numbers.Category()) == Categories.end() ||
+      !std::binary_search(Categories.begin(), Categories.end(), Numbers.Category()) ||
       Bytes[NumbersAt - 1] != '\0')
     return false;
   const size_t NameEnd = Bytes.rfind('\0', NumbersAt - 2);
@@ -110,7 +113,6 @@ bool ReadBack(std::string_view Bytes, size_t Floor, size_t& End, const TLayout& 
 
 TTriggerList ReadTriggerList(std::string_view Bytes, const std::vector<std::string_view>& Texts) {
   TTriggerList List;
-  List.Triggers.resize(Texts.size());
   auto Problem = [&](const std::string& Why) {
     List.Problem = "war3map.wtg " + Why;
     return List;
@@ -130,6 +132,7 @@ TTriggerList ReadTriggerList(std::string_view Bytes, const std::vector<std::stri
   if (size_t(Count) != Texts.size())
     return Problem("lists " + std::to_string(Count) + " triggers, war3map.wct " +
                    std::to_string(Texts.size()));
+  List.Triggers.resize(Texts.size());
   for (size_t I = 0; I < Texts.size(); ++I) {
     std::string_view Name, Description;
     TTriggerNumbers Numbers;

@@ -16,8 +16,10 @@ struct TListedTrigger {
 };
 
 struct TTriggerList {
-  std::vector<TListedTrigger> Triggers;  // as many as war3map.wct has texts
-  std::string Problem;                   // why some are not Known, or ""
+  // As many as war3map.wct has texts once the list is known to count as
+  // many; else none.
+  std::vector<TListedTrigger> Triggers;
+  std::string Problem;  // why some are not Known, or ""
 };
 
 // Reads the list of triggers in Bytes (format versions 4 and 7), for a

@@ -33,7 +33,7 @@ class TDistinctNames {
   std::map<std::string, size_t> FNext;
 };
 
-std::string Triggers(size_t Count) {
+std::string NamedByPlace(size_t Count) {
   return std::to_string(Count) + (Count == 1 ? " trigger is named by its place" : " triggers are named by their place");
 }
 
@@ -82,7 +82,6 @@ TTriggerSources ReadTriggerSources(const TArchiveEntry& Texts, const TArchiveEnt
   if (List.Status == esFound) {
     Listed = ReadTriggerList(List.Text, Read.Triggers);
   } else {
-    Listed.Triggers.resize(Read.Triggers.size());
     Listed.Problem = List.Status == esMissing ? std::string("no ") + TriggerListName + " inside"
                                               : UnreadableEntry(TriggerListName, List, MaxSize);
   }
@@ -90,9 +89,10 @@ TTriggerSources ReadTriggerSources(const TArchiveEntry& Texts, const TArchiveEnt
   TDistinctNames Names;
   if (!Read.Script.empty()) Sources.Sources.push_back({Names.Take(CustomScriptName), std::string(Read.Script)});
   size_t ByPlace = 0, Disabled = 0;
+  const TListedTrigger Unknown;
   for (size_t I = 0; I < Read.Triggers.size(); ++I) {
     if (Read.Triggers[I].empty()) continue;
-    const TListedTrigger& Trigger = Listed.Triggers[I];
+    const TListedTrigger& Trigger = I < Listed.Triggers.size() ? Listed.Triggers[I] : Unknown;
     // The editor leaves a disabled trigger out of the map's script, and
     // makes one of blocks from its blocks, whatever text it keeps.
     if (Trigger.Known && !(Trigger.Enabled && Trigger.CustomText)) {
@@ -108,7 +108,7 @@ TTriggerSources ReadTriggerSources(const TArchiveEntry& Texts, const TArchiveEnt
     Sources.Note = std::string(TriggerTextsName) + " holds no custom text" +
                    (Disabled ? " of an enabled trigger" : "");
   else if (ByPlace)
-    Sources.Note = Triggers(ByPlace) + " in the list and taken whether enabled or not (" +
+    Sources.Note = NamedByPlace(ByPlace) + " in the list and taken whether enabled or not (" +
                    Listed.Problem + ")";
   return Sources;
 }
