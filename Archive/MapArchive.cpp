@@ -121,9 +121,21 @@ bool ReadMapArchive(const char* Bytes, size_t Size, TMapParts Parts, uint64_t Ma
 #if TORVANE_MAP_READER
   if (ReaderPath.empty()) ReaderPath = DefaultReaderPath();
   TReaderAnswer Answer;
-  return RunMapReader(ReaderPath, ReaderSeconds, Bytes, Size, MapReaderQuestion(Parts), MaxSize,
-                      Answer, Reason) &&
-         MapFromAnswer(Answer, Parts, MaxSize, Map, Reason);
+  if (RunMapReader(ReaderPath, ReaderSeconds, Bytes, Size, MapReaderQuestion(Parts), MaxSize, Answer,
+                   Reason))
+    return MapFromAnswer(Answer, Parts, MaxSize, Map, Reason);
+  if (!Parts.Triggers) return false;
+  // StormLib may fail on the triggers' files alone: the map without them,
+  // and the note says why.
+  const std::string TriggersReason = Reason;
+  TMapParts Without = Parts;
+  Without.Triggers = false;
+  if (!RunMapReader(ReaderPath, ReaderSeconds, Bytes, Size, MapReaderQuestion(Without), MaxSize, Answer,
+                    Reason) ||
+      !MapFromAnswer(Answer, Without, MaxSize, Map, Reason))
+    return false;
+  Map.TriggersNote = std::string(TriggerTextsName) + " cannot be read: " + TriggersReason;
+  return true;
 #else
   (void)Parts;
   (void)MaxSize;

@@ -61,9 +61,9 @@ struct TMapParts {
 // [Bytes, Bytes + Size), and the Parts asked for. The script is war3map.j
 // at the root, else scripts\war3map.j; when both are there and one declares
 // nothing (a decoy), the other. A file larger than MaxSize bytes is refused
-// (the triggers' files are passed over, with the note that says so). On
-// failure returns false and sets Reason, such as "not a map archive" or "no
-// war3map.j inside".
+// (the triggers' files are passed over, with the note that says so; so are
+// they when the reader fails on them). On failure returns false and sets
+// Reason, such as "not a map archive" or "no war3map.j inside".
 bool ReadMapArchive(const char* Bytes, size_t Size, TMapParts Parts, uint64_t MaxSize,
                     TMapArchive& Map, std::string& Reason);
 

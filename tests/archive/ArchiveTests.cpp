@@ -239,6 +239,22 @@ TEST_F(ArchiveTest, WithoutTriggersTextsTheScriptIsWhatThereIs) {
   EXPECT_TRUE(Map.Triggers.empty() && Map.TriggersNote.empty()) << "not asked for";
 }
 
+// StormLib may crash on the triggers' files alone: the map is read without
+// them, and the note says why.
+TEST_F(ArchiveTest, AReaderThatFailsOnTheTriggersLeavesTheScript) {
+  std::string Bytes = Make({{"war3map.j", Real}, {"war3map.wct", MakeWct(1, "", {{"Table", Table}})}});
+  std::filesystem::path Reader = Dir / "reader";
+  std::ofstream(Reader, std::ios::trunc) << "#!/bin/sh\ncase \" $* \" in *\" --triggers \"*) kill -SEGV $$;; esac\n"
+                                         << "exec " << TORVANE_MAP_READER << " \"$@\"\n";
+  chmod(Reader.c_str(), 0755);
+  SetMapReaderPath(Reader.string());
+  ASSERT_TRUE(ReadMapArchive(Bytes.data(), Bytes.size(), {.Triggers = true}, 0x7FFFFFFF, Map, Reason)) << Reason;
+  EXPECT_EQ(Map.Script.Text, Real);
+  EXPECT_TRUE(Map.Triggers.empty());
+  EXPECT_EQ(Map.TriggersNote,
+            "war3map.wct cannot be read: damaged map archive (its reader was ended by signal 11, Segmentation fault)");
+}
+
 // Archives on which StormLib itself fails (found by fuzzing: it divides by
 // zero, writes past its buffers, allocates what a damaged table claims).
 // Whatever becomes of the reader's process, the caller goes on with a
