@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace torvane {
 // listfile), writing the answer to Writer as it goes, a file in pieces;
 // then, when asked, the triggers' sources, for which their two files are
 // read whole. A file larger than MaxSize bytes is not read.
-void ReadArchiveEntries(const char* Path, const TReaderQuestion& Question, uint64_t MaxSize,
+void ReadArchiveEntries(const std::filesystem::path& Path, const TReaderQuestion& Question, uint64_t MaxSize,
                         TAnswerWriter& Writer);
 
 }  // namespace torvane

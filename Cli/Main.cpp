@@ -39,7 +39,7 @@ constexpr int ExitErrors = 1;
 constexpr int ExitTrouble = 2;
 
 const char Usage[] =
-    "Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n"
+    "Usage: torvane-check [OPTION...] [--] FILE...\n"
     "       torvane-check [OPTION...] STANDARD-FILE... --each FILE...\n"
     "Checks JASS scripts. The files are checked in order in one global scope, so a\n"
     "map script follows the scripts whose declarations it uses:\n"
@@ -148,18 +148,13 @@ void Complain(const TSource& Source, const std::string& Reason, bool& Trouble) {
 }
 
 // Reads the file Arg names into Source; a map archive gives its script, and
-// with --map-std its own standard files in Standard. A file that cannot be
-// read is reported on standard error, sets Trouble and is left out (false).
+// with --map-std its own standard files in Standard. False, with the
+// Reason, when it cannot be read.
 bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
-                std::deque<TSource>& Standard, bool& Trouble) {
-  std::string Reason;
-  if (!ReadSource(Arg, Source, Reason, Options.MaxSize) ||
-      (IsArchiveSource(Source) &&
-       !OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason))) {
-    Complain(Source, Reason, Trouble);
-    return false;
-  }
-  return true;
+                std::deque<TSource>& Standard, std::string& Reason) {
+  return ReadSource(Arg, Source, Reason, Options.MaxSize) &&
+         (!IsArchiveSource(Source) ||
+          OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason));
 }
 
 // The check ends a text at its first NUL: one before the terminating NUL is
@@ -206,6 +201,7 @@ struct TRun {
 // that state (false).
 bool OutOfMemory(TRun& Run, TDocument* Scope, const TSource& Source) {
   Complain(Source, "not enough memory to check it", Run.Trouble);
+  Run.Writer.Unreadable(Source.Path, "not enough memory to check it");
   if (Scope->Info) Scope->Info->Free();
   Scope->Info = nullptr;
   Run.Children.Clear();
@@ -263,14 +259,19 @@ bool CheckAfterOwnStandard(TRun& Run, std::deque<TSource>& Standard, const TSour
 }
 
 // Reads the file Arg names into Source (and a map's own standard files into
-// Standard); false when it cannot be read, which is reported.
+// Standard). A file that cannot be read is reported, on standard error and
+// in the report, sets Trouble and is left out (false).
 bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSource>& Standard) {
+  std::string Reason;
   try {
-    return ReadScript(Arg, Run.Options, Source, Standard, Run.Trouble);
+    if (ReadScript(Arg, Run.Options, Source, Standard, Reason)) return true;
   } catch (const std::bad_alloc&) {
-    Complain(Source, "not enough memory to read it", Run.Trouble);
-    return false;
+    Reason = "not enough memory to read it";
   }
+  if (Source.Path.empty()) Source.Path = Arg;
+  Complain(Source, Reason, Run.Trouble);
+  Run.Writer.Unreadable(Source.Path, Reason);
+  return false;
 }
 
 // Reads, checks and reports the file Arg names; false when the run cannot go on.
@@ -386,7 +387,7 @@ void RunCheck(void* Argument) {
 
 int main(int Argc, char** Argv) {
   UseBinaryStandardStreams();
-  TArguments Arguments(Argc, Argv);
+  TArguments Arguments(Argc, Argv, /*ExpandWildcards=*/true);
   TOptions Options;
   int Status = ParseArguments(Arguments.Argc(), Arguments.Argv(), Options);
   if (Status >= 0) return Status;

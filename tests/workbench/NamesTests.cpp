@@ -215,7 +215,7 @@ TEST_F(Names, HoverShowsTheDeclarationItsCommentAndWhereItIs) {
   EXPECT_EQ(Hover(At("Own", 1)), "");
   EXPECT_EQ(Status(), "Not checked yet: the text here changed after the last check");
   EXPECT_EQ(Hover(At("Own", 2)), "function Own takes nothing returns nothing\n\nline 1");
-  EXPECT_EQ(Hover(At("bj_count")), "integer bj_count\n\nstd.j:9");
+  EXPECT_EQ(Hover(At("bj_count")), "integer bj_count = 0\n\nstd.j:9");
 }
 
 TEST_F(Names, GoToDeclarationSelectsItHereOrOpensTheStandardFileReadOnly) {
