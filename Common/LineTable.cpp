@@ -3,7 +3,7 @@
 namespace torvane {
 
 size_t TLineTable::FindLines(std::string_view Text, size_t From, size_t Line, size_t Stop, bool ToEnd,
-                             std::vector<TMark>& Marks) const {
+                             std::vector<size_t>& Starts, std::vector<size_t>& Lines) const {
   const char* Bytes = Text.data();
   size_t Found = 0, Marked = From;
   for (size_t I = From; I < Stop; ++I) {
@@ -15,8 +15,11 @@ size_t TLineTable::FindLines(std::string_view Text, size_t From, size_t Line, si
     const size_t Next = I + 1;
     if (Next == Stop && !ToEnd) break;
     ++Found;
-    if (Next - Marked >= FSpacing) {
-      Marks.push_back({Line + Found, Next});
+    if (EveryLineKept()) {
+      Starts.push_back(Next);
+    } else if (Next - Marked >= FSpacing) {
+      Starts.push_back(Next);
+      Lines.push_back(Line + Found);
       Marked = Next;
     }
   }
@@ -26,49 +29,49 @@ size_t TLineTable::FindLines(std::string_view Text, size_t From, size_t Line, si
 void TLineTable::Build(std::string_view Text, TLineBreaks Breaks, size_t Spacing) {
   FBreaks = Breaks;
   FSpacing = Spacing;
-  FMarks.assign(1, {0, 0});
-  FLines = 1 + FindLines(Text, 0, 0, Text.size(), true, FMarks);
+  FStarts.assign(1, 0);
+  FMarkLines.clear();
+  if (!EveryLineKept()) FMarkLines.push_back(0);
+  FLines = 1 + FindLines(Text, 0, 0, Text.size(), true, FStarts, FMarkLines);
 }
 
 void TLineTable::Replace(std::string_view Text, size_t From, size_t To, size_t Length) {
   // From the start of the line before the change (a CR there may now meet
   // an LF) to the first mark that starts well after it, which is a line
   // start still: the break before it lies after the change.
-  const size_t Before = From ? From - 1 : 0;
-  auto First = std::upper_bound(FMarks.begin(), FMarks.end(), Before,
-                                [](size_t Offset, const TMark& M) { return Offset < M.Offset; }) - 1;
-  auto Last = std::upper_bound(First, FMarks.end(), To + 1,
-                               [](size_t Offset, const TMark& M) { return Offset < M.Offset; });
-  const bool ToEnd = Last == FMarks.end();
-  const size_t Stop = ToEnd ? Text.size() : Last->Offset + Length - (To - From);
-  std::vector<TMark> Found;
-  const size_t Lines = FindLines(Text, First->Offset, First->Line, Stop, ToEnd, Found);
+  const size_t First = MarkBefore(From ? From - 1 : 0);
+  const auto After = std::upper_bound(FStarts.begin() + ptrdiff_t(First), FStarts.end(), To + 1);
+  const size_t Last = size_t(After - FStarts.begin());
+  const bool ToEnd = Last == FStarts.size();
+  const size_t Stop = ToEnd ? Text.size() : FStarts[Last] + Length - (To - From);
+  std::vector<size_t> Starts, Lines;
+  const size_t Found = FindLines(Text, FStarts[First], LineOfMark(First), Stop, ToEnd, Starts, Lines);
+  // Last's line is now the one after those found; the lines after it are
+  // the same.
+  const size_t NewLast = LineOfMark(First) + Found + 1;
   if (ToEnd) {
-    FLines = First->Line + Lines + 1;
+    FLines = NewLast;
   } else {
-    // Last's line is now the one after those found; the lines after it are
-    // the same.
-    const size_t OldLine = Last->Line, NewLine = First->Line + Lines + 1;
-    for (auto It = Last; It != FMarks.end(); ++It) {
-      It->Offset = It->Offset + Length - (To - From);
-      It->Line = It->Line - OldLine + NewLine;
-    }
-    FLines = FLines - OldLine + NewLine;
+    for (size_t I = Last; I < FStarts.size(); ++I) FStarts[I] = FStarts[I] + Length - (To - From);
+    const size_t OldLast = LineOfMark(Last);
+    if (!EveryLineKept())
+      for (size_t I = Last; I < FMarkLines.size(); ++I) FMarkLines[I] = FMarkLines[I] - OldLast + NewLast;
+    FLines = FLines - OldLast + NewLast;
   }
-  auto Erased = FMarks.erase(First + 1, Last);
-  FMarks.insert(Erased, Found.begin(), Found.end());
-}
-
-const TLineTable::TMark& TLineTable::MarkBefore(size_t Offset) const {
-  return *(std::upper_bound(FMarks.begin(), FMarks.end(), Offset,
-                            [](size_t O, const TMark& M) { return O < M.Offset; }) - 1);
+  const auto Splice = [&](std::vector<size_t>& Kept, const std::vector<size_t>& Found) {
+    auto Erased = Kept.erase(Kept.begin() + ptrdiff_t(First) + 1, Kept.begin() + ptrdiff_t(Last));
+    Kept.insert(Erased, Found.begin(), Found.end());
+  };
+  Splice(FStarts, Starts);
+  if (!EveryLineKept()) Splice(FMarkLines, Lines);
 }
 
 size_t TLineTable::LineStart(std::string_view Text, size_t Line) const {
-  const TMark& Mark = *(std::upper_bound(FMarks.begin(), FMarks.end(), Line,
-                                         [](size_t L, const TMark& M) { return L < M.Line; }) - 1);
-  size_t At = Mark.Offset;
-  for (size_t Counted = Mark.Line; Counted < Line;) {
+  if (EveryLineKept()) return FStarts[Line];
+  const auto After = std::upper_bound(FMarkLines.begin(), FMarkLines.end(), Line);
+  const size_t Mark = size_t(After - FMarkLines.begin()) - 1;
+  size_t At = FStarts[Mark];
+  for (size_t Counted = FMarkLines[Mark]; Counted < Line;) {
     const size_t Break = LineBreakAt(Text, At, FBreaks);
     At += Break ? Break : 1;
     if (Break) ++Counted;
@@ -79,7 +82,7 @@ size_t TLineTable::LineStart(std::string_view Text, size_t Line) const {
 TLineColumn LineAndColumn(std::string_view Text, size_t Offset, TLineBreaks Breaks) {
   // A table of the start alone, read on from there.
   TLineTable Start;
-  Start.Build(std::string_view(), Breaks);
+  Start.Build(std::string_view(), Breaks, SIZE_MAX);
   return Start.At(Text, Offset);
 }
 

@@ -118,25 +118,28 @@ class TLineTable {
   bool OffsetOf(std::string_view Text, TLineColumn Position, const TSize& Size, size_t& Offset) const;
 
  private:
-  struct TMark {
-    size_t Line;
-    size_t Offset;  // where it begins
-  };
-
+  bool EveryLineKept() const { return FSpacing == EveryLine; }
   // The last mark at or before Offset.
-  const TMark& MarkBefore(size_t Offset) const;
+  size_t MarkBefore(size_t Offset) const {
+    return size_t(std::upper_bound(FStarts.begin(), FStarts.end(), Offset) - FStarts.begin()) - 1;
+  }
+  // The line that begins at a mark.
+  size_t LineOfMark(size_t Mark) const { return EveryLineKept() ? Mark : FMarkLines[Mark]; }
   // Where Line (< Lines()) begins.
   size_t LineStart(std::string_view Text, size_t Line) const;
   // Reads the line breaks in [From, Stop), From being the start of line
-  // Line and the last mark, appends marks to Marks and returns the lines
-  // that begin after From: before Stop, or, when ToEnd, at Stop too.
+  // Line and the last mark, appends marks and returns the lines that begin
+  // after From: before Stop, or, when ToEnd, at Stop too.
   size_t FindLines(std::string_view Text, size_t From, size_t Line, size_t Stop, bool ToEnd,
-                   std::vector<TMark>& Marks) const;
+                   std::vector<size_t>& Starts, std::vector<size_t>& Lines) const;
 
   TLineBreaks FBreaks = TLineBreaks::Any;
   size_t FSpacing = EveryLine;
   size_t FLines = 1;
-  std::vector<TMark> FMarks{{0, 0}};  // in text order, the first at 0
+  // Where the marked lines begin, in text order, the first at 0, and which
+  // lines they are, unless every line is marked (mark N is then line N).
+  std::vector<size_t> FStarts{0};
+  std::vector<size_t> FMarkLines;
 };
 
 // The line and byte column of Offset in Text, for a single question: the
@@ -150,9 +153,9 @@ template <class TSize>
 TLineColumn TLineTable::At(std::string_view Text, size_t Offset, const TSize& Size, TInsideCharacter Inside,
                            TColumnCursor& Cursor) const {
   Offset = std::min(Offset, Text.size());
-  const TMark& Mark = MarkBefore(Offset);
-  if (Cursor.Line == SIZE_MAX || Cursor.Offset > Offset || Cursor.LineStart < Mark.Offset)
-    Cursor = {Mark.Line, Mark.Offset, Mark.Offset, 0};
+  const size_t Mark = MarkBefore(Offset);
+  if (Cursor.Line == SIZE_MAX || Cursor.Offset > Offset || Cursor.LineStart < FStarts[Mark])
+    Cursor = {LineOfMark(Mark), FStarts[Mark], FStarts[Mark], 0};
   while (Cursor.Offset < Offset) {
     // A break that ends at Offset or before starts the next line; the CR of
     // a CR LF that Offset splits is a character of its line.
