@@ -66,6 +66,24 @@ void TLineTable::Replace(std::string_view Text, size_t From, size_t To, size_t L
   if (!EveryLineKept()) Splice(FMarkLines, Lines);
 }
 
+size_t TLineTable::LineOf(std::string_view Text, size_t Offset) const {
+  Offset = std::min(Offset, Text.size());
+  const size_t Mark = MarkBefore(Offset);
+  size_t Line = LineOfMark(Mark);
+  for (size_t I = FStarts[Mark]; I < Offset;) {
+    const size_t Break = LineBreakAt(Text, I, FBreaks);
+    if (!Break) {
+      ++I;
+    } else if (I + Break <= Offset) {
+      I += Break;
+      ++Line;
+    } else {
+      break;  // the LF of a CR LF is on the CR's line
+    }
+  }
+  return Line;
+}
+
 size_t TLineTable::LineStart(std::string_view Text, size_t Line) const {
   if (EveryLineKept()) return FStarts[Line];
   const auto After = std::upper_bound(FMarkLines.begin(), FMarkLines.end(), Line);

@@ -97,6 +97,8 @@ class TLineTable {
 
   TLineBreaks Breaks() const { return FBreaks; }
   size_t Lines() const { return FLines; }
+  // The line of Offset; an offset past the end is on the last line.
+  size_t LineOf(std::string_view Text, size_t Offset) const;
 
   // Offset's line and its column in the characters Size measures (Size(I):
   // the TCharacterSize of the character at I). Offsets past the end count

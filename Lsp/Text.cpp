@@ -72,13 +72,13 @@ void TDocumentText::SetLineBreaks(TLineBreaks LineBreaks) {
   FCursor = {};
 }
 
-const TLineTable& TDocumentText::Lines() const {
-  if (!FLinesIndexed) {
-    FLines.Build(FBytes, FLineBreaks);
-    FLinesIndexed = true;
-  }
-  return FLines;
+void TDocumentText::IndexLines() const {
+  if (FLinesIndexed) return;
+  FLines.Build(FBytes, FLineBreaks);
+  FLinesIndexed = true;
 }
+
+uint64_t TDocumentText::LineOf(size_t Offset) const { return Lines().LineOf(FBytes, Offset); }
 
 TCharacterSize TDocumentText::CharacterAt(size_t Offset, TPositionEncoding Encoding) const {
   const auto Byte = static_cast<unsigned char>(FBytes[Offset]);
@@ -96,13 +96,10 @@ bool TDocumentText::OffsetOf(TPosition Position, TPositionEncoding Encoding, siz
                           [&](size_t At) { return CharacterAt(At, Encoding); }, Offset);
 }
 
-TPosition TDocumentText::PositionOf(size_t Offset, TPositionEncoding Encoding) const {
-  if (FCursorEncoding != Encoding) {
-    FCursor = {};
-    FCursorEncoding = Encoding;
-  }
+TPosition TDocumentText::PositionOf(size_t Offset, TPositionEncoding Encoding, TCursor& Cursor) const {
+  if (Cursor.Encoding != Encoding) Cursor = {{}, Encoding};
   const TLineColumn At = Lines().At(FBytes, Offset, [&](size_t I) { return CharacterAt(I, Encoding); },
-                                    TInsideCharacter::End, FCursor);
+                                    TInsideCharacter::End, Cursor.Columns);
   return {At.Line, At.Column};
 }
 

@@ -35,6 +35,12 @@ struct TPosition {
 
 class TDocumentText {
  public:
+  // Where a PositionOf stopped, for the next one to go on from there.
+  struct TCursor {
+    TColumnCursor Columns;
+    TPositionEncoding Encoding = TPositionEncoding::Utf16;
+  };
+
   // Text is UTF-8, as a JSON string decodes.
   void Assign(std::string_view Text);
   // The bytes of a file as they are, in Encoding.
@@ -57,11 +63,25 @@ class TDocumentText {
   bool OffsetOf(TPosition Position, TPositionEncoding Encoding, size_t& Offset) const;
   // The client position of a byte offset (at most the size of the text).
   // Fastest when called with increasing offsets.
-  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding) const;
+  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding) const {
+    return PositionOf(Offset, Encoding, FCursor);
+  }
+  // The same, going on from where Cursor stopped: with a cursor of its own
+  // and the lines indexed, a thread only reads the text.
+  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding, TCursor& Cursor) const;
+  // Finds where the lines start, which the first OffsetOf, PositionOf or
+  // LineOf does otherwise. Once they are found, LineOf, like Bytes, only
+  // reads, and threads may call it at once.
+  void IndexLines() const;
+  // The line of a byte offset (at most the size of the text).
+  uint64_t LineOf(size_t Offset) const;
 
  private:
   // The lines, found when first asked for and kept up to date after.
-  const TLineTable& Lines() const;
+  const TLineTable& Lines() const {
+    IndexLines();
+    return FLines;
+  }
   // The length in bytes and the width in Encoding's units of the character at Offset.
   TCharacterSize CharacterAt(size_t Offset, TPositionEncoding Encoding) const;
 
@@ -71,9 +91,7 @@ class TDocumentText {
   std::vector<size_t> FWide;  // Latin-1: sorted offsets of characters above U+00FF
   mutable TLineTable FLines;
   mutable bool FLinesIndexed = false;
-  // Where the last PositionOf stopped, in which units.
-  mutable TColumnCursor FCursor;
-  mutable TPositionEncoding FCursorEncoding = TPositionEncoding::Utf16;
+  mutable TCursor FCursor;  // of the last PositionOf without one
 };
 
 }  // namespace torvane::lsp

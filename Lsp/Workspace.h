@@ -26,8 +26,8 @@ struct TOpenDocument {
   TDocumentText Text;
   bool Dirty = true;  // changed since its last check was asked for
   uint64_t Edits = 0;  // changes applied so far
-  // The changes since the text of Analysis was taken, each of the
-  // generation of the count of changes after it.
+  // The changes since the text of Analysis was taken; the generation of a
+  // change is the count of changes (Edits) once it was made.
   TEditLog EditLog;
   std::shared_ptr<const TAnalysis> Analysis;  // the last completed check
   // Requests that wait for the next check: the first, or one of a change

@@ -57,7 +57,10 @@ TEST(LineTable, EveryOffsetOfEachLineEnd) {
     for (const size_t Spacing : Spacings) {
       const TLineTable Lines(C.Text, C.Breaks, Spacing);
       std::vector<TLineColumn> Table;
-      for (size_t Offset = 0; Offset <= C.Text.size(); ++Offset) Table.push_back(Lines.At(C.Text, Offset));
+      for (size_t Offset = 0; Offset <= C.Text.size(); ++Offset) {
+        Table.push_back(Lines.At(C.Text, Offset));
+        EXPECT_EQ(Lines.LineOf(C.Text, Offset), Table.back().Line) << Name << " " << Offset;
+      }
       EXPECT_EQ(Positions(Table), C.Want) << Name << ", spacing " << Spacing;
       ASSERT_EQ(Lines.Lines(), C.Ends.size()) << Name;
       for (size_t Line = 0; Line < C.Ends.size(); ++Line) {
