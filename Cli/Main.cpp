@@ -20,6 +20,7 @@
 #include "Blocks.h"
 #include "Archives.h"
 #include "Children.h"
+#include "LineTable.h"
 #include "Output.h"
 #include "Platform.h"
 #include "Process.h"
@@ -175,12 +176,12 @@ void ReportNulByte(const TSource& Source, bool& Trouble) {
   const char* Terminator = Text + Source.Text.size() - 1;
   const char* End = CheckedEnd();
   if (!End || End == Terminator) return;
-  TTextPosition At = PositionOf(Text, End);
+  const TLineColumn At = LineAndColumn(std::string_view(Text, size_t(Terminator - Text)), size_t(End - Text));
   std::fprintf(stderr,
                "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
                "not checked\n",
-               TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
-               static_cast<unsigned long long>(At.Column));
+               TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line + 1),
+               static_cast<unsigned long long>(At.Column + 1));
   Trouble = true;
 }
 
