@@ -232,7 +232,10 @@ def lex(text, line0=1, macro=None, at0=None):
     return scan
 
 
-RUN = re.compile(r'\s*runtextmacro\s+(optional\s+)?([A-Za-z_][A-Za-z0-9_]*)\s*\((.*)\)\s*$')
+ARG = r'"(?:[^"\\]|\\.)*"'
+# A run's arguments are strings; a line comment may follow the closing parenthesis.
+RUN = re.compile(r'\s*runtextmacro\s+(optional\s+)?([A-Za-z_][A-Za-z0-9_]*)\s*\(\s*((?:%s\s*(?:,\s*%s\s*)*)?)\)\s*(?://.*)?$'
+                 % (ARG, ARG))
 IMPORT = re.compile(r'\s*import\s+(?:(vjass|zinc|comment)\s+)?"([^"]*)"')
 TEXTMACRO = re.compile(r'\s*(textmacro|textmacro_once)\s+([A-Za-z_][A-Za-z0-9_]*)(?:\s+takes\s+(.*?))?\s*$')
 
@@ -280,7 +283,6 @@ def directive(text, scan, body, start, end, line, line_start, push, macro):
         if name:
             scan.macros.append((name, params, text[body_start:close], body_start, first_line,
                                 word == 'textmacro_once'))
-        scan.directives['endtextmacro'] = scan.directives.get('endtextmacro', 0) + (close != stop)
         nxt = stop
     elif word in RAW_BLOCKS:
         first_line = line
@@ -288,15 +290,13 @@ def directive(text, scan, body, start, end, line, line_start, push, macro):
         scan.raw_blocks.append((word, first_line, None if close is None else line))
         if close is None:
             scan.unterminated.append((word, first_line))
-        else:
-            scan.directives[RAW_BLOCKS[word]] = scan.directives.get(RAW_BLOCKS[word], 0) + 1
         if word == 'externalblock':
             scan.lua_lines += len(re.findall(r'(?m)^[ \t]*//!\s*i\b', text[end:stop]))
         nxt = stop
     elif word == 'runtextmacro':
         m = RUN.match(body)
         if m:
-            args = re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(3))
+            args = [a[1:-1] for a in re.findall(ARG, m.group(3))]
             name_at = start + 3 + m.start(2)
             push('run', m.group(2), start, {'optional': bool(m.group(1)), 'args': args,
                                              'name_at': name_at})
@@ -342,7 +342,6 @@ class Library:
         self.in_macro = tok.macro
         self.initializer = None
         self.requires = []      # dicts: name, optional, line, col, at, word
-        self.exports = set()
         self.version = None
 
 
@@ -352,18 +351,18 @@ class Outline:
         self.scopes = []
         self.structs = {}       # name: dict(members, methods, static, delegate, modules, line)
         self.modules = set()
-        self.interfaces = set()
         self.exports = {}       # exported name: library name (None outside a library)
         self.declared = set()   # every name the file declares, whatever its kind
         self.uses = {}          # used name: first token
+        self.calls = {}         # (name called or cast in a body outside static ifs, its
+                                # module or None): first token
         self.runs = []          # (name, optional, token, resolved file or None)
-        self.imports = []       # (path, kind, token)
         self.implements = []    # (module, optional, token)
         self.features = {}      # construct: count
-        self.free_code = False  # declarations outside libraries
         self.member_accesses = []  # candidates for mutations, see outline()
         self.method_calls = []
         self.notes = []
+        self.fragment = None    # the line of a struct's member outside any struct
 
 
 def count(o, what, k=1):
@@ -417,6 +416,17 @@ def outline(tokens):
     ifs = []                # 'static' or 'if', innermost last
     lib = None
 
+    def close(kind, tok):
+        # A block end closes its block and what is open inside it; one
+        # without its block (a module may end a method another one opened)
+        # closes nothing.
+        if not any(k == kind for k, _ in stack):
+            o.notes.append('end%s without %s at line %d' % (kind, kind, tok.line))
+            return
+        while stack[-1][0] != kind:
+            stack.pop()
+        stack.pop()
+
     def in_body():
         return any(k in ('function', 'method') for k, _ in stack)
 
@@ -438,8 +448,6 @@ def outline(tokens):
         if lib and public:
             name = lib.name + '_' + name
         o.exports[name] = lib.name if lib else None
-        if lib:
-            lib.exports.add(name)
 
     def note_uses(words, start=0):
         for k in range(start, len(words)):
@@ -449,15 +457,15 @@ def outline(tokens):
             if k > 0 and words[k - 1].kind == 'p' and words[k - 1].text == '.':
                 continue
             o.uses.setdefault(t.text, t)
+            if k + 1 < len(words) and words[k + 1].text == '(' and in_body() and 'static' not in ifs:
+                module = next((v for kind, v in stack if kind == 'module'), None)
+                o.calls.setdefault((t.text, module), t)
 
     for ln in lines_of(tokens):
-        for t in ln:
-            if t.kind == 'import':
-                o.imports.append((t.text, t.extra['kind'], t))
         ln = [t for t in ln if t.kind != 'import']
         if not ln:
             continue
-        words = [t.text if t.kind == 'w' else t.text for t in ln]
+        words = [t.text for t in ln]
         k = 0
         private = public = False
         while k < len(words) and ln[k].kind == 'w' and words[k] in DECL_MODIFIERS and not (
@@ -471,6 +479,9 @@ def outline(tokens):
         rest = ln[k + 1:]
         top = stack[-1][0] if stack else None
         debug_line = 'debug' in words[:k]
+        if head in ('method', 'implement') and o.fragment is None and not any(
+                kind in ('struct', 'module', 'interface') for kind, _ in stack):
+            o.fragment = ln[k].line
         if head == 'endif':
             if ifs:
                 ifs.pop()
@@ -520,24 +531,16 @@ def outline(tokens):
             stack.append(('library', lib.name))
             continue
         if head == 'endlibrary':
-            while stack and stack[-1][0] != 'library':
-                stack.pop()
-            if stack:
-                stack.pop()
+            close('library', ln[k])
             lib = None
             continue
         if head == 'scope' and not in_body():
             name = rest[0].text if rest else '?'
             o.scopes.append(name)
             stack.append(('scope', name))
-            if lib is None and not any(s == 'scope' for s, _ in stack[:-1]):
-                o.free_code = True
             continue
         if head == 'endscope':
-            while stack and stack[-1][0] != 'scope':
-                stack.pop()
-            if stack:
-                stack.pop()
+            close('scope', ln[k])
             continue
         if head == 'struct' and not in_body():
             name = rest[0].text if rest else '?'
@@ -555,43 +558,29 @@ def outline(tokens):
                                         'delegate': False, 'modules': [], 'extends': extends,
                                         'line': ln[k].line, 'private': private})
             count(o, 'struct')
-            if lib is None:
-                o.free_code = True
             stack.append(('struct', name))
             continue
         if head == 'endstruct':
-            while stack and stack[-1][0] != 'struct':
-                stack.pop()
-            if stack:
-                stack.pop()
+            close('struct', ln[k])
             continue
         if head == 'module' and not in_body():
             name = rest[0].text if rest else '?'
             o.modules.add(name)
             export(name, private, public)
             count(o, 'module')
-            if lib is None:
-                o.free_code = True
             stack.append(('module', name))
             continue
         if head == 'endmodule':
-            while stack and stack[-1][0] != 'module':
-                stack.pop()
-            if stack:
-                stack.pop()
+            close('module', ln[k])
             continue
         if head == 'interface' and not in_body():
             name = rest[0].text if rest else '?'
-            o.interfaces.add(name)
             export(name, private, public)
             count(o, 'interface')
             stack.append(('interface', name))
             continue
         if head == 'endinterface':
-            while stack and stack[-1][0] != 'interface':
-                stack.pop()
-            if stack:
-                stack.pop()
+            close('interface', ln[k])
             continue
         if head == 'implement':
             opt = bool(rest) and rest[0].text == 'optional'
@@ -612,8 +601,6 @@ def outline(tokens):
                 continue
             name = rest[0].text if rest else '?'
             export(name, private, public)
-            if lib is None and top not in ('scope',):
-                o.free_code = True
             for j, t in enumerate(rest):
                 if j >= 2 and t.kind == 'w' and rest[j - 1].kind == 'w' and rest[j - 1].text not in (
                         'takes', 'returns'):
@@ -622,10 +609,7 @@ def outline(tokens):
             stack.append(('function', name))
             continue
         if head == 'endfunction':
-            while stack and stack[-1][0] != 'function':
-                stack.pop()
-            if stack:
-                stack.pop()
+            close('function', ln[k])
             continue
         if head == 'method' and not in_body():
             is_static = 'static' in words[:k]
@@ -645,21 +629,13 @@ def outline(tokens):
             stack.append(('method', (name, is_static, top == 'struct', operator)))
             continue
         if head == 'endmethod':
-            while stack and stack[-1][0] != 'method':
-                stack.pop()
-            if stack:
-                stack.pop()
+            close('method', ln[k])
             continue
         if head == 'globals':
             stack.append(('globals', None))
-            if lib is None and not any(s == 'scope' for s, _ in stack):
-                o.free_code = True
             continue
         if head == 'endglobals':
-            while stack and stack[-1][0] != 'globals':
-                stack.pop()
-            if stack:
-                stack.pop()
+            close('globals', ln[k])
             continue
         if head == 'native':
             name = rest[0].text if rest else '?'
@@ -812,6 +788,7 @@ class Corpus:
         self.root = root
         self.std = std
         self.sources = {}
+        self.outlines = {}              # (rel, files present): outline with their macros
         self.map_libraries = {}         # library name: ['MAP: TRIGGER'], from the maps' triggers
         for p in sorted(root.rglob('*.j'), key=lambda q: q.relative_to(root).as_posix()):
             rel = p.relative_to(root).as_posix()
@@ -894,16 +871,17 @@ class Corpus:
             found = self.find_import(s.folder, t.text, s.folder.parents)
             s.imports.append((found[0] if found else None, t.text, found[1] if found else None, t))
 
-    def macro_for(self, s, name, optional):
+    def macro_for(self, s, name, optional, present=frozenset()):
         """The definition a run in s expands: its own file's, else the nearest.
-        An optional run expands only its own file's: the others come with
-        optional libraries, which the sets leave out."""
+        An optional run expands its own file's or one of the files present
+        (the program's); the others come with optional libraries, which the
+        sets leave out."""
         defs = self.macro_defs.get(name, [])
         own = [d for d in defs if d[0] == s.rel]
         if own:
             return own[0][1] + (s.rel,)
         if optional:
-            return None
+            defs = [d for d in defs if d[0] in present]
         # A whole map script lends nothing: it cannot be part of another program.
         defs = [d for d in defs if d[0] not in self.whole_programs]
         if not defs:
@@ -911,16 +889,33 @@ class Corpus:
         best = min(defs, key=lambda d: (steps(s.rel, d[0]), d[0]))
         return best[1] + (best[0],)
 
-    def outline(self, s):
+    def outline(self, s, present=frozenset()):
         missing = []
         runs = Outline()
-        toks = expand(s.scan.tokens, lambda n, opt: self.macro_for(s, n, opt), 0, runs, missing)
+        toks = expand(s.scan.tokens, lambda n, opt: self.macro_for(s, n, opt, present), 0, runs,
+                      missing)
         o = outline(toks)
         o.runs = runs.runs
         o.features.update({k: v for k, v in runs.features.items()})
         o.notes += runs.notes
-        s.outline = o
-        s.missing_macros = missing
+        o.missing = missing
+        if not present:
+            s.outline = o
+            s.missing_macros = missing
+        return o
+
+    def outline_in(self, rel, present):
+        """The outline of rel in a program of the files present: its optional
+        macro runs expand where a file present defines them."""
+        s = self.sources[rel]
+        wanted = frozenset(d for name, optional, _, _ in s.outline.runs if optional
+                           for d, _ in self.macro_defs.get(name, []) if d in present and d != rel)
+        if not wanted:
+            return s.outline
+        key = (rel, wanted)
+        if key not in self.outlines:
+            self.outlines[key] = self.outline(s, wanted)
+        return self.outlines[key]
 
 
 # ---------------------------------------------------------------------------
@@ -941,6 +936,18 @@ class SetBuilder:
         self.c = corpus
 
     def build(self, root):
+        """The set of root: grown until the optional macro runs that its own
+        files define add nothing more."""
+        present = frozenset()
+        for _ in range(8):
+            b = self.grow(root, present)
+            files = frozenset(b['files'] + b['imported'])
+            if all(self.c.outline_in(f, files) is self.c.outline_in(f, present) for f in files):
+                break
+            present = files
+        return b
+
+    def grow(self, root, present):
         c = self.c
         files = [root]                  # in the order they joined
         imported = []
@@ -973,6 +980,7 @@ class SetBuilder:
             rel = queue[k]
             k += 1
             s = c.sources[rel]
+            o = c.outline_in(rel, present)
             needs.setdefault(rel, set())
             # Imports first: what they bring is in the program wherever they stand.
             for target, written, base, tok in s.imports:
@@ -986,7 +994,7 @@ class SetBuilder:
                     add_libs(target)
                     queue.append(target)
             own_reqs = set()
-            for lib in s.outline.libraries:
+            for lib in o.libraries:
                 for req in lib.requires:
                     own_reqs.add(req['name'])
                     if req['optional']:
@@ -995,10 +1003,10 @@ class SetBuilder:
                         continue
                     self.need(req['name'], rel, root, files, imported, chosen, choices, needs,
                               problems, queue, libs_in, add_libs, 'requires')
-            optional_reqs = {r['name'] for l in s.outline.libraries for r in l.requires if r['optional']}
-            own_libs = {l.name for l in s.outline.libraries}
-            for name in sorted(s.outline.uses):
-                if name in s.outline.declared or name in c.std or name in own_libs:
+            optional_reqs = {r['name'] for l in o.libraries for r in l.requires if r['optional']}
+            own_libs = {l.name for l in o.libraries}
+            for name in sorted(o.uses):
+                if name in o.declared or name in c.std or name in own_libs:
                     continue
                 exps = c.exporters.get(name)
                 if not exps:
@@ -1014,12 +1022,12 @@ class SetBuilder:
                     exps, key=lambda e: (steps(root, e[0]), steps(rel, e[0]), e[0]))[0]].outline.exports[name]
                 if libs_in.get(libname) == rel:
                     continue
-                tok = s.outline.uses[name]
+                tok = o.uses[name]
                 unrequired.append({'file': rel, 'name': name, 'library': libname, 'line': tok.line})
                 self.need(libname, rel, root, files, imported, chosen, choices, needs, problems,
                           queue, libs_in, add_libs, 'uses by name')
-            for mod, optional, tok in s.outline.implements:
-                if optional or mod in s.outline.modules:
+            for mod, optional, tok in o.implements:
+                if optional or mod in o.modules:
                     continue
                 exps = c.module_exporters.get(mod)
                 if not exps:
@@ -1035,11 +1043,11 @@ class SetBuilder:
                 unrequired.append({'file': rel, 'name': mod, 'library': libname, 'line': tok.line})
                 self.need(libname, rel, root, files, imported, chosen, choices, needs, problems,
                           queue, libs_in, add_libs, 'uses by name')
-            for name in sorted(s.outline.uses):
-                if name in c.generated and name not in s.outline.declared:
+            for name in sorted(o.uses):
+                if name in c.generated and name not in o.declared:
                     problems.append('%s uses %s, which the Lua object generator of %s makes' % (
                         rel, name, c.generated[name]))
-            for t in s.missing_macros:
+            for t in o.missing:
                 defs = c.macro_defs.get(t.text)
                 if not defs:
                     lua = sorted(r for r, x in c.sources.items()
@@ -1047,7 +1055,7 @@ class SetBuilder:
                     problems.append('%s runs text macro %s, which no source defines%s' % (
                         rel, t.text, ' (the Lua generator of %s writes the JASS it stands for)' % lua[0]
                         if lua else ''))
-            for name, optional, tok, where in s.outline.runs:
+            for name, optional, tok, where in o.runs:
                 if where and where != rel and where not in files and where not in imported:
                     files.append(where)
                     add_libs(where)
@@ -1055,6 +1063,25 @@ class SetBuilder:
                     macro_files.append({'file': rel, 'macro': name, 'defined in': where})
                 if where and where != rel:
                     needs[rel].add(where)
+        # Every function a body calls is declared by a file of the set.
+        known = set(c.std)
+        for f in files + imported:
+            fo = c.outline_in(f, present)
+            known |= fo.declared | set(fo.exports) | set(fo.structs) | fo.modules
+        implemented = {m for f in files + imported for m, _, _ in c.outline_in(f, present).implements}
+        for f in files + imported:
+            fo = c.outline_in(f, present)
+            # A module's code is checked in the structs that implement it.
+            for (name, module), tok in sorted(fo.calls.items(), key=lambda x: (x[0][0], x[0][1] or '')):
+                if module is not None and module not in implemented:
+                    continue
+                # The compiler comments out the editor's calls of the
+                # triggers' InitTrig_ functions that do not exist.
+                if name.startswith('InitTrig_') and c.whole_program(c.sources[f]):
+                    continue
+                if name not in known:
+                    problems.append('%s:%d calls %s, which no file of the set declares' % (
+                        f, tok.line, name))
         order = self.order(files, needs, root)
         return {
             'files': order, 'imported': imported, 'chosen': chosen, 'choices': choices,
@@ -1329,13 +1356,27 @@ def survey(corpus):
     out['externalblocks'] = sum(1 for s in files.values() for b in s.scan.raw_blocks if b[0] == 'externalblock')
     out['zinc blocks'] = sum(1 for s in files.values() for b in s.scan.raw_blocks if b[0] == 'zinc')
     out['novjass blocks'] = sum(1 for s in files.values() for b in s.scan.raw_blocks if b[0] == 'novjass')
+    out['libraries with an initializer'] = sum(1 for l in libs if l.initializer)
+    directives = {}
+    for s in files.values():
+        for k, v in s.scan.directives.items():
+            directives[k] = directives.get(k, 0) + v
+    out['directives'] = dict(sorted(directives.items()))
     out['requirements'] = sum(len(l.requires) for l in libs)
     out['optional requirements'] = sum(1 for l in libs for r in l.requires if r['optional'])
     out['constructs'] = dict(sorted(feats.items()))
     versions = {}
     for name, rels in sorted(corpus.providers.items()):
         if len(rels) > 1:
-            versions[name] = {'files': rels, 'distinct texts': len({files[r].sha for r in rels})}
+            shown = {}
+            for r in rels:
+                lib = next(l for l in files[r].outline.libraries if l.name == name)
+                shown[r] = 'v%d.%d.%d.%d' % lib.version if lib.version else '(no version)'
+                if lib.once:
+                    shown[r] += ' library_once'
+            sources = [r for r in rels if not corpus.whole_program(files[r])]
+            versions[name] = {'files': shown,
+                              'distinct texts of the sources': len({files[r].sha for r in sources})}
     out['libraries in several files'] = versions
     unmet = {}
     for rel, s in files.items():
@@ -1373,6 +1414,15 @@ def derive(corpus, reader, previous):
             reason = 'empty file'
         elif lua_reason(s):
             reason = lua_reason(s)
+        elif s.scan.macros and all(t.kind == 'nl' for t in s.scan.tokens):
+            names = {m[0] for m in s.scan.macros}
+            runners = sorted(r for r, x in files.items() if r != rel and any(
+                t.kind == 'run' and t.text in names for t in x.scan.tokens))
+            reason = ('only text macros, which are checked where they run%s' % (
+                ' (%s)' % ', '.join(runners) if runners else ': nothing runs them'))
+        elif s.outline.fragment:
+            reason = ('the body of a struct without the struct around it (line %d): a piece to '
+                      'paste, not a program' % s.outline.fragment)
         elif rel in corpus.imported_by:
             reason = 'a part that %s imports: checked with it' % ', '.join(corpus.imported_by[rel])
         elif rel in corpus.copy_of_part:
