@@ -95,6 +95,9 @@ RAW_BLOCKS = {
 
 MACRO_DEPTH = 32
 
+BLOCK_ENDS = {'end' + kind: kind for kind in (
+    'library', 'scope', 'struct', 'module', 'interface', 'function', 'method', 'globals')}
+
 
 class Token:
     __slots__ = ('kind', 'text', 'at', 'line', 'col', 'macro', 'extra')
@@ -486,6 +489,11 @@ def outline(tokens):
             if ifs:
                 ifs.pop()
             continue
+        if head in BLOCK_ENDS:
+            close(BLOCK_ENDS[head], ln[k])
+            if head == 'endlibrary':
+                lib = None
+            continue
         if head == 'if':
             ifs.append('if')
 
@@ -530,17 +538,10 @@ def outline(tokens):
             o.libraries.append(lib)
             stack.append(('library', lib.name))
             continue
-        if head == 'endlibrary':
-            close('library', ln[k])
-            lib = None
-            continue
         if head == 'scope' and not in_body():
             name = rest[0].text if rest else '?'
             o.scopes.append(name)
             stack.append(('scope', name))
-            continue
-        if head == 'endscope':
-            close('scope', ln[k])
             continue
         if head == 'struct' and not in_body():
             name = rest[0].text if rest else '?'
@@ -560,27 +561,13 @@ def outline(tokens):
             count(o, 'struct')
             stack.append(('struct', name))
             continue
-        if head == 'endstruct':
-            close('struct', ln[k])
-            continue
-        if head == 'module' and not in_body():
+        if head in ('module', 'interface') and not in_body():
             name = rest[0].text if rest else '?'
-            o.modules.add(name)
+            if head == 'module':
+                o.modules.add(name)
             export(name, private, public)
-            count(o, 'module')
-            stack.append(('module', name))
-            continue
-        if head == 'endmodule':
-            close('module', ln[k])
-            continue
-        if head == 'interface' and not in_body():
-            name = rest[0].text if rest else '?'
-            export(name, private, public)
-            count(o, 'interface')
-            stack.append(('interface', name))
-            continue
-        if head == 'endinterface':
-            close('interface', ln[k])
+            count(o, head)
+            stack.append((head, name))
             continue
         if head == 'implement':
             opt = bool(rest) and rest[0].text == 'optional'
@@ -608,9 +595,6 @@ def outline(tokens):
             note_uses(rest, 1)
             stack.append(('function', name))
             continue
-        if head == 'endfunction':
-            close('function', ln[k])
-            continue
         if head == 'method' and not in_body():
             is_static = 'static' in words[:k]
             name = rest[0].text if rest else '?'
@@ -628,14 +612,8 @@ def outline(tokens):
             note_uses(rest, 1)
             stack.append(('method', (name, is_static, top == 'struct', operator)))
             continue
-        if head == 'endmethod':
-            close('method', ln[k])
-            continue
         if head == 'globals':
             stack.append(('globals', None))
-            continue
-        if head == 'endglobals':
-            close('globals', ln[k])
             continue
         if head == 'native':
             name = rest[0].text if rest else '?'
