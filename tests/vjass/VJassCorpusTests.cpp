@@ -6,7 +6,7 @@
 // no --dialect option.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <tuple>

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Derives the closed vJass programs of the nestharus corpus: nestharus-sets.json.
 
-    tests/vjass/make-nestharus-sets.py [--corpus DIR] [--map-reader PROGRAM] [--out FILE]
+    tests/vjass/make-nestharus-sets.py [--corpus DIR] [--map-reader PROGRAM] [--out FILE] [--check]
 
 The corpus folder (default ../shared/corpus from the checkout) holds about 250
 vJass sources of one author's libraries, systems and demos, and map archives
@@ -34,29 +34,35 @@ accepts:
    nearest to the root (fewest folder steps), then nearest to the file that
    needs it, then the highest version in the header (`vX.Y.Z.W`), then the
    path; each choice with its alternatives is recorded. Optional requirements
-   are left out: their `static if LIBRARY_...` branches are not taken. The
-   files are listed in an order the compiler accepts: each after what it
-   needs, the root last; imported files are not listed (the import brings
-   them) but recorded.
+   are left out: their `static if LIBRARY_...` branches are not taken; an
+   optional macro run expands where a file of the set defines it. The files
+   are listed in an order the compiler accepts: each after what it needs, the
+   root last; imported files are not listed (the import brings them) but
+   recorded.
 
 3. Left out, with the reason: sources that run Lua object generators
-   (`//! externalblock`, `//! i`, runs of `LUA_...` macros), whole map
-   scripts (with `main` and `config`), files reached only through an import
-   (their importer's set covers them), empty files, byte-identical copies of
-   another source (the first path covers them), sets that need a library,
-   macro or import the corpus does not have, or two files that define the
-   same library.
+   (`//! externalblock`, `//! i`, runs of `LUA_...` macros) or use the
+   constants they make, files reached through an import (their importer's
+   set covers them) and copies of them, byte-identical copies of another
+   source (one set covers all), files of text macros only (checked where
+   they run), a struct's body without the struct, empty files, and sets that
+   need a library, macro or import the corpus does not have, call a function
+   no file of the set declares, or hold two files that define one library.
+   A whole map script (`main` and `config`) is a set by itself and lends
+   nothing to the others.
 
 4. Maps. Each `.w3x`/`.w3m` archive's triggers (war3map.wct, read by
    torvane-map-reader --triggers when --map-reader is given) are the program
    that compiled into its war3map.j: recorded as a set by archive and
    trigger names, each trigger paired with the corpus source of the same
-   text where there is one. Without --map-reader the maps of the present
-   manifest are kept as they are.
+   text where there is one, or else the corpus file nearest to each of its
+   libraries. A trigger's import is looked up in the map's folder, the map's
+   import path; a map whose imports the corpus cannot meet is left out.
+   Without --map-reader the maps of the present manifest are kept.
 
 5. Mutations. For a sample of the sets, one name in the root file is changed
-   (a method called through its struct, a static member read through
-   thistype, or a required library in the header), and the change's place
+   (a required library in the header, a static method called through its
+   struct or thistype, a member read through this or thistype), and its place
    (line, column, byte offset) and the one diagnostic the checker must then
    give there are recorded.
 
@@ -1474,22 +1480,35 @@ def derive(corpus, reader, previous):
     }
 
 
+SKIPPED = 77  # the exit status of --check without the corpus, for the test's runner
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--corpus', default=str(CHECKOUT.parent / 'shared' / 'corpus'))
     ap.add_argument('--map-reader', help='torvane-map-reader with --triggers, to read the maps')
     ap.add_argument('--out', default=str(HERE / 'nestharus-sets.json'))
+    ap.add_argument('--check', action='store_true',
+                    help='write nothing; fail when --out is not what this script makes')
     args = ap.parse_args()
     corpus_dir = Path(args.corpus)
     root = corpus_dir / 'vjass' / 'nestharus'
     if not root.is_dir():
-        sys.exit('no corpus at %s' % root)
+        print('no corpus at %s' % root, file=sys.stderr)
+        sys.exit(SKIPPED if args.check else 1)
     previous = None
     if Path(args.out).exists():
         previous = json.loads(Path(args.out).read_text())
     corpus = Corpus(root, std_names(corpus_dir))
     result = derive(corpus, args.map_reader, previous)
-    Path(args.out).write_text(json.dumps(result, indent=1, ensure_ascii=False) + '\n')
+    text = json.dumps(result, indent=1, ensure_ascii=False) + '\n'
+    if args.check:
+        if previous is None or text != Path(args.out).read_text():
+            print('%s is not what %s makes of the corpus: run it again' % (args.out, Path(__file__).name),
+                  file=sys.stderr)
+            sys.exit(1)
+        return
+    Path(args.out).write_text(text)
     print('%d sets, %d maps, %d left out, %d mutations' % (
         len(result['sets']), len(result['maps']), len(result['left out']), len(result['mutations'])))
 
