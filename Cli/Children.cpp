@@ -8,9 +8,7 @@ namespace torvane::cli {
 
 namespace {
 
-TChildReports* Receiver = nullptr;
-
-void Receive(TDocumentInfo* Child) { Receiver->Take(Child); }
+void Receive(void* Reports, TDocumentInfo* Child) { static_cast<TChildReports*>(Reports)->Take(Child); }
 
 // The spool holds a tag per record, then its fields as they lie in memory.
 enum TTag : char { BeginChildTag = 'C', ErrorTag = 'E', EndChildTag = 'X' };
@@ -62,14 +60,14 @@ void TChildReports::TRecorder::BeginChild(const TReportedChild& Child) {
 void TChildReports::TRecorder::EndChild() { Put(FSink, EndChildTag); }
 
 void TChildReports::Attach() {
-  Receiver = this;
   ChildFinished = Receive;
+  ChildFinishedUser = this;
 }
 
 void TChildReports::Detach() {
-  if (Receiver != this) return;
-  Receiver = nullptr;
+  if (ChildFinishedUser != this) return;
   ChildFinished = nullptr;
+  ChildFinishedUser = nullptr;
 }
 
 void TChildReports::Take(TDocumentInfo* Child) {

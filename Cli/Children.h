@@ -25,7 +25,8 @@ class TChildReports {
   TChildReports(const TChildReports&) = delete;
   TChildReports& operator=(const TChildReports&) = delete;
 
-  // Makes this object the library's receiver of finished children; one at a time.
+  // Makes this object the receiver of the children that checks on the
+  // calling thread finish; one at a time, until Detach on that thread.
   void Attach();
   void Detach();
   // Takes Child, a child of the root out of its tree, and frees it.

@@ -234,6 +234,7 @@ void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
 bool CheckSource(TRun& Run, TDocument* Scope, const TSource& Source) {
   TDocumentInfo* Root;
   try {
+    TReleasePassedPages Release(Source.Text);
     Root = CheckText(Scope, Source.Text.data());
   } catch (const std::bad_alloc&) {
     return OutOfMemory(Run, Scope, Source);
@@ -289,6 +290,7 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
   if (!ReadFile(Run, Arg, Source, Ignored)) return true;
   TDocumentInfo* Root;
   try {
+    TReleasePassedPages Release(Source.Text);
     Root = Standard.AddStandard(Source.Text.data());
   } catch (const std::bad_alloc&) {
     return OutOfMemory(Run, &Standard.Scope, Source);
@@ -310,6 +312,7 @@ bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) 
     Go = CheckAfterOwnStandard(Run, Own, Source);
   } else {
     try {
+      TReleasePassedPages Release(Source.Text);
       Standard.CheckAfter(Source.Text.data(), [&](TDocumentInfo* Root) { ReportSource(Run, Source, Root); });
     } catch (const std::bad_alloc&) {
       Go = OutOfMemory(Run, &Standard.Scope, Source);
