@@ -141,7 +141,7 @@ constinit TNewDeleteMemory NewDeleteMemory;
 
 }  // namespace
 
-std::pmr::memory_resource* BlockMemory = &NewDeleteMemory;
+TORVANE_CHECK_LOCAL std::pmr::memory_resource* BlockMemory = &NewDeleteMemory;
 
 struct TPool::TBlock {
   TBlock* Next;

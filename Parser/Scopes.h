@@ -81,11 +81,12 @@ struct TScopeEntry {
   TIdentifier* Identifier;  // nullptr: an empty slot
 };
 
-// Where pool blocks and scope tables take their memory: new and delete
-// unless a front end sets a resource of its own, for instance one that backs
-// large blocks with large pages. Set it before the first scope is filled;
-// every block goes back to the resource it came from.
-extern std::pmr::memory_resource* BlockMemory;
+// Where the pool blocks and scope tables of the calling thread's checks
+// take their memory: new and delete unless a front end sets a resource of
+// its own, for instance one that backs large blocks with large pages. Set it
+// on a thread before its first scope is filled; every block goes back to
+// the resource it came from, maybe from another thread.
+extern TORVANE_CHECK_LOCAL std::pmr::memory_resource* BlockMemory;
 
 // Memory for the identifiers of a top scope and its functions' scopes,
 // released at once. Blocks double in size up to PoolLargestBlock.
