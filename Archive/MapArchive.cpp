@@ -115,10 +115,11 @@ bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxS
     return false;
   }
 #if TORVANE_MAP_READER
-  if (ReaderPath.empty()) ReaderPath = DefaultReaderPath();
+  // Made once, whichever thread reads the first archive.
+  static const std::string Beside = DefaultReaderPath();
   std::vector<std::string> Names = MapArchiveNames(Standard);
   TReaderAnswer Answer;
-  return RunMapReader(ReaderPath, ReaderSeconds, Bytes, Size, Names, MaxSize, Answer, Reason) &&
+  return RunMapReader(ReaderPath.empty() ? Beside : ReaderPath, ReaderSeconds, Bytes, Size, Names, MaxSize, Answer, Reason) &&
          MapFromAnswer(Answer, Standard, MaxSize, Map, Reason);
 #else
   (void)Standard;

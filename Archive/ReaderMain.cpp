@@ -33,6 +33,10 @@ bool WriteAnswer(std::string_view Bytes) {
 #define TORVANE_ASAN 1
 #endif
 #endif
+// The address space of a sanitizer with shadow memory cannot be limited.
+#if defined(TORVANE_ASAN) || defined(__SANITIZE_THREAD__)
+#define TORVANE_SHADOW_MEMORY 1
+#endif
 
 // A damaged archive's tables may claim gigabytes, which the library then
 // allocates and clears. The reader holds a file a piece at a time, so its
@@ -43,7 +47,7 @@ bool WriteAnswer(std::string_view Bytes) {
 void LimitResources() {
   rlimit NoCore = {0, 0};
   setrlimit(RLIMIT_CORE, &NoCore);
-#ifndef TORVANE_ASAN
+#ifndef TORVANE_SHADOW_MEMORY
   struct stat Archive;
   const rlim_t Memory = (rlim_t(256) << 20) + 4 * rlim_t(fstat(STDIN_FILENO, &Archive) == 0 ? Archive.st_size : 0);
   rlimit Limit = {Memory, Memory};

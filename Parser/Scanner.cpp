@@ -407,6 +407,7 @@ void TDocumentInfo::Free() {
 // ---- Handing children over -------------------------------------------------
 
 TORVANE_CHECK_LOCAL TChildFinished ChildFinished = nullptr;
+TORVANE_CHECK_LOCAL void* ChildFinishedUser = nullptr;
 TORVANE_CHECK_LOCAL bool ChildrenLeft = false;
 
 namespace {
@@ -441,7 +442,7 @@ void HandOverChildren(const TErrorInfo* Withdrawable) {
     *Link = Child->Next;
     Child->Next = nullptr;
     ++FirstWaiting;
-    ChildFinished(Child);
+    ChildFinished(ChildFinishedUser, Child);
   }
   LeftChildren.clear();
   FirstWaiting = 0;

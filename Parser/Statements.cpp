@@ -109,7 +109,8 @@ static void ParseSet(TVariable* Variable) {
   Match(ttAssign);
 
   ParseRootExpression(Variable ? Variable->VariableType : nullptr);
-  if (Variable) Variable->Initialized = true;
+  // Only a local's mark is read; a global's, maybe a standard text's, is left alone.
+  if (Variable && Variable->Has(vfLocal)) Variable->Initialized = true;
   MatchLineEnd();
 }
 

@@ -91,21 +91,27 @@ TEST(StandardScope, LaterTextsGetTheDiagnosticsOfOneScope) {
   Scope.Free();
 }
 
-TEST(StandardScope, ForgetsWhatALaterTextChangedInTheStandardDeclarations) {
+// A later text is checked in a scope of its own: the standard declarations
+// stay as they were, even those it assigns, extends or declares again.
+TEST(StandardScope, LaterTextsLeaveTheStandardScopeAlone) {
   Init();
   TStandardScope Scope;
   Scope.Init();
   Scope.AddStandard(Standard.c_str())->Free();
-  auto* Count = static_cast<TVariable*>(FindName(Scope.Scope, "count"));
-  ASSERT_NE(Count, nullptr);
-  // The standard text's own "set count" left it initialized; LIMIT was never assigned.
   auto* Limit = static_cast<TVariable*>(FindName(Scope.Scope, "LIMIT"));
-  const bool CountBefore = Count->Initialized;
-  Scope.CheckAfter("function F takes nothing returns nothing\n  set LIMIT = 2\nendfunction\n",
-                   [&](TDocumentInfo*) { EXPECT_TRUE(Limit->Initialized); });
-  EXPECT_FALSE(Limit->Initialized);
-  EXPECT_EQ(Count->Initialized, CountBefore);
-  EXPECT_EQ(FindName(Scope.Scope, "F"), nullptr);
+  ASSERT_NE(Limit, nullptr);
+  const TIdentifier* Last = Scope.Scope.FLast;
+  const uint32_t Count = Scope.Scope.FCount;
+  Scope.CheckAfter(
+      "type box extends widget\nglobals\n  integer count\nendglobals\n"
+      "function F takes nothing returns nothing\n  set LIMIT = 2\nendfunction\n",
+      [&](TDocumentInfo*) {
+        EXPECT_FALSE(Limit->Initialized);
+        EXPECT_EQ(FindName(Scope.Scope, "F"), nullptr);
+      });
+  EXPECT_EQ(Scope.Scope.FLast, Last);
+  EXPECT_EQ(Scope.Scope.FCount, Count);
+  EXPECT_EQ(Last->Next, nullptr);
   Scope.Free();
 }
 
