@@ -1,6 +1,7 @@
 // Standard texts checked once: each later text gets the diagnostics of a
 // check of all the texts in one scope, and leaves nothing behind.
 #include <functional>
+#include <stdexcept>
 
 #include "StandardScope.h"
 #include "TestUtil.h"
@@ -112,6 +113,33 @@ TEST(StandardScope, LaterTextsLeaveTheStandardScopeAlone) {
   EXPECT_EQ(Scope.Scope.FLast, Last);
   EXPECT_EQ(Scope.Scope.FCount, Count);
   EXPECT_EQ(Last->Next, nullptr);
+  Scope.Free();
+}
+
+// A check cut short by an exception (here from the scanner's hook, as by
+// one that runs out of memory) inside a global's or a local's initialiser
+// leaves nothing of it to the next check on the thread.
+TEST(StandardScope, ACheckAfterOneCutShortGetsWhatItGetsAlone) {
+  Init();
+  TStandardScope Scope;
+  Scope.Init();
+  Scope.AddStandard(Standard.c_str())->Free();
+  const std::string Later =
+      "function F takes integer k returns integer\n  local integer n = Tally()\n"
+      "  if k > 0 then\n    set n = F(k - 1)\n  endif\n  return n\nendfunction\n";
+  const std::vector<std::string> Alone = After(Scope, Later);
+  ASSERT_EQ(Alone, InOneScope({Standard}, Later));
+  for (const std::string Cut : {"globals\n  integer a = Tally() // cut\n  integer b\nendglobals\n",
+                                "function G takes nothing returns nothing\n  local integer n = G() // cut\n"
+                                "  return\nendfunction\n"}) {
+    SCOPED_TRACE(Cut);
+    ReadPassed = [](void*, const char*) { throw std::runtime_error("cut short"); };
+    ReadMark = Cut.c_str() + Cut.find("// cut");
+    EXPECT_THROW(After(Scope, Cut), std::runtime_error);
+    ReadPassed = nullptr;
+    ReadMark = nullptr;
+    EXPECT_EQ(After(Scope, Later), Alone);
+  }
   Scope.Free();
 }
 
