@@ -194,12 +194,15 @@ bool TDocumentText::OffsetOf(TPosition Position, TPositionEncoding Encoding,
   return Counted == Position.Character;
 }
 
-TPosition TDocumentText::PositionOf(size_t Offset, TPositionEncoding Encoding) const {
+uint64_t TDocumentText::LineOf(size_t Offset) const {
   IndexLines();
   Offset = std::min(Offset, FBytes.size());
-  size_t Line = size_t(std::upper_bound(FLineStarts.begin(), FLineStarts.end(), Offset) -
-                       FLineStarts.begin()) - 1;
-  TCursor& C = FCursor;
+  return uint64_t(std::upper_bound(FLineStarts.begin(), FLineStarts.end(), Offset) - FLineStarts.begin()) - 1;
+}
+
+TPosition TDocumentText::PositionOf(size_t Offset, TPositionEncoding Encoding, TCursor& C) const {
+  Offset = std::min(Offset, FBytes.size());
+  const size_t Line = size_t(LineOf(Offset));
   if (C.Line != Line || C.Offset > Offset || C.Encoding != Encoding) {
     C.Line = Line;
     C.Offset = FLineStarts[Line];

@@ -41,6 +41,15 @@ struct TPosition {
 
 class TDocumentText {
  public:
+  // Where a PositionOf stopped, for the next one to go on from there.
+  struct TCursor {
+    size_t Line = SIZE_MAX;
+    size_t Offset = 0;
+    uint64_t Units = 0;
+    size_t Wide = 0;  // index into FWide of the first character at or after Offset
+    TPositionEncoding Encoding = TPositionEncoding::Utf16;
+  };
+
   // Text is UTF-8, as a JSON string decodes.
   void Assign(std::string_view Text);
   // The bytes of a file as they are, in Encoding.
@@ -63,10 +72,20 @@ class TDocumentText {
   bool OffsetOf(TPosition Position, TPositionEncoding Encoding, size_t& Offset) const;
   // The client position of a byte offset (at most the size of the text).
   // Fastest when called with increasing offsets.
-  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding) const;
+  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding) const {
+    return PositionOf(Offset, Encoding, FCursor);
+  }
+  // The same, going on from where Cursor stopped: with a cursor of its own
+  // and the lines indexed, a thread only reads the text.
+  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding, TCursor& Cursor) const;
+  // Finds where the lines start, which the first OffsetOf, PositionOf or
+  // LineOf does otherwise. Once they are found, LineOf, like Bytes, only
+  // reads, and threads may call it at once.
+  void IndexLines() const;
+  // The line of a byte offset (at most the size of the text).
+  uint64_t LineOf(size_t Offset) const;
 
  private:
-  void IndexLines() const;
   void ReindexLines(size_t From, size_t To, size_t Length);
 
   // The length in bytes and the width in Encoding's units of the character at Offset.
@@ -78,15 +97,7 @@ class TDocumentText {
   std::vector<size_t> FWide;  // Latin-1: sorted offsets of characters above U+00FF
   mutable std::vector<size_t> FLineStarts;
   mutable bool FLinesIndexed = false;
-  // Where the last PositionOf stopped, to go on from there.
-  struct TCursor {
-    size_t Line = SIZE_MAX;
-    size_t Offset = 0;
-    uint64_t Units = 0;
-    size_t Wide = 0;  // index into FWide of the first character at or after Offset
-    TPositionEncoding Encoding = TPositionEncoding::Utf16;
-  };
-  mutable TCursor FCursor;
+  mutable TCursor FCursor;  // of the last PositionOf without one
 };
 
 // Bytes 0x80 to 0xFF as the characters U+0080 to U+00FF, in UTF-8.
