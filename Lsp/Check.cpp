@@ -127,6 +127,7 @@ TFoundProblems CollectProblems(const TDocumentInfo* Root, const char* Text, size
 TStandardAnalysis::~TStandardAnalysis() {
   // A check of them cut short leaves its tree with the scope.
   if (Scope.Scope.Info) Scope.Scope.Info->Free();
+  Scope.Scope.Info = nullptr;
   Scope.Free();
 }
 
@@ -185,6 +186,7 @@ void Fail(TAnalysis& Analysis, const std::string& Why) {
 void TDocumentChecker::Forget() {
   // A check cut short leaves its tree with the scope.
   if (FScope.Info) FScope.Info->Free();
+  FScope.Info = nullptr;
   FScope.Free();
   FKept = nullptr;
   FStandard = nullptr;

@@ -1,0 +1,294 @@
+// torvane-lsp checks documents on several threads at once: each document
+// gets exactly the diagnostics that a check of it alone gives, its
+// diagnostics come in the order of its versions, and a check that fails is
+// told and the server goes on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "LspClient.h"
+
+namespace torvane::test {
+namespace {
+
+const fs::path Corpus = TORVANE_CORPUS;
+
+json Position(int64_t Line, int64_t Character) { return {{"line", Line}, {"character", Character}}; }
+
+// The line, from 0, of a byte offset, lines ended by LF, CR LF or a lone CR
+// as the server counts them for a client that does not name itself.
+int64_t LineOf(const std::string& Text, size_t Offset) {
+  int64_t Line = 0;
+  for (size_t I = 0; I < Offset; ++I) {
+    if (Text[I] == '\r' && I + 1 < Offset && Text[I + 1] == '\n') ++I;
+    if (Text[I] == '\n' || Text[I] == '\r') ++Line;
+  }
+  return Line;
+}
+
+// An open document as the test keeps it: its text and version.
+struct TDocument {
+  std::string Uri;
+  std::string Text;
+  int64_t Version = 1;
+};
+
+// Inserts Inserted at the start of the line that holds Offset, in the
+// server and in Document.
+void InsertLine(TLspServer& Server, TDocument& Document, size_t Offset, const std::string& Inserted) {
+  while (Offset > 0 && Document.Text[Offset - 1] != '\n' && Document.Text[Offset - 1] != '\r') --Offset;
+  const json Where = Position(LineOf(Document.Text, Offset), 0);
+  Document.Text.insert(Offset, Inserted);
+  Server.Notify("textDocument/didChange",
+                {{"textDocument", {{"uri", Document.Uri}, {"version", ++Document.Version}}},
+                 {"contentChanges", {{{"range", {{"start", Where}, {"end", Where}}}, {"text", Inserted}}}}});
+}
+
+// Takes away the line that holds Offset, in the server and in Document.
+void RemoveLine(TLspServer& Server, TDocument& Document, size_t Offset) {
+  while (Offset > 0 && Document.Text[Offset - 1] != '\n') --Offset;
+  const int64_t Line = LineOf(Document.Text, Offset);
+  Document.Text.erase(Offset, Document.Text.find('\n', Offset) + 1 - Offset);
+  Server.Notify("textDocument/didChange",
+                {{"textDocument", {{"uri", Document.Uri}, {"version", ++Document.Version}}},
+                 {"contentChanges", {{{"range", {{"start", Position(Line, 0)}, {"end", Position(Line + 1, 0)}}},
+                                      {"text", ""}}}}});
+}
+
+void ChangeStandardFile(TLspServer& Server, const fs::path& File) {
+  Server.Notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", FileUri(File)}, {"type", 2}}}}});
+}
+
+// Reads what the server publishes until every document has had the
+// diagnostics of its present version, and returns the last of each. No
+// document's versions go back.
+std::map<std::string, json> LastDiagnostics(TLspServer& Server, const std::vector<TDocument>& Documents) {
+  std::map<std::string, int64_t> Wanted, Seen;
+  for (const TDocument& D : Documents) Wanted[D.Uri] = D.Version;
+  std::map<std::string, json> Last;
+  size_t Done = 0;
+  while (Done < Wanted.size()) {
+    const json Params = Server.WaitFor([](const json& M) {
+      return M.value("method", "") == "textDocument/publishDiagnostics";
+    })["params"];
+    const std::string Uri = Params["uri"];
+    if (!Wanted.count(Uri)) continue;
+    if (!Params.contains("version")) {  // closed: an opening again starts over
+      Seen.erase(Uri);
+      continue;
+    }
+    const int64_t Version = Params["version"];
+    EXPECT_GE(Version, Seen[Uri]) << Uri;
+    if (Version == Wanted[Uri] && Seen[Uri] != Version) ++Done;
+    Seen[Uri] = Version;
+    Last[Uri] = Params["diagnostics"];
+  }
+  return Last;
+}
+
+// Each document checked alone, one after the other, by a server that checks
+// on one thread: its diagnostics.
+std::map<std::string, json> EachAlone(const json& Options, const std::vector<TDocument>& Documents) {
+  TLspServer Server;
+  json Alone = Options;
+  Alone["checkThreads"] = 1;
+  Server.Initialize(json::object(), {{"initializationOptions", Alone}});
+  std::map<std::string, json> Found;
+  for (const TDocument& D : Documents) {
+    Server.Open(D.Uri, D.Text, D.Version);
+    Found[D.Uri] = Server.Diagnostics(D.Uri, D.Version);
+    Server.Notify("textDocument/didClose", {{"textDocument", {{"uri", D.Uri}}}});
+    Server.Diagnostics(D.Uri);
+  }
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  return Found;
+}
+
+class TScratch {
+ public:
+  TScratch() {
+    std::string Template = (fs::temp_directory_path() / "torvane-lsp-threads-XXXXXX").string();
+    if (!mkdtemp(Template.data())) throw std::runtime_error("mkdtemp failed");
+    Path = Template;
+  }
+  ~TScratch() {
+    std::error_code Ignored;
+    fs::remove_all(Path, Ignored);
+  }
+  void Write(const std::string& Name, const std::string& Text) const {
+    std::ofstream(Path / Name, std::ios::binary) << Text;
+  }
+  fs::path Path;
+};
+
+const std::string StandardBefore =
+    "type widget extends handle\n"
+    "type unit extends widget\n"
+    "native KillUnit takes unit u returns nothing\n"
+    "globals\n"
+    "  integer Count = 0\n"
+    "  constant integer LIMIT = 4\n"
+    "endglobals\n"
+    "function Tally takes nothing returns integer\n"
+    "  set Count = Count + 1\n"
+    "  return Count\n"
+    "endfunction\n";
+// A native more, which the documents call, and a constant less, which they use.
+const std::string StandardAfter =
+    "type widget extends handle\n"
+    "type unit extends widget\n"
+    "native KillUnit takes unit u returns nothing\n"
+    "native Heal takes unit u returns nothing\n"
+    "globals\n"
+    "  integer Count = 0\n"
+    "endglobals\n"
+    "function Tally takes nothing returns integer\n"
+    "  set Count = Count + 1\n"
+    "  return Count\n"
+    "endfunction\n";
+
+// A script of its own for each I: names of the standard file, its own
+// mistakes, and for some many functions or a child document.
+std::string Script(int I) {
+  const std::string N = std::to_string(I);
+  std::string Text = "globals\n  unit u" + N + "\n  integer n" + N + " = LIMIT\nendglobals\n";
+  const int Functions = I % 3 == 0 ? 4000 : 1;
+  for (int F = 0; F < Functions; ++F) {
+    const std::string Name = "F" + N + "_" + std::to_string(F);
+    Text += "function " + Name + " takes integer k returns integer\n"
+            "  local integer x = Tally()\n"
+            "  call KillUnit(u" + N + ")\n"
+            "  call Heal(u" + N + ")\n";
+    if (F % 500 == 0) Text += "  set x = x + k + missing" + N + "\n";
+    if (I % 4 == 1 && F == 0) Text += "//! child\n";
+    Text += "  return x\nendfunction\n";
+  }
+  return Text;
+}
+
+TEST(LspThreads, DocumentsCheckedAtOnceGetWhatEachGetsAlone) {
+  TScratch Scratch;
+  Scratch.Write("std.j", StandardBefore);
+  const json Options = {{"standardFiles", {(Scratch.Path / "std.j").string()}}, {"maxDiagnostics", 0}};
+  TLspServer Server;
+  json Several = Options;
+  Several["checkThreads"] = 4;
+  Server.Initialize(json::object(), {{"initializationOptions", Several}});
+  std::vector<TDocument> Documents;
+  for (int I = 0; I < 9; ++I) {
+    Documents.push_back({FileUri(Scratch.Path / ("map" + std::to_string(I) + ".j")), Script(I)});
+    Server.Open(Documents.back().Uri, Documents.back().Text);
+  }
+  // Bursts of edits to every document at once, inside bodies (checked by
+  // the body alone) and among the globals, with a change of the standard
+  // file among them; then a document closed and opened again.
+  const char* const Lines[] = {"  set x = x + 1\n", "  call Missing()\n", "  integer extra\n"};
+  for (int Round = 0; Round < 6; ++Round) {
+    for (TDocument& D : Documents) {
+      const std::string Line = Lines[Round % 3];
+      const size_t At = Line[2] == 'i' ? D.Text.find("endglobals") : D.Text.rfind("  return x");
+      InsertLine(Server, D, At, Line);
+    }
+    if (Round == 3) {
+      Scratch.Write("std.j", StandardAfter);
+      ChangeStandardFile(Server, Scratch.Path / "std.j");
+    }
+  }
+  Server.Notify("textDocument/didClose", {{"textDocument", {{"uri", Documents[2].Uri}}}});
+  Documents[2].Text = Script(12);
+  Documents[2].Version = 100;
+  Server.Open(Documents[2].Uri, Documents[2].Text, Documents[2].Version);
+
+  const std::map<std::string, json> Together = LastDiagnostics(Server, Documents);
+  const std::map<std::string, json> Alone = EachAlone(Options, Documents);
+  for (const TDocument& D : Documents) {
+    SCOPED_TRACE(D.Uri);
+    EXPECT_FALSE(Alone.at(D.Uri).empty());
+    EXPECT_EQ(Together.at(D.Uri), Alone.at(D.Uri));
+  }
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+// The corpus maps, each twice, a vJass script and a standard file open at
+// once, edited inside bodies at once, and all checked again after a change
+// of the standard files.
+TEST(LspThreadsCorpus, MapsCheckedAtOnceGetWhatEachGetsAlone) {
+  if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
+  TScratch Scratch;
+  const json Options = {{"standardFiles", {(Corpus / "std/common.j").string(), (Corpus / "std/Blizzard.j").string()}},
+                        {"maxDiagnostics", 0}};
+  std::vector<TDocument> Documents;
+  for (int Copy = 0; Copy < 2; ++Copy)
+    for (const char* Map : {"maps/5211dota.j", "maps/defendwintercastle.j", "maps/footmen-vs-grunts.j",
+                            "maps/warcraftmaul.j", "maps/tribute-alliance.j", "vjass/unit-system.vjass.j"})
+      Documents.push_back({FileUri(Scratch.Path / std::to_string(Copy) / fs::path(Map).filename()),
+                           ReadBytes(Corpus / Map)});
+  Documents.push_back({FileUri(fs::weakly_canonical(Corpus / "std/Blizzard.j")), ReadBytes(Corpus / "std/Blizzard.j")});
+  TLspServer Server;
+  json Several = Options;
+  Several["checkThreads"] = 8;
+  Server.Initialize(json::object(), {{"initializationOptions", Several}});
+  for (const TDocument& D : Documents) Server.Open(D.Uri, D.Text);
+  for (int Round = 0; Round < 2; ++Round)
+    for (TDocument& D : Documents) InsertLine(Server, D, D.Text.rfind("endfunction"), "    call Missing(1)\n");
+  ChangeStandardFile(Server, Corpus / "std/common.j");
+
+  const std::map<std::string, json> Together = LastDiagnostics(Server, Documents);
+  const std::map<std::string, json> Alone = EachAlone(Options, Documents);
+  for (const TDocument& D : Documents) {
+    SCOPED_TRACE(D.Uri);
+    EXPECT_EQ(Together.at(D.Uri), Alone.at(D.Uri));
+  }
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+// A check that throws, inside a global's initialiser or, checked by the
+// body alone, inside a function, is told as the document's one diagnostic
+// and in a line of the log; requests are answered from the last completed
+// check meanwhile, and the next checks on the same thread, of the same
+// document and of others, give what they give alone.
+TEST(LspCheckFailure, IsToldAndTheServerGoesOn) {
+  TScratch Scratch;
+  Scratch.Write("std.j", StandardBefore);
+  const json Options = {{"standardFiles", {(Scratch.Path / "std.j").string()}}, {"checkThreads", 1}};
+  TDocument A{FileUri(Scratch.Path / "a.j"), "globals\n  integer a = Tally() // fail here\n  integer b = LIMIT\nendglobals\n"};
+  TDocument B{FileUri(Scratch.Path / "b.j"),
+              "function F takes integer k returns integer\n  local integer n = Tally()\n"
+              "  if k > 0 then\n    set n = F(k - 1) + missing\n  endif\n  return n\nendfunction\n"};
+  const json Failed = json::array({{{"range", {{"start", Position(0, 0)}, {"end", Position(0, 0)}}},
+                                    {"severity", 1},
+                                    {"source", "torvane"},
+                                    {"message", "The check of this document failed: failed at TORVANE_LSP_FAIL_AT"}}});
+  setenv("TORVANE_LSP_FAIL_AT", "fail here", 1);
+  TLspServer Server;
+  unsetenv("TORVANE_LSP_FAIL_AT");
+  Server.Initialize(json::object(), {{"initializationOptions", Options}});
+  auto Hover = [&](const TDocument& D, const std::string& Name) {
+    const size_t At = D.Text.find(Name);
+    return Server.Request("textDocument/hover", {{"textDocument", {{"uri", D.Uri}}},
+                                                 {"position", Position(LineOf(D.Text, At), int64_t(At - D.Text.rfind('\n', At) - 1))}})["result"];
+  };
+
+  Server.Open(A.Uri, A.Text);
+  EXPECT_EQ(Server.Diagnostics(A.Uri, 1), Failed);
+  EXPECT_NE(Server.Errors().find("torvane-lsp: the check of " + A.Uri + " failed: failed at TORVANE_LSP_FAIL_AT"),
+            std::string::npos) << Server.Errors();
+  Server.Open(B.Uri, B.Text);
+  const json BAlone = EachAlone(Options, {B}).at(B.Uri);
+  EXPECT_EQ(Server.Diagnostics(B.Uri, 1), BAlone);
+
+  InsertLine(Server, B, B.Text.find("  return n"), "  call Tally() // fail here\n");
+  EXPECT_EQ(Server.Diagnostics(B.Uri, B.Version), Failed);
+  EXPECT_FALSE(Hover(B, "Tally").is_null());
+  RemoveLine(Server, B, B.Text.find("  call Tally() // fail here"));
+  EXPECT_EQ(Server.Diagnostics(B.Uri, B.Version), BAlone);
+
+  RemoveLine(Server, A, A.Text.find("  integer a"));
+  EXPECT_EQ(Server.Diagnostics(A.Uri, A.Version), EachAlone(Options, {A}).at(A.Uri));
+  EXPECT_FALSE(Hover(A, "LIMIT").is_null());
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+}  // namespace
+}  // namespace torvane::test
