@@ -99,6 +99,7 @@ void TCheckPool::Post(TCheckJob Job) {
 }
 
 void TCheckPool::Forget(const std::string& Uri) {
+  std::shared_ptr<TDocumentChecker> Dropped;  // its declarations are freed after the lock
   std::lock_guard<std::mutex> Lock(FLock);
   auto Found = FDocuments.find(Uri);
   if (Found == FDocuments.end()) return;
@@ -107,6 +108,7 @@ void TCheckPool::Forget(const std::string& Uri) {
     Found->second.Next.reset();
     Found->second.Forgotten = true;
   } else {
+    Dropped = std::move(Found->second.Checker);
     FDocuments.erase(Found);
   }
 }
@@ -136,7 +138,6 @@ void TCheckPool::Serve() {
       FDeliver(CheckOne(*Checker, std::move(Job)));
     } catch (...) {
     }
-    Checker = nullptr;
     Lock.lock();
     TDocument& After = FDocuments.at(Uri);
     After.Busy = false;
@@ -144,6 +145,10 @@ void TCheckPool::Serve() {
       FReady.push_back(Uri);
     else if (After.Forgotten)
       FDocuments.erase(Uri);
+    // A closed document's declarations are freed here, not under the lock.
+    Lock.unlock();
+    Checker = nullptr;
+    Lock.lock();
   }
 }
 
