@@ -5,10 +5,11 @@
 // its answer. Each repetition is one edit, opening or request; read the
 // median, and for requests the 99th percentile too. server_cpu_ms is the CPU
 // time the server spent on an edit or opening, peak_mib the server's peak
-// resident memory so far. StandardChange: the corpus maps open, repeated to
-// the number given, and from a change to the standard files (as a client
-// that watches them reports it) to the diagnostics of every map: 20 maps
-// checked on the server's threads against one.
+// resident memory so far. EditInTurn: edits in two copies of the map in
+// turn. StandardChange: the corpus maps open, repeated to the number given,
+// and from a change to the standard files (as a client that watches them
+// reports it) to the diagnostics of every map: 20 maps checked on the
+// server's threads against one.
 //
 //   torvane-lsp-latency [--server=PATH] [benchmark options]
 //
@@ -155,6 +156,38 @@ void Edit(benchmark::State& State, TEdit Kind) {
   State.SetLabel(Map + std::string(" after common.j and Blizzard.j"));
 }
 
+// Two copies of the map open in one server: a space typed in a function
+// body of each in turn, or taken away again. Each document keeps its
+// declarations, so that each edit is checked by the body alone.
+void EditInTurn(benchmark::State& State) {
+  if (!fs::is_regular_file(Corpus / Map)) return State.SkipWithError("no corpus map");
+  static std::unique_ptr<TLspServer> Server;
+  static std::vector<std::pair<std::string, int64_t>> Documents;  // URI and version
+  const std::string Text = ReadBytes(Corpus / Map);
+  const TPlaces Places = FindPlaces(Text);
+  if (!Server) {
+    Server = std::make_unique<TLspServer>(Program);
+    Server->Initialize(Capabilities(), Initialization());
+    for (const char* Name : {"first", "second"}) {
+      Documents.emplace_back(FileUri(fs::temp_directory_path() / "torvane-lsp-bench" / Name / "5211dota.j"), 1);
+      Server->Open(Documents.back().first, Text, 1);
+      Server->Diagnostics(Documents.back().first, 1);
+    }
+  }
+  static size_t Turn = 0;  // over the repetitions
+  for (auto _ : State) {
+    auto& [Uri, Version] = Documents[Turn++ % Documents.size()];
+    const bool Insert = ++Version % 2 == 0;
+    const json Change = {{"range", {{"start", Position(Places.Body, 0)}, {"end", Position(Places.Body, Insert ? 0 : 1)}}},
+                         {"text", Insert ? " " : ""}};
+    auto Start = Clock::now();
+    Server->Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                                              {"contentChanges", json::array({Change})}});
+    Server->Diagnostics(Uri, Version);
+    State.SetIterationTime(Seconds(Start, Server->Arrived()));
+  }
+}
+
 // A fresh server each time: the standard files are checked too.
 void Open(benchmark::State& State) {
   if (!fs::is_regular_file(Corpus / Map)) return State.SkipWithError("no corpus map");
@@ -293,6 +326,8 @@ BENCHMARK_CAPTURE(Edit, in_the_globals, edGlobal)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Edit, whole_text, edWholeText)
     ->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(EditInTurn)->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(StandardChange)->Arg(1)->Arg(20)->Iterations(1)->Repetitions(20)->UseManualTime()
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
