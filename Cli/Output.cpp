@@ -114,14 +114,26 @@ void TTextWriter::EndChild() { FChildNames.pop_back(); }
 
 void TJsonWriter::BeginReport() { FSink.Write("{\"files\": ["); }
 
-void TJsonWriter::BeginFile(const std::string& Path, const char* Text) {
-  SetFileText(Text);
+void TJsonWriter::StartFile(const std::string& Path) {
   FItem = FAnyFile ? ",\n  {\"path\": " : "\n  {\"path\": ";
   FAnyFile = true;
-  AppendJsonString(FItem, Path);
+  AppendJsonName(FItem, Path);
+}
+
+void TJsonWriter::BeginFile(const std::string& Path, const char* Text) {
+  SetFileText(Text);
+  StartFile(Path);
   FItem += ", \"errors\": [";
   FSink.Write(FItem);
   FLevels.assign(1, TLevel());
+}
+
+void TJsonWriter::Unreadable(const std::string& Path, const std::string& Reason) {
+  StartFile(Path);
+  FItem += ", \"error\": ";
+  AppendJsonName(FItem, Reason);
+  FItem += ", \"errors\": [], \"children\": []}";
+  FSink.Write(FItem);
 }
 
 void TJsonWriter::Error(const TReportedError& E) {

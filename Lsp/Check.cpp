@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Blocks.h"
+#include "FailAt.h"
 #include "Platform.h"
 #include "Scanner.h"
 
@@ -220,6 +221,12 @@ void TDocumentChecker::Check(const std::shared_ptr<TAnalysis>& Analysis,
     Forget();
     throw;
   }
+}
+
+TRenameCheck CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName) {
+  TFailRename Failing(NewName);
+  return torvane::CheckRename(Analysis.Standard->Scope, Analysis.Standard->Index, Analysis.Text->Bytes(),
+                              NameOffset, NewName);
 }
 
 void TDocumentChecker::CheckWhole(TAnalysis& Analysis) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Index.h"
+#include "RenameCheck.h"
 #include "StandardScope.h"
 #include "Text.h"
 
@@ -168,6 +169,12 @@ class TDocumentChecker {
   std::vector<uint32_t> FDirectives;
   size_t FDeclarations = 0, FUses = 0;  // of the last whole check
 };
+
+// Whether renaming the declaration whose name starts at NameOffset of the
+// text of Analysis to NewName leaves that text checking as it did, after
+// the same standard files. Only reads Analysis: safe on any thread, at once
+// with the checks of any document.
+TRenameCheck CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName);
 
 // The diagnostics of a checked root whose text is Text, in the order
 // torvane-check reports them: the first Most (all when Most is 0).

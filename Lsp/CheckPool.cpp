@@ -1,13 +1,11 @@
 #include "CheckPool.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
-#include <stdexcept>
 
 #include "CheckLocal.h"
+#include "FailAt.h"
 #include "Publication.h"
-#include "Scanner.h"
 
 namespace torvane::lsp {
 
@@ -19,36 +17,10 @@ namespace {
 // build without optimisation; a thread that checks gets five times that.
 constexpr size_t CheckerStackSize = size_t(16) << 20;
 
-#ifdef TORVANE_TEST_HOOKS
-// For the tests: a check of a text that holds the text of the environment
-// variable TORVANE_LSP_FAIL_AT throws at the first line break after it, from
-// inside the checker, as a check that runs out of memory would.
-class TFailAt {
- public:
-  explicit TFailAt(const std::string& Text) {
-    static const char* const Marker = std::getenv("TORVANE_LSP_FAIL_AT");
-    if (!Marker || !*Marker) return;
-    const size_t At = Text.find(Marker);
-    if (At == std::string::npos) return;
-    ReadPassed = [](void*, const char*) { throw std::runtime_error("failed at TORVANE_LSP_FAIL_AT"); };
-    ReadMark = Text.c_str() + At;
-  }
-  ~TFailAt() {
-    ReadPassed = nullptr;
-    ReadMark = nullptr;
-  }
-  TFailAt(const TFailAt&) = delete;
-  TFailAt& operator=(const TFailAt&) = delete;
-};
-#else
-struct TFailAt {
-  explicit TFailAt(const std::string&) {}
-};
-#endif
-
 }  // namespace
 
-TCheckPool::TCheckPool(TDeliver Deliver, TLog Log) : FDeliver(std::move(Deliver)), FLog(std::move(Log)) {
+TCheckPool::TCheckPool(TDeliver Deliver, TDone Done, TLog Log)
+    : FDeliver(std::move(Deliver)), FDone(std::move(Done)), FLog(std::move(Log)) {
   SetThreads(0);
 }
 
@@ -94,7 +66,17 @@ void TCheckPool::Post(TCheckJob Job) {
   Document.Next = std::move(Job);
   if (Waiting || Document.Busy) return;
   FReady.push_back(Uri);
-  if (FReady.size() > FIdle && FThreads.size() < FMost) StartThread();
+  Wake();
+}
+
+void TCheckPool::Run(TTask Task) {
+  std::lock_guard<std::mutex> Lock(FLock);
+  FTasks.push_back(std::move(Task));
+  Wake();
+}
+
+void TCheckPool::Wake() {
+  if (FReady.size() + FTasks.size() > FIdle && FThreads.size() < FMost) StartThread();
   FWork.notify_one();
 }
 
@@ -119,9 +101,21 @@ void TCheckPool::Serve() {
   std::unique_lock<std::mutex> Lock(FLock);
   for (;;) {
     ++FIdle;
-    FWork.wait(Lock, [this] { return FStop || !FReady.empty(); });
+    FWork.wait(Lock, [this] { return FStop || !FReady.empty() || !FTasks.empty(); });
     --FIdle;
     if (FStop) return;
+    if (!FTasks.empty()) {
+      TTask Task = std::move(FTasks.front());
+      FTasks.pop_front();
+      Lock.unlock();
+      try {
+        FDone(Task());
+      } catch (...) {
+      }
+      Task = nullptr;  // what it holds goes outside the lock too
+      Lock.lock();
+      continue;
+    }
     const std::string Uri = std::move(FReady.front());
     FReady.pop_front();
     TDocument& Document = FDocuments.at(Uri);

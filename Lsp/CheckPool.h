@@ -1,6 +1,6 @@
-// The checks of the open documents, on a few threads: the checks of one
-// document one at a time, in the order asked, and those of different
-// documents at once.
+// The checks of the open documents, and other work that checks (a rename's),
+// on a few threads: the checks of one document one at a time, in the order
+// asked, and those of different documents at once.
 #pragma once
 
 #include <condition_variable>
@@ -25,9 +25,14 @@ class TCheckPool {
   // checks of one document in the order they were asked for.
   using TDeliver = std::function<void(std::shared_ptr<const TAnalysis>)>;
   using TLog = std::function<void(const std::string&)>;
+  // Work that needs no document's kept declarations (a rename's check),
+  // which returns what is left to do on the server's thread; Done gets
+  // that, on the thread that did the work.
+  using TTask = std::function<std::function<void()>()>;
+  using TDone = std::function<void(std::function<void()>)>;
 
-  TCheckPool(TDeliver Deliver, TLog Log);
-  // Waits for the checks under way; those not begun are dropped.
+  TCheckPool(TDeliver Deliver, TDone Done, TLog Log);
+  // Waits for the checks and tasks under way; those not begun are dropped.
   ~TCheckPool();
   TCheckPool(const TCheckPool&) = delete;
   TCheckPool& operator=(const TCheckPool&) = delete;
@@ -46,6 +51,8 @@ class TCheckPool {
   // The document was closed: a check of it that has not begun is dropped,
   // and its kept declarations go.
   void Forget(const std::string& Uri);
+  // Does Task on the next free thread, before the checks that wait.
+  void Run(TTask Task);
 
  private:
   struct TDocument {
@@ -59,9 +66,13 @@ class TCheckPool {
   void Serve();
   // Starts one more thread; false when none can be had.
   bool StartThread();
+  // Starts a thread for the work that waits, if it needs one and may have
+  // one, and wakes one. Under the lock.
+  void Wake();
   std::shared_ptr<const TAnalysis> CheckOne(TDocumentChecker& Checker, TCheckJob Job);
 
   TDeliver FDeliver;
+  TDone FDone;
   TLog FLog;
   TStandardAnalyses FStandard;
   unsigned FMost = 1;  // threads at most
@@ -69,6 +80,7 @@ class TCheckPool {
   std::condition_variable FWork;
   std::map<std::string, TDocument> FDocuments;
   std::deque<std::string> FReady;  // documents with a check to begin, none under way, oldest first
+  std::deque<TTask> FTasks;        // not begun, oldest first
   std::vector<std::unique_ptr<TStackThread>> FThreads;
   unsigned FIdle = 0;  // threads waiting for a check
   bool FStop = false;

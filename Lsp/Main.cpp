@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -18,10 +19,11 @@ using namespace torvane::lsp;
 namespace {
 
 struct TItem {
-  enum TKind { Message, ParseError, Refused, Checked, End } Kind;
+  enum TKind { Message, ParseError, Refused, Checked, TaskDone, End } Kind;
   json Value;
   std::string Problem;
   std::shared_ptr<const TAnalysis> Analysis;
+  std::function<void()> Then;  // what a task left to do on the server's thread
 };
 
 class TQueue {
@@ -55,14 +57,18 @@ struct TWorker {
   TQueue Queue;
   TMessageWriter Out{1};
   TCheckPool Checks{[this](std::shared_ptr<const TAnalysis> Analysis) {
-                      Queue.Push({TItem::Checked, nullptr, "", std::move(Analysis)});
+                      Queue.Push({TItem::Checked, nullptr, "", std::move(Analysis), nullptr});
+                    },
+                    [this](std::function<void()> Then) {
+                      Queue.Push({TItem::TaskDone, nullptr, "", nullptr, std::move(Then)});
                     },
                     Log};
   int Status = 1;
 };
 
-// Handles the messages and the completed checks in order; asks for checks
-// of changed documents whenever it has caught up with the client.
+// Handles the messages, the completed checks and what tasks left to do, in
+// order; asks for checks of changed documents whenever it has caught up
+// with the client.
 void Work(void* Argument) {
   auto& Worker = *static_cast<TWorker*>(Argument);
   TServer Server(Worker.Out, Worker.Checks);
@@ -76,6 +82,8 @@ void Work(void* Argument) {
       Server.HandleRefused(Item.Problem);
     else if (Item.Kind == TItem::Checked)
       Server.Deliver(std::move(Item.Analysis));
+    else if (Item.Kind == TItem::TaskDone)
+      Item.Then();
     else
       Server.Handle(Item.Value);
     if (Server.ExitRequested()) break;
@@ -151,17 +159,17 @@ int main(int Argc, char** Argv) {
     try {
       Message = ParseMessage(Body);
     } catch (const TNestingError& Error) {
-      Worker.Queue.Push({TItem::Refused, nullptr, Error.what(), nullptr});
+      Worker.Queue.Push({TItem::Refused, nullptr, Error.what(), nullptr, nullptr});
       continue;
     } catch (const std::exception& Error) {
-      Worker.Queue.Push({TItem::ParseError, nullptr, Error.what(), nullptr});
+      Worker.Queue.Push({TItem::ParseError, nullptr, Error.what(), nullptr, nullptr});
       continue;
     }
     bool Exit = IsExit(Message);
-    Worker.Queue.Push({TItem::Message, std::move(Message), "", nullptr});
+    Worker.Queue.Push({TItem::Message, std::move(Message), "", nullptr, nullptr});
     if (Exit) break;
   }
-  Worker.Queue.Push({TItem::End, nullptr, "", nullptr});
+  Worker.Queue.Push({TItem::End, nullptr, "", nullptr, nullptr});
   Thread.Join();
   return Worker.Status;
 }

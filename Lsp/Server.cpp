@@ -218,8 +218,11 @@ void TServer::HandleRequest(const json& Id, const std::string& Method, const jso
 bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params) {
   using THandler = std::function<json(const TView&)>;
   using TTextHandler = std::function<std::string(const TView&)>;
+  // One that sends its answer itself, at once or later.
+  using TAnswering = std::function<void(const TView&)>;
   THandler Handler;
   TTextHandler TextHandler;
+  TAnswering Answering;
   if (Method == "textDocument/hover")
     Handler = [&](const TView& V) { return Hover(V, Params, FDocumentation, FMarkdown); };
   else if (Method == "textDocument/definition")
@@ -237,7 +240,7 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
   else if (Method == "textDocument/prepareRename")
     Handler = [&](const TView& V) { return PrepareRename(V, Params); };
   else if (Method == "textDocument/rename")
-    Handler = [&](const TView& V) { return Rename(V, Params); };
+    Answering = [&](const TView& V) { Rename(Id, V, Params); };
   else if (Method == "textDocument/foldingRange")
     Handler = [&](const TView& V) { return FoldingRanges(V); };
   else if (Method == "textDocument/semanticTokens/full")
@@ -256,6 +259,8 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     const std::string Result = TextHandler(TView(*Document, FEncoding));
     const auto [Before, After] = ResponseAround(Id);
     FOut.Write({Before, Result, After});
+  } else if (Answering) {
+    Answering(TView(*Document, FEncoding));
   } else {
     try {
       Send(Response(Id, Handler(TView(*Document, FEncoding))));
@@ -264,6 +269,37 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     }
   }
   return true;
+}
+
+void TServer::Rename(const json& Id, const TView& View, const json& Params) {
+  TRenameRequest Request = RenameRequest(View, Params);
+  if (Request.Unchanged()) {
+    Send(Response(Id, RenameAnswer(View, Request, TRenameCheck())));
+    return;
+  }
+  // On a thread of the pool, which only reads the request's check; then
+  // back on this thread, against the document as it is by then.
+  FChecks.Run([this, Id, Request]() -> std::function<void()> {
+    TRenameCheck Check;
+    std::string Failure;
+    try {
+      Check = CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
+    } catch (const std::exception& Error) {
+      Failure = Error.what();
+    }
+    return [this, Id, Request, Check = std::move(Check), Failure] {
+      try {
+        TOpenDocument* Document = FWorkspace.Find(Request.Analysis->Uri);
+        if (!Document || !Document->Analysis)
+          throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
+        if (!Failure.empty()) throw TRequestError(RequestFailed, "The check of the rename failed: " + Failure);
+        Send(Response(Id, RenameAnswer(TView(*Document, FEncoding), Request, Check)));
+      } catch (const TRequestError& Error) {
+        Log(std::string("textDocument/rename: ") + Error.what());
+        Send(ErrorResponse(Id, Error.Code, Error.what()));
+      }
+    };
+  });
 }
 
 void TServer::HandleNotification(const std::string& Method, const json& Params) {

@@ -10,6 +10,7 @@
 #include "Documentation.h"
 #include "Protocol.h"
 #include "Transport.h"
+#include "View.h"
 #include "Workspace.h"
 
 namespace torvane::lsp {
@@ -44,6 +45,8 @@ class TServer {
   // Answers a request about one document from its view; false when the
   // method is none of them.
   bool HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params);
+  // Answers a rename once a thread of the checks has checked it whole.
+  void Rename(const json& Id, const TView& View, const json& Params);
   json Initialize(const json& Params);
   void DidOpen(const json& Params);
   void DidChange(const json& Params);

@@ -1435,10 +1435,12 @@ TEST_F(Workbench, ChecksAsYouTypeRunBesideTheKeysAndStaleResultsAreDropped) {
   QTest::keyClick(Form->Scintilla, Qt::Key_Backslash);
   EXPECT_TRUE(Form->CheckRunning()) << "the key waited for the check";
   EXPECT_EQ(EditorText(*Form).substr(0, 2), "\\g");
-  for (int I = 0; I < 3000 && Form->CheckRunning(); ++I) QTest::qWait(10);
-  EXPECT_EQ(Form->Document(), nullptr) << "a result for an older text was shown";
-  // The next check, of the text as it is now, is shown.
-  for (int I = 0; I < 3000 && (Form->Document() == nullptr || Form->CheckRunning()); ++I) QTest::qWait(10);
+  // The next check, of the text as it is now, is shown; it may start and end
+  // between two looks, so every result seen on the way must be of that text.
+  for (int I = 0; I < 6000 && (Form->Document() == nullptr || Form->CheckRunning()); ++I) {
+    if (Form->Document()) ASSERT_EQ(Form->Document()->Input[0], '\\') << "a result for an older text was shown";
+    QTest::qWait(10);
+  }
   ASSERT_NE(Form->Document(), nullptr);
   EXPECT_EQ(Form->Document()->Input[0], '\\');
   EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(EditorText(*Form)));
