@@ -1,7 +1,8 @@
 // torvane-lsp checks documents on several threads at once: each document
 // gets exactly the diagnostics that a check of it alone gives, its
-// diagnostics come in the order of its versions, and a check that fails is
-// told and the server goes on.
+// diagnostics come in the order of its versions, a rename checked on those
+// threads is answered as it is alone, and a check that fails is told and the
+// server goes on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +26,12 @@ int64_t LineOf(const std::string& Text, size_t Offset) {
     if (Text[I] == '\n' || Text[I] == '\r') ++Line;
   }
   return Line;
+}
+
+// The position of the first Name in Text.
+json PositionOf(const std::string& Text, const std::string& Name) {
+  const size_t At = Text.find(Name);
+  return Position(LineOf(Text, At), int64_t(At - (Text.find_last_of("\r\n", At) + 1)));
 }
 
 // An open document as the test keeps it: its text and version.
@@ -243,6 +250,105 @@ TEST(LspThreadsCorpus, MapsCheckedAtOnceGetWhatEachGetsAlone) {
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
+json RenameParams(const TDocument& D, const std::string& Name, const std::string& NewName) {
+  return {{"textDocument", {{"uri", D.Uri}}}, {"position", PositionOf(D.Text, Name)}, {"newName", NewName}};
+}
+
+// A rename's answer: its edits or its refusal.
+json Outcome(const json& Answer) { return Answer.contains("error") ? Answer["error"] : Answer["result"]; }
+
+// Renames, each checked whole on a thread of the checks, while other
+// documents are checked: each is answered as a server that checks one
+// document at a time answers it alone.
+TEST(LspThreads, RenamesCheckedBesideOtherDocumentsGetWhatEachGetsAlone) {
+  TScratch Scratch;
+  Scratch.Write("std.j", StandardBefore);
+  const json Options = {{"standardFiles", {(Scratch.Path / "std.j").string()}}};
+  TLspServer Server;
+  json Several = Options;
+  Several["checkThreads"] = 4;
+  Server.Initialize(json::object(), {{"initializationOptions", Several}});
+  std::vector<TDocument> Documents;
+  for (int I = 0; I < 8; ++I) {
+    Documents.push_back({FileUri(Scratch.Path / ("map" + std::to_string(I) + ".j")), Script(I)});
+    Server.Open(Documents.back().Uri, Documents.back().Text);
+  }
+  LastDiagnostics(Server, Documents);
+  // A local renamed, accepted; a function renamed to a native the standard
+  // file lacks, which its calls then name, refused by the check.
+  std::vector<std::pair<int64_t, json>> Renames;
+  for (int I = 0; I < 4; ++I) {
+    const TDocument& D = Documents[size_t(I)];
+    const std::string N = std::to_string(I);
+    const json Params = I % 2 ? RenameParams(D, "F" + N + "_0", "Heal") : RenameParams(D, "x = Tally", "y");
+    Renames.emplace_back(Server.SendRequest("textDocument/rename", Params), Params);
+  }
+  for (int Round = 0; Round < 3; ++Round)
+    for (size_t I = 4; I < Documents.size(); ++I)
+      InsertLine(Server, Documents[I], Documents[I].Text.rfind("  return x"), "  call Missing()\n");
+
+  std::vector<json> Together;
+  for (const auto& [Id, Params] : Renames) Together.push_back(Outcome(Server.ResponseTo(Id)));
+  LastDiagnostics(Server, std::vector<TDocument>(Documents.begin() + 4, Documents.end()));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+
+  TLspServer Alone;
+  json One = Options;
+  One["checkThreads"] = 1;
+  Alone.Initialize(json::object(), {{"initializationOptions", One}});
+  for (size_t I = 0; I < Renames.size(); ++I) {
+    SCOPED_TRACE(Documents[I].Uri);
+    Alone.Open(Documents[I].Uri, Documents[I].Text);
+    Alone.Diagnostics(Documents[I].Uri, 1);
+    const json Expected = Outcome(Alone.Request("textDocument/rename", Renames[I].second));
+    EXPECT_EQ(Together[I], Expected);
+    EXPECT_EQ(Expected.contains("changes"), I % 2 == 0) << Expected;
+  }
+  EXPECT_EQ(Alone.Stop(), 0) << Alone.Errors();
+}
+
+// A rename is answered from the document as it is when its check is done:
+// one changed or closed meanwhile is refused, and asked again it is checked
+// in the new text.
+TEST(LspThreads, ARenameOfADocumentChangedMeanwhileIsRefused) {
+  TScratch Scratch;
+  Scratch.Write("std.j", StandardBefore);
+  TLspServer Server;
+  Server.Initialize(json::object(),
+                    {{"initializationOptions", {{"standardFiles", {(Scratch.Path / "std.j").string()}}}}});
+  // Long enough for the rename's two checks to take far longer than the
+  // reading of the change that comes in the same write as the request.
+  TDocument D{FileUri(Scratch.Path / "map.j"), Script(0) + Script(3) + Script(6)};
+  Server.Open(D.Uri, D.Text);
+  Server.Diagnostics(D.Uri, 1);
+  // The rename of x, and Method with Params in the same write; the answer.
+  int64_t Id = 1000;
+  auto RenameAnd = [&](const std::string& Method, const json& Params) {
+    auto Framed = [](const json& Message) {
+      const std::string Body = Message.dump();
+      return "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body;
+    };
+    Server.SendRaw(Framed({{"jsonrpc", "2.0"}, {"id", ++Id}, {"method", "textDocument/rename"},
+                           {"params", RenameParams(D, "x = Tally", "y")}}) +
+                   Framed({{"jsonrpc", "2.0"}, {"method", Method}, {"params", Params}}));
+    return Server.ResponseTo(Id);
+  };
+  const json Where = Position(LineOf(D.Text, D.Text.find("  return x")), 0);
+  const std::string Inserted = "  set x = x + 1\n";
+  const json Change = {{"textDocument", {{"uri", D.Uri}, {"version", ++D.Version}}},
+                       {"contentChanges", {{{"range", {{"start", Where}, {"end", Where}}}, {"text", Inserted}}}}};
+  EXPECT_EQ(RenameAnd("textDocument/didChange", Change)["error"]["message"],
+            "The document changed while the rename was checked: rename again");
+  D.Text.insert(D.Text.find("  return x"), Inserted);
+  Server.Diagnostics(D.Uri, D.Version);
+  // The declaration, three uses before and the new line's two.
+  EXPECT_EQ(Server.Request("textDocument/rename", RenameParams(D, "x = Tally", "y"))["result"]["changes"][D.Uri].size(),
+            6u);
+  EXPECT_EQ(RenameAnd("textDocument/didClose", {{"textDocument", {{"uri", D.Uri}}}})["error"]["message"],
+            "The document was closed while the rename was checked");
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
 // A check that throws, inside a global's initialiser or, checked by the
 // body alone, inside a function, is told as the document's one diagnostic
 // and in a line of the log; requests are answered from the last completed
@@ -252,7 +358,7 @@ TEST(LspCheckFailure, IsToldAndTheServerGoesOn) {
   TScratch Scratch;
   Scratch.Write("std.j", StandardBefore);
   const json Options = {{"standardFiles", {(Scratch.Path / "std.j").string()}}, {"checkThreads", 1}};
-  TDocument A{FileUri(Scratch.Path / "a.j"), "globals\n  integer a = Tally() // fail here\n  integer b = LIMIT\nendglobals\n"};
+  TDocument A{FileUri(Scratch.Path / "a.j"), "globals\n  integer a = Tally() // fail_here\n  integer b = LIMIT\nendglobals\n"};
   TDocument B{FileUri(Scratch.Path / "b.j"),
               "function F takes integer k returns integer\n  local integer n = Tally()\n"
               "  if k > 0 then\n    set n = F(k - 1) + missing\n  endif\n  return n\nendfunction\n"};
@@ -260,14 +366,13 @@ TEST(LspCheckFailure, IsToldAndTheServerGoesOn) {
                                     {"severity", 1},
                                     {"source", "torvane"},
                                     {"message", "The check of this document failed: failed at TORVANE_LSP_FAIL_AT"}}});
-  setenv("TORVANE_LSP_FAIL_AT", "fail here", 1);
+  setenv("TORVANE_LSP_FAIL_AT", "fail_here", 1);
   TLspServer Server;
   unsetenv("TORVANE_LSP_FAIL_AT");
   Server.Initialize(json::object(), {{"initializationOptions", Options}});
   auto Hover = [&](const TDocument& D, const std::string& Name) {
-    const size_t At = D.Text.find(Name);
-    return Server.Request("textDocument/hover", {{"textDocument", {{"uri", D.Uri}}},
-                                                 {"position", Position(LineOf(D.Text, At), int64_t(At - D.Text.rfind('\n', At) - 1))}})["result"];
+    return Server.Request("textDocument/hover",
+                          {{"textDocument", {{"uri", D.Uri}}}, {"position", PositionOf(D.Text, Name)}})["result"];
   };
 
   Server.Open(A.Uri, A.Text);
@@ -278,11 +383,22 @@ TEST(LspCheckFailure, IsToldAndTheServerGoesOn) {
   const json BAlone = EachAlone(Options, {B}).at(B.Uri);
   EXPECT_EQ(Server.Diagnostics(B.Uri, 1), BAlone);
 
-  InsertLine(Server, B, B.Text.find("  return n"), "  call Tally() // fail here\n");
+  InsertLine(Server, B, B.Text.find("  return n"), "  call Tally() // fail_here\n");
   EXPECT_EQ(Server.Diagnostics(B.Uri, B.Version), Failed);
   EXPECT_FALSE(Hover(B, "Tally").is_null());
-  RemoveLine(Server, B, B.Text.find("  call Tally() // fail here"));
+  RemoveLine(Server, B, B.Text.find("  call Tally() // fail_here"));
   EXPECT_EQ(Server.Diagnostics(B.Uri, B.Version), BAlone);
+
+  // A rename whose check throws is refused, and the next is checked.
+  auto Rename = [&](const TDocument& D, const std::string& Name, const std::string& NewName) {
+    return Server.Request("textDocument/rename", {{"textDocument", {{"uri", D.Uri}}},
+                                                  {"position", PositionOf(D.Text, Name)},
+                                                  {"newName", NewName}});
+  };
+  EXPECT_EQ(Rename(B, "n = Tally", "n_fail_here")["error"]["message"],
+            "The check of the rename failed: failed at TORVANE_LSP_FAIL_AT");
+  EXPECT_NE(Server.Errors().find("textDocument/rename: The check of the rename failed"), std::string::npos);
+  EXPECT_EQ(Rename(B, "n = Tally", "m")["result"]["changes"][B.Uri].size(), 3u);
 
   RemoveLine(Server, A, A.Text.find("  integer a"));
   EXPECT_EQ(Server.Diagnostics(A.Uri, A.Version), EachAlone(Options, {A}).at(A.Uri));
