@@ -54,11 +54,15 @@ const char Usage[] =
     "stands for its script, war3map.j, named MAP.w3x:war3map.j.\n"
     "\n"
     "Options:\n"
-    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
+    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE, or\n"
+    "                    warning: for what the game runs but is doubtful (default)\n"
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
     "  --jobs=N          check on N threads at once (by default one for each processor)\n"
+    "  --no-warnings     leave the warnings out of the report and the counts\n"
+    "  --warnings-as-errors\n"
+    "                    end with status 1 for a warning too\n"
     "  --each            check each file after this one after the files before it,\n"
     "                    which are checked once\n"
     "  --map-std         check a map archive that carries its own scripts\\common.j and\n"
@@ -66,13 +70,15 @@ const char Usage[] =
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
-    "Exit status: 0 no problem found, 1 problems found, 2 a usage error or a file\n"
-    "that could not be read.\n";
+    "Exit status: 0 no error found (warnings may have been), 1 errors found, 2 a\n"
+    "usage error or a file that could not be read.\n";
 
 struct TOptions {
   bool Json = false;
   bool Sarif = false;
   bool MapStandard = false;
+  bool HideWarnings = false;
+  bool WarningsAsErrors = false;
   size_t Each = SIZE_MAX;  // where the files checked each on its own begin
   uint64_t MaxSize = MaxSourceSize;
   unsigned Jobs = 0;  // 0: one for each processor
@@ -127,6 +133,10 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Each = Options.Files.size();
     } else if (Arg == "--map-std") {
       Options.MapStandard = true;
+    } else if (Arg == "--no-warnings") {
+      Options.HideWarnings = true;
+    } else if (Arg == "--warnings-as-errors") {
+      Options.WarningsAsErrors = true;
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
                ParseNumber(Arg.substr(std::strlen("--max-size=")), 0, MaxSourceSize, Options.MaxSize)) {
     } else if (Arg.rfind("--jobs=", 0) == 0 && ParseJobs(Arg.substr(std::strlen("--jobs=")), Options.Jobs)) {
@@ -173,16 +183,16 @@ class TThreadsOnDemand {
 };
 
 // One run over files: where its report and its lines for standard error
-// go, and what it found.
+// go, and what it found. Writer counts what it reports.
 struct TRun {
-  TRun(const TOptions& Options, TReportWriter& Writer, TSink& Err)
-      : Options(Options), Writer(Writer), Err(Err) {}
+  TRun(const TOptions& Options, TReportWriter& Report, TSink& Err)
+      : Options(Options), Writer(Report, Options.HideWarnings), Err(Err) {}
   const TOptions& Options;
-  TReportWriter& Writer;
+  TTally Writer;
   TSink& Err;
   TChildReports Children;
   bool Trouble = false;
-  size_t Errors = 0, Files = 0;
+  size_t Files = 0;
 };
 
 // The calling thread's checks take their blocks from a resource of its own.
@@ -249,7 +259,6 @@ void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
     Complain(Run, Source, "the file shrank while it was checked");
   } else {
     ReportNulByte(Run, Source);
-    Run.Errors += Root->CountErrors() + Run.Children.CountErrors();
     ++Run.Files;
     if (int Lost = Run.Children.WriteFile(Run.Writer, {Source.Path, Root}))
       Complain(Run, Source,
@@ -340,7 +349,7 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
 bool CheckEachFile(TRun& Run, const TStandardScope& Standard, const std::string& Arg,
                    TSource& Source, std::deque<TSource>& Own) {
   if (!ReadFile(Run, Arg, Source, Own)) return true;
-  const size_t Before = Run.Errors;
+  const size_t Errors = Run.Writer.Errors, Warnings = Run.Writer.Warnings;
   bool Go = true;
   if (!Own.empty()) {
     Go = CheckAfterOwnStandard(Run, Own, Source);
@@ -352,9 +361,8 @@ bool CheckEachFile(TRun& Run, const TStandardScope& Standard, const std::string&
       Go = OutOfMemory(Run, nullptr, Source);
     }
   }
-  const size_t Errors = Run.Errors - Before;
   Run.Err.Write(TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive) + ": " +
-                std::to_string(Errors) + (Errors == 1 ? " error\n" : " errors\n"));
+                Counted(Run.Writer.Errors - Errors, Run.Writer.Warnings - Warnings) + "\n");
   return Go;
 }
 
@@ -371,14 +379,13 @@ struct TEachFile {
   bool Go = true;
 };
 
-// Writes File's report and lines into Run's and adds its counts; false when
-// the run cannot go on.
+// Writes File's report and lines into Run's, whose writer counts its
+// records again; false when the run cannot go on.
 bool WriteEachFile(TRun& Run, TEachFile& File, const TFileSink& Out) {
   const int Lost = File.Report.Replay(Run.Writer);
   Run.Err.Write(File.Err.Text);
   if (Lost) Complain(Run, File.Source, "its report could not be kept: " + ErrorText(Lost));
   Run.Trouble |= File.Run.Trouble;
-  Run.Errors += File.Run.Errors;
   Run.Files += File.Run.Files;
   return File.Go && !Out.Error();
 }
@@ -436,7 +443,7 @@ int Check(const TOptions& Options) {
   TDocument Document;
   Document.Init();
   Run.Children.Attach();
-  Writer->BeginReport();
+  Run.Writer.BeginReport();
   if (Options.Each != SIZE_MAX) {
     CheckEach(Run, Out, Threads);
   } else {
@@ -446,14 +453,15 @@ int Check(const TOptions& Options) {
     }
   }
   Run.Children.Detach();
-  Writer->EndReport();
+  Run.Writer.EndReport();
   FinishOutput(Run, Out);
-  Err.Write(Summary(Run.Errors, Run.Files) + "\n");
+  Err.Write(Summary(Run.Writer.Errors, Run.Writer.Warnings, Run.Files) + "\n");
 
   Document.Free();
 
   if (Run.Trouble) return ExitTrouble;
-  return Run.Errors ? ExitErrors : ExitClean;
+  const bool Failed = Run.Writer.Errors || (Options.WarningsAsErrors && Run.Writer.Warnings);
+  return Failed ? ExitErrors : ExitClean;
 }
 
 struct TCheckThread {

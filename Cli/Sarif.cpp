@@ -54,6 +54,18 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "Recursive call in a local declaration",
     "Function call without a parameter list",
     "Nesting too deep",
+    "Local or parameter hiding a type or a global",
+    "Native declared after a function",
+    "Call with too many arguments",
+    "Function that can end without a return",
+    "Null returned as an integer or code",
+    "Return bug",
+    "Native passed as code",
+    "Array index that is not an integer",
+    "Global read before it is set",
+    "Native that fails in globals",
+    "String literal too long",
+    "Lone '.'",
 };
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {
@@ -163,8 +175,8 @@ void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
   FEntry.clear();
 }
 
-void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64_t Offset,
-                             uint64_t Length) {
+void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message,
+                             uint64_t Offset, uint64_t Length) {
   if (FRuleIndex[Kind] < 0) {
     FRuleIndex[Kind] = int(FRules.size());
     FRules.push_back(Kind);
@@ -182,7 +194,9 @@ void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64
   FItem += "{\"ruleId\": ";
   AppendJsonString(FItem, ErrorTypeNames[Kind]);
   AppendField(FItem, "ruleIndex", FRuleIndex[Kind]);
-  FItem += ", \"level\": \"error\", \"message\": {\"text\": ";
+  FItem += ", \"level\": \"";
+  FItem += SeverityNames[Severity];
+  FItem += "\", \"message\": {\"text\": ";
   AppendScriptString(FItem, Message);
   FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
   AppendJsonString(FItem, FUri);
@@ -201,12 +215,12 @@ void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64
 
 void TSarifWriter::Error(const TReportedError& E) {
   if (FChildNames.empty()) {
-    AddResult(E.Kind, E.Message, uint64_t(E.Offset), E.Length);
+    AddResult(E.Kind, E.Severity, E.Message, uint64_t(E.Offset), E.Length);
     return;
   }
   std::string Message = "in " + FChildNames.back() + " at " + std::to_string(E.Line) + ":" +
                         std::to_string(E.Column) + ": " + E.Message;
-  AddResult(E.Kind, Message, FDirectiveOffset, FDirectiveLength);
+  AddResult(E.Kind, E.Severity, Message, FDirectiveOffset, FDirectiveLength);
 }
 
 void TSarifWriter::BeginChild(const TReportedChild& Child) {
@@ -240,7 +254,9 @@ void TSarifWriter::EndReport() {
     AppendJsonString(Out, ErrorTypeNames[FRules[I]]);
     Out += ", \"shortDescription\": {\"text\": ";
     AppendJsonString(Out, ShortDescriptions[FRules[I]]);
-    Out += "}, \"defaultConfiguration\": {\"level\": \"error\"}}";
+    Out += "}, \"defaultConfiguration\": {\"level\": \"";
+    Out += SeverityNames[DefaultSeverity(FRules[I])];
+    Out += "\"}}";
   }
   Out += FRules.empty() ? "]}}" : "\n  ]}}";
   if (!FArtifacts.empty()) {

@@ -16,9 +16,10 @@ namespace torvane::cli {
 // One run of the tool "torvane", written as the files are checked. A
 // child's diagnostics, and those of its own children, are located at the
 // directive in the file's text that leads to them; the rules (one per kind of
-// diagnostic that occurred) follow the results, at the end, and so do the
-// files that could not be read. Columns count the characters of a text read
-// as UTF-8, each byte outside well-formed UTF-8 one character.
+// diagnostic that occurred, with the kind's usual level) follow the results,
+// at the end, and so do the files that could not be read. Each result has
+// the level of its own diagnostic. Columns count the characters of a text
+// read as UTF-8, each byte outside well-formed UTF-8 one character.
 class TSarifWriter final : public TReportWriter {
  public:
   // Paths are made relative to WorkingDirectory when they lie below it.
@@ -36,7 +37,8 @@ class TSarifWriter final : public TReportWriter {
   void EndReport() override;
 
  private:
-  void AddResult(TErrorType Kind, const std::string& Message, uint64_t Offset, uint64_t Length);
+  void AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message, uint64_t Offset,
+                 uint64_t Length);
 
   std::string FVersion, FWorkingDirectory;
   std::string FUri;

@@ -76,7 +76,7 @@ class TCollector {
   explicit TCollector(size_t Most) : FMost(Most) {}
 
   template <class TMessage>
-  void Add(size_t Offset, size_t Length, TErrorType Kind, TMessage Message) {
+  void Add(size_t Offset, size_t Length, const TErrorInfo* E, TMessage Message) {
     if (FMost && FFound.Kept.size() == FMost) {
       if (!FFound.More++) {
         FFound.MoreOffset = Offset;
@@ -84,14 +84,14 @@ class TCollector {
       }
       return;
     }
-    FFound.Kept.push_back({Offset, Length, ErrorTypeNames[Kind], Message()});
+    FFound.Kept.push_back({Offset, Length, ErrorTypeNames[E->ErrorType], Message(), E->Severity});
   }
 
   // The diagnostics of a child and of its own children, all placed on the
   // directive [Offset, Offset + Length) of the root text.
   void AddChild(const TDocumentInfo* Child, size_t Offset, size_t Length) {
     for (const TErrorInfo* E = Child->Errors; E; E = E->Next)
-      Add(Offset, Length, E->ErrorType, [&] {
+      Add(Offset, Length, E, [&] {
         return "in " + Child->Name + " at " + std::to_string(uint64_t(E->Line) + 1) + ":" +
                std::to_string(E->Column()) + ": " + E->ToString();
       });
@@ -119,7 +119,7 @@ void TFoundProblems::Cut(size_t Most) {
 TFoundProblems CollectProblems(const TDocumentInfo* Root, const char* Text, size_t Most) {
   TCollector Found(Most);
   for (const TErrorInfo* E = Root->Errors; E; E = E->Next)
-    Found.Add(size_t(Distance(Text, E->Start)), E->Length, E->ErrorType, [&] { return E->ToString(); });
+    Found.Add(size_t(Distance(Text, E->Start)), E->Length, E, [&] { return E->ToString(); });
   for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
     Found.AddChild(Child, size_t(Distance(Text, Child->Start)), size_t(Distance(Child->Start, Child->Stop)));
   return Found.Take();

@@ -141,7 +141,7 @@ void TJassLexer::styleText(int Start, int End) {
     const char* Next = Line;
     while (Next < TextEnd && *Next != '\n' && *Next != '\r') ++Next;
     if (Next < TextEnd) Next += *Next == '\r' && Next + 1 < TextEnd && Next[1] == '\n' ? 2 : 1;
-    TLineLexer Lexer(Line, Next, State);
+    TLineLexer Lexer(Line, Next, State, Start == 0 && Line == Text);
     for (TLexPiece Piece; Lexer.Next(Piece);)
       std::fill(FStyles.begin() + (Piece.Start - Text), FStyles.begin() + (Piece.Stop - Text), char(StyleOf(Piece)));
     State = Lexer.State();
