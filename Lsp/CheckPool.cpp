@@ -6,6 +6,7 @@
 #include "CheckLocal.h"
 #include "FailAt.h"
 #include "Publication.h"
+#include "WorkerThreads.h"
 
 namespace torvane::lsp {
 
@@ -24,14 +25,7 @@ TCheckPool::TCheckPool(TDeliver Deliver, TDone Done, TLog Log)
   SetThreads(0);
 }
 
-TCheckPool::~TCheckPool() {
-  {
-    std::lock_guard<std::mutex> Lock(FLock);
-    FStop = true;
-  }
-  FWork.notify_all();
-  for (auto& Thread : FThreads) Thread->Join();
-}
+TCheckPool::~TCheckPool() { StopThreads(FLock, FStop, FWork, FThreads); }
 
 bool TCheckPool::Start() {
   std::lock_guard<std::mutex> Lock(FLock);

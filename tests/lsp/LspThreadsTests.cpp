@@ -94,13 +94,17 @@ std::map<std::string, json> LastDiagnostics(TLspServer& Server, const std::vecto
   return Last;
 }
 
+// Initializes Server with Options, checking on at most Threads threads.
+void InitializeWith(TLspServer& Server, json Options, int Threads) {
+  Options["checkThreads"] = Threads;
+  Server.Initialize(json::object(), {{"initializationOptions", Options}});
+}
+
 // Each document checked alone, one after the other, by a server that checks
 // on one thread: its diagnostics.
 std::map<std::string, json> EachAlone(const json& Options, const std::vector<TDocument>& Documents) {
   TLspServer Server;
-  json Alone = Options;
-  Alone["checkThreads"] = 1;
-  Server.Initialize(json::object(), {{"initializationOptions", Alone}});
+  InitializeWith(Server, Options, 1);
   std::map<std::string, json> Found;
   for (const TDocument& D : Documents) {
     Server.Open(D.Uri, D.Text, D.Version);
@@ -174,19 +178,23 @@ std::string Script(int I) {
   return Text;
 }
 
+// Opens map0.j to map<Count - 1>.j, each Script(I).
+std::vector<TDocument> OpenScripts(TLspServer& Server, const TScratch& Scratch, int Count) {
+  std::vector<TDocument> Documents;
+  for (int I = 0; I < Count; ++I) {
+    Documents.push_back({FileUri(Scratch.Path / ("map" + std::to_string(I) + ".j")), Script(I)});
+    Server.Open(Documents.back().Uri, Documents.back().Text);
+  }
+  return Documents;
+}
+
 TEST(LspThreads, DocumentsCheckedAtOnceGetWhatEachGetsAlone) {
   TScratch Scratch;
   Scratch.Write("std.j", StandardBefore);
   const json Options = {{"standardFiles", {(Scratch.Path / "std.j").string()}}, {"maxDiagnostics", 0}};
   TLspServer Server;
-  json Several = Options;
-  Several["checkThreads"] = 4;
-  Server.Initialize(json::object(), {{"initializationOptions", Several}});
-  std::vector<TDocument> Documents;
-  for (int I = 0; I < 9; ++I) {
-    Documents.push_back({FileUri(Scratch.Path / ("map" + std::to_string(I) + ".j")), Script(I)});
-    Server.Open(Documents.back().Uri, Documents.back().Text);
-  }
+  InitializeWith(Server, Options, 4);
+  std::vector<TDocument> Documents = OpenScripts(Server, Scratch, 9);
   // Bursts of edits to every document at once, inside bodies (checked by
   // the body alone) and among the globals, with a change of the standard
   // file among them; then a document closed and opened again.
@@ -233,9 +241,7 @@ TEST(LspThreadsCorpus, MapsCheckedAtOnceGetWhatEachGetsAlone) {
                            ReadBytes(Corpus / Map)});
   Documents.push_back({FileUri(fs::weakly_canonical(Corpus / "std/Blizzard.j")), ReadBytes(Corpus / "std/Blizzard.j")});
   TLspServer Server;
-  json Several = Options;
-  Several["checkThreads"] = 8;
-  Server.Initialize(json::object(), {{"initializationOptions", Several}});
+  InitializeWith(Server, Options, 8);
   for (const TDocument& D : Documents) Server.Open(D.Uri, D.Text);
   for (int Round = 0; Round < 2; ++Round)
     for (TDocument& D : Documents) InsertLine(Server, D, D.Text.rfind("endfunction"), "    call Missing(1)\n");
@@ -265,14 +271,8 @@ TEST(LspThreads, RenamesCheckedBesideOtherDocumentsGetWhatEachGetsAlone) {
   Scratch.Write("std.j", StandardBefore);
   const json Options = {{"standardFiles", {(Scratch.Path / "std.j").string()}}};
   TLspServer Server;
-  json Several = Options;
-  Several["checkThreads"] = 4;
-  Server.Initialize(json::object(), {{"initializationOptions", Several}});
-  std::vector<TDocument> Documents;
-  for (int I = 0; I < 8; ++I) {
-    Documents.push_back({FileUri(Scratch.Path / ("map" + std::to_string(I) + ".j")), Script(I)});
-    Server.Open(Documents.back().Uri, Documents.back().Text);
-  }
+  InitializeWith(Server, Options, 4);
+  std::vector<TDocument> Documents = OpenScripts(Server, Scratch, 8);
   LastDiagnostics(Server, Documents);
   // A local renamed, accepted; a function renamed to a native the standard
   // file lacks, which its calls then name, refused by the check.
@@ -293,9 +293,7 @@ TEST(LspThreads, RenamesCheckedBesideOtherDocumentsGetWhatEachGetsAlone) {
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 
   TLspServer Alone;
-  json One = Options;
-  One["checkThreads"] = 1;
-  Alone.Initialize(json::object(), {{"initializationOptions", One}});
+  InitializeWith(Alone, Options, 1);
   for (size_t I = 0; I < Renames.size(); ++I) {
     SCOPED_TRACE(Documents[I].Uri);
     Alone.Open(Documents[I].Uri, Documents[I].Text);
