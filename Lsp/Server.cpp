@@ -259,11 +259,12 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     const std::string Result = TextHandler(TView(*Document, FEncoding));
     const auto [Before, After] = ResponseAround(Id);
     FOut.Write({Before, Result, After});
-  } else if (Answering) {
-    Answering(TView(*Document, FEncoding));
   } else {
     try {
-      Send(Response(Id, Handler(TView(*Document, FEncoding))));
+      if (Answering)
+        Answering(TView(*Document, FEncoding));
+      else
+        Send(Response(Id, Handler(TView(*Document, FEncoding))));
     } catch (const TAfterNextCheck&) {
       Wait();
     }

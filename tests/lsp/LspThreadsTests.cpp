@@ -306,8 +306,8 @@ TEST(LspThreads, RenamesCheckedBesideOtherDocumentsGetWhatEachGetsAlone) {
 }
 
 // A rename is answered from the document as it is when its check is done:
-// one changed or closed meanwhile is refused, and asked again it is checked
-// in the new text.
+// one changed or closed meanwhile is refused, and one asked right after a
+// change waits for the check of the changed text.
 TEST(LspThreads, ARenameOfADocumentChangedMeanwhileIsRefused) {
   TScratch Scratch;
   Scratch.Write("std.j", StandardBefore);
@@ -319,31 +319,40 @@ TEST(LspThreads, ARenameOfADocumentChangedMeanwhileIsRefused) {
   TDocument D{FileUri(Scratch.Path / "map.j"), Script(0) + Script(3) + Script(6)};
   Server.Open(D.Uri, D.Text);
   Server.Diagnostics(D.Uri, 1);
-  // The rename of x, and Method with Params in the same write; the answer.
-  int64_t Id = 1000;
-  auto RenameAnd = [&](const std::string& Method, const json& Params) {
-    auto Framed = [](const json& Message) {
-      const std::string Body = Message.dump();
-      return "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body;
-    };
-    Server.SendRaw(Framed({{"jsonrpc", "2.0"}, {"id", ++Id}, {"method", "textDocument/rename"},
-                           {"params", RenameParams(D, "x = Tally", "y")}}) +
-                   Framed({{"jsonrpc", "2.0"}, {"method", Method}, {"params", Params}}));
-    return Server.ResponseTo(Id);
+  // Two messages in one write.
+  auto Framed = [](const json& Message) {
+    const std::string Body = Message.dump();
+    return "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body;
   };
-  const json Where = Position(LineOf(D.Text, D.Text.find("  return x")), 0);
-  const std::string Inserted = "  set x = x + 1\n";
-  const json Change = {{"textDocument", {{"uri", D.Uri}, {"version", ++D.Version}}},
-                       {"contentChanges", {{{"range", {{"start", Where}, {"end", Where}}}, {"text", Inserted}}}}};
-  EXPECT_EQ(RenameAnd("textDocument/didChange", Change)["error"]["message"],
+  auto Together = [&](const json& First, const json& Second) { Server.SendRaw(Framed(First) + Framed(Second)); };
+  int64_t Id = 1000;
+  auto Rename = [&] {
+    return json{{"jsonrpc", "2.0"}, {"id", ++Id}, {"method", "textDocument/rename"},
+                {"params", RenameParams(D, "x = Tally", "y")}};
+  };
+  // Adds a line of two uses of x to the text and returns the change.
+  auto Change = [&] {
+    const size_t At = D.Text.find("  return x");
+    const json Where = Position(LineOf(D.Text, At), 0);
+    const std::string Inserted = "  set x = x + 1\n";
+    D.Text.insert(At, Inserted);
+    return json{{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"},
+                {"params", {{"textDocument", {{"uri", D.Uri}, {"version", ++D.Version}}},
+                            {"contentChanges", {{{"range", {{"start", Where}, {"end", Where}}}, {"text", Inserted}}}}}}};
+  };
+
+  const json Asked = Rename();
+  Together(Asked, Change());
+  EXPECT_EQ(Server.ResponseTo(Id)["error"]["message"],
             "The document changed while the rename was checked: rename again");
-  D.Text.insert(D.Text.find("  return x"), Inserted);
-  Server.Diagnostics(D.Uri, D.Version);
-  // The declaration, three uses before and the new line's two.
-  EXPECT_EQ(Server.Request("textDocument/rename", RenameParams(D, "x = Tally", "y"))["result"]["changes"][D.Uri].size(),
-            6u);
-  EXPECT_EQ(RenameAnd("textDocument/didClose", {{"textDocument", {{"uri", D.Uri}}}})["error"]["message"],
-            "The document was closed while the rename was checked");
+  const json Changed = Change();
+  Together(Changed, Rename());
+  // The declaration, three uses before and the two new lines' four.
+  EXPECT_EQ(Server.ResponseTo(Id)["result"]["changes"][D.Uri].size(), 8u);
+
+  Together(Rename(), {{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"},
+                      {"params", {{"textDocument", {{"uri", D.Uri}}}}}});
+  EXPECT_EQ(Server.ResponseTo(Id)["error"]["message"], "The document was closed while the rename was checked");
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
