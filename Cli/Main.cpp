@@ -21,6 +21,7 @@
 #include "Archives.h"
 #include "Children.h"
 #include "CheckLocal.h"
+#include "LineTable.h"
 #include "Output.h"
 #include "Platform.h"
 #include "Process.h"
@@ -222,9 +223,9 @@ void ReportNulByte(TRun& Run, const TSource& Source) {
   const char* Terminator = Text + Source.Text.size() - 1;
   const char* End = CheckedEnd();
   if (!End || End == Terminator) return;
-  TTextPosition At = PositionOf(Text, End);
-  Run.Err.Write("torvane-check: " + TerminalName(Source.Path) + ":" + std::to_string(At.Line) + ":" +
-                std::to_string(At.Column) + ": contains a NUL byte; the text after it was not checked\n");
+  const TLineColumn At = LineAndColumn(std::string_view(Text, size_t(Terminator - Text)), size_t(End - Text));
+  Run.Err.Write("torvane-check: " + TerminalName(Source.Path) + ":" + std::to_string(At.Line + 1) + ":" +
+                std::to_string(At.Column + 1) + ": contains a NUL byte; the text after it was not checked\n");
   Run.Trouble = true;
 }
 

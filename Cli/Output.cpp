@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "ChildMessage.h"
 #include "Platform.h"
 #include "ScriptText.h"
 
@@ -84,11 +85,10 @@ void TTextWriter::Error(const TReportedError& E) {
   if (!FChildNames.empty()) {
     FLine += FChildPrefix;
     FLine += SeverityNames[E.Severity];
-    FLine += ": in ";
-    AppendScriptTerminalText(FLine, FChildNames.back());
-    FLine += " at ";
-    AppendPosition(FLine, E.Line, E.Column);
     FLine += ": ";
+    FPrefix.clear();
+    AppendChildMessagePrefix(FPrefix, FChildNames.back(), E.Line, E.Column);
+    AppendScriptTerminalText(FLine, FPrefix);
   } else {
     FLine += FPath;
     FLine += ':';
@@ -220,8 +220,7 @@ void AppendTerminalText(std::string& Out, std::string_view Text) {
     if (IsControl(Byte)) {
       AppendHexByte(Out, Byte);
     } else if (Byte >= 0xA0) {
-      Out += char(0xC0 | (Byte >> 6));
-      Out += char(0x80 | (Byte & 0x3F));
+      AppendUtf8(Out, Byte);
     } else {
       Out += C;
     }

@@ -135,6 +135,7 @@ class TTextWriter final : public TReportWriter {
   std::string FPath;                      // escaped for the terminal
   std::string FChildPrefix;               // of the root's child being written
   std::vector<std::string> FChildNames;   // of the open children, innermost last
+  std::string FPrefix;                    // "in NAME at L:C: " of the record being written
   std::string FLine;
 };
 

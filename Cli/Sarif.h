@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "LineIndex.h"
+#include "LineTable.h"
 #include "Output.h"
 #include "Scanner.h"
 
@@ -49,8 +49,10 @@ class TSarifWriter final : public TReportWriter {
   int FArtifact = -1;                  // the file's artifact, or -1
   std::vector<std::string> FArtifacts; // each artifact's JSON
   std::vector<std::pair<std::string, int>> FArchives;  // each archive's URI and artifact
-  const char* FText = nullptr;  // the file's, indexed at its first result
-  TLineIndex FLines;
+  const char* FFile = nullptr;  // the file's text, until its lines are found at its first result
+  std::string_view FText;       // then the same
+  TLineTable FLines;
+  TColumnCursor FCursor;
   std::vector<std::string> FChildNames;  // of the open children, innermost last
   uint64_t FDirectiveOffset = 0, FDirectiveLength = 0;  // of the root's child being written
   std::vector<TErrorType> FRules;     // in the order of their first use

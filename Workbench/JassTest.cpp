@@ -857,7 +857,7 @@ bool TJassForm::OpenFile(const QString& Name) {
 bool TJassForm::OpenArchive(const QString& Name, const std::string& Bytes) {
   TMapArchive Map;
   std::string Reason;
-  if (!ReadMapArchive(Bytes.data(), Bytes.size(), true, MaxTextSize, Map, Reason)) {
+  if (!ReadMapArchive(Bytes.data(), Bytes.size(), {.Standard = true}, MaxTextSize, Map, Reason)) {
     ShowErrorMessage(QStringLiteral("Cannot open map \"") + Shown(Name) + QStringLiteral("\". ") +
                      QString::fromStdString(Reason));
     return false;
