@@ -54,6 +54,20 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "Recursive call in a local declaration",
     "Function call without a parameter list",
     "Nesting too deep",
+    "Zinc code not checked",
+    "Malformed directive",
+    "Block without its end",
+    "Undefined text macro",
+    "Text macro run with the wrong number of arguments",
+    "Imported file not found",
+    "Required library missing",
+    "Libraries requiring each other",
+    "Library inside a library or scope",
+    "Function used before its place in the program",
+    "Private name used outside its scope",
+    "Initializer that is not a function taking nothing",
+    "Scope modifier outside a scope",
+    "Unterminated delimited comment",
 };
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {

@@ -17,8 +17,10 @@ void MatchLineEnd() {
   while (CurrentToken.Token == ttLine) Next();
 }
 
-// ["constant"] type-name ["array"] name ["=" expression] line-end
-static void ParseGlobal() {
+void (*ArraySizeHook)() = nullptr;
+TType* KeyType = nullptr;
+
+TVariable* ParseGlobal(TScope* Into) {
   if (CurrentIndex) CurrentIndex->StartDeclaration();
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
@@ -33,10 +35,11 @@ static void ParseGlobal() {
   if (IsArray && TType::BaseType(VarType) == CodeType)
     TErrorInfo::Create(eiCodeArray, NameToken)->Report();
 
-  TVariable* Variable = CurrentScope->DeclareVariable();
+  TVariable* Variable = Into->DeclareVariable();
   Variable->VariableType = VarType;
   if (IsArray) Variable->Include(vfArray);
   if (IsConstant) Variable->Include(vfConstant);
+  if (IsArray && CurrentToken.Token == ttSquareOpen && ArraySizeHook) ArraySizeHook();
 
   if (Accept(ttAssign)) {
     if (IsArray)
@@ -46,13 +49,14 @@ static void ParseGlobal() {
     ParseRootExpression(VarType);
     InGlobalInit = false;
     DeclaredVariable = nullptr;
-  } else if (IsConstant) {
+  } else if (IsConstant && !(KeyType && VarType == KeyType)) {
     ReportWithText(eiConstantNeedInit, NameToken);
   }
 
   InConstant = false;
   if (CurrentIndex) CurrentIndex->EndDeclaration(Variable);
   MatchLineEnd();
+  return Variable;
 }
 
 void ParseGlobals() {
@@ -63,7 +67,7 @@ void ParseGlobals() {
     switch (CurrentToken.Token) {
       case ttIdentifier:
       case ttConstant:
-        ParseGlobal();
+        ParseGlobal(CurrentScope);
         continue;
       case ttLine:
         Next();
@@ -116,36 +120,47 @@ static void ParseHeader(TFunctionHeader& Header) {
   Header.Returns = Accept(ttNothing) ? NothingType : CurrentScope->FindType(true);
 }
 
-static void ParseFunction() {
-  if (CurrentIndex) CurrentIndex->StartFunction();
+TFunction* ParseFunctionHeading(TScope* Into) {
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
   bool IsNative = Accept(ttNative);
   if (!IsNative) Match(ttFunction);
 
-  TFunction* Function = CurrentScope->DeclareFunction();
+  TFunction* Function = Into->DeclareFunction();
   Function->Native = IsNative;
   Function->Constant = IsConstant;
 
   CurrentFunction = Function;
-  TScope* OuterScope = CurrentScope;
   CurrentScope = Function->Scope;
 
   ParseHeader(Function->Header);
   if (CurrentIndex) CurrentIndex->EndHeader(Function);
+  return Function;
+}
 
-  if (!IsNative) {
-    ParseFunctionBody(Function->Header.Returns);
-    if (CurrentIndex) CurrentIndex->EndBody();
-    Match(ttEndFunction);
-  }
+void ParseFunctionEnd() {
+  if (CurrentIndex) CurrentIndex->EndBody();
+  Match(ttEndFunction);
+}
 
+void LeaveFunction(TScope* Outer) {
   InConstant = false;
-  CurrentScope = OuterScope;
+  CurrentScope = Outer;
   CurrentFunction = nullptr;
   if (CurrentIndex) CurrentIndex->EndFunction();
   MatchLineEnd();
+}
+
+static void ParseFunction() {
+  if (CurrentIndex) CurrentIndex->StartFunction();
+  TScope* OuterScope = CurrentScope;
+  TFunction* Function = ParseFunctionHeading(CurrentScope);
+  if (!Function->Native) {
+    ParseFunctionBody(Function->Header.Returns);
+    ParseFunctionEnd();
+  }
+  LeaveFunction(OuterScope);
 }
 
 TDocumentInfo* CheckText(TDocument* Scope, const char* Text) {

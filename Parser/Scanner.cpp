@@ -60,7 +60,10 @@ const char* const ErrorTypeNames[] = {
     "eiFunctionInGlobal", "eiArrayInitiation", "eiFunctionInConstant", "eiConstantAssignment",
     "eiVariableAssignmentInConstant", "eiVariableNotArray", "eiVariableArray", "eiCodeArray",
     "eiConstantLocal", "eiCodeParams", "eiRecursiveLocals", "eiNoFunctionParams",
-    "eiNestingTooDeep",
+    "eiNestingTooDeep", "eiZincSkipped", "eiDirective", "eiUnterminatedBlock",
+    "eiUndefinedMacro", "eiMacroArguments", "eiImportNotFound", "eiMissingLibrary",
+    "eiLibraryCycle", "eiNestedLibrary", "eiDeclaredLater", "eiPrivateName",
+    "eiInitializer", "eiMisplacedModifier", "eiUnterminatedComment",
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 
@@ -132,8 +135,10 @@ static void Append(TDocumentInfo* Document, TErrorInfo* Error) {
   Document->LastError = Error;
 }
 
+bool QuietReports = false;
+
 bool TErrorInfo::Report() {
-  if (CurrentToken.Error) {
+  if (CurrentToken.Error || QuietReports) {
     Free();
     return false;
   }
@@ -143,6 +148,8 @@ bool TErrorInfo::Report() {
   Append(Document, this);
   return true;
 }
+
+void TErrorInfo::ReportAside() { Append(Document, this); }
 
 void TErrorInfo::Pull() {
   if (Document->Errors == this) Document->Errors = Next;
@@ -161,7 +168,10 @@ void TErrorInfo::Free() {
 
 void ReportHere(TErrorType Kind) { TErrorInfo::Create(Kind)->Report(); }
 
+bool (*UndeclaredHook)(const TTokenInfo& Token) = nullptr;
+
 void ReportWithText(TErrorType Kind, const TTokenInfo& Token) {
+  if (Kind == eiUndeclaredIdentifier && UndeclaredHook && UndeclaredHook(Token)) return;
   TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
   Error->Info = Token.StrNew();
   Error->Report();
@@ -199,6 +209,12 @@ void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
   Error->Report();
 }
 
+void ReportMessage(TErrorType Kind, const TRangeInfo& Range, const std::string& Message) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Range);
+  Error->Info = torvane::StrNew(Message.data(), Message.data() + Message.size());
+  Error->ReportAside();
+}
+
 void ReportWrongReturn(const TTokenInfo& ReturnToken, TFunction* Function) {
   ReportCalled(eiWrongReturn, ReturnToken, Function);
 }
@@ -221,6 +237,7 @@ static std::string KindName(TIdentifierType Kind) {
 }
 
 static std::string TokenName(TTokenType Token) {
+  if (Token == ttDot) return "dot";
   return Token < TokenTypeCount ? TokenNames[Token] : "";
 }
 
@@ -239,6 +256,8 @@ std::string TErrorInfo::ToString() const {
     case eiChildErrors:
       return (Child ? Child->Name : std::string()) + " has errors";
     case eiRedeclared:
+      // A vJass name that is not a declared identifier (a library, a macro) has its message made.
+      if (Info) return Info;
       return Quoted(ShortNameOf(Identifier)) + " has already been declared as a " + Text(InfoPointer);
     case eiExpectedIdentifier:
       return "Expected '" + KindName(ExpectedIdentifier) + "', but found '" + Text(InfoPointer) + "' (" +
@@ -316,6 +335,9 @@ std::string TErrorInfo::ToString() const {
       return "Function calls must have a parameter list";
     case eiNestingTooDeep:
       return "Nesting too deep";
+    default:
+      if (ErrorType >= FirstVJassError && ErrorType < ErrorTypeCount) return Text(Info);
+      break;
   }
   return "Unknown Error";
 }
@@ -364,6 +386,7 @@ void TDocumentInfo::Free() {
     Error = NextError;
   }
   if (Owner) delete[] Input;
+  if (VJass) FreeVJassText(VJass);
   delete this;
 }
 

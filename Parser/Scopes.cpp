@@ -283,7 +283,11 @@ bool SameBytes(const char* A, const char* B, uint32_t Length) {
 }
 }  // namespace
 
+TIdentifier* (*NameFallback)() = nullptr;
+bool LocalShadowing = false;
+
 void TScope::Init() {
+  FShadows = false;
   FFirst = FLast = nullptr;
   FTable = nullptr;
   FTableMemory = nullptr;
@@ -433,7 +437,7 @@ void TScope::Declare(TIdentifier* Identifier) {
   }
   // An outer name may only be hidden when it is a plain (non-array) variable;
   // any other clash is reported, but the new name still hides the old one.
-  if (TIdentifier* Outer = FindAbove()) {
+  if (TIdentifier* Outer = FShadows ? nullptr : FindAbove()) {
     bool PlainVariable = Outer->IdentifierType == itVariable &&
                          !static_cast<TVariable*>(Outer)->Has(vfArray);
     if (!PlainVariable) ReportRedeclared(Outer);
@@ -480,6 +484,7 @@ TFunction* TScope::DeclareFunction() {
   Function->Scope = new (Pool().Allocate(sizeof(TScope))) TScope;
   Function->Scope->Init();
   Function->Scope->Parent = CurrentScope;
+  Function->Scope->FShadows = LocalShadowing;
   Declare(Function);
   return Function;
 }
@@ -498,7 +503,7 @@ static TIdentifier* FindFrom(const TScope* From, bool LookAbove) {
   }
   for (const TScope* Root : RootScopes)
     if (TIdentifier* Found = Root->Lookup(NameHash, Start, Length)) return Found;
-  return nullptr;
+  return NameFallback ? NameFallback() : nullptr;
 }
 
 TIdentifier* TScope::Find(bool LookAbove) {

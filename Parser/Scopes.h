@@ -143,6 +143,9 @@ struct TScope {
   TIdentifier* FIncomplete = nullptr;  // unnamed identifiers, kept only to be freed
   TScope* Parent = nullptr;
   TPool* FPool = nullptr;  // of a top scope, made when first used
+  // A name declared here may hide any name above without a report: the
+  // locals of a vJass function, the members of a vJass scope.
+  bool FShadows = false;
 
   // Empties the scope and FIncomplete; Parent is left alone.
   void Init();
@@ -203,6 +206,13 @@ struct TDocument : TScope {
 };
 
 extern const char* const IdentifierTypeNames[5];
+// When set, a lookup that looks above and finds nothing asks it last, with
+// the name at the current token: a vJass check resolves scoped names
+// ("Scope_name") there. It returns the record, or nullptr.
+extern TIdentifier* (*NameFallback)();
+// Whether the functions declared from now on let their locals and
+// parameters hide any name above them (vJass local shadowing).
+extern bool LocalShadowing;
 // Scopes above every top scope, searched in order; holds BuiltinScope.
 extern std::vector<TScope*> RootScopes;
 

@@ -24,9 +24,14 @@ TFunctionBody Body;
 
 }  // namespace
 
+bool (*BodyEndHook)() = nullptr;
+bool (*StatementHook)() = nullptr;
+bool DebugLinesKept = false;
+
 bool EndsFunctionBody(TTokenType Token) {
   return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
-         Token == ttEndFunction || Token == ttNative;
+         Token == ttEndFunction || Token == ttNative ||
+         (Token == ttIdentifier && BodyEndHook && BodyEndHook());
 }
 
 static bool EndsIfBranch(TTokenType Token) {
@@ -248,7 +253,10 @@ static void ParseExitWhen() {
 static void ParseIdentifier() {
   TIdentifier* Found = CurrentScope->Find(true);
   if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
-  if (!Found) return Unexpected(true);
+  if (!Found) {
+    if (StatementHook && StatementHook()) return;
+    return Unexpected(true);
+  }
   switch (Found->IdentifierType) {
     case itType:
       ParseLocal(static_cast<TType*>(Found));
@@ -288,6 +296,8 @@ static bool ParseDebuggable() {
 static void ParseDebug() {
   TTokenInfo DebugToken = CurrentToken;
   Next();
+  // The debug build keeps the line: what follows the word is checked as it is.
+  if (DebugLinesKept) return;
   if (ParseDebuggable()) return;
   TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedToken, DebugToken);
   Error->UnexpectedToken = ttDebug;
@@ -332,7 +342,7 @@ void ParseStatement() {
       ParseExitWhen();
       break;
     case ttDebug:
-      Body.LocalsClosed = true;
+      if (!DebugLinesKept) Body.LocalsClosed = true;
       ParseDebug();
       break;
     case ttLocal:

@@ -18,7 +18,19 @@ void ParseFunctionBody(TType* Returns);
 // ParseStatement parses one statement, or skips one blank line.
 void ParseStatement();
 // EndsFunctionBody is true for the tokens that end a function body, and with
-// it every block inside the body.
+// it every block inside the body. Token is the current token's kind.
 bool EndsFunctionBody(TTokenType Token);
+
+// The hooks of a vJass check, all unset for plain JASS:
+// BodyEndHook tells whether the identifier at the current token ends a body
+// ("endmethod", "endlibrary", ...).
+extern bool (*BodyEndHook)();
+// StatementHook is asked when a statement starts with an unknown name; it
+// parses a vJass statement there ("static if") and returns true, or
+// returns false having consumed nothing.
+extern bool (*StatementHook)();
+// With DebugLinesKept, "debug" before a statement is skipped and the rest
+// of the line checked as it stands, whatever it is.
+extern bool DebugLinesKept;
 
 }  // namespace torvane

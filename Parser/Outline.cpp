@@ -1,0 +1,326 @@
+// The outline pass of a vJass check: the block structure of every file, in
+// text order, and an item for every declaration, whose text the later
+// passes check. What those passes check is passed over here without a
+// report; what only this pass reads (the headers of libraries and scopes,
+// their ends, what stands between the declarations) is reported here.
+#include <string>
+
+#include "Blocks.h"
+#include "Documents.h"
+#include "Program.h"
+#include "Statements.h"
+#include "VJassWords.h"
+
+namespace torvane {
+
+namespace {
+
+std::string TextOf(const TTokenInfo& Token) { return std::string(Token.Start, Token.Stop); }
+
+// Quiet for the lifetime of the guard.
+struct TQuiet {
+  bool Saved = QuietReports;
+  TQuiet() { QuietReports = true; }
+  ~TQuiet() { QuietReports = Saved; }
+};
+
+struct TOutline {
+  TProgram& P;
+  std::vector<TVScope*> Open;
+
+  TVScope* Top() const { return Open.empty() ? nullptr : Open.back(); }
+
+  TItem& AddItem(TItemKind Kind, TVisibility Visibility, const TScanState& Start) {
+    TItem& Item = P.Items.emplace_back();
+    Item.Kind = Kind;
+    Item.Visibility = Visibility;
+    Item.Scope = Top();
+    Item.Sequence = P.NextSequence++;
+    Item.Start = Start;
+    return Item;
+  }
+
+  // Passes over the tokens of a declaration quietly, from the current one:
+  // up to the token at the start of a line for which Ends is true, which
+  // stays current, or to the end of the text. "debug" at the start of a
+  // line leaves it the line's start.
+  template <typename TEnds>
+  void Skim(TEnds Ends) {
+    TQuiet Quiet;
+    bool LineStart = false;
+    while (CurrentToken.Token != ttEnd) {
+      if (LineStart && CurrentToken.Token == ttDebug) {
+        Next();
+        continue;
+      }
+      if (LineStart && Ends()) return;
+      LineStart = CurrentToken.Token == ttLine;
+      Next();
+    }
+  }
+
+  // The rest of the line, quietly, up to its line break.
+  void SkimLine() {
+    TQuiet Quiet;
+    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+  }
+
+  // Whether the token at the start of a line starts a declaration, which
+  // ends a function's body, or with InGlobals a globals block (whose lines
+  // may start with "private" and "public").
+  static bool StartsDeclaration(bool InGlobals = false) {
+    const TTokenType T = CurrentToken.Token;
+    if (T == ttFunction || T == ttGlobals || T == ttNative) return true;
+    const TVJassWord Word = VJassWordOf();
+    return EndsDeclaration(Word) && !(InGlobals && (Word == vwPrivate || Word == vwPublic));
+  }
+
+  // Passes over a construct that ends with the keyword End on a line of its
+  // own, with the rest of that line.
+  void SkimTo(TTokenType End) {
+    const bool InGlobals = End == ttEndGlobals;
+    Skim([End, InGlobals] { return CurrentToken.Token == End || StartsDeclaration(InGlobals); });
+    if (CurrentToken.Token == End) {
+      TQuiet Quiet;
+      Next();
+      SkimLine();
+    }
+  }
+
+  void SkimToWord(TVJassWord End) {
+    Skim([End] {
+      const TVJassWord Word = VJassWordOf();
+      return Word == End || Word == vwEndLibrary || Word == vwEndScope || Word == vwLibrary ||
+             Word == vwLibraryOnce || Word == vwScope;
+    });
+    if (VJassWordOf() == End) {
+      TQuiet Quiet;
+      Next();
+      SkimLine();
+    }
+  }
+
+  // A function or native, from its first word after the modifiers; Start
+  // is at the modifiers.
+  void Function(TVisibility Visibility, const TScanState& Start) {
+    {
+      TQuiet Quiet;
+      Accept(ttConstant);
+      const bool IsNative = Accept(ttNative);
+      Accept(ttFunction);
+      if (CurrentToken.Token == ttIdentifier && !IsNative) {
+        // "function interface": a type, passed over for now.
+        const char Interface[] = "interface";
+        if (ComparePChar(CurrentToken.Start, CurrentToken.Stop, Interface)) {
+          SkimLine();
+          return;
+        }
+      }
+      AddItem(IsNative ? ikNative : ikFunction, KeywordOf(CurrentToken, Visibility), Start);
+      SkimLine();
+      if (IsNative) return;
+    }
+    Skim([] { return CurrentToken.Token == ttEndFunction || StartsDeclaration(); });
+    if (CurrentToken.Token == ttEndFunction) {
+      TQuiet Quiet;
+      Next();
+      SkimLine();
+    }
+  }
+
+  // The visibility a name gets in the current scope: the modifier written,
+  // or one that "keyword" gave the name before.
+  TVisibility KeywordOf(const TTokenInfo& Name, TVisibility Written) const {
+    if (Written != vsPlain || !Top() || Name.Token != ttIdentifier) return Written;
+    for (TVScope* Scope = Top(); Scope; Scope = Scope->Parent) {
+      auto Found = Scope->Keywords.find(TextOf(Name));
+      if (Found != Scope->Keywords.end()) return Scope == Top() ? Found->second : vsPlain;
+    }
+    return Written;
+  }
+
+  // "library" NAME ["initializer" NAME] [("requires"|"needs"|"uses") ["optional"] NAME ...]
+  // and "scope" NAME ["initializer" NAME], at the current token's word.
+  void Header(TVScopeKind Kind, bool Once) {
+    Next();
+    if (!Check(ttIdentifier)) {
+      SkimLine();
+      MatchLineEnd();
+      return;
+    }
+    if (Kind == skLibrary && Top()) {
+      ReportMessage(eiNestedLibrary, RangeOf(CurrentToken),
+                    "Library '" + TextOf(CurrentToken) + "' is inside " + Top()->KindName() + " '" +
+                        Top()->Name + "': libraries cannot be nested");
+    }
+    const std::string Name = TextOf(CurrentToken);
+    // A library_once whose name is taken is left out whole.
+    if (Kind == skLibrary) {
+      auto Taken = P.TopNames.find(Name);
+      if (Taken != P.TopNames.end() && Taken->second->Kind == skLibrary && (Once || Taken->second->Once)) {
+        SkimToWord(vwEndLibrary);
+        return;
+      }
+    }
+    TVScope* Scope = P.NewScope(Kind, Top(), CurrentToken);
+    Scope->Once = Once;
+    Next();
+    bool InRequirements = false;
+    bool Optional = false;
+    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) {
+      const TVJassWord Word = VJassWordOf();
+      if (Word == vwInitializer) {
+        Next();
+        if (Check(ttIdentifier)) {
+          Scope->Initializer = TextOf(CurrentToken);
+          Scope->InitializerAt = RangeOf(CurrentToken);
+          Next();
+        }
+      } else if (Kind == skLibrary && (Word == vwRequires || Word == vwNeeds || Word == vwUses)) {
+        InRequirements = true;
+        Next();
+      } else if (InRequirements && Word == vwOptional) {
+        Optional = true;
+        Next();
+      } else if (InRequirements && CurrentToken.Token == ttIdentifier) {
+        TRequirement& Requirement = Scope->Requires.emplace_back();
+        Requirement.Name = TextOf(CurrentToken);
+        Requirement.Optional = Optional;
+        Requirement.At = RangeOf(CurrentToken);
+        Optional = false;
+        Next();
+      } else if (InRequirements && CurrentToken.Token == ttComma) {
+        Next();
+      } else {
+        Unexpected(true);
+      }
+    }
+    MatchLineEnd();
+    Open.push_back(Scope);
+  }
+
+  // "endlibrary" or "endscope": closes the innermost block of its kind;
+  // the blocks still open inside it are reported as unterminated.
+  void End(TVScopeKind Kind) {
+    size_t Match = Open.size();
+    while (Match > 0 && Open[Match - 1]->Kind != Kind) --Match;
+    if (Match == 0) {
+      Unexpected(true);
+      SkimLine();
+      MatchLineEnd();
+      return;
+    }
+    while (Open.size() > Match) Unclosed();
+    Open.pop_back();
+    Next();
+    MatchLineEnd();
+  }
+
+  // Reports the innermost open block as unterminated and closes it.
+  void Unclosed() {
+    TVScope* Scope = Open.back();
+    const std::string Closer = Scope->Kind == skLibrary ? "endlibrary" : "endscope";
+    ReportMessage(eiUnterminatedBlock, Scope->NameAt,
+                  "Expected '" + Closer + "' to close '" + Scope->KindName() + " " + Scope->Name + "'");
+    Open.pop_back();
+  }
+
+  // "keyword" NAME, with the visibility written before it.
+  void Keyword(TVisibility Visibility) {
+    Next();
+    if (Check(ttIdentifier)) {
+      if (Top()) Top()->Keywords[TextOf(CurrentToken)] = Visibility;
+      Next();
+    }
+    MatchLineEnd();
+  }
+
+  void Root(TDocumentInfo* Root) {
+    CurrentDocumentInfo = Root;
+    Cursor = Root->Input;
+    CurrentToken = TTokenInfo();
+    CurrentToken.Token = ttNone;
+    CurrentToken.Document = Root;
+    CurrentToken.LineStart = Root->Input;
+    Next();
+    for (;;) {
+      const TTokenType T = CurrentToken.Token;
+      if (T == ttEnd) break;
+      if (T == ttLine || T == ttDebug) {
+        Next();
+        continue;
+      }
+      const TScanState Start = SaveScan();
+      TVisibility Visibility = vsPlain;
+      TVJassWord Word = VJassWordOf();
+      if (Word == vwPrivate || Word == vwPublic) {
+        Visibility = Word == vwPrivate ? vsPrivate : vsPublic;
+        if (!Top()) ReportMisplacedModifier(CurrentToken);
+        Next();
+        Word = VJassWordOf();
+        if (!Top()) Visibility = vsPlain;
+      }
+      switch (CurrentToken.Token) {
+        case ttGlobals:
+          AddItem(ikGlobals, Visibility, Start);
+          SkimTo(ttEndGlobals);
+          continue;
+        case ttFunction:
+        case ttConstant:
+        case ttNative:
+          Function(Visibility, Start);
+          continue;
+        case ttType:
+          AddItem(ikType, Visibility, Start);
+          SkimLine();
+          continue;
+        default:
+          break;
+      }
+      switch (Word) {
+        case vwLibrary:
+        case vwLibraryOnce:
+          Header(skLibrary, Word == vwLibraryOnce);
+          break;
+        case vwScope:
+          Header(skScope, false);
+          break;
+        case vwEndLibrary:
+          End(skLibrary);
+          break;
+        case vwEndScope:
+          End(skScope);
+          break;
+        case vwKeyword:
+          Keyword(Visibility);
+          break;
+        case vwHook:
+          AddItem(ikHook, vsPlain, Start);
+          SkimLine();
+          break;
+        case vwStruct:
+          SkimToWord(vwEndStruct);
+          break;
+        case vwModule:
+          SkimToWord(vwEndModule);
+          break;
+        case vwInterface:
+          SkimToWord(vwEndInterface);
+          break;
+        default:
+          Unexpected(true);
+          break;
+      }
+    }
+    while (!Open.empty()) Unclosed();
+  }
+};
+
+}  // namespace
+
+void OutlineProgram(TProgram& Program) {
+  TOutline Outline{Program, {}};
+  for (TDocumentInfo* Root : Program.Roots) Outline.Root(Root);
+}
+
+}  // namespace torvane

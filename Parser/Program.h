@@ -1,0 +1,146 @@
+// A vJass program: the files of a run checked as one, in the order the
+// compiler gives their code (libraries first, by their requirements), with
+// every diagnostic in the document whose text it points into.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Preprocessor.h"
+#include "Scopes.h"
+#include "VJassScanner.h"
+
+namespace torvane {
+
+enum TVScopeKind : uint8_t { skLibrary, skScope };
+enum TVisibility : uint8_t { vsPlain, vsPrivate, vsPublic };
+
+// A requirement of a library: "requires [optional] Name".
+struct TRequirement {
+  std::string Name;
+  bool Optional = false;
+  TRangeInfo At;                   // the name in the header
+  struct TVScope* Library = nullptr;  // once found
+};
+
+// A library or a scope.
+struct TVScope {
+  TVScopeKind Kind = skScope;
+  bool Once = false;               // "library_once"
+  std::string Name;
+  std::string Prefix;              // of its public members: the enclosing scopes' names and its own, joined by "_"
+  TRangeInfo NameAt;
+  TVScope* Parent = nullptr;       // the scope it is in
+  TVScope* Library = nullptr;      // the library it is in, or itself
+  std::vector<TVScope*> Children;  // its scopes, in text order
+  std::vector<TRequirement> Requires;
+  std::string Initializer;         // empty without one
+  TRangeInfo InitializerAt;
+  uint32_t Sequence = 0;           // its header's place in text order
+  uint32_t Rank = 0;               // a library's place among the libraries
+  uint8_t Walk = 0;                // ordering: 0 not seen, 1 under way, 2 placed
+  // Its private and public members by the names they were declared with,
+  // and SCOPE_PREFIX and SCOPE_PRIVATE, which come first.
+  TScope Names;
+  TIdentifier* LastFixed = nullptr;  // the last name that is always visible
+  std::unordered_set<const TIdentifier*> Public;
+  // Every member by its name, visible yet or not: a prefixed name reaches
+  // a global wherever it is declared, as the compiled globals all come first.
+  std::unordered_map<std::string, TIdentifier*> Members;
+  // The names "keyword" made private or public ahead of their declaration.
+  std::unordered_map<std::string, TVisibility> Keywords;
+
+  const char* KindName() const { return Kind == skLibrary ? "library" : "scope"; }
+};
+
+enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook };
+
+// A declaration of the program, found by the outline.
+struct TItem {
+  TItemKind Kind = ikGlobals;
+  TVisibility Visibility = vsPlain;
+  TVScope* Scope = nullptr;        // the innermost library or scope, or nullptr
+  uint32_t Sequence = 0;           // its place in text order
+  uint64_t Order = 0;              // its place in the compiled program
+  TScanState Start;                // at its first word, its modifiers included
+  TFunction* Function = nullptr;   // a function, once its heading is declared
+  TScanState Body;                 // where its body starts
+};
+
+// A name that becomes visible when the body pass reaches Order.
+struct TReveal {
+  uint64_t Order;
+  TScope* Into;
+  TIdentifier* Name;
+};
+
+struct TProgramFile {
+  std::string Name;   // as reported; imports are found next to it
+  const char* Text;   // NUL-terminated, kept alive by the caller while the program is
+};
+
+struct TProgramOptions {
+  TImportOptions Imports;
+};
+
+// The state of one program's check; CheckProgram makes it.
+class TProgram {
+ public:
+  TProgram(TDocument* Scope, const TProgramOptions& Options);
+  ~TProgram();
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
+
+  // The files' documents, in the order given; the program owns them.
+  std::vector<TDocumentInfo*> Roots;
+
+  // Everything below is the passes' state.
+  TDocument* Document;             // the global scope
+  TPreprocessor Preprocessor;
+  std::vector<std::unique_ptr<TVScope>> Scopes;  // in text order
+  std::vector<TVScope*> TopScopes;               // not inside another, in text order
+  std::vector<TVScope*> Libraries;               // in text order
+  std::vector<TVScope*> Ranked;                  // the libraries in compiled order
+  std::unordered_map<std::string, TVScope*> TopNames;  // libraries and top scopes by name
+  std::vector<TItem> Items;                      // in compiled order once ordered
+  std::vector<TReveal> Reveals;                  // in order of Order
+  size_t Revealed = 0;
+  std::unordered_set<const TIdentifier*> Hidden;  // names declared and not visible yet
+  // Every function by its name, visible yet or not, with its item.
+  std::unordered_multimap<std::string, const TItem*> FunctionsByName;
+  uint32_t NextSequence = 0;
+  TVScope* Current = nullptr;      // the scope of the item being checked
+  const TItem* CurrentItem = nullptr;
+
+  // Names become visible up to Order.
+  void RevealUpTo(uint64_t Order);
+  // The scope a new library or scope opens in Parent (nullptr: at the top).
+  TVScope* NewScope(TVScopeKind Kind, TVScope* Parent, const TTokenInfo& Name);
+  // The table names are looked up from in Scope (nullptr: the globals).
+  TScope* TableOf(TVScope* Scope) { return Scope ? &Scope->Names : static_cast<TScope*>(Document); }
+};
+
+// Checks Files as one vJass program in Scope, after what was checked there
+// before (the standard files, plain JASS). Init must have run. The program
+// keeps the files' trees and what the check declared outside Scope; render
+// the messages (which name declared names) before it is destroyed, and
+// destroy it before Scope forgets what the program declared in it.
+std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProgramFile>& Files,
+                                       const TProgramOptions& Options);
+
+// The passes, in Outline.cpp and VScopes.cpp.
+void OutlineProgram(TProgram& Program);
+void OrderProgram(TProgram& Program);
+// The lookup fallback and the undeclared-name hook of a vJass check.
+TIdentifier* ScopedName();
+bool ReportKnownName(const TTokenInfo& Token);
+// "private" or "public" outside a library or scope.
+void ReportMisplacedModifier(const TTokenInfo& Modifier);
+// The program whose check is running.
+extern TProgram* CurrentProgram;
+
+}  // namespace torvane
