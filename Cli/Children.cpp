@@ -50,6 +50,7 @@ void TChildReports::TRecorder::Error(const TReportedError& E) {
   Put(FSink, E.Kind);
   Put(FSink, TPlace{E.Line, E.Column, E.Offset, E.Length});
   PutString(FSink, E.Message);
+  PutString(FSink, E.Path);
   ++Records;
 }
 
@@ -113,7 +114,8 @@ bool TChildReports::Replay(TReportWriter& Writer) {
         ++Open;
       }
     } else if (Tag == ErrorTag) {
-      Whole = Get(FSpool, E.Kind) && Get(FSpool, At) && GetString(FSpool, E.Message);
+      Whole = Get(FSpool, E.Kind) && Get(FSpool, At) && GetString(FSpool, E.Message) &&
+              GetString(FSpool, E.Path);
       if (Whole) {
         E.Line = At.Line;
         E.Column = At.Column;

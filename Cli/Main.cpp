@@ -23,6 +23,7 @@
 #include "Output.h"
 #include "Platform.h"
 #include "Process.h"
+#include "Program.h"
 #include "Scanner.h"
 #include "Sarif.h"
 #include "StandardScope.h"
@@ -49,12 +50,20 @@ const char Usage[] =
     "  torvane-check common.j Blizzard.j --each maps/*.w3x\n"
     "FILE - reads standard input. A map archive (.w3x, .w3m, known by its content)\n"
     "stands for its script, war3map.j, named MAP.w3x:war3map.j.\n"
+    "vJass files (.vj, .vjass, or every file but the standard ones with\n"
+    "--dialect=vjass) are checked together as one program after the others:\n"
+    "  torvane-check --dialect=vjass common.j Blizzard.j Main.j Systems.j\n"
     "\n"
     "Options:\n"
     "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
+    "  --dialect=jass    check every file as plain JASS\n"
+    "  --dialect=vjass   check every file as vJass but the standard files (common*.j,\n"
+    "                    Blizzard*.j), which stay plain JASS\n"
+    "  --import-path DIR look for a file that \"//! import\" names in DIR when the\n"
+    "                    importing file's folder does not hold it (may be repeated)\n"
     "  --each            check each file after this one after the files before it,\n"
     "                    which are checked once\n"
     "  --map-std         check a map archive that carries its own scripts\\common.j and\n"
@@ -65,10 +74,14 @@ const char Usage[] =
     "Exit status: 0 no problem found, 1 problems found, 2 a usage error or a file\n"
     "that could not be read.\n";
 
+enum class TDialectChoice { Auto, Jass, VJass };
+
 struct TOptions {
   bool Json = false;
   bool Sarif = false;
   bool MapStandard = false;
+  TDialectChoice Dialect = TDialectChoice::Auto;
+  std::vector<std::string> ImportPaths;
   size_t Each = SIZE_MAX;  // where the files checked each on its own begin
   uint64_t MaxSize = MaxSourceSize;
   std::vector<std::string> Files;
@@ -112,6 +125,12 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Each = Options.Files.size();
     } else if (Arg == "--map-std") {
       Options.MapStandard = true;
+    } else if (Arg == "--dialect=jass" || Arg == "--dialect=vjass") {
+      Options.Dialect = Arg == "--dialect=vjass" ? TDialectChoice::VJass : TDialectChoice::Jass;
+    } else if (Arg == "--import-path" && I + 1 < Argc) {
+      Options.ImportPaths.emplace_back(Argv[++I]);
+    } else if (Arg.rfind("--import-path=", 0) == 0) {
+      Options.ImportPaths.emplace_back(Arg.substr(std::strlen("--import-path=")));
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
                ParseSize(Arg.substr(std::strlen("--max-size=")), Options.MaxSize)) {
     } else {
@@ -188,6 +207,30 @@ void FinishOutput(const TFileSink& Out, bool& Trouble) {
     std::fprintf(stderr, "torvane-check: standard output: %s\n", ErrorText(WriteError).c_str());
     Trouble = true;
   }
+}
+
+std::string LowerBaseName(const std::string& Path) {
+  size_t Slash = Path.find_last_of("/\\");
+  std::string Name = Path.substr(Slash == std::string::npos ? 0 : Slash + 1);
+  for (char& C : Name)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  return Name;
+}
+
+bool EndsWith(const std::string& Text, const std::string& End) {
+  return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+}
+
+// Whether the file Arg names is checked as vJass: by its name, or by the
+// dialect chosen, which leaves the standard files plain JASS.
+bool IsVJassFile(const TOptions& Options, const std::string& Arg) {
+  const std::string Name = LowerBaseName(Arg);
+  if (Options.Dialect == TDialectChoice::Jass) return false;
+  if (EndsWith(Name, ".vj") || EndsWith(Name, ".vjass")) return true;
+  if (Options.Dialect == TDialectChoice::Auto || Arg == "-") return Options.Dialect == TDialectChoice::VJass;
+  const bool Standard = (Name.rfind("common", 0) == 0 || Name.rfind("blizzard", 0) == 0) &&
+                        (EndsWith(Name, ".j") || EndsWith(Name, ".ai"));
+  return !Standard;
 }
 
 // One run over the files, in one global scope.
@@ -273,6 +316,50 @@ bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSo
   }
 }
 
+// A file that "//! import" names: false when it cannot be read.
+bool ReadImport(const TOptions& Options, const std::string& Path, std::string& Text) {
+  TSource Source;
+  std::string Reason;
+  if (!ReadSource(Path, Source, Reason, Options.MaxSize)) return false;
+  Text.assign(Source.Text.data(), Source.Text.size() - 1);
+  return true;
+}
+
+// Checks the vJass files read into Sources as one program in Scope and
+// reports each; false when the run cannot go on.
+bool CheckVJass(TRun& Run, TDocument* Scope, const std::deque<TSource>& Sources) {
+  if (Sources.empty()) return true;
+  std::vector<TProgramFile> Files;
+  for (const TSource& Source : Sources) Files.push_back({Source.Path, Source.Text.data()});
+  TProgramOptions Options;
+  Options.Imports.ImportPaths = Run.Options.ImportPaths;
+  Options.Imports.ReadFile = [&Run](const std::string& Path, std::string& Text) {
+    return ReadImport(Run.Options, Path, Text);
+  };
+  // The program keeps its files' trees whole: their children are written
+  // from the tree, not handed over as they are finished.
+  Run.Children.Detach();
+  std::unique_ptr<TProgram> Program;
+  try {
+    Program = CheckProgram(Scope, Files, Options);
+  } catch (const std::bad_alloc&) {
+    Program.reset();
+    Run.Children.Attach();
+    Complain(Sources.front(), "not enough memory to check it", Run.Trouble);
+    return false;
+  }
+  for (size_t I = 0; I < Sources.size(); ++I) {
+    TDocumentInfo* Root = Program->Roots[I];
+    if (!Sources[I].Archive.empty()) Run.Writer.Inside(Sources[I].Archive, Sources[I].Entry);
+    Run.Errors += Root->CountErrors();
+    ++Run.Files;
+    WriteFile(Run.Writer, {Sources[I].Path, Root});
+  }
+  Program.reset();
+  Run.Children.Attach();
+  return true;
+}
+
 // Reads, checks and reports the file Arg names; false when the run cannot go on.
 bool CheckFile(TRun& Run, const std::string& Arg) {
   TSource Source;
@@ -301,11 +388,23 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
 // With --each: a map, checked after the standard files and forgotten, then
 // its line of the summary.
 bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) {
+  const size_t Before = Run.Errors;
+  bool Go = true;
+  if (IsVJassFile(Run.Options, Arg)) {
+    std::deque<TSource> Program(1);
+    std::deque<TSource> Ignored;
+    if (!ReadFile(Run, Arg, Program.front(), Ignored)) return true;
+    Standard.Forget();
+    Go = CheckVJass(Run, &Standard.Scope, Program);
+    Standard.Forget();
+    const size_t Errors = Run.Errors - Before;
+    std::fprintf(stderr, "%s: %zu %s\n", TerminalName(Program.front().Path).c_str(), Errors,
+                 Errors == 1 ? "error" : "errors");
+    return Go;
+  }
   TSource Source;
   std::deque<TSource> Own;
   if (!ReadFile(Run, Arg, Source, Own)) return true;
-  const size_t Before = Run.Errors;
-  bool Go = true;
   if (!Own.empty()) {
     Go = CheckAfterOwnStandard(Run, Own, Source);
   } else {
@@ -350,10 +449,21 @@ int Check(const TOptions& Options) {
   if (Options.Each != SIZE_MAX) {
     CheckEach(Run, Out);
   } else {
+    // The vJass files are one program, checked after the others.
+    std::deque<TSource> VJass;
+    bool Go = true;
     for (const std::string& Arg : Options.Files) {
       // Once the report cannot be written, checking on would be wasted.
-      if (Out.Error() || !CheckFile(Run, Arg)) break;
+      if (Out.Error()) break;
+      if (IsVJassFile(Options, Arg)) {
+        std::deque<TSource> Ignored;
+        VJass.emplace_back();
+        if (!ReadFile(Run, Arg, VJass.back(), Ignored)) VJass.pop_back();
+      } else if (!(Go = CheckFile(Run, Arg))) {
+        break;
+      }
     }
+    if (Go && !Out.Error()) CheckVJass(Run, Run.Document, VJass);
   }
   Run.Children.Detach();
   Writer->EndReport();
