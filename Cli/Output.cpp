@@ -179,9 +179,9 @@ void TJsonWriter::EndReport() { FSink.Write(FAnyFile ? "\n]}\n" : "]}\n"); }
 TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E) {
   if (Document->Owner && Document->VJass) {
     // An imported file, or an expansion: reported where its text was written.
-    const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Line, E->LineStart);
+    const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Length, E->Line, E->LineStart);
     return {E->ErrorType, uint64_t(Place.Line) + 1, Place.Column, Place.Offset,
-            E->Length,    E->ToString(),           Place.Document->Name};
+            Place.Length, E->ToString(),           Place.Document->Name};
   }
   return {E->ErrorType, uint64_t(E->Line) + 1, E->Column(), Distance(Document->Input, E->Start),
           E->Length, E->ToString(), {}};

@@ -19,21 +19,40 @@ TDirective* TVJassText::DirectiveAt(const char* Start) {
   return At != Directives.end() && At->Start == Start ? &*At : nullptr;
 }
 
-TSourcePlace SourcePlaceOf(const TDocumentInfo* Document, const char* At, uint32_t Line,
-                           const char* LineStart) {
+TSourcePlace SourcePlaceOf(const TDocumentInfo* Document, const char* At, uint32_t Length,
+                           uint32_t Line, const char* LineStart) {
   while (Document->VJass && !Document->VJass->Pieces.empty()) {
     const std::vector<TExpansionPiece>& Pieces = Document->VJass->Pieces;
+    auto PieceOf = [&Pieces](uint32_t Offset) {
+      auto After = std::upper_bound(Pieces.begin(), Pieces.end(), Offset,
+                                    [](uint32_t O, const TExpansionPiece& P) { return O < P.At; });
+      return After == Pieces.begin() ? Pieces.begin() : std::prev(After);
+    };
+    auto Original = [](const TExpansionPiece& Piece, uint32_t Offset) {
+      return Piece.Offset + (Offset >= Piece.At ? Offset - Piece.At : 0);
+    };
     const uint32_t Offset = uint32_t(At - Document->Input);
-    auto After = std::upper_bound(Pieces.begin(), Pieces.end(), Offset,
-                                  [](uint32_t O, const TExpansionPiece& P) { return O < P.At; });
-    const TExpansionPiece& Piece = After == Pieces.begin() ? Pieces.front() : *std::prev(After);
-    const uint32_t Original = Piece.Offset + (Offset >= Piece.At ? Offset - Piece.At : 0);
-    Document = Piece.Source;
-    At = Document->Input + Original;
-    Line = Piece.Line;
-    LineStart = Document->Input + Piece.LineOffset;
+    auto First = PieceOf(Offset);
+    const uint32_t Start = Original(*First, Offset);
+    // A stretch over several pieces ends where its last byte came from when
+    // that is on the first's line, else where the argument's "$name$" ends,
+    // else with its first piece.
+    auto Last = Length > 0 ? PieceOf(Offset + Length - 1) : First;
+    if (Last != First) {
+      const uint32_t Stop = Original(*Last, Offset + Length - 1) + 1;
+      if (Last->Source == First->Source && Last->Line == First->Line && Stop > Start)
+        Length = Stop - Start;
+      else if (Last->PlaceholderEnd > Start && First->Source == Document->VJass->Macro->Document)
+        Length = Last->PlaceholderEnd - Start;
+      else
+        Length = std::next(First)->At - Offset;
+    }
+    Document = First->Source;
+    At = Document->Input + Start;
+    Line = First->Line;
+    LineStart = Document->Input + First->LineOffset;
   }
-  return {Document, uint32_t(At - Document->Input), Line, uint32_t(At - LineStart) + 1};
+  return {Document, uint32_t(At - Document->Input), Length, Line, uint32_t(At - LineStart) + 1};
 }
 
 std::string ImportedPath(const std::string& From, const std::string& Written) {
@@ -421,7 +440,7 @@ TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
     if (LineStop > Macro->BodyStop) LineStop = Macro->BodyStop;
     const uint32_t LineOffset = uint32_t(LineStart - Source->Input);
     auto FromBody = [&](const char* At) {
-      Text->Pieces.push_back({uint32_t(Out.size()), Source, uint32_t(At - Source->Input), BodyLine, LineOffset});
+      Text->Pieces.push_back({uint32_t(Out.size()), Source, uint32_t(At - Source->Input), BodyLine, LineOffset, 0});
     };
     FromBody(LineStart);
     const char* Copied = LineStart;
@@ -434,7 +453,8 @@ TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
       if (Parameter == Macro->Parameters.end()) continue;
       const TMacroArgument& Argument = D.Arguments[size_t(Parameter - Macro->Parameters.begin())];
       Out.append(Copied, P);
-      Text->Pieces.push_back({uint32_t(Out.size()), Owner, uint32_t(Argument.Start - Owner->Input), D.Line, RunLine});
+      Text->Pieces.push_back({uint32_t(Out.size()), Owner, uint32_t(Argument.Start - Owner->Input), D.Line,
+                              RunLine, uint32_t(Close + 1 - Source->Input)});
       Out.append(Argument.Start, Argument.Stop);
       P = Close;
       Copied = Close + 1;

@@ -75,6 +75,9 @@ struct TExpansionPiece {
   uint32_t Offset;                  // the original's first byte in Source's text
   uint32_t Line;                    // the original's line in Source, from 0
   uint32_t LineOffset;              // where that line starts in Source's text
+  // An argument's copy: the end of the "$name$" it stands for in the
+  // macro's body, in the body's document; 0 for a copy of the body.
+  uint32_t PlaceholderEnd = 0;
 };
 
 // What a vJass check keeps with a document (TDocumentInfo::VJass).
@@ -92,16 +95,19 @@ struct TVJassText {
 struct TSourcePlace {
   const TDocumentInfo* Document = nullptr;  // never an expansion
   uint32_t Offset = 0;
+  uint32_t Length = 0;
   uint32_t Line = 0;    // from 0
   uint32_t Column = 0;  // from 1, in bytes
 };
 
-// Where At, a position in Document's text on line Line (from 0) that
-// starts at LineStart, was written: itself, or for an expansion the byte of
-// the macro's body or of the run's argument it was copied from (followed
-// through expansions inside expansions).
-TSourcePlace SourcePlaceOf(const TDocumentInfo* Document, const char* At, uint32_t Line,
-                           const char* LineStart);
+// Where the Length bytes at At, a position in Document's text on line Line
+// (from 0) that starts at LineStart, were written: themselves, or for an
+// expansion the bytes of the macro's body or of the run's argument they
+// were copied from (followed through expansions inside expansions). A
+// stretch that runs from the body into an argument ends where the
+// argument's "$name$" ends in the body.
+TSourcePlace SourcePlaceOf(const TDocumentInfo* Document, const char* At, uint32_t Length,
+                           uint32_t Line, const char* LineStart);
 
 struct TImportOptions {
   // Folders searched, in order, for a file the importing file's folder
