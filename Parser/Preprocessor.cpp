@@ -162,6 +162,26 @@ constexpr TBlockWords Blocks[] = {
     {"textmacro_once", "endtextmacro"},
 };
 
+// A new child of Owner at the directive D, with a copy of Text and Vjass.
+TDocumentInfo* NewChild(TDocumentInfo* Owner, TDirective& D, const std::string& Name,
+                        const std::string& Text, TVJassText* Vjass) {
+  auto* Child = new TDocumentInfo;
+  Child->Name = Name;
+  char* Buffer = new char[Text.size() + 1];
+  std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
+  Child->Input = Buffer;
+  Child->Owner = Owner;
+  Child->Start = D.Start;
+  Child->Stop = D.LineEnd;
+  Child->Line = D.Line;
+  Child->LineStart = D.LineStart;
+  Child->Next = Owner->Children;
+  Owner->Children = Child;
+  Child->VJass = Vjass;
+  D.Child = Child;
+  return Child;
+}
+
 }  // namespace
 
 const TMacro* TPreprocessor::FindMacro(const char* Start, const char* Stop) const {
@@ -208,23 +228,10 @@ void TPreprocessor::Import(TDocumentInfo* Owner, TDirective& D, const std::strin
   for (const std::string& Path : Candidates) {
     if (!FOptions.ReadFile || !FOptions.ReadFile(Path, Text)) continue;
     if (!FirstImport(Path)) return;
-    auto* Child = new TDocumentInfo;
-    Child->Name = Path;
-    char* Buffer = new char[Text.size() + 1];
-    std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
-    Child->Input = Buffer;
-    Child->Owner = Owner;
-    Child->Start = D.Start;
-    Child->Stop = D.LineEnd;
-    Child->Line = D.Line;
-    Child->LineStart = D.LineStart;
-    Child->Next = Owner->Children;
-    Owner->Children = Child;
-    Child->VJass = new TVJassText;
-    Child->VJass->Path = Path;
+    auto* Vjass = new TVJassText;
+    Vjass->Path = Path;
     D.Kind = drImport;
-    D.Child = Child;
-    Read(Child);
+    Read(NewChild(Owner, D, Path, Text, Vjass));
     return;
   }
   ReportMessage(eiImportNotFound, RangeOf(Owner, D.Start, D.LineEnd, D.Line, D.LineStart),
@@ -464,20 +471,7 @@ TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
     LineStart = LineStop;
   }
 
-  auto* Child = new TDocumentInfo;
-  Child->Name = "textmacro " + Macro->Name;
-  char* Buffer = new char[Out.size() + 1];
-  std::memcpy(Buffer, Out.c_str(), Out.size() + 1);
-  Child->Input = Buffer;
-  Child->Owner = Owner;
-  Child->Start = D.Start;
-  Child->Stop = D.LineEnd;
-  Child->Line = D.Line;
-  Child->LineStart = D.LineStart;
-  Child->Next = Owner->Children;
-  Owner->Children = Child;
-  Child->VJass = Text;
-  D.Child = Child;
+  TDocumentInfo* Child = NewChild(Owner, D, "textmacro " + Macro->Name, Out, Text);
   Read(Child);
   return Child;
 }

@@ -352,15 +352,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   OrderProgram(P);
 
   // The constants of the compiler: visible everywhere, declared ahead.
-  auto Constant = [&](const std::string& Name) {
-    auto* Variable = new TVariable;
-    Variable->IdentifierType = itVariable;
-    Variable->Name = StrNew(Name.data(), Name.data() + Name.size());
-    Variable->VariableType = BooleanType;
-    Variable->Include(vfConstant);
-    Variable->Initialized = true;
-    Scope->Add(Variable);
-  };
+  auto Constant = [&](const std::string& Name) { Scope->Add(NewConstant(Name, BooleanType)); };
   Constant("DEBUG_MODE");
   for (const TVScope* Library : P.Libraries) {
     auto Named = P.TopNames.find(Library->Name);

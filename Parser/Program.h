@@ -142,5 +142,7 @@ bool ReportKnownName(const TTokenInfo& Token);
 void ReportMisplacedModifier(const TTokenInfo& Modifier);
 // The program whose check is running.
 extern TProgram* CurrentProgram;
+// A constant the compiler declares (SCOPE_PREFIX, LIBRARY_name), not pooled.
+TVariable* NewConstant(const std::string& Name, TType* Type);
 
 }  // namespace torvane

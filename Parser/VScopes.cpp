@@ -10,17 +10,6 @@ namespace torvane {
 
 namespace {
 
-// A constant of the compiler's that is declared where it is visible.
-TVariable* NewConstant(const std::string& Name, TType* Type) {
-  auto* Constant = new TVariable;
-  Constant->IdentifierType = itVariable;
-  Constant->Name = StrNew(Name.data(), Name.data() + Name.size());
-  Constant->VariableType = Type;
-  Constant->Include(vfConstant);
-  Constant->Initialized = true;
-  return Constant;
-}
-
 bool Spells(const std::string& Name, const char* Start, const char* Stop) {
   return Name.size() == size_t(Stop - Start) && std::memcmp(Name.data(), Start, Name.size()) == 0;
 }
@@ -90,6 +79,16 @@ bool Within(const TVScope* Inner, const TVScope* Outer) {
 }  // namespace
 
 TProgram* CurrentProgram = nullptr;
+
+TVariable* NewConstant(const std::string& Name, TType* Type) {
+  auto* Constant = new TVariable;
+  Constant->IdentifierType = itVariable;
+  Constant->Name = StrNew(Name.data(), Name.data() + Name.size());
+  Constant->VariableType = Type;
+  Constant->Include(vfConstant);
+  Constant->Initialized = true;
+  return Constant;
+}
 
 TVScope* TProgram::NewScope(TVScopeKind Kind, TVScope* Parent, const TTokenInfo& Name) {
   TVScope* Scope = Scopes.emplace_back(std::make_unique<TVScope>()).get();
