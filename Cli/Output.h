@@ -97,7 +97,21 @@ class TReportWriter {
   virtual void EndReport() {}
 
  protected:
+  // The text of the file being written, which its messages quote.
+  void SetFileText(const char* Text);
+  // Whether the file is read as UTF-8; found when first asked for.
+  bool Utf8File();
+  // Bytes of the file's text (a message quoting it) as a JSON string, in
+  // the characters the file's bytes stand for.
+  void AppendScriptString(std::string& Out, std::string_view Bytes);
+  // The same for a terminal.
+  void AppendScriptTerminalText(std::string& Out, std::string_view Bytes);
+
   TSink& FSink;
+
+ private:
+  const char* FFileText = nullptr;
+  int FUtf8 = -1;  // unknown until asked
 };
 
 // PATH:LINE:COLUMN: error: MESSAGE, one line per record. A child's records

@@ -143,6 +143,7 @@ void TSarifWriter::Inside(const std::string& Archive, const std::string& Entry) 
 }
 
 void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
+  SetFileText(Text);
   FText = Text;
   FChildNames.clear();
   FArtifact = -1;
@@ -196,7 +197,7 @@ void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64
   AppendJsonString(FItem, ErrorTypeNames[Kind]);
   AppendField(FItem, "ruleIndex", FRuleIndex[Kind]);
   FItem += ", \"level\": \"error\", \"message\": {\"text\": ";
-  AppendJsonString(FItem, Message);
+  AppendScriptString(FItem, Message);
   FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
   AppendJsonString(FItem, FUri);
   if (FRelative) FItem += ", \"uriBaseId\": \"%SRCROOT%\"";

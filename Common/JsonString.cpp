@@ -2,7 +2,9 @@
 
 namespace torvane {
 
-void AppendJsonString(std::string& Out, std::string_view Text) {
+namespace {
+
+void AppendJson(std::string& Out, std::string_view Text, bool Utf8) {
   static const char Hex[] = "0123456789abcdef";
   Out += '"';
   for (char C : Text) {
@@ -14,7 +16,7 @@ void AppendJsonString(std::string& Out, std::string_view Text) {
       Out += "\\u00";
       Out += Hex[Byte >> 4];
       Out += Hex[Byte & 15];
-    } else if (Byte >= 0x80) {
+    } else if (Byte >= 0x80 && !Utf8) {
       Out += char(0xC0 | (Byte >> 6));
       Out += char(0x80 | (Byte & 0x3F));
     } else {
@@ -23,5 +25,11 @@ void AppendJsonString(std::string& Out, std::string_view Text) {
   }
   Out += '"';
 }
+
+}  // namespace
+
+void AppendJsonString(std::string& Out, std::string_view Text) { AppendJson(Out, Text, false); }
+
+void AppendJsonUtf8(std::string& Out, std::string_view Text) { AppendJson(Out, Text, true); }
 
 }  // namespace torvane

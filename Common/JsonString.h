@@ -10,4 +10,8 @@ namespace torvane {
 // U+0080 to U+00FF, control bytes are escaped.
 void AppendJsonString(std::string& Out, std::string_view Text);
 
+// Text that is valid UTF-8 already as a JSON string literal: its bytes as
+// they are, control bytes escaped.
+void AppendJsonUtf8(std::string& Out, std::string_view Text);
+
 }  // namespace torvane

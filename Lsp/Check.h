@@ -27,6 +27,19 @@ struct TFoundProblem {
   std::string Message;  // bytes as the checker renders them
 };
 
+// The diagnostics of a check as far as they are kept: the first ones in
+// the order torvane-check reports them, and of the rest how many there
+// were and where the first of them lies. A cascade of a few mistakes can
+// make hundreds of thousands, which no one reads.
+struct TFoundProblems {
+  std::vector<TFoundProblem> Kept;
+  size_t More = 0;
+  size_t MoreOffset = 0, MoreLength = 0;
+
+  // Leaves the first Most (all when Most is 0), counting the rest.
+  void Cut(size_t Most);
+};
+
 // A problem that is not one of the checker's diagnostics: a NUL byte in the
 // text, or a standard file that cannot be read or has diagnostics of its own.
 struct TNotice {
@@ -48,13 +61,13 @@ struct TStandardSource {
 };
 
 // The standard files as one check of them saw them: those that could be
-// read, with their texts (numbered as in Index), their positions, their
-// own diagnostics and their index; and the notices of all of them.
+// read, with their texts (numbered as in Index) and their positions, and
+// their index; and the notices of all of them, which tell their own
+// diagnostics.
 struct TStandardAnalysis {
   std::vector<TStandardSource> Given;    // as the check was asked for
   std::vector<TStandardSource> Sources;  // those read, in checking order
   std::vector<TDocumentText> Texts;      // the same bytes, for positions
-  std::vector<std::vector<TFoundProblem>> Problems;
   std::vector<TNotice> Notices;  // on line 1 of each document checked after them
   TIndex Index;
 };
@@ -69,6 +82,10 @@ struct TCheckJob {
   // The standard files it is checked after: all of them, or for a standard
   // file itself those before it.
   std::vector<TStandardSource> Standard;
+  // What to tell when the standard files were not found, if the document
+  // then has undeclared names; empty when they were.
+  std::string MissingStandard;
+  size_t MostProblems = 0;  // of the diagnostics, those kept; 0: all
 };
 
 // A completed check: the text it checked, its diagnostics and the index of
@@ -79,9 +96,12 @@ struct TAnalysis {
   uint64_t Opening = 0;
   uint64_t Edits = 0;
   TDocumentText Text;
-  std::vector<TFoundProblem> Problems;
-  // The standard files' notices, then a NUL byte in the text.
+  size_t MostProblems = 0;
+  TFoundProblems Problems;
+  // The standard files' notices, that they were not found (when names are
+  // undeclared: MissingStandard), then a NUL byte in the text.
   std::vector<TNotice> Notices;
+  std::string MissingStandard;
   std::shared_ptr<const TStandardAnalysis> Standard;  // the base of Index
   std::shared_ptr<const TIndex> Index;
   uint32_t OwnText = 0;
@@ -118,7 +138,7 @@ class TChecker {
 };
 
 // The diagnostics of a checked root whose text is Text, in the order
-// torvane-check reports them.
-std::vector<TFoundProblem> CollectProblems(const TDocumentInfo* Root, const char* Text);
+// torvane-check reports them: the first Most (all when Most is 0).
+TFoundProblems CollectProblems(const TDocumentInfo* Root, const char* Text, size_t Most);
 
 }  // namespace torvane::lsp

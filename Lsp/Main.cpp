@@ -24,7 +24,7 @@ namespace {
 constexpr size_t CheckerStackSize = size_t(16) << 20;
 
 struct TItem {
-  enum TKind { Message, ParseError, Checked, End } Kind;
+  enum TKind { Message, ParseError, Refused, Checked, End } Kind;
   json Value;
   std::string Problem;
   std::shared_ptr<const TAnalysis> Analysis;
@@ -114,6 +114,8 @@ void Work(void* Argument) {
     if (Item.Kind == TItem::End) break;
     if (Item.Kind == TItem::ParseError)
       Server.HandleParseError(Item.Problem);
+    else if (Item.Kind == TItem::Refused)
+      Server.HandleRefused(Item.Problem);
     else if (Item.Kind == TItem::Checked)
       Server.Deliver(std::move(Item.Analysis));
     else
@@ -204,6 +206,9 @@ int main(int Argc, char** Argv) {
     json Message;
     try {
       Message = ParseMessage(Body);
+    } catch (const TNestingError& Error) {
+      Worker.Queue.Push({TItem::Refused, nullptr, Error.what(), nullptr});
+      continue;
     } catch (const std::exception& Error) {
       Worker.Queue.Push({TItem::ParseError, nullptr, Error.what(), nullptr});
       continue;

@@ -11,12 +11,18 @@
 
 namespace torvane::lsp {
 
+// Thrown by a request's answer that the document's next check must come
+// before: the request is answered again then.
+struct TAfterNextCheck {};
+
 // Navigation.cpp
 json Definition(const TView& View, const json& Params);
 json References(const TView& View, const json& Params);
 json DocumentHighlight(const TView& View, const json& Params);
 
-// Hover.cpp. Markdown when the client shows it, else plain text.
+// Hover.cpp. Markdown when the client shows it, else plain text. Waits for
+// the next check (TAfterNextCheck) when the declaration was changed since
+// the last.
 json Hover(const TView& View, const json& Params, const TDocumentation& Documentation, bool Markdown);
 
 // Completion.cpp

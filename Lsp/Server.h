@@ -22,6 +22,8 @@ class TServer {
   void Handle(const json& Message);
   // Answers a message that was not valid JSON.
   void HandleParseError(const std::string& Problem);
+  // Answers a message that was valid JSON but refused unread (nested too deep).
+  void HandleRefused(const std::string& Problem);
   // Asks for a check of every document changed since its last one. Called
   // when no message is waiting, so a burst of changes is checked once, in
   // its newest text.
@@ -47,6 +49,8 @@ class TServer {
   void DidClose(const json& Params);
   void DidChangeConfiguration(const json& Params);
   void SetDocumentationFolder(const std::string& Folder);
+  // maxDiagnostics of the initialization options (Where) or the settings.
+  void SetMostDiagnostics(const json& Value, const char* Where);
   void DidChangeWatchedFiles(const json& Params);
   // Asks the client to watch the standard files, when it can be asked to.
   void WatchStandardFiles();
@@ -70,6 +74,10 @@ class TServer {
   std::string FWatchId;  // of the registration in force, if any
   int64_t FLastRequest = 0;
   std::vector<TNotice> FShownProblems;
+  std::string FShownMissing;  // the last message that the standard files were not found
+  // Of a document's diagnostics, those published: the first this many
+  // (0: all), then one that tells how many more there are.
+  size_t FMostDiagnostics = 1000;
   bool FInitialized = false;
   bool FShutdown = false;
   bool FExit = false;
@@ -77,5 +85,7 @@ class TServer {
 
 // One line on standard error.
 void Log(const std::string& Line);
+// The start of a client's text for a log line, cut at 400 bytes.
+std::string Excerpt(std::string Text);
 
 }  // namespace torvane::lsp

@@ -7,9 +7,9 @@
 
 namespace torvane {
 
-TScope* CurrentScope = nullptr;
-TScope* GlobalScope = nullptr;
-TFunction* CurrentFunction = nullptr;
+TORVANE_CHECK_LOCAL TScope* CurrentScope = nullptr;
+TORVANE_CHECK_LOCAL TScope* GlobalScope = nullptr;
+TORVANE_CHECK_LOCAL TFunction* CurrentFunction = nullptr;
 
 void MatchLineEnd() {
   if (CurrentToken.Token == ttEnd) return;
@@ -17,8 +17,8 @@ void MatchLineEnd() {
   while (CurrentToken.Token == ttLine) Next();
 }
 
-void (*ArraySizeHook)() = nullptr;
-TType* KeyType = nullptr;
+TORVANE_CHECK_LOCAL TArraySizeHook ArraySizeHook = nullptr;
+TORVANE_CHECK_LOCAL TType* KeyType = nullptr;
 
 TVariable* ParseGlobal(TScope* Into) {
   if (CurrentIndex) CurrentIndex->StartDeclaration();

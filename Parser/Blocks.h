@@ -6,9 +6,9 @@
 
 namespace torvane {
 
-extern TScope* CurrentScope;   // where names are declared and looked up
-extern TScope* GlobalScope;    // the document being checked, while it is
-extern TFunction* CurrentFunction;  // the function whose body is parsed, or nullptr
+extern TORVANE_CHECK_LOCAL TScope* CurrentScope;   // where names are declared and looked up
+extern TORVANE_CHECK_LOCAL TScope* GlobalScope;    // the document being checked, while it is
+extern TORVANE_CHECK_LOCAL TFunction* CurrentFunction;  // the function whose body is parsed, or nullptr
 
 // ParseDocument checks a whole script. Document's Info must be the root
 // returned by Parse.
@@ -42,9 +42,10 @@ void ParseGlobals();
 TVariable* ParseGlobal(TScope* Into);
 // When set, called after the name of a global array when "[" follows it: a
 // vJass check parses the array's size there.
-extern void (*ArraySizeHook)();
+using TArraySizeHook = void (*)();
+extern TORVANE_CHECK_LOCAL TArraySizeHook ArraySizeHook;
 // The vJass type "key" while a vJass check runs: its constants need no value.
-extern TType* KeyType;
+extern TORVANE_CHECK_LOCAL TType* KeyType;
 // ParseFunctionHeading parses ["constant"] ("native" | "function") name
 // "takes" ... "returns" ..., declares the function in Into and leaves
 // CurrentFunction and CurrentScope on it for its body; LeaveFunction(Outer)

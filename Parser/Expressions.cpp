@@ -10,11 +10,11 @@
 
 namespace torvane {
 
-bool InConstant = false;
-bool InGlobalInit = false;
-bool InLocalInit = false;
-TVariable* DeclaredVariable = nullptr;
-int ExpressionDepth = 0;
+TORVANE_CHECK_LOCAL bool InConstant = false;
+TORVANE_CHECK_LOCAL bool InGlobalInit = false;
+TORVANE_CHECK_LOCAL bool InLocalInit = false;
+TORVANE_CHECK_LOCAL TVariable* DeclaredVariable = nullptr;
+TORVANE_CHECK_LOCAL int ExpressionDepth = 0;
 
 static TType* ParseComparison(TRangeInfo& Range);
 static TType* ParseArithmetic(TRangeInfo& Range);

@@ -5,15 +5,15 @@
 
 namespace torvane {
 
-extern bool InConstant;     // a constant function or constant global is being parsed
-extern bool InGlobalInit;   // a global's initialiser is being parsed
-extern bool InLocalInit;    // a local's initialiser is being parsed
-extern TVariable* DeclaredVariable;  // the variable whose initialiser is parsed
+extern TORVANE_CHECK_LOCAL bool InConstant;     // a constant function or constant global is being parsed
+extern TORVANE_CHECK_LOCAL bool InGlobalInit;   // a global's initialiser is being parsed
+extern TORVANE_CHECK_LOCAL bool InLocalInit;    // a local's initialiser is being parsed
+extern TORVANE_CHECK_LOCAL TVariable* DeclaredVariable;  // the variable whose initialiser is parsed
 
 // Deepest nesting of parentheses, unary operators, indexes and call
 // arguments that is parsed; deeper input gets one eiNestingTooDeep.
 inline constexpr int MaxNestingDepth = 2000;
-extern int ExpressionDepth;
+extern TORVANE_CHECK_LOCAL int ExpressionDepth;
 
 // ParseRootExpression parses an expression that must convert to Target
 // (nullptr: anything) and reports eiConvertType over the whole of it if not.

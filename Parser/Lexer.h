@@ -1,7 +1,7 @@
 // The scanner's token boundaries, a line at a time, for colouring an editor's
 // text. It reports no diagnostics, opens no child documents and touches none
-// of the scanner's process-wide state, so it runs beside a check on another
-// thread, and it starts from any line whose state is known.
+// of the check's state, so it runs beside a check on any thread, and it
+// starts from any line whose state is known.
 #pragma once
 
 #include <cstdint>

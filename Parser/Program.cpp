@@ -49,8 +49,8 @@ void EndLine() {
 // The hooks and handlers of a vJass check, set for its lifetime.
 struct TVJassCheck {
   TProgram* SavedProgram = CurrentProgram;
-  void (*SavedChildFinished)(TDocumentInfo*) = ChildFinished;
-  void (*SavedReadPassed)(const char*) = ReadPassed;
+  TChildFinished SavedChildFinished = ChildFinished;
+  TReadPassed SavedReadPassed = ReadPassed;
   TIndex* SavedIndex = CurrentIndex;
 
   explicit TVJassCheck(TProgram& Program) {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CheckLocal.h"
 #include "Preprocessor.h"
 #include "Scopes.h"
 #include "VJassScanner.h"
@@ -141,7 +142,7 @@ bool ReportKnownName(const TTokenInfo& Token);
 // "private" or "public" outside a library or scope.
 void ReportMisplacedModifier(const TTokenInfo& Modifier);
 // The program whose check is running.
-extern TProgram* CurrentProgram;
+extern TORVANE_CHECK_LOCAL TProgram* CurrentProgram;
 // A constant the compiler declares (SCOPE_PREFIX, LIBRARY_name), not pooled.
 TVariable* NewConstant(const std::string& Name, TType* Type);
 

@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -10,16 +11,53 @@
 #include "ScannerHandlers.h"
 #include "ScannerKeywordsJumpTable.h"
 #include "Scopes.h"
+#include "VJassScanner.h"
 #include "WordScan.h"
 
 namespace torvane {
 
 static bool CommentProc();
 
-TTokenInfo CurrentToken;
-const char* Cursor = nullptr;
-TDocumentInfo* CurrentDocumentInfo = nullptr;
-TCharHandler CharHandlers[256] = {};
+TORVANE_CHECK_LOCAL TTokenInfo CurrentToken;
+TORVANE_CHECK_LOCAL const char* Cursor = nullptr;
+TORVANE_CHECK_LOCAL TDocumentInfo* CurrentDocumentInfo = nullptr;
+namespace {
+
+constexpr std::array<TCharHandler, 256> MakeCharHandlers() {
+  std::array<TCharHandler, 256> Handlers{};
+  for (TCharHandler& Handler : Handlers) Handler = UnknownProc;
+  for (int C = 1; C <= 32; ++C) Handlers[C] = WhiteProc;
+  Handlers[0] = NullProc;
+  Handlers['\n'] = LineFeedProc;
+  Handlers['\r'] = CarrigeReturnProc;
+  for (int C = 'A'; C <= 'Z'; ++C) Handlers[C] = IdentifierProc;
+  for (int C = 'a'; C <= 'z'; ++C) Handlers[C] = IdentifierProc;
+  Handlers['_'] = IdentifierProc;
+  for (int C = '1'; C <= '9'; ++C) Handlers[C] = NumProc;
+  Handlers['0'] = ZeroProc;
+  Handlers['.'] = RealProc;
+  Handlers['$'] = HexProc;
+  Handlers['"'] = StringProc;
+  Handlers['\''] = RawIdProc;
+  Handlers['/'] = CommentProc;
+  Handlers['='] = EqualProc;
+  Handlers['!'] = ExclamationProc;
+  Handlers['<'] = LessProc;
+  Handlers['>'] = GreaterProc;
+  Handlers[','] = CommaProc;
+  Handlers['('] = ParentOpenProc;
+  Handlers[')'] = ParentCloseProc;
+  Handlers['['] = SquareOpenProc;
+  Handlers[']'] = SquareCloseProc;
+  Handlers['+'] = AddProc;
+  Handlers['-'] = SubProc;
+  Handlers['*'] = MulProc;
+  return Handlers;
+}
+
+}  // namespace
+
+constinit const std::array<TCharHandler, 256> CharHandlers = MakeCharHandlers();
 
 // ---- Text helpers ----------------------------------------------------------
 
@@ -135,7 +173,7 @@ static void Append(TDocumentInfo* Document, TErrorInfo* Error) {
   Document->LastError = Error;
 }
 
-bool QuietReports = false;
+TORVANE_CHECK_LOCAL bool QuietReports = false;
 
 bool TErrorInfo::Report() {
   if (CurrentToken.Error || QuietReports) {
@@ -168,7 +206,7 @@ void TErrorInfo::Free() {
 
 void ReportHere(TErrorType Kind) { TErrorInfo::Create(Kind)->Report(); }
 
-bool (*UndeclaredHook)(const TTokenInfo& Token) = nullptr;
+TORVANE_CHECK_LOCAL TUndeclaredHook UndeclaredHook = nullptr;
 
 void ReportWithText(TErrorType Kind, const TTokenInfo& Token) {
   if (Kind == eiUndeclaredIdentifier && UndeclaredHook && UndeclaredHook(Token)) return;
@@ -392,15 +430,15 @@ void TDocumentInfo::Free() {
 
 // ---- Handing children over -------------------------------------------------
 
-void (*ChildFinished)(TDocumentInfo* Child) = nullptr;
-bool ChildrenLeft = false;
+TORVANE_CHECK_LOCAL TChildFinished ChildFinished = nullptr;
+TORVANE_CHECK_LOCAL bool ChildrenLeft = false;
 
 namespace {
 
 // The root's children the scanner has left and ChildFinished has not been
 // given yet, in the order of their directives, from FirstWaiting on.
-std::vector<TDocumentInfo*> LeftChildren;
-size_t FirstWaiting = 0;
+TORVANE_CHECK_LOCAL std::vector<TDocumentInfo*> LeftChildren;
+TORVANE_CHECK_LOCAL size_t FirstWaiting = 0;
 
 // True when Record lies in the subtree of Child, a child of the root.
 bool InSubtree(const TErrorInfo* Record, const TDocumentInfo* Child) {
@@ -436,36 +474,7 @@ void HandOverChildren(const TErrorInfo* Withdrawable) {
 
 // ---- Scanning --------------------------------------------------------------
 
-void Init() {
-  InitKeywords();
-  for (TCharHandler& Handler : CharHandlers) Handler = UnknownProc;
-  for (int C = 1; C <= 32; ++C) CharHandlers[C] = WhiteProc;
-  CharHandlers[0] = NullProc;
-  CharHandlers['\n'] = LineFeedProc;
-  CharHandlers['\r'] = CarrigeReturnProc;
-  for (int C = 'A'; C <= 'Z'; ++C) CharHandlers[C] = IdentifierProc;
-  for (int C = 'a'; C <= 'z'; ++C) CharHandlers[C] = IdentifierProc;
-  CharHandlers['_'] = IdentifierProc;
-  for (int C = '1'; C <= '9'; ++C) CharHandlers[C] = NumProc;
-  CharHandlers['0'] = ZeroProc;
-  CharHandlers['.'] = RealProc;
-  CharHandlers['$'] = HexProc;
-  CharHandlers['"'] = StringProc;
-  CharHandlers['\''] = RawIdProc;
-  CharHandlers['/'] = CommentProc;
-  CharHandlers['='] = EqualProc;
-  CharHandlers['!'] = ExclamationProc;
-  CharHandlers['<'] = LessProc;
-  CharHandlers['>'] = GreaterProc;
-  CharHandlers[','] = CommaProc;
-  CharHandlers['('] = ParentOpenProc;
-  CharHandlers[')'] = ParentCloseProc;
-  CharHandlers['['] = SquareOpenProc;
-  CharHandlers[']'] = SquareCloseProc;
-  CharHandlers['+'] = AddProc;
-  CharHandlers['-'] = SubProc;
-  CharHandlers['*'] = MulProc;
-}
+void Init() { InitKeywords(); }
 
 TDocumentInfo* Parse(const char* Text) {
   LeftChildren.clear();
@@ -587,6 +596,8 @@ static void OpenChildDocument() {
 static bool CommentProc() {
   ++Cursor;
   if (*Cursor != '/') {
+    // "/*" is a division and a product in JASS, a comment in vJass.
+    if (*Cursor == '*' && VJassScanning) return VJassDelimitedComment();
     CurrentToken.Token = ttDiv;
     CurrentToken.Stop = Cursor;
     return true;
@@ -595,6 +606,7 @@ static bool CommentProc() {
   bool Directive = Cursor[0] == '!' &&
                    (CurrentToken.Token == ttLine || CurrentToken.Token == ttNone) &&
                    IsWhite(Cursor[1]);
+  if (Directive && VJassScanning) return VJassDirective();
   Cursor = SkipCommentText(Cursor);
   while (!IsLineEnd(*Cursor)) ++Cursor;
   if (Directive) OpenChildDocument();

@@ -1,13 +1,16 @@
 // Token and range records, diagnostics, the document tree and the pull
-// scanner. All scanner state is process-wide: one text is checked at a time.
+// scanner. The state of a check belongs to the thread that runs it (see
+// CheckLocal.h): a thread checks one text at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CheckLocal.h"
 #include "Tokens.h"
 
 namespace torvane {
@@ -218,7 +221,7 @@ struct TErrorInfo {
 
 // While set, Report drops every record: a pass that skims text which a later
 // pass checks (a vJass check's outline) reports nothing of it.
-extern bool QuietReports;
+extern TORVANE_CHECK_LOCAL bool QuietReports;
 
 // The reporters: each makes a record of its kind, fills the fields its
 // message needs and reports it (TErrorInfo::Report).
@@ -229,7 +232,8 @@ void ReportWithText(TErrorType Kind, const TTokenInfo& Token);
 // When set, asked before an undeclared name at Token is reported: a vJass
 // check reports a name it knows better (a private one, a function placed
 // later) and returns true, and the undeclared name is not reported.
-extern bool (*UndeclaredHook)(const TTokenInfo& Token);
+using TUndeclaredHook = bool (*)(const TTokenInfo& Token);
+extern TORVANE_CHECK_LOCAL TUndeclaredHook UndeclaredHook;
 // ReportRedeclared reports eiRedeclared at the current token: its name is
 // already declared as Earlier.
 void ReportRedeclared(TIdentifier* Earlier);
@@ -287,18 +291,20 @@ using TCharHandler = bool (*)();
 
 // CurrentToken is the token the parser looks at: the one token of lookahead.
 // At most one diagnostic is reported while a token is current (its Error flag).
-extern TTokenInfo CurrentToken;
+extern TORVANE_CHECK_LOCAL TTokenInfo CurrentToken;
 // Cursor is the next byte to scan: the end of CurrentToken, or a handler's
 // position inside the token it is scanning.
-extern const char* Cursor;
+extern TORVANE_CHECK_LOCAL const char* Cursor;
 // CurrentDocumentInfo is the document Cursor is in (a child while its text is scanned).
-extern TDocumentInfo* CurrentDocumentInfo;
-extern TCharHandler CharHandlers[256];
+extern TORVANE_CHECK_LOCAL TDocumentInfo* CurrentDocumentInfo;
+// The handler of each byte; a constant table, the same for every thread.
+extern const std::array<TCharHandler, 256> CharHandlers;
 // When set, called at the first line break at or past ReadMark with the
 // position reached, and expected to move ReadMark on: a caller that maps its
 // texts can let go of the pages the scanner has left behind.
-extern void (*ReadPassed)(const char* Cursor);
-extern const char* ReadMark;
+using TReadPassed = void (*)(const char* Cursor);
+extern TORVANE_CHECK_LOCAL TReadPassed ReadPassed;
+extern TORVANE_CHECK_LOCAL const char* ReadMark;
 // When set, each child of the root is handed to it, out of the tree and in
 // the order of the directives, as soon as no record can join or leave any
 // list of its subtree: the scanner has left its text and the parser has
@@ -306,17 +312,19 @@ extern const char* ReadMark;
 // (TDocumentInfo::Free), and the root gets no eiChildErrors record for it.
 // A caller that writes each child as it comes keeps memory small on scripts
 // full of directives.
-extern void (*ChildFinished)(TDocumentInfo* Child);
+using TChildFinished = void (*)(TDocumentInfo* Child);
+extern TORVANE_CHECK_LOCAL TChildFinished ChildFinished;
 // Whether the scanner has left children that ChildFinished has not had yet;
 // never set while ChildFinished is not.
-extern bool ChildrenLeft;
+extern TORVANE_CHECK_LOCAL bool ChildrenLeft;
 // At the parser's points where no statement is under way, HandOverChildren
 // passes the children the scanner has left to ChildFinished. Withdrawable,
 // when set, is a record that a later statement may still take back; its
 // child and those after it are kept until it is gone.
 void HandOverChildren(const TErrorInfo* Withdrawable);
 
-// Init fills CharHandlers; call it once before the first Parse.
+// Init sets up nothing any more (the tables are constant); front ends still
+// call it before their first Parse.
 void Init();
 // Parse starts a run over a NUL-terminated text (not copied; keep it alive
 // while the tree is used) and scans the first token. Returns the new root "Test".

@@ -1,12 +1,13 @@
 #include "ScannerHandlers.h"
 
 #include "Scanner.h"
+#include "VJassScanner.h"
 #include "WordScan.h"
 
 namespace torvane {
 
-void (*ReadPassed)(const char* Cursor) = nullptr;
-const char* ReadMark = nullptr;
+TORVANE_CHECK_LOCAL TReadPassed ReadPassed = nullptr;
+TORVANE_CHECK_LOCAL const char* ReadMark = nullptr;
 
 namespace {
 
@@ -163,7 +164,14 @@ bool ZeroProc() {
   return true;
 }
 
-bool RealProc() { return RealTail(); }
+bool RealProc() {
+  // A dot before anything but a digit is vJass member access.
+  if (!IsDigit(Cursor[1]) && VJassScanning) {
+    ++Cursor;
+    return Produce(ttDot);
+  }
+  return RealTail();
+}
 bool HexProc() { return HexTail(); }
 
 bool RawIdProc() {

@@ -283,8 +283,8 @@ bool SameBytes(const char* A, const char* B, uint32_t Length) {
 }
 }  // namespace
 
-TIdentifier* (*NameFallback)() = nullptr;
-bool LocalShadowing = false;
+TORVANE_CHECK_LOCAL TNameFallback NameFallback = nullptr;
+TORVANE_CHECK_LOCAL bool LocalShadowing = false;
 
 void TScope::Init() {
   FShadows = false;

@@ -209,10 +209,11 @@ extern const char* const IdentifierTypeNames[5];
 // When set, a lookup that looks above and finds nothing asks it last, with
 // the name at the current token: a vJass check resolves scoped names
 // ("Scope_name") there. It returns the record, or nullptr.
-extern TIdentifier* (*NameFallback)();
+using TNameFallback = TIdentifier* (*)();
+extern TORVANE_CHECK_LOCAL TNameFallback NameFallback;
 // Whether the functions declared from now on let their locals and
 // parameters hide any name above them (vJass local shadowing).
-extern bool LocalShadowing;
+extern TORVANE_CHECK_LOCAL bool LocalShadowing;
 // Scopes above every top scope, searched in order; holds BuiltinScope.
 extern std::vector<TScope*> RootScopes;
 

@@ -8,7 +8,7 @@
 
 namespace torvane {
 
-int BlockDepth = 0;
+TORVANE_CHECK_LOCAL int BlockDepth = 0;
 
 namespace {
 
@@ -20,13 +20,13 @@ struct TFunctionBody {
   TErrorInfo* LastReturnError = nullptr;  // the previous return's conversion error
 };
 
-TFunctionBody Body;
+TORVANE_CHECK_LOCAL TFunctionBody Body;
 
 }  // namespace
 
-bool (*BodyEndHook)() = nullptr;
-bool (*StatementHook)() = nullptr;
-bool DebugLinesKept = false;
+TORVANE_CHECK_LOCAL TStatementHook BodyEndHook = nullptr;
+TORVANE_CHECK_LOCAL TStatementHook StatementHook = nullptr;
+TORVANE_CHECK_LOCAL bool DebugLinesKept = false;
 
 bool EndsFunctionBody(TTokenType Token) {
   return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||

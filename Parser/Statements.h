@@ -7,7 +7,7 @@ namespace torvane {
 
 // BlockDepth is the depth of the "if" and "loop" blocks being parsed; a block
 // that would go deeper than MaxNestingDepth is skipped with one eiNestingTooDeep.
-extern int BlockDepth;
+extern TORVANE_CHECK_LOCAL int BlockDepth;
 
 // ParseFunctionBody parses the statements of a function body up to the token
 // that ends it (see EndsFunctionBody), which it leaves current. When Returns
@@ -24,13 +24,14 @@ bool EndsFunctionBody(TTokenType Token);
 // The hooks of a vJass check, all unset for plain JASS:
 // BodyEndHook tells whether the identifier at the current token ends a body
 // ("endmethod", "endlibrary", ...).
-extern bool (*BodyEndHook)();
+using TStatementHook = bool (*)();
+extern TORVANE_CHECK_LOCAL TStatementHook BodyEndHook;
 // StatementHook is asked when a statement starts with an unknown name; it
 // parses a vJass statement there ("static if") and returns true, or
 // returns false having consumed nothing.
-extern bool (*StatementHook)();
+extern TORVANE_CHECK_LOCAL TStatementHook StatementHook;
 // With DebugLinesKept, "debug" before a statement is skipped and the rest
 // of the line checked as it stands, whatever it is.
-extern bool DebugLinesKept;
+extern TORVANE_CHECK_LOCAL bool DebugLinesKept;
 
 }  // namespace torvane

@@ -2,15 +2,12 @@
 
 #include "Preprocessor.h"
 #include "ScannerHandlers.h"
-#include "WordScan.h"
 
 namespace torvane {
 
-namespace {
+TORVANE_CHECK_LOCAL TPreprocessor* VJassScanning = nullptr;
 
-TPreprocessor* Directives = nullptr;
-TCharHandler JassSlash = nullptr;
-TCharHandler JassDot = nullptr;
+namespace {
 
 void Enter(TDocumentInfo* Child) {
   Cursor = Child->Input;
@@ -20,8 +17,10 @@ void Enter(TDocumentInfo* Child) {
   CurrentToken.Document = Child;
 }
 
-// The directive whose "//!" is at CurrentToken.Start; Cursor is past "//".
-void Directive() {
+}  // namespace
+
+// The directive whose "//!" is at CurrentToken.Start.
+bool VJassDirective() {
   TVJassText* Text = CurrentDocumentInfo->VJass;
   TDirective* D = Text ? Text->DirectiveAt(CurrentToken.Start) : nullptr;
   if (D) {
@@ -31,22 +30,29 @@ void Directive() {
         Cursor = D->Resume;
         CurrentToken.Line = D->ResumeLine;
         CurrentToken.LineStart = D->ResumeLineStart;
-        return;
+        return false;
       case drRun:
-        if (TDocumentInfo* Child = Directives->Expand(CurrentDocumentInfo, *D)) return Enter(Child);
+        if (TDocumentInfo* Child = VJassScanning->Expand(CurrentDocumentInfo, *D)) {
+          Enter(Child);
+          return false;
+        }
         break;
       case drImport:
-        if (D->Child) return Enter(D->Child);
+        if (D->Child) {
+          Enter(D->Child);
+          return false;
+        }
         break;
       case drLine:
         break;
     }
   }
   while (!IsLineEnd(*Cursor)) ++Cursor;
+  return false;
 }
 
-// Cursor on the "*" of "/*". Line breaks inside are counted and make no token.
-void DelimitedComment() {
+// Line breaks inside are counted and make no token.
+bool VJassDelimitedComment() {
   TRangeInfo Opening;
   Opening.Start = Cursor - 1;
   Opening.Stop = Cursor + 1;
@@ -61,7 +67,7 @@ void DelimitedComment() {
       const char Message[] = "The comment was not terminated";
       Error->Info = StrNew(Message, Message + sizeof Message - 1);
       Error->Report();
-      return;
+      return false;
     }
     if (C == '/' && Cursor[1] == '*') {
       ++Depth;
@@ -78,52 +84,11 @@ void DelimitedComment() {
       ++Cursor;
     }
   }
-}
-
-bool SlashProc() {
-  ++Cursor;
-  if (*Cursor == '*') {
-    DelimitedComment();
-    return false;
-  }
-  if (*Cursor != '/') {
-    CurrentToken.Token = ttDiv;
-    CurrentToken.Stop = Cursor;
-    return true;
-  }
-  ++Cursor;
-  if (Cursor[0] == '!' && (CurrentToken.Token == ttLine || CurrentToken.Token == ttNone) &&
-      IsWhite(Cursor[1])) {
-    Directive();
-    return false;
-  }
-  Cursor = SkipCommentText(Cursor);
-  while (!IsLineEnd(*Cursor)) ++Cursor;
   return false;
 }
 
-bool DotProc() {
-  if (IsDigit(Cursor[1])) return RealProc();
-  ++Cursor;
-  CurrentToken.Token = ttDot;
-  CurrentToken.Stop = Cursor;
-  return true;
-}
+void BeginVJassScan(TPreprocessor* Preprocessor) { VJassScanning = Preprocessor; }
 
-}  // namespace
-
-void BeginVJassScan(TPreprocessor* Preprocessor) {
-  Directives = Preprocessor;
-  JassSlash = CharHandlers[uint8_t('/')];
-  JassDot = CharHandlers[uint8_t('.')];
-  CharHandlers[uint8_t('/')] = SlashProc;
-  CharHandlers[uint8_t('.')] = DotProc;
-}
-
-void EndVJassScan() {
-  CharHandlers[uint8_t('/')] = JassSlash;
-  CharHandlers[uint8_t('.')] = JassDot;
-  Directives = nullptr;
-}
+void EndVJassScan() { VJassScanning = nullptr; }
 
 }  // namespace torvane

@@ -78,7 +78,7 @@ bool Within(const TVScope* Inner, const TVScope* Outer) {
 
 }  // namespace
 
-TProgram* CurrentProgram = nullptr;
+TORVANE_CHECK_LOCAL TProgram* CurrentProgram = nullptr;
 
 TVariable* NewConstant(const std::string& Name, TType* Type) {
   auto* Constant = new TVariable;

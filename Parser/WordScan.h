@@ -24,9 +24,10 @@ struct TWordScan {
 };
 
 // A vector load may read past the terminating NUL, never past the page that
-// holds it: such bytes are outside the text's allocation but harmless to read.
+// holds it: such bytes are outside the text's allocation but harmless to read,
+// and the sanitizers that watch allocations do not watch these loads.
 #if defined(__GNUC__)
-#define TORVANE_READS_PAST_END __attribute__((no_sanitize_address))
+#define TORVANE_READS_PAST_END __attribute__((no_sanitize("address", "thread")))
 #else
 #define TORVANE_READS_PAST_END
 #endif

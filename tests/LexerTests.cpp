@@ -126,7 +126,7 @@ TEST(Lexer, EveryCorpusScript) {
   for (const char* Folder : {"std", "maps", "vjass"}) {
     if (!std::filesystem::exists(Corpus / Folder)) continue;
     for (const auto& Entry : std::filesystem::directory_iterator(Corpus / Folder)) {
-      if (!Entry.is_regular_file()) continue;
+      if (!Entry.is_regular_file() || Entry.path().extension() != ".j") continue;
       std::ifstream In(Entry.path(), std::ios::binary);
       const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
       ExpectSame(Text, Entry.path().filename().string());

@@ -323,6 +323,16 @@ TEST_F(CliTest, BytesOfScriptTextAreEscapedAsTextAndLatin1InJson) {
   EXPECT_EQ(File["errors"][1]["offset"], 24);
 }
 
+// A UTF-8 script's messages quote its characters, in every format; a
+// Latin-1 script's, above, its bytes as Latin-1 characters.
+TEST_F(CliTest, MessagesOfAUtf8ScriptQuoteItsCharacters) {
+  const std::string Quoted = "Invalid characters '\xE4\xB8\xAD\xC3\xA9'";
+  std::string Path = MakeFile("utf8.j", "\xE4\xB8\xAD\xC3\xA9\n// \xC2\x9B\n");
+  EXPECT_EQ(Run({Path}).Out, Path + ":1:1: error: " + Quoted + "\n");
+  EXPECT_EQ(json::parse(Run({"--format=json", Path}).Out)["files"][0]["errors"][0]["message"], Quoted);
+  EXPECT_EQ(json::parse(Run({"--format=sarif", Path}).Out)["runs"][0]["results"][0]["message"]["text"], Quoted);
+}
+
 // Whatever bytes a script holds, each diagnostic is one line, and no byte
 // that a terminal takes for a control reaches it.
 TEST_F(CliTest, TextOutputIsOneLinePerDiagnosticWhateverTheBytes) {

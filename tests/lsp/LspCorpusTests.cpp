@@ -41,11 +41,15 @@ const CorpusRun Runs[] = {
 
 void PrintTo(const CorpusRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
+// The corpus scripts are UTF-8: a client sends their text as it is. Every
+// diagnostic is published (maxDiagnostics 0), to be compared.
+const json Utf8Positions = {{"general", {{"positionEncodings", {"utf-8"}}}}};
+
 using TDiagnostic = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string, std::string>;
 
 // Line and column of each byte offset, lines ended by LF, CR or CR LF (by
-// LF alone when LoneCrEndsLine is false); with the text sent as Latin-1
-// characters a byte is one UTF-16 unit.
+// LF alone when LoneCrEndsLine is false); the server counts columns in
+// bytes of UTF-8, which the corpus scripts are.
 struct TLines {
   TLines(const std::string& Text, bool LoneCrEndsLine) {
     Starts.push_back(0);
@@ -128,11 +132,11 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   std::vector<TDiagnostic> Expected = ExpectedOf(json::parse(R.Out)["files"].back(), Text, Lines);
 
   TLspServer Server;
-  json Extra = {{"initializationOptions", {{"standardFiles", Standard}}}};
+  json Extra = {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}};
   if (Run.Client) Extra["clientInfo"] = {{"name", Run.Client}};
-  Server.Initialize(json::object(), Extra);
+  Server.Initialize(Utf8Positions, Extra);
   std::string Uri = FileUri(Scratch.Path / "script.j");
-  Server.Open(Uri, Latin1(Text));
+  Server.Open(Uri, Text);
   std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, 1));
   EXPECT_EQ(Got, Expected);
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
@@ -200,8 +204,8 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
       TextOf[ServedUri(fs::weakly_canonical(Path.get<std::string>()))] = ReadBytes(Path.get<std::string>());
     for (const auto& [File, Bytes] : TextOf) LinesOf.emplace(File, TLines(Bytes, true));
     TLspServer Server;
-    Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
-    Server.Open(Uri, Latin1(Text));
+    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}});
+    Server.Open(Uri, Text);
     Server.Diagnostics(Uri, 1);
     std::vector<std::pair<size_t, std::string>> Names = NamesOf(Text);
     const size_t Step = std::max<size_t>(1, Names.size() / 1500);
@@ -229,6 +233,50 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
   }
 }
 
+// Completion in a real map after the standard files: after "call ", the
+// map's own functions first; after "call Cre", the names that start so
+// first, the map's before the standard files'.
+TEST(LspCorpusNames, CompletionOffersWhatStartsWithTheWordAndTheMapsOwnFirst) {
+  if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
+  const char* Map = "maps/warcraftmaul.j";
+  std::string Text = ReadBytes(Corpus / Map);
+  const std::string Uri = FileUri(fs::weakly_canonical(Corpus / Map));
+  TLspServer Server;
+  Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", StandardFor(Map)}}}});
+  Server.Open(Uri, Text);
+  Server.Diagnostics(Uri, 1);
+  // A new line before the last "endfunction": every function of the map is declared there.
+  const size_t Before = Text.rfind("\nendfunction") + 1;
+  const int64_t Line = std::count(Text.begin(), Text.begin() + int64_t(Before), '\n');
+  int64_t Version = 1;
+  auto Offer = [&](const std::string& Typed) {
+    const json Where = {{"line", Line}, {"character", 0}};
+    Server.Notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", Uri}, {"version", ++Version}}},
+                   {"contentChanges", {{{"range", {{"start", Where}, {"end", Where}}}, {"text", Typed + "\n"}}}}});
+    Server.Diagnostics(Uri, Version);
+    json Items = Server.Request("textDocument/completion",
+                                {{"textDocument", {{"uri", Uri}}},
+                                 {"position", {{"line", Line}, {"character", Typed.size()}}}})["result"]["items"];
+    std::sort(Items.begin(), Items.end(), [](const json& A, const json& B) { return A["sortText"] < B["sortText"]; });
+    std::vector<std::string> Labels;
+    for (const json& Item : Items) Labels.push_back(Item["label"]);
+    Text.insert(Before, Typed + "\n");
+    return Labels;
+  };
+  auto Own = [&](const std::string& Name) { return Text.find("function " + Name + " takes") != std::string::npos; };
+  std::vector<std::string> Calls = Offer("call ");
+  ASSERT_GT(Calls.size(), 10u);
+  EXPECT_TRUE(std::all_of(Calls.begin(), Calls.begin() + 10, Own));
+  std::vector<std::string> Cre = Offer("call Cre");
+  auto Starts = [](const std::string& Name) { return Name.compare(0, 3, "Cre") == 0; };
+  auto Others = std::find_if_not(Cre.begin(), Cre.end(), Starts);
+  EXPECT_TRUE(std::none_of(Others, Cre.end(), Starts));
+  EXPECT_TRUE(std::is_partitioned(Cre.begin(), Others, Own));
+  EXPECT_NE(std::find(Cre.begin(), Others, "CreateUnit"), Others);
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
 // Changes inside function bodies, which the server checks by the body alone,
 // publish what torvane-check reports for the changed text.
 TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
@@ -240,8 +288,8 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
     TScratchDir Scratch;
     const std::string Uri = FileUri(Scratch.Path / "script.j");
     TLspServer Server;
-    Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
-    Server.Open(Uri, Latin1(Text));
+    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}});
+    Server.Open(Uri, Text);
     Server.Diagnostics(Uri, 1);
     const char* const Inserts[] = {"    call Missing(1)\n", "    local integer late = 1.5\n", " ",
                                    "    set x = \n", "    return\n", "    if true then\n"};
@@ -267,7 +315,7 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
       if (Inserted.back() == '\n') Inserted.back() = Text[Lines.Starts[Line] - 1];  // the map's own line ends
       Text.insert(Lines.Starts[Line], Inserted);
       const json Where = {{"line", Line}, {"character", 0}};
-      const json Change = {{"range", {{"start", Where}, {"end", Where}}}, {"text", Latin1(Inserted)}};
+      const json Change = {{"range", {{"start", Where}, {"end", Where}}}, {"text", Inserted}};
       Server.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
                                                {"contentChanges", json::array({Change})}});
       std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, Version));
