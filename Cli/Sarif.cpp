@@ -68,6 +68,11 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "Initializer that is not a function taking nothing",
     "Scope modifier outside a scope",
     "Unterminated delimited comment",
+    "Member that the struct does not have",
+    "Instance member through the type, or static member through an instance",
+    "Readonly member set outside its struct",
+    "Member of a type without members",
+    "this or thistype outside a struct or method",
 };
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {

@@ -130,13 +130,15 @@ TFunction* ParseFunctionHeading(TScope* Into) {
   TFunction* Function = Into->DeclareFunction();
   Function->Native = IsNative;
   Function->Constant = IsConstant;
+  ParseHeading(Function);
+  return Function;
+}
 
+void ParseHeading(TFunction* Function) {
   CurrentFunction = Function;
   CurrentScope = Function->Scope;
-
   ParseHeader(Function->Header);
   if (CurrentIndex) CurrentIndex->EndHeader(Function);
-  return Function;
 }
 
 void ParseFunctionEnd() {

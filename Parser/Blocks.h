@@ -52,6 +52,9 @@ extern TORVANE_CHECK_LOCAL TType* KeyType;
 // ends it (CurrentScope back to Outer) and its line. ParseFunctionEnd, in
 // between, matches the "endfunction" after the body.
 TFunction* ParseFunctionHeading(TScope* Into);
+// ParseHeading parses "takes" ... "returns" ... of Function, just declared,
+// and leaves CurrentFunction and CurrentScope on it (a vJass method's).
+void ParseHeading(TFunction* Function);
 void ParseFunctionEnd();
 void LeaveFunction(TScope* Outer);
 // ParseType parses "type" name "extends" type-name line-end.

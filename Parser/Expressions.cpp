@@ -15,6 +15,8 @@ TORVANE_CHECK_LOCAL bool InGlobalInit = false;
 TORVANE_CHECK_LOCAL bool InLocalInit = false;
 TORVANE_CHECK_LOCAL TVariable* DeclaredVariable = nullptr;
 TORVANE_CHECK_LOCAL int ExpressionDepth = 0;
+TORVANE_CHECK_LOCAL TMemberHook MemberHook = nullptr;
+TORVANE_CHECK_LOCAL TTypeNameHook TypeNameHook = nullptr;
 
 static TType* ParseComparison(TRangeInfo& Range);
 static TType* ParseArithmetic(TRangeInfo& Range);
@@ -171,6 +173,8 @@ TType* ParseName(TRangeInfo& Range) {
     case itFunction:
       return ParseFunctionCall(Range, static_cast<TFunction*>(Found));
     default:
+      if (Found->IdentifierType == itType && TypeNameHook)
+        return TypeNameHook(Range, static_cast<TType*>(Found));
       UnexpectedIdentifier(Found);
       Next(Range);
       ParseFunctionParameters(Range, nullptr);
@@ -226,7 +230,7 @@ void ParseRootExpression(TType* Target) {
     if (IsOrdering) CompitableArithmetic(Type, R);
     TType* LeftBase = TType::BaseType(Left);
     if (CompitableBaseTypes(Base, LeftBase) || CompitableBaseTypes(LeftBase, Base) ||
-        Base == LeftBase)
+        Base == LeftBase || VJassTypesMeet(Type, Left))
       return;
     ReportConvert(R, Type, Left);
   };
@@ -265,7 +269,7 @@ static TType* ParseComparison(TRangeInfo& Range) {
     }
     TType* Base = TType::BaseType(Type);
     bool Allowed = IsNumeric(Base) || (IsAdd && (Base == StringConstantType || Base == StringType));
-    if (!Allowed) {
+    if (!Allowed && !(ArithmeticHook && ArithmeticHook(Type))) {
       ReportType(eiArithmetic, R, Type);
       Result = nullptr;
       return;
@@ -273,6 +277,7 @@ static TType* ParseComparison(TRangeInfo& Range) {
     TType* ResultBase = TType::BaseType(Result);
     if (CompitableBaseTypes(Base, ResultBase) || CompitableBaseTypes(ResultBase, Base)) return;
     if (ResultBase != Base) {
+      if (VJassTypesMeet(Type, Result)) return;
       ReportConvert(R, Type, Result);
       return;
     }
@@ -370,9 +375,14 @@ static TType* ParseFactor(TRangeInfo& Range) {
       return ParseSign(Range);
     case ttFunction:
       return ParseFunctionReference(Range);
-    case ttIdentifier:
-      return ParseName(Range);
+    case ttIdentifier: {
+      TType* Result = ParseName(Range);
+      if (CurrentToken.Token == ttDot && MemberHook) Result = MemberHook(Range, Result, false);
+      return Result;
+    }
     default:
+      // ".x": a member of the method's own instance.
+      if (Token == ttDot && MemberHook) return MemberHook(Range, nullptr, true);
       Expected(ttExpression);
       return nullptr;
   }

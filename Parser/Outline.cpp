@@ -225,6 +225,96 @@ struct TOutline {
     Open.pop_back();
   }
 
+  // Whether the word at the current token ends a struct that lacks its
+  // "endstruct": a block at the level of libraries, or a function.
+  static bool EndsStruct() {
+    const TTokenType T = CurrentToken.Token;
+    if (T == ttFunction || T == ttGlobals || T == ttNative) return true;
+    switch (VJassWordOf()) {
+      case vwLibrary: case vwLibraryOnce: case vwEndLibrary: case vwScope: case vwEndScope:
+      case vwStruct: case vwModule: case vwEndModule: case vwInterface: case vwEndInterface:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // "struct" NAME ["extends" (NAME | "array")] {member | method} "endstruct",
+  // from "struct", with the visibility written before it.
+  void Struct(TVisibility Visibility) {
+    Next();
+    if (!Check(ttIdentifier)) {
+      SkimToWord(vwEndStruct);
+      return;
+    }
+    TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken);
+    Next();
+    if (Accept(ttExtends)) {
+      if (Accept(ttArray)) {
+        S->ArrayStruct = true;
+        SkimLine();
+      } else if (Check(ttIdentifier)) {
+        S->ParentName = TextOf(CurrentToken);
+        S->ParentAt = RangeOf(CurrentToken);
+        Next();
+      }
+    }
+    MatchLineEnd();
+    for (;;) {
+      const TTokenType T = CurrentToken.Token;
+      if (T == ttLine || T == ttDebug) {
+        Next();
+        continue;
+      }
+      if (VJassWordOf() == vwEndStruct) {
+        Next();
+        MatchLineEnd();
+        return;
+      }
+      if (T == ttEnd || EndsStruct()) {
+        ReportMessage(eiUnterminatedBlock, S->NameAt,
+                      "Expected 'endstruct' to close 'struct " + S->Name + "'");
+        return;
+      }
+      const TScanState Start = SaveScan();
+      uint8_t Flags = 0;
+      for (;;) {
+        const TVJassWord Word = VJassWordOf();
+        if (Word == vwPrivate) Flags |= mfPrivate;
+        else if (Word == vwStatic) Flags |= mfStatic;
+        else if (Word == vwReadonly) Flags |= mfReadonly;
+        else if (Word == vwStub) Flags |= mfStub;
+        else if (Word == vwDelegate) Flags |= mfDelegate;
+        else if (Word != vwPublic) break;
+        Next();
+      }
+      const TVJassWord Word = VJassWordOf();
+      if (Word == vwMethod) {
+        TItem& Item = AddItem(ikMethod, vsPlain, Start);
+        Item.Struct = S;
+        Item.Flags = Flags;
+        SkimLine();
+        Skim([] { return VJassWordOf() == vwEndMethod || StartsDeclaration(); });
+        if (VJassWordOf() == vwEndMethod) {
+          TQuiet Quiet;
+          Next();
+          SkimLine();
+        }
+      } else if (Word == vwImplement || CurrentToken.Token == ttIf) {
+        // Modules and static ifs are passed over for now.
+        if (CurrentToken.Token == ttIf) SkimTo(ttEndIf);
+        SkimLine();
+      } else if (CurrentToken.Token == ttIdentifier || CurrentToken.Token == ttConstant) {
+        TItem& Item = AddItem(ikMember, vsPlain, Start);
+        Item.Struct = S;
+        Item.Flags = Flags;
+        SkimLine();
+      } else {
+        Unexpected(true);
+      }
+    }
+  }
+
   // "keyword" NAME, with the visibility written before it.
   void Keyword(TVisibility Visibility) {
     Next();
@@ -299,7 +389,7 @@ struct TOutline {
           SkimLine();
           break;
         case vwStruct:
-          SkimToWord(vwEndStruct);
+          Struct(Visibility);
           break;
         case vwModule:
           SkimToWord(vwEndModule);

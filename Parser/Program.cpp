@@ -67,10 +67,12 @@ struct TVJassCheck {
     NameFallback = ScopedName;
     UndeclaredHook = ReportKnownName;
     ArraySizeHook = ArraySize;
+    SetStructHooks(true);
     BeginVJassScan(&Program.Preprocessor);
   }
   ~TVJassCheck() {
     EndVJassScan();
+    SetStructHooks(false);
     ArraySizeHook = nullptr;
     UndeclaredHook = nullptr;
     NameFallback = nullptr;
@@ -229,7 +231,8 @@ void DeclareFunction(TProgram& Program, TItem& Item) {
   CurrentFunction = nullptr;
 }
 
-// A function's body, from the end of its heading to "endfunction".
+// A function's or a method's body, from the end of its heading to
+// "endfunction" or "endmethod".
 void CheckBody(TProgram& Program, const TItem& Item) {
   TFunction* Function = Item.Function;
   Resume(Program, Item, Item.Body);
@@ -238,7 +241,19 @@ void CheckBody(TProgram& Program, const TItem& Item) {
   CurrentScope = Function->Scope;
   InConstant = Function->Constant;
   ParseFunctionBody(Function->Header.Returns);
-  ParseFunctionEnd();
+  if (Item.Kind == ikMethod) {
+    if (VJassWordOf() == vwEndMethod) {
+      Next();
+    } else {
+      const std::string Message =
+          "Expected 'endmethod' to close 'method " + std::string(Function->Name ? Function->Name : "") + "'";
+      TErrorInfo* Error = TErrorInfo::Create(eiUnterminatedBlock);
+      Error->Info = StrNew(Message.data(), Message.data() + Message.size());
+      Error->Report();
+    }
+  } else {
+    ParseFunctionEnd();
+  }
   EndLine();
   InConstant = false;
   CurrentScope = Outer;
@@ -319,6 +334,8 @@ TProgram::TProgram(TDocument* Scope, const TProgramOptions& Options)
 
 TProgram::~TProgram() {
   RevealUpTo(std::numeric_limits<uint64_t>::max());
+  for (auto Struct = Structs.rbegin(); Struct != Structs.rend(); ++Struct) (*Struct)->Members.Free();
+  for (TIdentifier* Orphan : Orphans) Orphan->Free();
   for (auto Scope = Scopes.rbegin(); Scope != Scopes.rend(); ++Scope) (*Scope)->Names.Free();
   for (TDocumentInfo* Root : Roots) Root->Free();
 }
@@ -349,7 +366,10 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   }
   for (size_t I = 0; I < Files.size(); ++I) P.Preprocessor.AddFile(P.Roots[I], Files[I].Name);
   OutlineProgram(P);
+  // What the outline declared (struct types) is visible everywhere.
+  for (const auto& Owned : P.Scopes) Owned->LastFixed = Owned->Names.FLast;
   OrderProgram(P);
+  ResolveStructs(P);
 
   // The constants of the compiler: visible everywhere, declared ahead.
   auto Constant = [&](const std::string& Name) { Scope->Add(NewConstant(Name, BooleanType)); };
@@ -372,11 +392,18 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
     if (Item.Kind == ikType) DeclareType(P, Item);
   for (const TItem& Item : P.Items)
     if (Item.Kind == ikGlobals) DeclareGlobals(P, Item);
+  // A struct's members and methods, in its text's order: methods are
+  // visible everywhere, as the compiler lets any code call them.
+  for (TItem& Item : P.Items) {
+    if (Item.Kind == ikMember) DeclareMember(P, Item);
+    if (Item.Kind == ikMethod) DeclareMethod(P, Item);
+  }
   for (const TItem& Item : P.Items)
     if (Item.Kind == ikNative) DeclareNative(P, Item);
   TIdentifier* BeforeFunctions = Scope->FLast;
   for (TItem& Item : P.Items)
     if (Item.Kind == ikFunction) DeclareFunction(P, Item);
+  AddStructMethods(P);
 
   // Functions and scoped names become visible at their places.
   Scope->Detach(BeforeFunctions);
@@ -385,7 +412,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
                    [](const TReveal& A, const TReveal& B) { return A.Order < B.Order; });
 
   for (const TItem& Item : P.Items) {
-    if (Item.Kind != ikFunction || !Item.Function) continue;
+    if ((Item.Kind != ikFunction && Item.Kind != ikMethod) || !Item.Function) continue;
     P.RevealUpTo(Item.Order);
     CheckBody(P, Item);
   }

@@ -58,7 +58,38 @@ struct TVScope {
   const char* KindName() const { return Kind == skLibrary ? "library" : "scope"; }
 };
 
-enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook };
+// What a struct's member is, besides its record's kind.
+enum TMemberFlag : uint8_t {
+  mfStatic = 1,
+  mfPrivate = 2,
+  mfReadonly = 4,
+  mfStub = 8,
+  mfDelegate = 16,
+};
+
+// A struct: its type, and its members and methods in a table of their own.
+struct TStruct {
+  std::string Name;
+  TRangeInfo NameAt;
+  TVScope* Scope = nullptr;          // the library or scope it is in
+  TType* Type = nullptr;             // its type, a base type of its own or its parent's child
+  std::string ParentName;            // "extends NAME", or empty
+  TRangeInfo ParentAt;
+  TStruct* Parent = nullptr;
+  bool ArrayStruct = false;          // "extends array"
+  uint8_t Resolving = 0;             // its parent: 0 not resolved, 1 under way, 2 done
+  // Its members and methods by name. Its parent is the table the struct's
+  // code looks names up from next, so a method sees its members by name.
+  TScope Members;
+  std::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
+
+  uint8_t FlagsOf(const TIdentifier* Member) const {
+    auto Found = Flags.find(Member);
+    return Found == Flags.end() ? 0 : Found->second;
+  }
+};
+
+enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook, ikMember, ikMethod };
 
 // A declaration of the program, found by the outline.
 struct TItem {
@@ -70,6 +101,8 @@ struct TItem {
   TScanState Start;                // at its first word, its modifiers included
   TFunction* Function = nullptr;   // a function, once its heading is declared
   TScanState Body;                 // where its body starts
+  TStruct* Struct = nullptr;       // a member's or a method's struct
+  uint8_t Flags = 0;               // a member's or a method's TMemberFlag bits
 };
 
 // A name that becomes visible when the body pass reaches Order.
@@ -107,6 +140,9 @@ class TProgram {
   std::vector<TVScope*> Libraries;               // in text order
   std::vector<TVScope*> Ranked;                  // the libraries in compiled order
   std::unordered_map<std::string, TVScope*> TopNames;  // libraries and top scopes by name
+  std::vector<std::unique_ptr<TStruct>> Structs;  // in text order
+  std::unordered_map<const TType*, TStruct*> StructOfType;
+  std::vector<TIdentifier*> Orphans;  // records of names declared twice, in no table
   std::vector<TItem> Items;                      // in compiled order once ordered
   std::vector<TReveal> Reveals;                  // in order of Order
   size_t Revealed = 0;
@@ -123,6 +159,16 @@ class TProgram {
   TVScope* NewScope(TVScopeKind Kind, TVScope* Parent, const TTokenInfo& Name);
   // The table names are looked up from in Scope (nullptr: the globals).
   TScope* TableOf(TVScope* Scope) { return Scope ? &Scope->Names : static_cast<TScope*>(Document); }
+  // A new struct in Scope named by Name, its type declared in Scope's table
+  // (Visibility private or public) or the globals.
+  TStruct* NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name);
+  // The struct Type is, or nullptr.
+  TStruct* StructOf(const TType* Type) const {
+    auto Found = StructOfType.find(Type);
+    return Found == StructOfType.end() ? nullptr : Found->second;
+  }
+  // The struct of the item being checked, or nullptr.
+  TStruct* CurrentStruct() const { return CurrentItem ? CurrentItem->Struct : nullptr; }
 };
 
 // Checks Files as one vJass program in Scope, after what was checked there
@@ -133,9 +179,19 @@ class TProgram {
 std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProgramFile>& Files,
                                        const TProgramOptions& Options);
 
-// The passes, in Outline.cpp and VScopes.cpp.
+// The passes, in Outline.cpp, VScopes.cpp and VStructs.cpp.
 void OutlineProgram(TProgram& Program);
 void OrderProgram(TProgram& Program);
+// The structs' parents, members, methods' headings and the methods every
+// struct has; the hooks of member access and of the struct types' rules.
+void ResolveStructs(TProgram& Program);
+void DeclareMember(TProgram& Program, const TItem& Item);
+void DeclareMethod(TProgram& Program, TItem& Item);
+void AddStructMethods(TProgram& Program);
+void SetStructHooks(bool On);
+// "this" and "thistype" where the lookup found nothing: the current
+// method's instance and struct, or nullptr.
+TIdentifier* StructName();
 // The lookup fallback and the undeclared-name hook of a vJass check.
 TIdentifier* ScopedName();
 bool ReportKnownName(const TTokenInfo& Token);

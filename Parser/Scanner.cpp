@@ -101,7 +101,8 @@ const char* const ErrorTypeNames[] = {
     "eiNestingTooDeep", "eiZincSkipped", "eiDirective", "eiUnterminatedBlock",
     "eiUndefinedMacro", "eiMacroArguments", "eiImportNotFound", "eiMissingLibrary",
     "eiLibraryCycle", "eiNestedLibrary", "eiDeclaredLater", "eiPrivateName",
-    "eiInitializer", "eiMisplacedModifier", "eiUnterminatedComment",
+    "eiInitializer", "eiMisplacedModifier", "eiUnterminatedComment", "eiUndeclaredMember",
+    "eiMemberAccess", "eiReadonlyMember", "eiNoMembers", "eiOutsideStruct",
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 

@@ -155,9 +155,14 @@ enum TErrorType : uint8_t {
   eiInitializer,         // an initializer that is not a function taking nothing
   eiMisplacedModifier,   // "private" or "public" outside a library or scope
   eiUnterminatedComment, // a "/*" comment without its "*/"
+  eiUndeclaredMember,    // a member a struct does not have
+  eiMemberAccess,        // an instance member through the type, a static one through an instance
+  eiReadonlyMember,      // a readonly member set outside its struct
+  eiNoMembers,           // a dot after a value whose type has no members
+  eiOutsideStruct,       // "this", "thistype" or ".x" where there is no struct or instance
 };
 
-inline constexpr int ErrorTypeCount = eiUnterminatedComment + 1;
+inline constexpr int ErrorTypeCount = eiOutsideStruct + 1;
 // The first of the vJass kinds, whose message is in Info.
 inline constexpr TErrorType FirstVJassError = eiZincSkipped;
 // Member names ("eiConvertType"), for machine-readable output.

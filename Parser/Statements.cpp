@@ -27,6 +27,7 @@ TORVANE_CHECK_LOCAL TFunctionBody Body;
 TORVANE_CHECK_LOCAL TStatementHook BodyEndHook = nullptr;
 TORVANE_CHECK_LOCAL TStatementHook StatementHook = nullptr;
 TORVANE_CHECK_LOCAL bool DebugLinesKept = false;
+TORVANE_CHECK_LOCAL TMemberStatementHook MemberStatementHook = nullptr;
 
 bool EndsFunctionBody(TTokenType Token) {
   return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
@@ -90,8 +91,15 @@ static void ParseLocal(TType* Type) {
 }
 
 // ["set"] name ["[" expression "]"] "=" expression line-end.
+// Whether the statement's target at the current token reaches a member:
+// ".x", or a name right before a dot.
+static bool TargetsMember() {
+  return CurrentToken.Token == ttDot || (CurrentToken.Token == ttIdentifier && *CurrentToken.Stop == '.');
+}
+
 static void ParseSet(TVariable* Variable) {
   Match(ttSet);
+  if (!Variable && TargetsMember() && MemberStatementHook) return MemberStatementHook(true);
 
   TTokenInfo NameToken = CurrentToken;
   if (Variable)
@@ -121,6 +129,7 @@ static void ParseSet(TVariable* Variable) {
 // ["call"] name "(" arguments ")" line-end.
 static void ParseCall(TFunction* Function) {
   Match(ttCall);
+  if (!Function && TargetsMember() && MemberStatementHook) return MemberStatementHook(false);
   if (!Function) Function = CurrentScope->FindFunction(false);
   TRangeInfo Scratch;
   Scratch.Create();

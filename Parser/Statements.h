@@ -33,5 +33,9 @@ extern TORVANE_CHECK_LOCAL TStatementHook StatementHook;
 // With DebugLinesKept, "debug" before a statement is skipped and the rest
 // of the line checked as it stands, whatever it is.
 extern TORVANE_CHECK_LOCAL bool DebugLinesKept;
+// MemberStatementHook parses a "set" (Set) or "call" statement, past its
+// keyword, whose target reaches a member: "set p.x = 0", "call .move()".
+using TMemberStatementHook = void (*)(bool Set);
+extern TORVANE_CHECK_LOCAL TMemberStatementHook MemberStatementHook;
 
 }  // namespace torvane

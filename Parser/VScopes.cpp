@@ -169,6 +169,7 @@ void OrderProgram(TProgram& Program) {
 
 TIdentifier* ScopedName() {
   if (!CurrentProgram || CurrentToken.Token != ttIdentifier) return nullptr;
+  if (TIdentifier* Found = StructName()) return Found;
   TMiss Miss;
   return Prefixed(*CurrentProgram, CurrentToken.Start, CurrentToken.Stop, Miss);
 }
@@ -183,6 +184,15 @@ bool ReportKnownName(const TTokenInfo& Token) {
   TProgram* Program = CurrentProgram;
   if (!Program || Token.Token != ttIdentifier) return false;
   const TRangeInfo At = RangeOf(Token);
+  static constexpr char This[] = "this", ThisType[] = "thistype";
+  const bool IsThis = ComparePChar(Token.Start, Token.Stop, This);
+  if (IsThis || ComparePChar(Token.Start, Token.Stop, ThisType)) {
+    TErrorInfo* Error = TErrorInfo::Create(eiOutsideStruct, At);
+    const std::string Message = IsThis ? "'this' is only known inside a method that is not static"
+                                       : "'thistype' is only known inside a struct";
+    Error->Info = StrNew(Message.data(), Message.data() + Message.size());
+    return Error->Report();
+  }
   TMiss Miss;
   Prefixed(*Program, Token.Start, Token.Stop, Miss);
   if (Miss.Private && Miss.Private->Name) {

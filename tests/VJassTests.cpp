@@ -471,5 +471,106 @@ TEST(VJass, DeclarationsAndBodies) {
   });
 }
 
+TEST(VJass, Structs) {
+  CheckCases({
+      {"members and methods through the dot, this, the implicit member and thistype",
+       {{"main.vj",
+         "struct point\n"
+         "    real x = 0.0\n"
+         "    static integer count = 0\n"
+         "    readonly integer id\n"
+         "    private integer secret\n"
+         "    method move takes real tx returns nothing\n"
+         "        set this.x = tx\n"
+         "        set .x = .x + tx\n"
+         "        set id = count\n"
+         "        set thistype.count = count + 1\n"
+         "        call this.hide()\n"
+         "    endmethod\n"
+         "    private method hide takes nothing returns nothing\n"
+         "        set secret = 1\n"
+         "    endmethod\n"
+         "    static method make takes real x returns thistype\n"
+         "        local thistype p = thistype.create()\n"
+         "        call p.move(x)\n"
+         "        return p\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local point p = point.make(1.0)\n"
+         "    call p.move(«\"far\"»)\n"
+         "    set p.«id» = 3\n"
+         "    call p.«hide»()\n"
+         "    call p.«missing»()\n"
+         "    set p.«count» = 2\n"
+         "    call point.«move»(1)\n"
+         "    call p.destroy()\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("string constant", "real")},
+          {eiReadonlyMember, "'id' is readonly: only struct 'point' may set it"},
+          {eiPrivateName, "'hide' is private to struct 'point'"},
+          {eiUndeclaredMember, "'missing' is not a member of struct 'point'"},
+          {eiMemberAccess, "'count' is a static member of 'point': use it through the type"},
+          {eiMemberAccess, "'move' is an instance member of 'point': it needs an instance, not the type"}}}}},
+      {"a struct converts to and from integer only, to the structs it extends, and takes arithmetic",
+       {{"main.vj",
+         "struct A\n"
+         "    integer a\n"
+         "endstruct\n"
+         "struct B extends A\n"
+         "    integer b\n"
+         "endstruct\n"
+         "struct C\n"
+         "endstruct\n"
+         "function Use takes integer i returns nothing\n"
+         "    local B b = i\n"
+         "    local A a = b\n"
+         "    local integer n = a + 1\n"
+         "    local real r = «b»\n"
+         "    local C c = «a»\n"
+         "    set b = «a»\n"
+         "    set n = b.a + b.b + B(i).a\n"
+         "    if a == 0 or b != null then\n"
+         "        set n = a.«b»\n"
+         "    endif\n"
+         "    set n = n.«a»\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("B", "real")},
+          {eiConvertType, Convert("A", "C")},
+          {eiConvertType, Convert("A", "B")},
+          {eiUndeclaredMember, "'b' is not a member of struct 'A'"},
+          {eiNoMembers, "Type 'integer' has no members"}}}}},
+      {"allocate is the struct's own; this and thistype need a struct; structs without their end",
+       {{"main.vj",
+         "struct S\n"
+         "    static method create takes nothing returns thistype\n"
+         "        return thistype.allocate()\n"
+         "    endmethod\n"
+         "    static method count takes nothing returns integer\n"
+         "        return «this»\n"
+         "    endmethod\n"
+         "    integer «create»\n"
+         "endstruct\n"
+         "function F takes nothing returns S\n"
+         "    local «thistype» t\n"
+         "    return S.«allocate»()\n"
+         "endfunction\n"
+         "struct T\n"
+         "    method m takes nothing returns nothing\n"
+         "«endstruct»\n"
+         "struct «S»\n"
+         "endstruct\n"
+         "struct «Open»\n"
+         "    integer i\n",
+         {{eiOutsideStruct, "'this' is only known inside a method that is not static"},
+          {eiRedeclared, "'create' has already been declared as a function"},
+          {eiOutsideStruct, "'thistype' is only known inside a struct"},
+          {eiPrivateName, "'allocate' is private to struct 'S'"},
+          {eiUnterminatedBlock, "Expected 'endmethod' to close 'method m'"},
+          {eiRedeclared, "'S' has already been declared as a type"},
+          {eiUnterminatedBlock, "Expected 'endstruct' to close 'struct Open'"}}}}},
+  });
+}
+
 }  // namespace
 }  // namespace torvane::test
