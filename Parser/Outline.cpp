@@ -27,6 +27,8 @@ struct TQuiet {
 struct TOutline {
   TProgram& P;
   std::vector<TVScope*> Open;
+  std::vector<int> Branches;  // the static if branches open, innermost last
+  TStruct* InStruct = nullptr;
 
   TVScope* Top() const { return Open.empty() ? nullptr : Open.back(); }
 
@@ -37,7 +39,54 @@ struct TOutline {
     Item.Scope = Top();
     Item.Sequence = P.NextSequence++;
     Item.Start = Start;
+    Item.Guard = Branches.empty() ? -1 : Branches.back();
     return Item;
+  }
+
+  // A branch of a static if that starts at the current token (after "if",
+  // "elseif" or "else"), after Previous in the same if.
+  void Branch(int Previous, bool HasCondition) {
+    const TRangeInfo Keyword = RangeOf(CurrentToken);
+    Next();
+    TGuard& G = P.Guards.emplace_back();
+    // Every branch names its if's "if".
+    G.Keyword = Previous >= 0 ? P.Guards[size_t(Previous)].Keyword : Keyword;
+    G.Outer = Previous >= 0 ? P.Guards[size_t(Previous)].Outer : (Branches.empty() ? -1 : Branches.back());
+    G.Previous = Previous;
+    G.HasCondition = HasCondition;
+    G.Condition = SaveScan();
+    G.Scope = Top();
+    G.Struct = InStruct;
+    SkimLine();
+    MatchLineEnd();
+    if (Previous >= 0) Branches.pop_back();
+    Branches.push_back(int(P.Guards.size() - 1));
+  }
+
+  // Whether the current token goes on or ends an open static if.
+  bool AtBranch() const {
+    const TTokenType T = CurrentToken.Token;
+    return !Branches.empty() && (T == ttElseIf || T == ttElse || T == ttEndIf);
+  }
+
+  // "if", "elseif", "else" or "endif" of a static if around declarations,
+  // at the current token; false for another token.
+  bool StaticIf() {
+    const TTokenType T = CurrentToken.Token;
+    if (T == ttIf) {
+      Branch(-1, true);
+    } else if (T == ttElseIf && !Branches.empty()) {
+      Branch(Branches.back(), true);
+    } else if (T == ttElse && !Branches.empty()) {
+      Branch(Branches.back(), false);
+    } else if (T == ttEndIf && !Branches.empty()) {
+      Branches.pop_back();
+      Next();
+      MatchLineEnd();
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // Passes over the tokens of a declaration quietly, from the current one:
@@ -248,6 +297,11 @@ struct TOutline {
       return;
     }
     TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken);
+    InStruct = S;
+    struct TLeave {
+      TStruct*& In;
+      ~TLeave() { In = nullptr; }
+    } Leave{InStruct};
     Next();
     if (Accept(ttExtends)) {
       if (Accept(ttArray)) {
@@ -300,9 +354,10 @@ struct TOutline {
           Next();
           SkimLine();
         }
-      } else if (Word == vwImplement || CurrentToken.Token == ttIf) {
-        // Modules and static ifs are passed over for now.
-        if (CurrentToken.Token == ttIf) SkimTo(ttEndIf);
+      } else if ((Flags == mfStatic && CurrentToken.Token == ttIf) || (!Flags && AtBranch())) {
+        StaticIf();
+      } else if (Word == vwImplement) {
+        // Modules are passed over for now.
         SkimLine();
       } else if (CurrentToken.Token == ttIdentifier || CurrentToken.Token == ttConstant) {
         TItem& Item = AddItem(ikMember, vsPlain, Start);
@@ -388,6 +443,10 @@ struct TOutline {
           AddItem(ikHook, vsPlain, Start);
           SkimLine();
           break;
+        case vwStatic:
+          Next();
+          if (!StaticIf()) Unexpected(true);
+          break;
         case vwStruct:
           Struct(Visibility);
           break;
@@ -398,18 +457,25 @@ struct TOutline {
           SkimToWord(vwEndInterface);
           break;
         default:
-          Unexpected(true);
+          if (AtBranch())
+            StaticIf();
+          else
+            Unexpected(true);
           break;
       }
     }
     while (!Open.empty()) Unclosed();
+    for (; !Branches.empty(); Branches.pop_back()) {
+      ReportMessage(eiUnterminatedBlock, P.Guards[size_t(Branches.back())].Keyword,
+                    "Expected 'endif' to close 'static if'");
+    }
   }
 };
 
 }  // namespace
 
 void OutlineProgram(TProgram& Program) {
-  TOutline Outline{Program, {}};
+  TOutline Outline{Program, {}, {}, nullptr};
   for (TDocumentInfo* Root : Program.Roots) Outline.Root(Root);
 }
 

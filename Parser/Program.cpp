@@ -21,6 +21,10 @@ bool EndsBody() { return EndsDeclaration(VJassWordOf()); }
 
 // A statement the JASS parser does not know, at an unknown name.
 bool VJassStatement() {
+  if (VJassWordOf() == vwStatic) {
+    ParseStaticIf();
+    return true;
+  }
   // A call of a function placed later: reported as such, then checked as
   // a call of an unknown function.
   if (ReportKnownName(CurrentToken)) {
@@ -172,7 +176,9 @@ void DeclareGlobals(TProgram& Program, const TItem& Item) {
     }
     Visibility = GlobalVisibility(Item.Scope, Visibility);
     TScope* Into = Visibility == vsPlain ? static_cast<TScope*>(Program.Document) : &Item.Scope->Names;
+    const int Value = BooleanValueAhead();
     TVariable* Global = ParseGlobal(Into);
+    if (Value >= 0 && Global->Name) Program.BooleanValues[Global] = Value == 1;
     if (KeyType && Global->VariableType == KeyType) {
       Global->Include(vfConstant);
       Global->Initialized = true;
@@ -372,7 +378,11 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   ResolveStructs(P);
 
   // The constants of the compiler: visible everywhere, declared ahead.
-  auto Constant = [&](const std::string& Name) { Scope->Add(NewConstant(Name, BooleanType)); };
+  auto Constant = [&](const std::string& Name) {
+    TVariable* True = NewConstant(Name, BooleanType);
+    Scope->Add(True);
+    P.BooleanValues[True] = true;
+  };
   Constant("DEBUG_MODE");
   for (const TVScope* Library : P.Libraries) {
     auto Named = P.TopNames.find(Library->Name);
@@ -389,20 +399,20 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   // Declarations, in the compiled order: types, the merged globals, the
   // natives moved after them, then the functions' headings.
   for (const TItem& Item : P.Items)
-    if (Item.Kind == ikType) DeclareType(P, Item);
+    if (Item.Kind == ikType && P.Live(Item)) DeclareType(P, Item);
   for (const TItem& Item : P.Items)
-    if (Item.Kind == ikGlobals) DeclareGlobals(P, Item);
+    if (Item.Kind == ikGlobals && P.Live(Item)) DeclareGlobals(P, Item);
   // A struct's members and methods, in its text's order: methods are
   // visible everywhere, as the compiler lets any code call them.
   for (TItem& Item : P.Items) {
-    if (Item.Kind == ikMember) DeclareMember(P, Item);
-    if (Item.Kind == ikMethod) DeclareMethod(P, Item);
+    if (Item.Kind == ikMember && P.Live(Item)) DeclareMember(P, Item);
+    if (Item.Kind == ikMethod && P.Live(Item)) DeclareMethod(P, Item);
   }
   for (const TItem& Item : P.Items)
-    if (Item.Kind == ikNative) DeclareNative(P, Item);
+    if (Item.Kind == ikNative && P.Live(Item)) DeclareNative(P, Item);
   TIdentifier* BeforeFunctions = Scope->FLast;
   for (TItem& Item : P.Items)
-    if (Item.Kind == ikFunction) DeclareFunction(P, Item);
+    if (Item.Kind == ikFunction && P.Live(Item)) DeclareFunction(P, Item);
   AddStructMethods(P);
 
   // Functions and scoped names become visible at their places.
@@ -420,7 +430,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   P.CurrentItem = nullptr;
 
   for (const TItem& Item : P.Items)
-    if (Item.Kind == ikHook) CheckHook(P, Item);
+    if (Item.Kind == ikHook && P.Live(Item)) CheckHook(P, Item);
   for (const auto& Owned : P.Scopes) {
     P.Current = Owned.get();
     CheckInitializer(P, Owned.get());

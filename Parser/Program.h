@@ -89,6 +89,20 @@ struct TStruct {
   }
 };
 
+// One branch of a static if around declarations. It is taken when the
+// branch around its if is, no branch before it in its if had a true
+// condition, and its own condition (an "else" has none) is true.
+struct TGuard {
+  int Outer = -1;          // the branch around its if, or -1
+  int Previous = -1;       // the branch before it in its if, or -1
+  bool HasCondition = false;
+  TRangeInfo Keyword;      // its "if", "elseif" or "else"
+  TScanState Condition;    // at the condition's first token
+  TVScope* Scope = nullptr;
+  TStruct* Struct = nullptr;
+  int8_t Value = -1;       // its condition's value, once known
+};
+
 enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook, ikMember, ikMethod };
 
 // A declaration of the program, found by the outline.
@@ -103,6 +117,7 @@ struct TItem {
   TScanState Body;                 // where its body starts
   TStruct* Struct = nullptr;       // a member's or a method's struct
   uint8_t Flags = 0;               // a member's or a method's TMemberFlag bits
+  int Guard = -1;                  // the static if branch it is in, or -1
 };
 
 // A name that becomes visible when the body pass reaches Order.
@@ -143,6 +158,15 @@ class TProgram {
   std::vector<std::unique_ptr<TStruct>> Structs;  // in text order
   std::unordered_map<const TType*, TStruct*> StructOfType;
   std::vector<TIdentifier*> Orphans;  // records of names declared twice, in no table
+  // The values of the boolean constants written "true" or "false", for
+  // the conditions of static ifs.
+  std::unordered_map<const TIdentifier*, bool> BooleanValues;
+  std::vector<TGuard> Guards;
+
+  // Whether the static if branch Guard (-1: none) is taken; its condition
+  // is evaluated the first time, with the constants declared by then.
+  bool Taken(int Guard);
+  bool Live(const TItem& Item) { return Taken(Item.Guard); }
   std::vector<TItem> Items;                      // in compiled order once ordered
   std::vector<TReveal> Reveals;                  // in order of Order
   size_t Revealed = 0;
@@ -192,6 +216,12 @@ void SetStructHooks(bool On);
 // "this" and "thistype" where the lookup found nothing: the current
 // method's instance and struct, or nullptr.
 TIdentifier* StructName();
+// "static if" condition "then" ... "endif" in a body, at "static": the
+// branch the condition takes is checked, the others passed over.
+void ParseStaticIf();
+// The value a "constant boolean NAME = true|false" global at the current
+// line will have, for RememberBoolean once it is declared.
+int BooleanValueAhead();
 // The lookup fallback and the undeclared-name hook of a vJass check.
 TIdentifier* ScopedName();
 bool ReportKnownName(const TTokenInfo& Token);

@@ -35,7 +35,7 @@ bool EndsFunctionBody(TTokenType Token) {
          (Token == ttIdentifier && BodyEndHook && BodyEndHook());
 }
 
-static bool EndsIfBranch(TTokenType Token) {
+bool EndsIfBranch(TTokenType Token) {
   return EndsFunctionBody(Token) || Token == ttEndIf || Token == ttElse || Token == ttElseIf;
 }
 

@@ -20,6 +20,8 @@ void ParseStatement();
 // EndsFunctionBody is true for the tokens that end a function body, and with
 // it every block inside the body. Token is the current token's kind.
 bool EndsFunctionBody(TTokenType Token);
+// EndsIfBranch is true for the tokens that end a branch of an "if".
+bool EndsIfBranch(TTokenType Token);
 
 // The hooks of a vJass check, all unset for plain JASS:
 // BodyEndHook tells whether the identifier at the current token ends a body

@@ -572,5 +572,67 @@ TEST(VJass, Structs) {
   });
 }
 
+TEST(VJass, StaticIfs) {
+  CheckCases({
+      {"in a body, the branch the constants choose is checked and the others passed over",
+       {{"main.vj",
+         "library L requires optional Gone\n"
+         "    globals\n"
+         "        constant boolean ON = true\n"
+         "        private constant boolean OFF = false\n"
+         "    endglobals\n"
+         "    function F takes nothing returns nothing\n"
+         "        static if LIBRARY_Gone and ON then\n"
+         "            call Gone()\n"
+         "        elseif not OFF and (ON or OFF) then\n"
+         "            call «Checked»()\n"
+         "            if true then\n"
+         "                static if OFF then\n"
+         "                    call Skipped()\n"
+         "                endif\n"
+         "            endif\n"
+         "        else\n"
+         "            if x then\n"
+         "                call Skipped()\n"
+         "            endif\n"
+         "        endif\n"
+         "        static if «UNKNOWN» then\n"
+         "        endif\n"
+         "    endfunction\n"
+         "endlibrary\n",
+         {{eiUndeclaredIdentifier, Undeclared("Checked")},
+          {eiUndeclaredIdentifier, Undeclared("UNKNOWN")}}}}},
+      {"around declarations, only the taken branch declares",
+       {{"main.vj",
+         "globals\n"
+         "    constant boolean USE_X = false\n"
+         "endglobals\n"
+         "static if LIBRARY_Extra then\n"
+         "    function WithExtra takes nothing returns nothing\n"
+         "        call Missing()\n"
+         "    endfunction\n"
+         "else\n"
+         "    function WithoutExtra takes nothing returns nothing\n"
+         "    endfunction\n"
+         "endif\n"
+         "struct S\n"
+         "    static if USE_X then\n"
+         "        integer x\n"
+         "    else\n"
+         "        integer y\n"
+         "    endif\n"
+         "    method m takes nothing returns integer\n"
+         "        call WithoutExtra()\n"
+         "        call «WithExtra»()\n"
+         "        return y + «x»\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "static «if» true then\n",
+         {{eiUndeclaredIdentifier, Undeclared("WithExtra")},
+          {eiUndeclaredIdentifier, Undeclared("x")},
+          {eiUnterminatedBlock, "Expected 'endif' to close 'static if'"}}}}},
+  });
+}
+
 }  // namespace
 }  // namespace torvane::test
