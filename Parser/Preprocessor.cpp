@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "ScannerHandlers.h"
+#include "WordScan.h"
 
 namespace torvane {
 
@@ -69,7 +70,21 @@ namespace {
 constexpr int MaxMacroNesting = 64;
 
 const char* LineEndOf(const char* P) {
+  P = SkipCommentText(P);
   while (!IsLineEnd(*P)) ++P;
+  return P;
+}
+
+// The first byte from P that may change what is a directive: a quote, a
+// slash, a line break or the NUL.
+TORVANE_READS_PAST_END const char* SkipCode(const char* P) {
+#if defined(__SSE2__)
+  P = SkipBlocksUntil(P, [](__m128i V) {
+    const __m128i Quotes = _mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('"')), _mm_cmpeq_epi8(V, _mm_set1_epi8('\'')));
+    return _mm_or_si128(_mm_or_si128(LineEndBytes(V), Quotes), _mm_cmpeq_epi8(V, _mm_set1_epi8('/')));
+  });
+#endif
+  while (*P && !IsLineEnd(*P) && *P != '"' && *P != '\'' && *P != '/') ++P;
   return P;
 }
 
@@ -406,7 +421,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
       if (*P == '\'') ++P;
     } else {
       TokenOnLine = true;
-      for (++P; *P && !IsLineEnd(*P) && *P != '"' && *P != '\'' && *P != '/';) ++P;
+      P = SkipCode(P + 1);
     }
   }
 }

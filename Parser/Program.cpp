@@ -380,7 +380,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   // The constants of the compiler: visible everywhere, declared ahead.
   auto Constant = [&](const std::string& Name) {
     TVariable* True = NewConstant(Name, BooleanType);
-    Scope->Add(True);
+    Scope->AddNew(True);
     P.BooleanValues[True] = true;
   };
   Constant("DEBUG_MODE");
@@ -393,7 +393,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   Key->IdentifierType = itType;
   Key->Name = StrNew("key", "key" + 3);
   Key->Extend(IntegerType);
-  Scope->Add(Key);
+  Scope->AddNew(Key);
   KeyType = Key;
 
   // Declarations, in the compiled order: types, the merged globals, the

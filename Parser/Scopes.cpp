@@ -414,6 +414,10 @@ void TScope::Add(TIdentifier* Identifier) {
   for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
     if (Entry->Name == Identifier->Name)
       throw std::runtime_error(std::string(Identifier->Name) + " is already declared");
+  AddNew(Identifier);
+}
+
+void TScope::AddNew(TIdentifier* Identifier) {
   const uint32_t Length = uint32_t(std::strlen(Identifier->Name));
   Identifier->NameHash = HashName(Identifier->Name, Identifier->Name + Length);
   Enter(Identifier, Length);

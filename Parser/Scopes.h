@@ -152,6 +152,9 @@ struct TScope {
   // Enters an identifier that already has its Name. Throws std::runtime_error
   // ("NAME is already declared") when this very identifier is already in.
   void Add(TIdentifier* Identifier);
+  // AddNew enters a new identifier that already has its Name, without
+  // Add's walk over the scope's names.
+  void AddNew(TIdentifier* Identifier);
   // Enters Identifier under the current token's name, reporting a missing or
   // redeclared name; consumes the name unless it is missing.
   void Declare(TIdentifier* Identifier);

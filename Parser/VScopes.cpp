@@ -102,8 +102,8 @@ TVScope* TProgram::NewScope(TVScopeKind Kind, TVScope* Parent, const TTokenInfo&
   Scope->Names.Init();
   Scope->Names.Parent = TableOf(Parent);
   Scope->Names.FShadows = true;
-  Scope->Names.Add(NewConstant("SCOPE_PREFIX", StringType));
-  Scope->Names.Add(NewConstant("SCOPE_PRIVATE", StringType));
+  Scope->Names.AddNew(NewConstant("SCOPE_PREFIX", StringType));
+  Scope->Names.AddNew(NewConstant("SCOPE_PRIVATE", StringType));
   Scope->LastFixed = Scope->Names.FLast;
 
   const TVScope* Earlier = nullptr;

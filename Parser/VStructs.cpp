@@ -55,7 +55,7 @@ TFunction* AddMethod(TStruct* Struct, const char* Name, TType* Returns, uint8_t 
   Method->IdentifierType = itFunction;
   Method->Name = StrNew(Name, Name + std::strlen(Name));
   Method->Header.Returns = Returns ? Returns : NothingType;
-  Struct->Members.Add(Method);
+  Struct->Members.AddNew(Method);
   Struct->Flags[Method] = Flags;
   return Method;
 }
@@ -253,7 +253,7 @@ TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TToke
     Orphans.push_back(Type);
     return Struct;
   }
-  Into->Add(Type);
+  Into->AddNew(Type);
   if (Visibility != vsPlain && Scope) {
     if (Visibility == vsPublic) Scope->Public.insert(Type);
     Scope->Members.emplace(Struct->Name, Type);
@@ -330,7 +330,7 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
   if (!(Item.Flags & mfStatic)) {
     TVariable* This = NewConstant("this", Struct->Type);
     This->Flags = FlagOf(vfParameter);
-    Method->Scope->Add(This);
+    Method->Scope->AddNew(This);
   }
   if (Method->Name) Struct->Flags[Method] = Item.Flags;
   Item.Function = Method;
@@ -351,7 +351,7 @@ void AddStructMethods(TProgram& Program) {
     AddMethod(Struct, "getType", IntegerType, 0);
     if (!MemberNamed(Struct, "typeid")) {
       TVariable* TypeId = NewConstant("typeid", IntegerType);
-      Struct->Members.Add(TypeId);
+      Struct->Members.AddNew(TypeId);
       Struct->Flags[TypeId] = mfStatic;
     }
   }
