@@ -73,6 +73,7 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "Readonly member set outside its struct",
     "Member of a type without members",
     "this or thistype outside a struct or method",
+    "Undefined module",
 };
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {

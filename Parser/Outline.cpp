@@ -3,6 +3,7 @@
 // passes check. What those passes check is passed over here without a
 // report; what only this pass reads (the headers of libraries and scopes,
 // their ends, what stands between the declarations) is reported here.
+#include <memory>
 #include <string>
 
 #include "Blocks.h"
@@ -314,20 +315,55 @@ struct TOutline {
       }
     }
     MatchLineEnd();
+    Body(S, nullptr, vwEndStruct, S->NameAt, "struct " + S->Name);
+  }
+
+  // "module" NAME {member | method} "endmodule", from "module".
+  void Module(TVisibility Visibility) {
+    Next();
+    if (!Check(ttIdentifier)) {
+      SkimToWord(vwEndModule);
+      return;
+    }
+    TModule* M = P.Modules.emplace_back(std::make_unique<TModule>()).get();
+    M->Name = TextOf(CurrentToken);
+    M->NameAt = RangeOf(CurrentToken);
+    M->Scope = Top();
+    auto& Table = Visibility == vsPrivate && Top() ? Top()->Modules : P.TopModules;
+    if (!Table.emplace(M->Name, M).second)
+      ReportMessage(eiRedeclared, M->NameAt, QuotedText(M->Name) + " has already been declared as a module");
+    Next();
+    MatchLineEnd();
+    M->FirstGuard = int(P.Guards.size());
+    Body(nullptr, M, vwEndModule, M->NameAt, "module " + M->Name);
+    M->EndGuard = int(P.Guards.size());
+  }
+
+  // The members and methods of a struct S or a module M up to End.
+  void Body(TStruct* S, TModule* M, TVJassWord End, const TRangeInfo& NameAt, const std::string& Opener) {
+    auto Add = [&](TItemKind Kind, const TScanState& Start, uint8_t Flags) {
+      TItem& Item = AddItem(Kind, vsPlain, Start);
+      Item.Struct = S;
+      Item.Flags = Flags;
+      if (M) {
+        M->Items.push_back(Item);
+        P.Items.pop_back();
+      }
+    };
     for (;;) {
       const TTokenType T = CurrentToken.Token;
       if (T == ttLine || T == ttDebug) {
         Next();
         continue;
       }
-      if (VJassWordOf() == vwEndStruct) {
+      if (VJassWordOf() == End) {
         Next();
         MatchLineEnd();
         return;
       }
       if (T == ttEnd || EndsStruct()) {
-        ReportMessage(eiUnterminatedBlock, S->NameAt,
-                      "Expected 'endstruct' to close 'struct " + S->Name + "'");
+        ReportMessage(eiUnterminatedBlock, NameAt,
+                      "Expected '" + std::string(VJassWordText(End)) + "' to close '" + Opener + "'");
         return;
       }
       const TScanState Start = SaveScan();
@@ -344,9 +380,7 @@ struct TOutline {
       }
       const TVJassWord Word = VJassWordOf();
       if (Word == vwMethod) {
-        TItem& Item = AddItem(ikMethod, vsPlain, Start);
-        Item.Struct = S;
-        Item.Flags = Flags;
+        Add(ikMethod, Start, Flags);
         SkimLine();
         Skim([] { return VJassWordOf() == vwEndMethod || StartsDeclaration(); });
         if (VJassWordOf() == vwEndMethod) {
@@ -357,12 +391,25 @@ struct TOutline {
       } else if ((Flags == mfStatic && CurrentToken.Token == ttIf) || (!Flags && AtBranch())) {
         StaticIf();
       } else if (Word == vwImplement) {
-        // Modules are passed over for now.
-        SkimLine();
+        Next();
+        TImplement Implement;
+        Implement.Optional = VJassWordOf() == vwOptional;
+        if (Implement.Optional) Next();
+        if (Check(ttIdentifier)) {
+          Implement.Name = TextOf(CurrentToken);
+          Implement.At = RangeOf(CurrentToken);
+          Implement.Scope = Top();
+          Implement.Guard = Branches.empty() ? -1 : Branches.back();
+          Implement.Sequence = P.NextSequence++;
+          if (M)
+            M->Implements.push_back(std::move(Implement));
+          else
+            P.Implements.emplace_back(S, std::move(Implement));
+          Next();
+        }
+        MatchLineEnd();
       } else if (CurrentToken.Token == ttIdentifier || CurrentToken.Token == ttConstant) {
-        TItem& Item = AddItem(ikMember, vsPlain, Start);
-        Item.Struct = S;
-        Item.Flags = Flags;
+        Add(ikMember, Start, Flags);
         SkimLine();
       } else {
         Unexpected(true);
@@ -451,7 +498,7 @@ struct TOutline {
           Struct(Visibility);
           break;
         case vwModule:
-          SkimToWord(vwEndModule);
+          Module(Visibility);
           break;
         case vwInterface:
           SkimToWord(vwEndInterface);

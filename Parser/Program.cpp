@@ -312,7 +312,16 @@ void SortDocument(TDocumentInfo* Document) {
   std::stable_sort(Records.begin(), Records.end(),
                    [](const TErrorInfo* A, const TErrorInfo* B) { return A->Start < B->Start; });
   Document->Errors = Document->LastError = nullptr;
+  const TErrorInfo* Kept = nullptr;
   for (TErrorInfo* E : Records) {
+    // A module's code is checked for each struct that implements it: a
+    // fault that does not depend on the struct is reported once.
+    if (Kept && Kept->Start == E->Start && Kept->Length == E->Length && Kept->ErrorType == E->ErrorType &&
+        Kept->ToString() == E->ToString()) {
+      E->Free();
+      continue;
+    }
+    Kept = E;
     E->Prev = Document->LastError;
     E->Next = nullptr;
     if (E->Prev)
@@ -340,7 +349,10 @@ TProgram::TProgram(TDocument* Scope, const TProgramOptions& Options)
 
 TProgram::~TProgram() {
   RevealUpTo(std::numeric_limits<uint64_t>::max());
-  for (auto Struct = Structs.rbegin(); Struct != Structs.rend(); ++Struct) (*Struct)->Members.Free();
+  for (auto Struct = Structs.rbegin(); Struct != Structs.rend(); ++Struct) {
+    (*Struct)->Apart.Free();
+    (*Struct)->Members.Free();
+  }
   for (TIdentifier* Orphan : Orphans) Orphan->Free();
   for (auto Scope = Scopes.rbegin(); Scope != Scopes.rend(); ++Scope) (*Scope)->Names.Free();
   for (TDocumentInfo* Root : Roots) Root->Free();
@@ -374,6 +386,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   OutlineProgram(P);
   // What the outline declared (struct types) is visible everywhere.
   for (const auto& Owned : P.Scopes) Owned->LastFixed = Owned->Names.FLast;
+  ImplementModules(P);
   OrderProgram(P);
   ResolveStructs(P);
 

@@ -18,6 +18,8 @@
 namespace torvane {
 
 enum TVScopeKind : uint8_t { skLibrary, skScope };
+
+struct TModule;
 enum TVisibility : uint8_t { vsPlain, vsPrivate, vsPublic };
 
 // A requirement of a library: "requires [optional] Name".
@@ -54,6 +56,8 @@ struct TVScope {
   std::unordered_map<std::string, TIdentifier*> Members;
   // The names "keyword" made private or public ahead of their declaration.
   std::unordered_map<std::string, TVisibility> Keywords;
+  // Its private modules by name (the others are the program's).
+  std::unordered_map<std::string, TModule*> Modules;
 
   const char* KindName() const { return Kind == skLibrary ? "library" : "scope"; }
 };
@@ -81,6 +85,9 @@ struct TStruct {
   // Its members and methods by name. Its parent is the table the struct's
   // code looks names up from next, so a method sees its members by name.
   TScope Members;
+  // The methods of modules that the compiler keeps apart from the members
+  // ("onInit" of each module): below Members, so they see its names.
+  TScope Apart;
   std::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
 
   uint8_t FlagsOf(const TIdentifier* Member) const {
@@ -105,6 +112,16 @@ struct TGuard {
 
 enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook, ikMember, ikMethod };
 
+// "implement [optional] NAME" in a struct or a module.
+struct TImplement {
+  std::string Name;
+  bool Optional = false;
+  TRangeInfo At;           // the name
+  TVScope* Scope = nullptr;  // where it is written
+  int Guard = -1;          // the static if branch it is in, or -1
+  uint32_t Sequence = 0;   // its place in text order: the module's members take it
+};
+
 // A declaration of the program, found by the outline.
 struct TItem {
   TItemKind Kind = ikGlobals;
@@ -118,6 +135,19 @@ struct TItem {
   TStruct* Struct = nullptr;       // a member's or a method's struct
   uint8_t Flags = 0;               // a member's or a method's TMemberFlag bits
   int Guard = -1;                  // the static if branch it is in, or -1
+  const TModule* Module = nullptr; // the module a struct's item was copied from
+};
+
+// "module NAME" ... "endmodule": members and methods that "implement"
+// copies into a struct, each copy checked with that struct as thistype.
+struct TModule {
+  std::string Name;
+  TRangeInfo NameAt;
+  TVScope* Scope = nullptr;        // where it is declared: its code's names are looked up from there
+  std::vector<TItem> Items;        // its members and methods, without a struct
+  std::vector<TImplement> Implements;
+  int FirstGuard = 0;              // its static if branches are [FirstGuard, EndGuard) of the program's
+  int EndGuard = 0;
 };
 
 // A name that becomes visible when the body pass reaches Order.
@@ -158,6 +188,9 @@ class TProgram {
   std::vector<std::unique_ptr<TStruct>> Structs;  // in text order
   std::unordered_map<const TType*, TStruct*> StructOfType;
   std::vector<TIdentifier*> Orphans;  // records of names declared twice, in no table
+  std::vector<std::unique_ptr<TModule>> Modules;  // in text order
+  std::unordered_map<std::string, TModule*> TopModules;  // the modules that are not private, by name
+  std::vector<std::pair<TStruct*, TImplement>> Implements;  // of the structs, in text order
   // The values of the boolean constants written "true" or "false", for
   // the conditions of static ifs.
   std::unordered_map<const TIdentifier*, bool> BooleanValues;
@@ -213,6 +246,9 @@ void DeclareMember(TProgram& Program, const TItem& Item);
 void DeclareMethod(TProgram& Program, TItem& Item);
 void AddStructMethods(TProgram& Program);
 void SetStructHooks(bool On);
+// Copies the modules' members and methods into the structs that implement
+// them, as items of those structs, before the program is ordered.
+void ImplementModules(TProgram& Program);
 // "this" and "thistype" where the lookup found nothing: the current
 // method's instance and struct, or nullptr.
 TIdentifier* StructName();

@@ -102,7 +102,7 @@ const char* const ErrorTypeNames[] = {
     "eiUndefinedMacro", "eiMacroArguments", "eiImportNotFound", "eiMissingLibrary",
     "eiLibraryCycle", "eiNestedLibrary", "eiDeclaredLater", "eiPrivateName",
     "eiInitializer", "eiMisplacedModifier", "eiUnterminatedComment", "eiUndeclaredMember",
-    "eiMemberAccess", "eiReadonlyMember", "eiNoMembers", "eiOutsideStruct",
+    "eiMemberAccess", "eiReadonlyMember", "eiNoMembers", "eiOutsideStruct", "eiUndefinedModule",
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 

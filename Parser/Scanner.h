@@ -160,9 +160,10 @@ enum TErrorType : uint8_t {
   eiReadonlyMember,      // a readonly member set outside its struct
   eiNoMembers,           // a dot after a value whose type has no members
   eiOutsideStruct,       // "this", "thistype" or ".x" where there is no struct or instance
+  eiUndefinedModule,     // "implement" of a module that does not exist (unless optional)
 };
 
-inline constexpr int ErrorTypeCount = eiOutsideStruct + 1;
+inline constexpr int ErrorTypeCount = eiUndefinedModule + 1;
 // The first of the vJass kinds, whose message is in Info.
 inline constexpr TErrorType FirstVJassError = eiZincSkipped;
 // Member names ("eiConvertType"), for machine-readable output.

@@ -99,7 +99,10 @@ static bool TargetsMember() {
 
 static void ParseSet(TVariable* Variable) {
   Match(ttSet);
-  if (!Variable && TargetsMember() && MemberStatementHook) return MemberStatementHook(true);
+  // A name right before "(" is no variable in JASS; in vJass, a typecast.
+  if (!Variable && (TargetsMember() || (CurrentToken.Token == ttIdentifier && *CurrentToken.Stop == '(')) &&
+      MemberStatementHook)
+    return MemberStatementHook(true);
 
   TTokenInfo NameToken = CurrentToken;
   if (Variable)

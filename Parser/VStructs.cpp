@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "Blocks.h"
 #include "Documents.h"
@@ -171,11 +172,13 @@ TType* MemberAccess(TRangeInfo& Range, TType* Left, bool Leading) {
   return ParseChain(Range, Left, false, nullptr);
 }
 
-// An operand that starts with the name of Type: "S.create()", "S(x)".
-TType* TypeOperand(TRangeInfo& Range, TType* Type) {
+// An operand that starts with the name of Type, at the name: "S.create()",
+// the typecast "S(x)", with the members after it (up to Target, as
+// ParseChain takes it).
+TType* ParseTypeOperand(TRangeInfo& Range, TType* Type, TVariable** Target) {
   const TTokenInfo Name = CurrentToken;
   Next(Range);
-  if (CurrentToken.Token == ttDot) return ParseChain(Range, Type, true, nullptr);
+  if (CurrentToken.Token == ttDot) return ParseChain(Range, Type, true, Target);
   if (CurrentToken.Token == ttParentOpen) {
     // A typecast: the value of its argument, seen as Type.
     Next(Range);
@@ -189,8 +192,7 @@ TType* TypeOperand(TRangeInfo& Range, TType* Type) {
       Next(Range);
     else
       Expected(ttParentClose);
-    if (CurrentToken.Token == ttDot) return ParseChain(Range, Type, false, nullptr);
-    return Type;
+    return ParseChain(Range, Type, false, Target);
   }
   TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedIdentifier, Name);
   Error->Identifier = Type;
@@ -198,30 +200,32 @@ TType* TypeOperand(TRangeInfo& Range, TType* Type) {
   return nullptr;
 }
 
+TType* TypeOperand(TRangeInfo& Range, TType* Type) { return ParseTypeOperand(Range, Type, nullptr); }
+
 // "set" or "call" whose target reaches a member, past the keyword.
 void MemberStatement(bool Set) {
   TRangeInfo Range;
   Range.Create();
-  TType* Left = nullptr;
-  bool ThroughType = false;
+  TVariable* Target = nullptr;
+  TVariable** Wanted = Set ? &Target : nullptr;
+  TType* Type = nullptr;
   if (CurrentToken.Token == ttDot) {
-    Left = ThisType(CurrentToken);
+    Type = ParseChain(Range, ThisType(CurrentToken), false, Wanted);
   } else {
     TIdentifier* Found = CurrentScope->Find(true);
-    if (!Found) {
-      ReportWithText(eiUndeclaredIdentifier, CurrentToken);
-    } else if (Found->IdentifierType == itType) {
-      Left = static_cast<TType*>(Found);
-      ThroughType = true;
-    } else if (Found->IdentifierType == itVariable) {
-      Left = ParseVariable(Range, static_cast<TVariable*>(Found));
+    if (Found && Found->IdentifierType == itType) {
+      Type = ParseTypeOperand(Range, static_cast<TType*>(Found), Wanted);
+    } else if (Found && Found->IdentifierType == itVariable) {
+      Type = ParseChain(Range, ParseVariable(Range, static_cast<TVariable*>(Found)), false, Wanted);
     } else {
-      UnexpectedIdentifier(Found);
+      if (Found)
+        UnexpectedIdentifier(Found);
+      else
+        ReportWithText(eiUndeclaredIdentifier, CurrentToken);
+      Next(Range);
+      ParseChain(Range, nullptr, false, Wanted);
     }
-    if (!Found || Found->IdentifierType != itVariable) Next(Range);
   }
-  TVariable* Target = nullptr;
-  TType* Type = ParseChain(Range, Left, ThroughType, Set ? &Target : nullptr);
   if (Set) {
     Match(ttAssign);
     ParseRootExpression(Target ? Type : nullptr);
@@ -240,6 +244,9 @@ TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TToke
   Struct->Members.Init();
   Struct->Members.Parent = TableOf(Scope);
   Struct->Members.FShadows = true;
+  Struct->Apart.Init();
+  Struct->Apart.Parent = &Struct->Members;
+  Struct->Apart.FShadows = true;
   auto* Type = new TType;
   Type->IdentifierType = itType;
   Type->Name = StrNew(Name.Start, Name.Stop);
@@ -325,7 +332,13 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
   // Operators are not checked yet: their bodies are passed over.
   if (VJassWordOf() == vwOperator) return;
   CurrentScope = &Struct->Members;
-  TFunction* Method = CurrentScope->DeclareFunction();
+  // Each module's onInit runs beside the struct's own.
+  static constexpr char OnInit[] = "onInit";
+  TScope* Into = &Struct->Members;
+  if (Item.Module && ComparePChar(CurrentToken.Start, CurrentToken.Stop, OnInit) &&
+      Struct->Members.Find(false))
+    Into = &Struct->Apart;
+  TFunction* Method = Into->DeclareFunction();
   ParseHeading(Method);
   if (!(Item.Flags & mfStatic)) {
     TVariable* This = NewConstant("this", Struct->Type);
@@ -364,6 +377,69 @@ TIdentifier* StructName() {
   if (TStruct* Self = Program->CurrentStruct())
     if (ComparePChar(CurrentToken.Start, CurrentToken.Stop, ThisType)) return Self->Type;
   return nullptr;
+}
+
+namespace {
+
+// The module Name names from Scope: a private one of Scope or a scope
+// around it, or one of the program's.
+TModule* FindModule(TProgram& Program, TVScope* Scope, const std::string& Name) {
+  for (; Scope; Scope = Scope->Parent) {
+    auto Found = Scope->Modules.find(Name);
+    if (Found != Scope->Modules.end()) return Found->second;
+  }
+  auto Found = Program.TopModules.find(Name);
+  return Found == Program.TopModules.end() ? nullptr : Found->second;
+}
+
+// Copies Module's items into Struct at Implement's place, under its static
+// if branch Guard; each module once per struct.
+void Implement(TProgram& Program, TStruct* Struct, const TImplement& Implement, int Guard,
+               std::unordered_set<const TModule*>& Done) {
+  TModule* Module = FindModule(Program, Implement.Scope, Implement.Name);
+  if (!Module) {
+    if (!Implement.Optional)
+      ReportMessage(eiUndefinedModule, Implement.At, "Undefined module " + QuotedText(Implement.Name));
+    return;
+  }
+  if (!Done.insert(Module).second) return;
+  // The module's static if branches again, for this struct, under Guard.
+  std::vector<int> Copies(size_t(Module->EndGuard - Module->FirstGuard), -1);
+  std::function<int(int)> Copy = [&](int Branch) -> int {
+    if (Branch < Module->FirstGuard || Branch >= Module->EndGuard) return Guard;
+    int& Made = Copies[size_t(Branch - Module->FirstGuard)];
+    if (Made < 0) {
+      TGuard Again = Program.Guards[size_t(Branch)];
+      Again.Outer = Copy(Again.Outer);
+      Again.Previous = Again.Previous >= 0 ? Copy(Again.Previous) : -1;
+      Again.Struct = Struct;
+      Again.Value = -1;
+      Program.Guards.push_back(Again);
+      Made = int(Program.Guards.size() - 1);
+    }
+    return Made;
+  };
+  for (const TItem& Template : Module->Items) {
+    TItem Item = Template;
+    Item.Struct = Struct;
+    Item.Sequence = Implement.Sequence;
+    Item.Guard = Copy(Template.Guard);
+    Item.Module = Module;
+    Program.Items.push_back(Item);
+  }
+  for (const TImplement& Inner : Module->Implements) {
+    TImplement Placed = Inner;
+    Placed.Sequence = Implement.Sequence;
+    ::torvane::Implement(Program, Struct, Placed, Copy(Inner.Guard), Done);
+  }
+}
+
+}  // namespace
+
+void ImplementModules(TProgram& Program) {
+  std::unordered_map<const TStruct*, std::unordered_set<const TModule*>> Done;
+  for (const auto& [Struct, Placed] : Program.Implements)
+    Implement(Program, Struct, Placed, Placed.Guard, Done[Struct]);
 }
 
 void SetStructHooks(bool On) {

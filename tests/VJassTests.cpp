@@ -572,6 +572,49 @@ TEST(VJass, Structs) {
   });
 }
 
+TEST(VJass, Modules) {
+  CheckCases({
+      {"implement copies a module into each struct, checked with that struct as thistype; a fault of its own once",
+       {{"main.vj",
+         "module Repeat\n"
+         "    method twice takes nothing returns nothing\n"
+         "        call this.«sub»()\n"
+         "        call «Nowhere»()\n"
+         "    endmethod\n"
+         "    private static method onInit takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "module Swap\n"
+         "    implement optional Nowhere\n"
+         "    implement Repeat\n"
+         "    static method make takes nothing returns thistype\n"
+         "        return thistype.allocate()\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "struct Both\n"
+         "    method sub takes nothing returns nothing\n"
+         "    endmethod\n"
+         "    private static method onInit takes nothing returns nothing\n"
+         "    endmethod\n"
+         "    implement Repeat\n"
+         "    implement Swap\n"
+         "    implement «Gone»\n"
+         "endstruct\n"
+         "struct NoSub\n"
+         "    implement Repeat\n"
+         "endstruct\n"
+         "function Use takes Both b returns nothing\n"
+         "    local Both c = Both.make()\n"
+         "    call b.twice()\n"
+         "    set Both(0).«count» = 1\n"
+         "endfunction\n",
+         {{eiUndeclaredMember, "'sub' is not a member of struct 'NoSub'"},
+          {eiUndeclaredIdentifier, Undeclared("Nowhere")},
+          {eiUndefinedModule, "Undefined module 'Gone'"},
+          {eiUndeclaredMember, "'count' is not a member of struct 'Both'"}}}}},
+  });
+}
+
 TEST(VJass, StaticIfs) {
   CheckCases({
       {"in a body, the branch the constants choose is checked and the others passed over",
