@@ -287,7 +287,7 @@ TIdentifier* LookUp(const TScope* Table, const std::string& Name) {
 }
 
 // An initializer must be a function of the scope's that takes nothing.
-void CheckInitializer(TProgram& Program, TVScope* Scope) {
+void CheckInitializer(TVScope* Scope) {
   if (Scope->Initializer.empty()) return;
   TIdentifier* Found = LookUp(&Scope->Names, Scope->Initializer);
   if (!Found) {
@@ -301,7 +301,6 @@ void CheckInitializer(TProgram& Program, TVScope* Scope) {
   ReportMessage(eiInitializer, Scope->InitializerAt,
                 "Initializer '" + Scope->Initializer + "' of " + Scope->KindName() + " '" + Scope->Name +
                     "' must be a function that takes nothing");
-  (void)Program;
 }
 
 // The records of Document's list in text order, and its children in the
@@ -446,7 +445,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
     if (Item.Kind == ikHook && P.Live(Item)) CheckHook(P, Item);
   for (const auto& Owned : P.Scopes) {
     P.Current = Owned.get();
-    CheckInitializer(P, Owned.get());
+    CheckInitializer(Owned.get());
   }
   P.Current = nullptr;
 

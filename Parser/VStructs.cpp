@@ -273,24 +273,16 @@ void ResolveStructs(TProgram& Program) {
     if (Struct->Resolving) return;
     Struct->Resolving = 1;
     if (!Struct->ParentName.empty()) {
-      const TTokenInfo Name = [&] {
-        TTokenInfo Token;
-        Token.Token = ttIdentifier;
-        Token.Start = Struct->ParentAt.Start;
-        Token.Stop = Struct->ParentAt.Stop;
-        Token.Document = Struct->ParentAt.Document;
-        Token.Line = Struct->ParentAt.Line;
-        Token.LineStart = Struct->ParentAt.LineStart;
-        Token.NameHash = HashName(Token.Start, Token.Stop);
-        return Token;
-      }();
+      const char* Start = Struct->ParentAt.Start;
+      const char* Stop = Struct->ParentAt.Stop;
+      const uint32_t NameHash = HashName(Start, Stop);
       TIdentifier* Found = nullptr;
       for (TScope* Table = Program.TableOf(Struct->Scope); Table && !Found; Table = Table->Parent)
-        Found = Table->Lookup(Name.NameHash, Name.Start, uint32_t(Name.Stop - Name.Start));
+        Found = Table->Lookup(NameHash, Start, uint32_t(Stop - Start));
       TStruct* Parent = Found && Found->IdentifierType == itType ? Program.StructOf(static_cast<TType*>(Found)) : nullptr;
       if (!Parent) {
         TErrorInfo* Error = TErrorInfo::Create(eiUndeclaredIdentifier, Struct->ParentAt);
-        Error->Info = StrNew(Name.Start, Name.Stop);
+        Error->Info = StrNew(Start, Stop);
         Error->ReportAside();
       } else if (Parent->Resolving == 1) {
         ReportMessage(eiRedeclared, Struct->ParentAt,
