@@ -413,6 +413,7 @@ struct TOutline {
         SkimLine();
       } else {
         Unexpected(true);
+        SkimLine();
       }
     }
   }
@@ -504,10 +505,13 @@ struct TOutline {
           SkimToWord(vwEndInterface);
           break;
         default:
-          if (AtBranch())
+          if (AtBranch()) {
             StaticIf();
-          else
+          } else {
+            // One report for a line that is no declaration.
             Unexpected(true);
+            SkimLine();
+          }
           break;
       }
     }

@@ -293,12 +293,12 @@ TEST(VJass, Libraries) {
          {{eiInitializer, "Initializer 'Setup' of library 'B' must be a function that takes nothing"},
           {eiUndeclaredIdentifier, Undeclared("Nothing")},
           {eiUndeclaredIdentifier, Undeclared("LIBRARY_S")}}}}},
-      {"blocks without their end, ends without their block",
+      {"blocks without their end, ends without their block (one report for the line)",
        {{"main.vj",
          "library L\n"
          "    scope «S»\n"
          "endlibrary\n"
-         "«endscope»\n"
+         "«endscope» and the rest of its line\n"
          "scope «T»\n",
          {{eiUnterminatedBlock, "Expected 'endscope' to close 'scope S'"},
           {eiUnexpectedToken, "Unexpected 'endscope' (identifier)"},
