@@ -375,11 +375,8 @@ static TType* ParseFactor(TRangeInfo& Range) {
       return ParseSign(Range);
     case ttFunction:
       return ParseFunctionReference(Range);
-    case ttIdentifier: {
-      TType* Result = ParseName(Range);
-      if (CurrentToken.Token == ttDot && MemberHook) Result = MemberHook(Range, Result, false);
-      return Result;
-    }
+    case ttIdentifier:
+      return ParseName(Range);
     default:
       // ".x": a member of the method's own instance.
       if (Token == ttDot && MemberHook) return MemberHook(Range, nullptr, true);
@@ -410,8 +407,12 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
       Next(Range);
     else
       Expected(ttSquareClose);
+    if (CurrentToken.Token == ttDot && MemberHook) Result = MemberHook(Range, Result, false);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
+  } else if (CurrentToken.Token == ttDot && MemberHook) {
+    // vJass: the members of the variable's value.
+    Result = MemberHook(Range, Result, false);
   }
   return Result;
 }

@@ -18,7 +18,8 @@ extern TORVANE_CHECK_LOCAL int ExpressionDepth;
 // The member access of a vJass check. MemberHook parses the dots after an
 // operand of type Left (nullptr: unknown) at the current ttDot, or with
 // Leading the dot that starts an operand, and returns the type of what they
-// reach. TypeNameHook parses an operand that starts with the name of Type.
+// reach; ParseVariable asks it when a dot follows the variable. TypeNameHook
+// parses an operand that starts with the name of Type.
 using TMemberHook = TType* (*)(TRangeInfo& Range, TType* Left, bool Leading);
 using TTypeNameHook = TType* (*)(TRangeInfo& Range, TType* Type);
 extern TORVANE_CHECK_LOCAL TMemberHook MemberHook;
