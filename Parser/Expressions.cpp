@@ -385,7 +385,7 @@ static TType* ParseFactor(TRangeInfo& Range) {
   }
 }
 
-TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
+TType* ParseVariable(TRangeInfo& Range, TVariable* Variable, bool Dots) {
   TTokenInfo NameToken = CurrentToken;
   if (Variable) {
     if (Variable == DeclaredVariable)
@@ -407,10 +407,10 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
       Next(Range);
     else
       Expected(ttSquareClose);
-    if (CurrentToken.Token == ttDot && MemberHook) Result = MemberHook(Range, Result, false);
+    if (Dots && CurrentToken.Token == ttDot && MemberHook) Result = MemberHook(Range, Result, false);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
-  } else if (CurrentToken.Token == ttDot && MemberHook) {
+  } else if (Dots && CurrentToken.Token == ttDot && MemberHook) {
     // vJass: the members of the variable's value.
     Result = MemberHook(Range, Result, false);
   }

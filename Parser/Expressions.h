@@ -32,8 +32,9 @@ void ParseRootExpression(TType* Target);
 // returns its type (nullptr: unknown).
 TType* ParseExpression(TRangeInfo& Range);
 // ParseVariable parses a read of Variable (nullptr: unknown) at the current
-// name, with its index if one follows, and returns the variable's type.
-TType* ParseVariable(TRangeInfo& Range, TVariable* Variable);
+// name, with its index if one follows, and returns the variable's type;
+// with Dots, a vJass check's member access after it too.
+TType* ParseVariable(TRangeInfo& Range, TVariable* Variable, bool Dots = true);
 // ParseFunctionCall parses a call of Function (nullptr: unknown) at the
 // current name with its argument list, and returns the function's return type.
 TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function);

@@ -94,32 +94,6 @@ void SkipRest(TRangeInfo& Range) {
   }
 }
 
-// A variable at its name, with its index: ParseVariable's checks, and the
-// dots after it left to the caller's chain.
-TType* ParseVariableBeforeDots(TRangeInfo& Range, TVariable* Variable) {
-  const TTokenInfo Name = CurrentToken;
-  if (Variable == DeclaredVariable)
-    ReportIdentifier(eiUsedInDeclaration, Name, Variable);
-  else if (!Variable->Initialized && Variable->Has(vfLocal))
-    ReportIdentifier(eiUninitializedVariable, Name, Variable);
-  Next(Range);
-  if (CurrentToken.Token == ttSquareOpen) {
-    Next(Range);
-    if (!Variable->Has(vfArray)) ReportIdentifier(eiVariableNotArray, Name, Variable);
-    TRangeInfo Index;
-    Index.Create();
-    ParseExpression(Index);
-    Range.Expand(Index);
-    if (CurrentToken.Token == ttSquareClose)
-      Next(Range);
-    else
-      Expected(ttSquareClose);
-  } else if (Variable->Has(vfArray)) {
-    ReportIdentifier(eiVariableArray, Name, Variable);
-  }
-  return Variable->VariableType;
-}
-
 // The member at the dots after a value of type Left (through its type
 // itself, with ThroughType), up to the last one. With Target, a member
 // variable followed by "=" ends the chain and is left in Target.
@@ -162,7 +136,7 @@ TType* ParseChain(TRangeInfo& Range, TType* Left, bool ThroughType, TVariable** 
       Left = ParseFunctionCall(Range, static_cast<TFunction*>(Member));
     } else if (Member->IdentifierType == itVariable) {
       auto* Variable = static_cast<TVariable*>(Member);
-      Left = ParseVariableBeforeDots(Range, Variable);
+      Left = ParseVariable(Range, Variable, false);
       if (Target && CurrentToken.Token == ttAssign) {
         if ((Flags & mfReadonly) && !Extends(Self, Owner))
           Report(eiReadonlyMember, Name,
@@ -242,7 +216,7 @@ void MemberStatement(bool Set) {
     if (Found && Found->IdentifierType == itType) {
       Type = ParseTypeOperand(Range, static_cast<TType*>(Found), Wanted);
     } else if (Found && Found->IdentifierType == itVariable) {
-      Type = ParseChain(Range, ParseVariableBeforeDots(Range, static_cast<TVariable*>(Found)), false, Wanted);
+      Type = ParseChain(Range, ParseVariable(Range, static_cast<TVariable*>(Found), false), false, Wanted);
     } else {
       if (Found)
         UnexpectedIdentifier(Found);
