@@ -48,6 +48,7 @@ bool GetString(TSpool& Spool, std::string& Text) {
 void TChildReports::TRecorder::Error(const TReportedError& E) {
   Put(FSink, ErrorTag);
   Put(FSink, E.Kind);
+  Put(FSink, E.Severity);
   Put(FSink, TPlace{E.Line, E.Column, E.Offset, E.Length});
   PutString(FSink, E.Message);
   PutString(FSink, E.Path);
@@ -85,7 +86,7 @@ void TChildReports::Take(TDocumentInfo* Child) {
     if (FMessages.empty() || FMessages.back() != Message) FMessages.push_back(std::move(Message));
     TReportedChild At = Reported(Child);
     FMarkers.push_back({uint32_t(At.Line), uint32_t(At.Column), uint32_t(At.Offset),
-                        uint32_t(At.Length), uint32_t(FMessages.size() - 1)});
+                        uint32_t(At.Length), uint32_t(FMessages.size() - 1), Child->MarkerSeverity()});
   }
   // The markers of its own children, which the library makes at the end.
   Child->GenerateChildErrors();
@@ -114,8 +115,8 @@ bool TChildReports::Replay(TReportWriter& Writer) {
         ++Open;
       }
     } else if (Tag == ErrorTag) {
-      Whole = Get(FSpool, E.Kind) && Get(FSpool, At) && GetString(FSpool, E.Message) &&
-              GetString(FSpool, E.Path);
+      Whole = Get(FSpool, E.Kind) && Get(FSpool, E.Severity) && Get(FSpool, At) &&
+              GetString(FSpool, E.Message) && GetString(FSpool, E.Path);
       if (Whole) {
         E.Line = At.Line;
         E.Column = At.Column;
@@ -148,6 +149,7 @@ int TChildReports::WriteFile(TReportWriter& Writer, const TCheckedFile& File) {
     Marker.Offset = M->Offset;
     Marker.Length = M->Length;
     Marker.Message = FMessages[M->Message];
+    Marker.Severity = M->Severity;
     Writer.Error(Marker);
   }
   int Failed = 0;

@@ -45,6 +45,7 @@ class TChildReports {
   struct TMarker {
     uint32_t Line, Column, Offset, Length;
     uint32_t Message;  // in FMessages
+    TSeverity Severity;
   };
 
   // Writes the records it is given into FSpool.

@@ -20,6 +20,7 @@
 #include "Blocks.h"
 #include "Archives.h"
 #include "Children.h"
+#include "LineTable.h"
 #include "Output.h"
 #include "Platform.h"
 #include "Process.h"
@@ -40,7 +41,7 @@ constexpr int ExitErrors = 1;
 constexpr int ExitTrouble = 2;
 
 const char Usage[] =
-    "Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n"
+    "Usage: torvane-check [OPTION...] [--] FILE...\n"
     "       torvane-check [OPTION...] STANDARD-FILE... --each FILE...\n"
     "Checks JASS scripts. The files are checked in order in one global scope, so a\n"
     "map script follows the scripts whose declarations it uses:\n"
@@ -55,7 +56,8 @@ const char Usage[] =
     "  torvane-check --dialect=vjass common.j Blizzard.j Main.j Systems.j\n"
     "\n"
     "Options:\n"
-    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
+    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE, or\n"
+    "                    warning: for what the game runs but is doubtful (default)\n"
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
@@ -64,6 +66,9 @@ const char Usage[] =
     "                    Blizzard*.j), which stay plain JASS\n"
     "  --import-path DIR look for a file that \"//! import\" names in DIR when the\n"
     "                    importing file's folder does not hold it (may be repeated)\n"
+    "  --no-warnings     leave the warnings out of the report and the counts\n"
+    "  --warnings-as-errors\n"
+    "                    end with status 1 for a warning too\n"
     "  --each            check each file after this one after the files before it,\n"
     "                    which are checked once\n"
     "  --map-std         check a map archive that carries its own scripts\\common.j and\n"
@@ -71,8 +76,8 @@ const char Usage[] =
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
-    "Exit status: 0 no problem found, 1 problems found, 2 a usage error or a file\n"
-    "that could not be read.\n";
+    "Exit status: 0 no error found (warnings may have been), 1 errors found, 2 a\n"
+    "usage error or a file that could not be read.\n";
 
 enum class TDialectChoice { Auto, Jass, VJass };
 
@@ -82,6 +87,8 @@ struct TOptions {
   bool MapStandard = false;
   TDialectChoice Dialect = TDialectChoice::Auto;
   std::vector<std::string> ImportPaths;
+  bool HideWarnings = false;
+  bool WarningsAsErrors = false;
   size_t Each = SIZE_MAX;  // where the files checked each on its own begin
   uint64_t MaxSize = MaxSourceSize;
   std::vector<std::string> Files;
@@ -131,6 +138,10 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.ImportPaths.emplace_back(Argv[++I]);
     } else if (Arg.rfind("--import-path=", 0) == 0) {
       Options.ImportPaths.emplace_back(Arg.substr(std::strlen("--import-path=")));
+    } else if (Arg == "--no-warnings") {
+      Options.HideWarnings = true;
+    } else if (Arg == "--warnings-as-errors") {
+      Options.WarningsAsErrors = true;
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
                ParseSize(Arg.substr(std::strlen("--max-size=")), Options.MaxSize)) {
     } else {
@@ -167,18 +178,13 @@ void Complain(const TSource& Source, const std::string& Reason, bool& Trouble) {
 }
 
 // Reads the file Arg names into Source; a map archive gives its script, and
-// with --map-std its own standard files in Standard. A file that cannot be
-// read is reported on standard error, sets Trouble and is left out (false).
+// with --map-std its own standard files in Standard. False, with the
+// Reason, when it cannot be read.
 bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
-                std::deque<TSource>& Standard, bool& Trouble) {
-  std::string Reason;
-  if (!ReadSource(Arg, Source, Reason, Options.MaxSize) ||
-      (IsArchiveSource(Source) &&
-       !OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason))) {
-    Complain(Source, Reason, Trouble);
-    return false;
-  }
-  return true;
+                std::deque<TSource>& Standard, std::string& Reason) {
+  return ReadSource(Arg, Source, Reason, Options.MaxSize) &&
+         (!IsArchiveSource(Source) ||
+          OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason));
 }
 
 // The check ends a text at its first NUL: one before the terminating NUL is
@@ -189,12 +195,12 @@ void ReportNulByte(const TSource& Source, bool& Trouble) {
   const char* Terminator = Text + Source.Text.size() - 1;
   const char* End = CheckedEnd();
   if (!End || End == Terminator) return;
-  TTextPosition At = PositionOf(Text, End);
+  const TLineColumn At = LineAndColumn(std::string_view(Text, size_t(Terminator - Text)), size_t(End - Text));
   std::fprintf(stderr,
                "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
                "not checked\n",
-               TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line),
-               static_cast<unsigned long long>(At.Column));
+               TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line + 1),
+               static_cast<unsigned long long>(At.Column + 1));
   Trouble = true;
 }
 
@@ -233,15 +239,16 @@ bool IsVJassFile(const TOptions& Options, const std::string& Arg) {
   return !Standard;
 }
 
-// One run over the files, in one global scope.
+// One run over the files, in one global scope. Writer counts what it reports.
 struct TRun {
-  TRun(const TOptions& Options, TReportWriter& Writer) : Options(Options), Writer(Writer) {}
+  TRun(const TOptions& Options, TReportWriter& Report)
+      : Options(Options), Writer(Report, Options.HideWarnings) {}
   const TOptions& Options;
-  TReportWriter& Writer;
+  TTally Writer;
   TDocument* Document = new TDocument;
   TChildReports Children;
   bool Trouble = false;
-  size_t Errors = 0, Files = 0;
+  size_t Files = 0;
 };
 
 // A check of Source in Scope ran out of memory. The scanner and the parser
@@ -249,6 +256,7 @@ struct TRun {
 // that state (false).
 bool OutOfMemory(TRun& Run, TDocument* Scope, const TSource& Source) {
   Complain(Source, "not enough memory to check it", Run.Trouble);
+  Run.Writer.Unreadable(Source.Path, "not enough memory to check it");
   if (Scope->Info) Scope->Info->Free();
   Scope->Info = nullptr;
   Run.Children.Clear();
@@ -262,7 +270,6 @@ void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
     Complain(Source, "the file shrank while it was checked", Run.Trouble);
   } else {
     ReportNulByte(Source, Run.Trouble);
-    Run.Errors += Root->CountErrors() + Run.Children.CountErrors();
     ++Run.Files;
     if (int Lost = Run.Children.WriteFile(Run.Writer, {Source.Path, Root}))
       Complain(Source, std::string("the report of its child documents could not be kept: ") +
@@ -306,14 +313,19 @@ bool CheckAfterOwnStandard(TRun& Run, std::deque<TSource>& Standard, const TSour
 }
 
 // Reads the file Arg names into Source (and a map's own standard files into
-// Standard); false when it cannot be read, which is reported.
+// Standard). A file that cannot be read is reported, on standard error and
+// in the report, sets Trouble and is left out (false).
 bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSource>& Standard) {
+  std::string Reason;
   try {
-    return ReadScript(Arg, Run.Options, Source, Standard, Run.Trouble);
+    if (ReadScript(Arg, Run.Options, Source, Standard, Reason)) return true;
   } catch (const std::bad_alloc&) {
-    Complain(Source, "not enough memory to read it", Run.Trouble);
-    return false;
+    Reason = "not enough memory to read it";
   }
+  if (Source.Path.empty()) Source.Path = Arg;
+  Complain(Source, Reason, Run.Trouble);
+  Run.Writer.Unreadable(Source.Path, Reason);
+  return false;
 }
 
 // A file that "//! import" names: false when it cannot be read.
@@ -351,7 +363,6 @@ bool CheckVJass(TRun& Run, TDocument* Scope, const std::deque<TSource>& Sources)
   for (size_t I = 0; I < Sources.size(); ++I) {
     TDocumentInfo* Root = Program->Roots[I];
     if (!Sources[I].Archive.empty()) Run.Writer.Inside(Sources[I].Archive, Sources[I].Entry);
-    Run.Errors += Root->CountErrors();
     ++Run.Files;
     WriteFile(Run.Writer, {Sources[I].Path, Root});
   }
@@ -388,7 +399,7 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
 // With --each: a map, checked after the standard files and forgotten, then
 // its line of the summary.
 bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) {
-  const size_t Before = Run.Errors;
+  const size_t Errors = Run.Writer.Errors, Warnings = Run.Writer.Warnings;
   bool Go = true;
   if (IsVJassFile(Run.Options, Arg)) {
     std::deque<TSource> Program(1);
@@ -397,9 +408,8 @@ bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) 
     Standard.Forget();
     Go = CheckVJass(Run, &Standard.Scope, Program);
     Standard.Forget();
-    const size_t Errors = Run.Errors - Before;
-    std::fprintf(stderr, "%s: %zu %s\n", TerminalName(Program.front().Path).c_str(), Errors,
-                 Errors == 1 ? "error" : "errors");
+    std::fprintf(stderr, "%s: %s\n", TerminalName(Program.front().Path).c_str(),
+                 Counted(Run.Writer.Errors - Errors, Run.Writer.Warnings - Warnings).c_str());
     return Go;
   }
   TSource Source;
@@ -414,10 +424,8 @@ bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) 
       Go = OutOfMemory(Run, &Standard.Scope, Source);
     }
   }
-  const size_t Errors = Run.Errors - Before;
-  std::fprintf(stderr, "%s: %zu %s\n",
-               TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive).c_str(), Errors,
-               Errors == 1 ? "error" : "errors");
+  std::fprintf(stderr, "%s: %s\n", TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive).c_str(),
+               Counted(Run.Writer.Errors - Errors, Run.Writer.Warnings - Warnings).c_str());
   return Go;
 }
 
@@ -445,7 +453,7 @@ int Check(const TOptions& Options) {
   TRun Run(Options, *Writer);
   Run.Document->Init();
   Run.Children.Attach();
-  Writer->BeginReport();
+  Run.Writer.BeginReport();
   if (Options.Each != SIZE_MAX) {
     CheckEach(Run, Out);
   } else {
@@ -466,15 +474,16 @@ int Check(const TOptions& Options) {
     if (Go && !Out.Error()) CheckVJass(Run, Run.Document, VJass);
   }
   Run.Children.Detach();
-  Writer->EndReport();
+  Run.Writer.EndReport();
   FinishOutput(Out, Run.Trouble);
-  std::fprintf(stderr, "%s\n", Summary(Run.Errors, Run.Files).c_str());
+  std::fprintf(stderr, "%s\n", Summary(Run.Writer.Errors, Run.Writer.Warnings, Run.Files).c_str());
 
   Run.Document->Free();
   delete Run.Document;
 
   if (Run.Trouble) return ExitTrouble;
-  return Run.Errors ? ExitErrors : ExitClean;
+  const bool Failed = Run.Writer.Errors || (Options.WarningsAsErrors && Run.Writer.Warnings);
+  return Failed ? ExitErrors : ExitClean;
 }
 
 struct TCheckThread {
@@ -496,7 +505,7 @@ void RunCheck(void* Argument) {
 
 int main(int Argc, char** Argv) {
   UseBinaryStandardStreams();
-  TArguments Arguments(Argc, Argv);
+  TArguments Arguments(Argc, Argv, /*ExpandWildcards=*/true);
   TOptions Options;
   int Status = ParseArguments(Arguments.Argc(), Arguments.Argv(), Options);
   if (Status >= 0) return Status;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "ChildMessage.h"
 #include "Platform.h"
 #include "Preprocessor.h"
 #include "ScriptText.h"
@@ -94,16 +95,18 @@ void TTextWriter::Error(const TReportedError& E) {
     }
   } else if (!FChildNames.empty()) {
     FLine += FChildPrefix;
-    FLine += "in ";
-    AppendScriptTerminalText(FLine, FChildNames.back());
-    FLine += " at ";
-    AppendPosition(FLine, E.Line, E.Column);
+    FLine += SeverityNames[E.Severity];
     FLine += ": ";
+    FPrefix.clear();
+    AppendChildMessagePrefix(FPrefix, FChildNames.back(), E.Line, E.Column);
+    AppendScriptTerminalText(FLine, FPrefix);
   } else {
     FLine += FPath;
     FLine += ':';
     AppendPosition(FLine, E.Line, E.Column);
-    FLine += ": error: ";
+    FLine += ": ";
+    FLine += SeverityNames[E.Severity];
+    FLine += ": ";
   }
   AppendScriptTerminalText(FLine, E.Message);
   FLine += '\n';
@@ -114,7 +117,7 @@ void TTextWriter::BeginChild(const TReportedChild& Child) {
   if (FChildNames.empty()) {
     FChildPrefix = FPath + ':';
     AppendPosition(FChildPrefix, Child.Line, Child.Column);
-    FChildPrefix += ": error: ";
+    FChildPrefix += ": ";
   }
   FChildNames.push_back(Child.Name);
 }
@@ -125,14 +128,26 @@ void TTextWriter::EndChild() { FChildNames.pop_back(); }
 
 void TJsonWriter::BeginReport() { FSink.Write("{\"files\": ["); }
 
-void TJsonWriter::BeginFile(const std::string& Path, const char* Text) {
-  SetFileText(Text);
+void TJsonWriter::StartFile(const std::string& Path) {
   FItem = FAnyFile ? ",\n  {\"path\": " : "\n  {\"path\": ";
   FAnyFile = true;
-  AppendJsonString(FItem, Path);
+  AppendJsonName(FItem, Path);
+}
+
+void TJsonWriter::BeginFile(const std::string& Path, const char* Text) {
+  SetFileText(Text);
+  StartFile(Path);
   FItem += ", \"errors\": [";
   FSink.Write(FItem);
   FLevels.assign(1, TLevel());
+}
+
+void TJsonWriter::Unreadable(const std::string& Path, const std::string& Reason) {
+  StartFile(Path);
+  FItem += ", \"error\": ";
+  AppendJsonName(FItem, Reason);
+  FItem += ", \"errors\": [], \"children\": []}";
+  FSink.Write(FItem);
 }
 
 void TJsonWriter::Error(const TReportedError& E) {
@@ -140,6 +155,8 @@ void TJsonWriter::Error(const TReportedError& E) {
   FLevels.back().AnyError = true;
   FItem += "{\"kind\": ";
   AppendJsonString(FItem, ErrorTypeNames[E.Kind]);
+  FItem += ", \"severity\": ";
+  AppendJsonString(FItem, SeverityNames[E.Severity]);
   AppendField(FItem, "line", int64_t(E.Line));
   AppendField(FItem, "column", E.Column);
   AppendField(FItem, "offset", E.Offset);
@@ -185,11 +202,11 @@ TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E) {
   if (Document->Owner && Document->VJass) {
     // An imported file, or an expansion: reported where its text was written.
     const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Length, E->Line, E->LineStart);
-    return {E->ErrorType, uint64_t(Place.Line) + 1, Place.Column, Place.Offset,
-            Place.Length, E->ToString(),           Place.Document->Name};
+    return {E->ErrorType, E->Severity, uint64_t(Place.Line) + 1, Place.Column, Place.Offset,
+            Place.Length, E->ToString(), Place.Document->Name};
   }
-  return {E->ErrorType, uint64_t(E->Line) + 1, E->Column(), Distance(Document->Input, E->Start),
-          E->Length, E->ToString(), {}};
+  return {E->ErrorType, E->Severity, uint64_t(E->Line) + 1, E->Column(),
+          Distance(Document->Input, E->Start), E->Length, E->ToString(), {}};
 }
 
 TReportedChild Reported(const TDocumentInfo* Child) {
@@ -224,8 +241,7 @@ void AppendTerminalText(std::string& Out, std::string_view Text) {
     if (IsControl(Byte)) {
       AppendHexByte(Out, Byte);
     } else if (Byte >= 0xA0) {
-      Out += char(0xC0 | (Byte >> 6));
-      Out += char(0x80 | (Byte & 0x3F));
+      AppendUtf8(Out, Byte);
     } else {
       Out += C;
     }
@@ -257,9 +273,39 @@ std::string TerminalName(std::string_view Name) {
   return Out;
 }
 
-std::string Summary(size_t Errors, size_t Files) {
-  return std::to_string(Errors) + (Errors == 1 ? " error in " : " errors in ") +
-         std::to_string(Files) + (Files == 1 ? " file" : " files");
+namespace {
+
+// The tally writes nothing of its own.
+class TNoSink final : public TSink {
+ public:
+  void Write(std::string_view) override {}
+};
+
+TNoSink NoSink;
+
+}  // namespace
+
+TTally::TTally(TReportWriter& Writer, bool HideWarnings)
+    : TReportWriter(NoSink), FWriter(Writer), FHideWarnings(HideWarnings) {}
+
+void TTally::Error(const TReportedError& Error) {
+  if (Error.Severity == svWarning) {
+    if (FHideWarnings) return;
+    ++Warnings;
+  } else {
+    ++Errors;
+  }
+  FWriter.Error(Error);
+}
+
+std::string Counted(size_t Errors, size_t Warnings) {
+  std::string Text = std::to_string(Errors) + (Errors == 1 ? " error" : " errors");
+  if (Warnings) Text += " and " + std::to_string(Warnings) + (Warnings == 1 ? " warning" : " warnings");
+  return Text;
+}
+
+std::string Summary(size_t Errors, size_t Warnings, size_t Files) {
+  return Counted(Errors, Warnings) + " in " + std::to_string(Files) + (Files == 1 ? " file" : " files");
 }
 
 }  // namespace torvane::cli

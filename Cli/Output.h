@@ -49,6 +49,7 @@ struct TCheckedFile {
 // holds it. Line and Column count from 1, Column in bytes.
 struct TReportedError {
   TErrorType Kind = eiInvalidChars;
+  TSeverity Severity = svError;
   uint64_t Line = 0;
   int64_t Column = 0;
   int64_t Offset = 0;
@@ -90,6 +91,12 @@ class TReportWriter {
   }
   // Text is the file's NUL-terminated text, which stays alive until EndFile.
   virtual void BeginFile(const std::string& Path, const char* Text) = 0;
+  // The file Path could not be read or checked, for Reason (the system's
+  // words, in UTF-8); it has no records. Between files.
+  virtual void Unreadable(const std::string& Path, const std::string& Reason) {
+    (void)Path;
+    (void)Reason;
+  }
   virtual void Error(const TReportedError& Error) = 0;
   virtual void BeginChild(const TReportedChild& Child) = 0;
   virtual void EndChild() = 0;
@@ -114,11 +121,11 @@ class TReportWriter {
   int FUtf8 = -1;  // unknown until asked
 };
 
-// PATH:LINE:COLUMN: error: MESSAGE, one line per record. A child's records
-// carry the position of the directive in the root's text that leads to it,
-// then "in NAME at LINE:COLUMN: " inside the child's own text; a record with
-// a Path of its own is written at its place in that file, after "in NAME: "
-// for a child that is not that file.
+// PATH:LINE:COLUMN: error: MESSAGE ("warning:" for a warning), one line per
+// record. A child's records carry the position of the directive in the
+// root's text that leads to it, then "in NAME at LINE:COLUMN: " inside the
+// child's own text; a record with a Path of its own is written at its place
+// in that file, after "in NAME: " for a child that is not that file.
 class TTextWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
@@ -132,15 +139,20 @@ class TTextWriter final : public TReportWriter {
   std::string FPath;                      // escaped for the terminal
   std::string FChildPrefix;               // of the root's child being written
   std::vector<std::string> FChildNames;   // of the open children, innermost last
+  std::string FPrefix;                    // "in NAME at L:C: " of the record being written
   std::string FLine;
 };
 
-// {"files": [{"path", "errors", "children"}, ...]} with a final line break.
+// {"files": [{"path", "errors", "children"}, ...]} with a final line break;
+// each record of "errors" has its "kind" and "severity"; a file that could
+// not be read has an "error" too, the reason. Paths are written as UTF-8
+// (AppendJsonName), script text as Latin-1.
 class TJsonWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
   void BeginReport() override;
   void BeginFile(const std::string& Path, const char* Text) override;
+  void Unreadable(const std::string& Path, const std::string& Reason) override;
   void Error(const TReportedError& Error) override;
   void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
@@ -152,9 +164,37 @@ class TJsonWriter final : public TReportWriter {
     bool AnyError = false;
     bool AnyChild = false;
   };
+  // FItem: the next file's item up to its path.
+  void StartFile(const std::string& Path);
   std::vector<TLevel> FLevels;  // the file's root, then the open children
   bool FAnyFile = false;
   std::string FItem;
+};
+
+// Passes everything on to Writer, counting the records, and leaves the
+// warnings out with HideWarnings. It forwards every call of TReportWriter.
+class TTally final : public TReportWriter {
+ public:
+  TTally(TReportWriter& Writer, bool HideWarnings);
+  void BeginReport() override { FWriter.BeginReport(); }
+  void Inside(const std::string& Archive, const std::string& Entry) override {
+    FWriter.Inside(Archive, Entry);
+  }
+  void BeginFile(const std::string& Path, const char* Text) override { FWriter.BeginFile(Path, Text); }
+  void Unreadable(const std::string& Path, const std::string& Reason) override {
+    FWriter.Unreadable(Path, Reason);
+  }
+  void Error(const TReportedError& Error) override;
+  void BeginChild(const TReportedChild& Child) override { FWriter.BeginChild(Child); }
+  void EndChild() override { FWriter.EndChild(); }
+  void EndFile() override { FWriter.EndFile(); }
+  void EndReport() override { FWriter.EndReport(); }
+
+  size_t Errors = 0, Warnings = 0;  // of the records passed on
+
+ private:
+  TReportWriter& FWriter;
+  bool FHideWarnings;
 };
 
 // The records of Document's own list, and its children with their subtrees.
@@ -172,7 +212,10 @@ void AppendTerminalText(std::string& Out, std::string_view Text);
 // else as it is.
 std::string TerminalName(std::string_view Name);
 
-// "N errors in M files", singular where a count is 1.
-std::string Summary(size_t Errors, size_t Files);
+// "N errors in M files", or "N errors and W warnings in M files" when there
+// are warnings; singular where a count is 1.
+std::string Summary(size_t Errors, size_t Warnings, size_t Files);
+// "N errors", or "N errors and W warnings".
+std::string Counted(size_t Errors, size_t Warnings);
 
 }  // namespace torvane::cli

@@ -11,8 +11,8 @@ namespace torvane::cli {
 // it: a file that grows while it is checked changes nothing, and the text
 // always ends where it ended when it was read. Anything else is read into
 // memory that grows in place; after a NUL byte, which ends the text for the
-// scanner, the rest is only counted. Windows maps no file: every file is
-// read, and is then as it was while it was read.
+// scanner, the rest of a stream is only counted. Windows maps no file: every
+// file is read whole, and is then as it was while it was read.
 class TSourceText {
  public:
   TSourceText() = default;
@@ -31,8 +31,10 @@ class TSourceText {
   // file of its own, for Shrank. False where files are not mapped.
   bool Map(int Fd, size_t Size, int& Error);
   // Reads Fd to its end, or until it has given more than MaxSize bytes
-  // (Error is then TooLarge). SizeHint is the size expected, or 0.
-  bool Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error);
+  // (Error is then TooLarge). SizeHint is the size expected, or 0. Whole
+  // keeps what follows a NUL byte too, as a mapped file has it (a map
+  // archive is read from its bytes).
+  bool Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error, bool Whole = false);
   // Holds a copy of [Bytes, Bytes + Size): a script taken out of an archive.
   bool Assign(const char* Bytes, size_t Size, int& Error);
   // Lets go of the mapped pages that lie wholly in [From, Until).
@@ -68,14 +70,5 @@ inline constexpr uint64_t MaxSourceSize = 0x7FFFFFFF;
 // read), or the system's text for the error.
 bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason,
                 uint64_t MaxSize = MaxSourceSize);
-
-// A position as the scanner counts lines: LF, CR and CR LF each end one line.
-// Both counted from 1; the column in bytes.
-struct TTextPosition {
-  uint64_t Line;
-  uint64_t Column;
-};
-
-TTextPosition PositionOf(const char* Text, const char* At);
 
 }  // namespace torvane::cli

@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Index.h"
+#include "RenameCheck.h"
 #include "StandardScope.h"
 #include "Text.h"
 
@@ -25,6 +27,7 @@ struct TFoundProblem {
   size_t Length;
   std::string Kind;     // the TErrorType name
   std::string Message;  // bytes as the checker renders them
+  TSeverity Severity = svError;
 };
 
 // The diagnostics of a check as far as they are kept: the first ones in
@@ -118,6 +121,9 @@ class TChecker {
   TChecker& operator=(const TChecker&) = delete;
 
   std::shared_ptr<TAnalysis> Check(TCheckJob Job);
+  // Whether renaming the declaration whose name starts at NameOffset of the
+  // text of Analysis to NewName leaves that text checking as it did.
+  TRenameCheck CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName);
 
  private:
   // Checks the standard files again unless they are those of the last
@@ -136,6 +142,10 @@ class TChecker {
   std::vector<uint32_t> FDirectives;
   size_t FDeclarations = 0, FUses = 0;  // of the last whole check
 };
+
+// Work for the checking thread, done with its checker; what it returns is
+// then run on the server's thread.
+using TCheckerTask = std::function<std::function<void()>(TChecker&)>;
 
 // The diagnostics of a checked root whose text is Text, in the order
 // torvane-check reports them: the first Most (all when Most is 0).

@@ -104,8 +104,9 @@ void Log(const std::string& Line) {
   std::fflush(stderr);
 }
 
-TServer::TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check)
-    : FOut(Out), FCheck(std::move(Check)), FWorkspace(Log) {}
+TServer::TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check,
+                 std::function<void(TCheckerTask)> Run)
+    : FOut(Out), FCheck(std::move(Check)), FRun(std::move(Run)), FWorkspace(Log) {}
 
 void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
 
@@ -215,8 +216,11 @@ void TServer::HandleRequest(const json& Id, const std::string& Method, const jso
 bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params) {
   using THandler = std::function<json(const TView&)>;
   using TTextHandler = std::function<std::string(const TView&)>;
+  // One that sends its answer itself, at once or later.
+  using TAnswering = std::function<void(const TView&)>;
   THandler Handler;
   TTextHandler TextHandler;
+  TAnswering Answering;
   if (Method == "textDocument/hover")
     Handler = [&](const TView& V) { return Hover(V, Params, FDocumentation, FMarkdown); };
   else if (Method == "textDocument/definition")
@@ -234,7 +238,7 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
   else if (Method == "textDocument/prepareRename")
     Handler = [&](const TView& V) { return PrepareRename(V, Params); };
   else if (Method == "textDocument/rename")
-    Handler = [&](const TView& V) { return Rename(V, Params); };
+    Answering = [&](const TView& V) { Rename(Id, V, Params); };
   else if (Method == "textDocument/foldingRange")
     Handler = [&](const TView& V) { return FoldingRanges(V); };
   else if (Method == "textDocument/semanticTokens/full")
@@ -253,6 +257,8 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     const std::string Result = TextHandler(TView(*Document, FEncoding));
     const auto [Before, After] = ResponseAround(Id);
     FOut.Write({Before, Result, After});
+  } else if (Answering) {
+    Answering(TView(*Document, FEncoding));
   } else {
     try {
       Send(Response(Id, Handler(TView(*Document, FEncoding))));
@@ -261,6 +267,28 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     }
   }
   return true;
+}
+
+void TServer::Rename(const json& Id, const TView& View, const json& Params) {
+  TRenameRequest Request = RenameRequest(View, Params);
+  if (Request.Unchanged()) {
+    Send(Response(Id, RenameAnswer(View, Request, TRenameCheck())));
+    return;
+  }
+  FRun([this, Id, Request](TChecker& Checker) -> std::function<void()> {
+    TRenameCheck Check = Checker.CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
+    return [this, Id, Request, Check] {
+      try {
+        TOpenDocument* Document = FWorkspace.Find(Request.Analysis->Uri);
+        if (!Document || !Document->Analysis)
+          throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
+        Send(Response(Id, RenameAnswer(TView(*Document, FEncoding), Request, Check)));
+      } catch (const TRequestError& Error) {
+        Log(std::string("textDocument/rename: ") + Error.what());
+        Send(ErrorResponse(Id, Error.Code, Error.what()));
+      }
+    };
+  });
 }
 
 void TServer::HandleNotification(const std::string& Method, const json& Params) {
@@ -493,7 +521,9 @@ void TServer::Publish(const TAnalysis& Analysis) {
   for (const TNotice& Notice : Analysis.Notices)
     Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
   for (const TFoundProblem& Problem : Analysis.Problems.Kept) {
-    Add(Problem.Offset, Problem.Length, 1, Analysis.Text.Characters(Problem.Message));
+    // The protocol's severities: 1 error, 2 warning.
+    Add(Problem.Offset, Problem.Length, Problem.Severity == svWarning ? 2 : 1,
+        Analysis.Text.Characters(Problem.Message));
     Diagnostics.back()["code"] = Problem.Kind;
   }
   const TFoundProblems& Found = Analysis.Problems;

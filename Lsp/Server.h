@@ -9,6 +9,7 @@
 #include "Documentation.h"
 #include "Protocol.h"
 #include "Transport.h"
+#include "View.h"
 #include "Workspace.h"
 
 namespace torvane::lsp {
@@ -16,8 +17,8 @@ namespace torvane::lsp {
 class TServer {
  public:
   // Check hands a job to the checking thread, which gives the completed
-  // check back through Deliver on the server's thread.
-  TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check);
+  // check back through Deliver on the server's thread; Run hands it a task.
+  TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check, std::function<void(TCheckerTask)> Run);
 
   void Handle(const json& Message);
   // Answers a message that was not valid JSON.
@@ -42,6 +43,8 @@ class TServer {
   // Answers a request about one document from its view; false when the
   // method is none of them.
   bool HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params);
+  // Answers a rename once the checking thread has checked it whole.
+  void Rename(const json& Id, const TView& View, const json& Params);
   json Initialize(const json& Params);
   void DidOpen(const json& Params);
   void DidChange(const json& Params);
@@ -62,6 +65,7 @@ class TServer {
 
   TMessageWriter& FOut;
   std::function<void(TCheckJob)> FCheck;
+  std::function<void(TCheckerTask)> FRun;
   TWorkspace FWorkspace;
   TDocumentation FDocumentation;
   std::string FRoot;

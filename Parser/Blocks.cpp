@@ -10,6 +10,9 @@ namespace torvane {
 TORVANE_CHECK_LOCAL TScope* CurrentScope = nullptr;
 TORVANE_CHECK_LOCAL TScope* GlobalScope = nullptr;
 TORVANE_CHECK_LOCAL TFunction* CurrentFunction = nullptr;
+// Whether the text being checked has declared a function: the game takes no
+// native after one.
+TORVANE_CHECK_LOCAL bool FunctionDeclared = false;
 
 void MatchLineEnd() {
   if (CurrentToken.Token == ttEnd) return;
@@ -39,6 +42,9 @@ TVariable* ParseGlobal(TScope* Into) {
   Variable->VariableType = VarType;
   if (IsArray) Variable->Include(vfArray);
   if (IsConstant) Variable->Include(vfConstant);
+  // Whether the global has a value when the globals are set: an array's
+  // elements have one.
+  Variable->Initialized = IsArray || CurrentToken.Token == ttAssign;
   if (IsArray && CurrentToken.Token == ttSquareOpen && ArraySizeHook) ArraySizeHook();
 
   if (Accept(ttAssign)) {
@@ -124,8 +130,12 @@ TFunction* ParseFunctionHeading(TScope* Into) {
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
+  if (CurrentToken.Token == ttNative && FunctionDeclared) ReportHere(eiNativeAfterFunction);
   bool IsNative = Accept(ttNative);
-  if (!IsNative) Match(ttFunction);
+  if (!IsNative) {
+    Match(ttFunction);
+    FunctionDeclared = true;
+  }
 
   TFunction* Function = Into->DeclareFunction();
   Function->Native = IsNative;
@@ -236,6 +246,7 @@ TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const ch
 const char* CheckedEnd() { return CurrentToken.Token == ttEnd ? CurrentToken.Start : nullptr; }
 
 void ParseDocument(TDocument* Document) {
+  FunctionDeclared = false;
   GlobalScope = Document;
   Document->Parent = nullptr;
   CurrentScope = GlobalScope;

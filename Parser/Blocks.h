@@ -44,6 +44,9 @@ TVariable* ParseGlobal(TScope* Into);
 // vJass check parses the array's size there.
 using TArraySizeHook = void (*)();
 extern TORVANE_CHECK_LOCAL TArraySizeHook ArraySizeHook;
+// Whether the text being checked has declared a function: a native after
+// one is reported (a vJass check moves its natives ahead of its functions).
+extern TORVANE_CHECK_LOCAL bool FunctionDeclared;
 // The vJass type "key" while a vJass check runs: its constants need no value.
 extern TORVANE_CHECK_LOCAL TType* KeyType;
 // ParseFunctionHeading parses ["constant"] ("native" | "function") name

@@ -420,6 +420,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
     if (Item.Kind == ikMember && P.Live(Item)) DeclareMember(P, Item);
     if (Item.Kind == ikMethod && P.Live(Item)) DeclareMethod(P, Item);
   }
+  FunctionDeclared = false;
   for (const TItem& Item : P.Items)
     if (Item.Kind == ikNative && P.Live(Item)) DeclareNative(P, Item);
   TIdentifier* BeforeFunctions = Scope->FLast;

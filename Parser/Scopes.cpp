@@ -439,12 +439,19 @@ void TScope::Declare(TIdentifier* Identifier) {
     Park(FIncomplete, Identifier);
     return;
   }
-  // An outer name may only be hidden when it is a plain (non-array) variable;
-  // any other clash is reported, but the new name still hides the old one.
+  // An outer name may be hidden, but for a plain (non-array) variable not
+  // without a word: a local or parameter that hides a type or an array is
+  // doubtful, though the game runs it; any other clash is reported. The new
+  // name hides the old one all the same.
   if (TIdentifier* Outer = FShadows ? nullptr : FindAbove()) {
     bool PlainVariable = Outer->IdentifierType == itVariable &&
                          !static_cast<TVariable*>(Outer)->Has(vfArray);
-    if (!PlainVariable) ReportRedeclared(Outer);
+    if (!PlainVariable) {
+      if (Parent && (Outer->IdentifierType == itType || Outer->IdentifierType == itVariable))
+        ReportShadowing(Outer);
+      else
+        ReportRedeclared(Outer);
+    }
   }
   if (TIdentifier* Here = Find(false)) {
     ReportRedeclared(Here);
@@ -562,11 +569,6 @@ TScopeMark TScope::Mark() const {
   Mark.Last = FLast;
   Mark.Incomplete = FIncomplete;
   if (FPool) Mark.Pool = FPool->Mark();
-  for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next) {
-    if (Entry->IdentifierType != itVariable) continue;
-    auto* Variable = static_cast<TVariable*>(Entry);
-    if (!Variable->Initialized) Mark.Uninitialized.push_back(Variable);
-  }
   return Mark;
 }
 
@@ -608,7 +610,6 @@ void TScope::RollBack(const TScopeMark& Mark) {
     FIncomplete->Free();
     FIncomplete = Next;
   }
-  for (TVariable* Variable : Mark.Uninitialized) Variable->Initialized = false;
   if (FPool) FPool->RollBack(Mark.Pool);
 }
 

@@ -91,20 +91,30 @@ TEST(StandardScope, LaterTextsGetTheDiagnosticsOfOneScope) {
   Scope.Free();
 }
 
-TEST(StandardScope, ForgetsWhatALaterTextChangedInTheStandardDeclarations) {
+// A global has a value when the globals are set, or it has none, whatever a
+// function sets later: a later text changes nothing in the standard
+// declarations, and what it declared is forgotten.
+TEST(StandardScope, ALaterTextChangesNothingInTheStandardDeclarations) {
   Init();
   TStandardScope Scope;
   Scope.Init();
   Scope.AddStandard(Standard.c_str())->Free();
   auto* Count = static_cast<TVariable*>(FindName(Scope.Scope, "count"));
-  ASSERT_NE(Count, nullptr);
-  // The standard text's own "set count" left it initialized; LIMIT was never assigned.
   auto* Limit = static_cast<TVariable*>(FindName(Scope.Scope, "LIMIT"));
-  const bool CountBefore = Count->Initialized;
-  Scope.CheckAfter("function F takes nothing returns nothing\n  set LIMIT = 2\nendfunction\n",
-                   [&](TDocumentInfo*) { EXPECT_TRUE(Limit->Initialized); });
-  EXPECT_FALSE(Limit->Initialized);
-  EXPECT_EQ(Count->Initialized, CountBefore);
+  ASSERT_NE(Count, nullptr);
+  ASSERT_NE(Limit, nullptr);
+  // The standard text's own "set count" leaves it without a value for the globals.
+  EXPECT_FALSE(Count->Initialized);
+  EXPECT_TRUE(Limit->Initialized);
+  Scope.CheckAfter("function F takes nothing returns nothing\n  set count = 2\nendfunction\n"
+                   "globals\n  integer copy = count\nendglobals\n",
+                   [&](TDocumentInfo* Root) {
+                     EXPECT_FALSE(Count->Initialized);
+                     EXPECT_EQ(Diagnostics(Root), (std::vector<Diag>{{eiGlobalNotSet, 5, 18, 5,
+                                                                       "Global variable 'count' is read in "
+                                                                       "globals before it is set"}}));
+                   });
+  EXPECT_FALSE(Count->Initialized);
   EXPECT_EQ(FindName(Scope.Scope, "F"), nullptr);
   Scope.Free();
 }

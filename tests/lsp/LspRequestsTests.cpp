@@ -243,6 +243,13 @@ TEST(LspRequests, RenameALocalOrSayWhyNot) {
       {"a global that a local would hide where it is used", At(S.Map, "u = "), "made",
        "'made' is used in function Make, where it would then name the renamed local"},
       {"an unresolved name", At(S.Map, "DisplayText"), "x", "'DisplayText' is not declared"},
+      // Clashes the index does not show: the renamed text is checked.
+      {"a global array to a local of a function that does not use it", At(S.Map, "made_units"), "hero",
+       "Renaming 'made_units' to 'hero' would break the script: at map.j:13 the check would report "
+       "\"'hero' hides the variable of the same name\""},
+      {"a function to the name of a call of nothing declared", At(S.Map, "Main takes"), "DisplayText",
+       "Renaming 'Main' to 'DisplayText' would break the script: at map.j:15 the check would report "
+       "\"Function 'DisplayText' needs 0 parameters, but found 1\""},
   };
   for (const Refusal& R : Refusals) {
     SCOPED_TRACE(R.Name);
