@@ -36,7 +36,8 @@ void Collect(const TDocumentInfo* Document, std::map<std::string, std::vector<Di
   for (const TErrorInfo* E = Document->Errors; E; E = E->Next) {
     if (E->ErrorType == eiChildErrors) continue;
     const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Length, E->Line, E->LineStart);
-    Found[Place.Document->Name].push_back({E->ErrorType, Place.Line + 1, Place.Column, Place.Length, E->ToString()});
+    Found[Place.Document->Name].push_back(
+        {E->ErrorType, Place.Line + 1, Place.Column, Place.Length, E->ToString(), E->Severity});
   }
   for (const TDocumentInfo* Child : Document->ChildrenInTextOrder()) Collect(Child, Found);
 }
@@ -183,7 +184,7 @@ TEST(VJass, ImportsAndSkippedBlocks) {
          "endfunction\n",
          {},
          true}}},
-      {"novjass, inject and external blocks are passed over; zinc with one note",
+      {"novjass, inject and external blocks are passed over; zinc with one warning",
        {{"main.vj",
          "//! novjass\n"
          "this is not vJass\n"
@@ -200,8 +201,8 @@ TEST(VJass, ImportsAndSkippedBlocks) {
          "function F takes nothing returns nothing\n"
          "    call «Undefined»()\n"
          "endfunction\n",
-         {{eiZincSkipped, "Zinc code is not checked: the block is skipped"},
-          {eiZincSkipped, "Zinc code is not checked: 'z.zn' is skipped"},
+         {{eiZincSkipped, "Zinc code is not checked: the block is skipped", svWarning},
+          {eiZincSkipped, "Zinc code is not checked: 'z.zn' is skipped", svWarning},
           {eiUndeclaredIdentifier, Undeclared("Undefined")}}}}},
       {"malformed directives, and block ends without a block",
        {{"main.vj",
