@@ -287,7 +287,6 @@ TORVANE_CHECK_LOCAL TNameFallback NameFallback = nullptr;
 TORVANE_CHECK_LOCAL bool LocalShadowing = false;
 
 void TScope::Init() {
-  FShadows = false;
   FFirst = FLast = nullptr;
   FTable = nullptr;
   FTableMemory = nullptr;
@@ -443,7 +442,7 @@ void TScope::Declare(TIdentifier* Identifier) {
   // without a word: a local or parameter that hides a type or an array is
   // doubtful, though the game runs it; any other clash is reported. The new
   // name hides the old one all the same.
-  if (TIdentifier* Outer = FShadows ? nullptr : FindAbove()) {
+  if (TIdentifier* Outer = Parent && LocalShadowing ? nullptr : FindAbove()) {
     bool PlainVariable = Outer->IdentifierType == itVariable &&
                          !static_cast<TVariable*>(Outer)->Has(vfArray);
     if (!PlainVariable) {
@@ -495,7 +494,6 @@ TFunction* TScope::DeclareFunction() {
   Function->Scope = new (Pool().Allocate(sizeof(TScope))) TScope;
   Function->Scope->Init();
   Function->Scope->Parent = CurrentScope;
-  Function->Scope->FShadows = LocalShadowing;
   Declare(Function);
   return Function;
 }

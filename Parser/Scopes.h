@@ -143,9 +143,6 @@ struct TScope {
   TIdentifier* FIncomplete = nullptr;  // unnamed identifiers, kept only to be freed
   TScope* Parent = nullptr;
   TPool* FPool = nullptr;  // of a top scope, made when first used
-  // A name declared here may hide any name above without a report: the
-  // locals of a vJass function, the members of a vJass scope.
-  bool FShadows = false;
 
   // Empties the scope and FIncomplete; Parent is left alone.
   void Init();
@@ -214,8 +211,9 @@ extern const char* const IdentifierTypeNames[5];
 // ("Scope_name") there. It returns the record, or nullptr.
 using TNameFallback = TIdentifier* (*)();
 extern TORVANE_CHECK_LOCAL TNameFallback NameFallback;
-// Whether the functions declared from now on let their locals and
-// parameters hide any name above them (vJass local shadowing).
+// While set, a name declared in a scope below the top one (a local, a
+// parameter, a vJass scope's or struct's member) may hide any name above it
+// without a report (vJass local shadowing).
 extern TORVANE_CHECK_LOCAL bool LocalShadowing;
 // Scopes above every top scope, searched in order; holds BuiltinScope.
 extern std::vector<TScope*> RootScopes;

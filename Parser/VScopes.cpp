@@ -101,7 +101,6 @@ TVScope* TProgram::NewScope(TVScopeKind Kind, TVScope* Parent, const TTokenInfo&
   Scope->Sequence = NextSequence++;
   Scope->Names.Init();
   Scope->Names.Parent = TableOf(Parent);
-  Scope->Names.FShadows = true;
   Scope->Names.AddNew(NewConstant("SCOPE_PREFIX", StringType));
   Scope->Names.AddNew(NewConstant("SCOPE_PRIVATE", StringType));
   Scope->LastFixed = Scope->Names.FLast;

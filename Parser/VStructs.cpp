@@ -243,10 +243,8 @@ TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TToke
   TScope* Into = Visibility == vsPlain || !Scope ? static_cast<TScope*>(Document) : &Scope->Names;
   Struct->Members.Init();
   Struct->Members.Parent = TableOf(Scope);
-  Struct->Members.FShadows = true;
   Struct->Apart.Init();
   Struct->Apart.Parent = &Struct->Members;
-  Struct->Apart.FShadows = true;
   auto* Type = new TType;
   Type->IdentifierType = itType;
   Type->Name = StrNew(Name.Start, Name.Stop);
