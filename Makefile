@@ -10,10 +10,11 @@ JOBS := -j2
 MAKEFLAGS += --no-print-directory
 BUILD := build
 BUILD_ASAN := build-asan
+BUILD_TSAN := build-tsan
 BUILD_FUZZ := build-fuzz
 FUZZ_SECONDS := 600
 
-.PHONY: test run bench deps release asan fuzz fuzz-archive clean vscode windows test-windows dist dist-linux
+.PHONY: test run bench deps release asan tsan fuzz fuzz-archive clean vscode windows test-windows dist dist-linux
 
 VERSION := $(shell grep -m1 -o 'Torvane VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
@@ -128,6 +129,17 @@ asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON -DTORVANE_BENCH=OFF
 	cmake --build $(BUILD_ASAN) $(JOBS)
 
+# ThreadSanitizer over the tests of checks on several threads at once (CTest
+# label "threads"): the library's, torvane-check's with --jobs and
+# torvane-lsp's with documents checked at once. Not part of make test: the
+# build and the run take a few minutes.
+TSAN_OPTIONS := halt_on_error=1:exitcode=86:second_deadlock_stack=1
+tsan: deps
+	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_TSAN=ON \
+	  -DTORVANE_BENCH=OFF -DTORVANE_WORKBENCH=OFF
+	cmake --build $(BUILD_TSAN) $(JOBS)
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=$(TSAN_OPTIONS) ctest --output-on-failure $(JOBS) -L threads
+
 # StormLib for Windows, from Debian's source package (cmake/stormlib-windows.sh).
 STORMLIB_WINDOWS := $(CURDIR)/$(BUILD_WINDOWS)/stormlib
 windows: PACKAGES := $(WINDOWS_PACKAGES)
@@ -204,4 +216,4 @@ dist: vscode
 	@ls -l dist
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_DIST) dist
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_WINDOWS) $(BUILD_DIST) dist

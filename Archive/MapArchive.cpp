@@ -115,10 +115,11 @@ bool ReadMapArchive(const char* Bytes, size_t Size, TMapParts Parts, uint64_t Ma
     return false;
   }
 #if TORVANE_MAP_READER
-  if (ReaderPath.empty()) ReaderPath = DefaultReaderPath();
+  // Made once, whichever thread reads the first archive.
+  static const std::string Beside = DefaultReaderPath();
+  const std::string& Reader = ReaderPath.empty() ? Beside : ReaderPath;
   TReaderAnswer Answer;
-  if (RunMapReader(ReaderPath, ReaderSeconds, Bytes, Size, MapReaderQuestion(Parts), MaxSize, Answer,
-                   Reason))
+  if (RunMapReader(Reader, ReaderSeconds, Bytes, Size, MapReaderQuestion(Parts), MaxSize, Answer, Reason))
     return MapFromAnswer(Answer, Parts, MaxSize, Map, Reason);
   if (!Parts.Triggers) return false;
   // StormLib may fail on the triggers' files alone: the map without them,
@@ -126,7 +127,7 @@ bool ReadMapArchive(const char* Bytes, size_t Size, TMapParts Parts, uint64_t Ma
   const std::string TriggersReason = Reason;
   TMapParts Without = Parts;
   Without.Triggers = false;
-  if (!RunMapReader(ReaderPath, ReaderSeconds, Bytes, Size, MapReaderQuestion(Without), MaxSize, Answer,
+  if (!RunMapReader(Reader, ReaderSeconds, Bytes, Size, MapReaderQuestion(Without), MaxSize, Answer,
                     Reason) ||
       !MapFromAnswer(Answer, Without, MaxSize, Map, Reason))
     return false;

@@ -44,6 +44,10 @@ bool WriteAnswer(std::string_view Bytes) { return torvane::WriteAll(1, {&Bytes, 
 #define TORVANE_ASAN 1
 #endif
 #endif
+// The address space of a sanitizer with shadow memory cannot be limited.
+#if defined(TORVANE_ASAN) || defined(__SANITIZE_THREAD__)
+#define TORVANE_SHADOW_MEMORY 1
+#endif
 
 #ifdef _WIN32
 // A crash ends the reader at once, with the exception's code for its
@@ -80,7 +84,7 @@ std::filesystem::path ArchivePath() {
 void LimitResources() {
   rlimit NoCore = {0, 0};
   setrlimit(RLIMIT_CORE, &NoCore);
-#ifndef TORVANE_ASAN
+#ifndef TORVANE_SHADOW_MEMORY
   struct stat Archive;
   const rlim_t Memory = rlim_t(torvane::ReaderMemoryLimit(fstat(STDIN_FILENO, &Archive) == 0 ? Archive.st_size : 0));
   rlimit Limit = {Memory, Memory};

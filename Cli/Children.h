@@ -9,7 +9,7 @@
 
 #include "Output.h"
 #include "Scanner.h"
-#include "Spool.h"
+#include "Recording.h"
 
 namespace torvane::cli {
 
@@ -25,13 +25,14 @@ class TChildReports {
   TChildReports(const TChildReports&) = delete;
   TChildReports& operator=(const TChildReports&) = delete;
 
-  // Makes this object the library's receiver of finished children; one at a time.
+  // Makes this object the receiver of the children that checks on the
+  // calling thread finish; one at a time, until Detach on that thread.
   void Attach();
   void Detach();
   // Takes Child, a child of the root out of its tree, and frees it.
   void Take(TDocumentInfo* Child);
   // The records taken: the children's, and the marker of each child with errors.
-  size_t CountErrors() const { return FMarkers.size() + FRecorder.Records; }
+  size_t CountErrors() const { return FMarkers.size() + FRecorder.Records(); }
   // Writes the report of File, whose root gave its children to this object:
   // the root's own records, the marker of each child with errors (the newest
   // first), then the children. Returns the error number of a spool that
@@ -48,24 +49,9 @@ class TChildReports {
     TSeverity Severity;
   };
 
-  // Writes the records it is given into FSpool.
-  class TRecorder final : public TReportWriter {
-   public:
-    using TReportWriter::TReportWriter;
-    void BeginFile(const std::string&, const char*) override {}
-    void Error(const TReportedError& Error) override;
-    void BeginChild(const TReportedChild& Child) override;
-    void EndChild() override;
-    void EndFile() override {}
-    size_t Records = 0;
-  };
-
-  bool Replay(TReportWriter& Writer);
-
   std::vector<TMarker> FMarkers;
   std::vector<std::string> FMessages;  // of the markers, each once in a row
-  TSpool FSpool;
-  TRecorder FRecorder{FSpool};
+  TRecordedReport FRecorder;  // the children's records
 };
 
 }  // namespace torvane::cli

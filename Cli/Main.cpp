@@ -20,16 +20,19 @@
 #include "Blocks.h"
 #include "Archives.h"
 #include "Children.h"
+#include "CheckLocal.h"
 #include "LineTable.h"
 #include "Output.h"
 #include "Platform.h"
 #include "Process.h"
 #include "Program.h"
+#include "Recording.h"
 #include "Scanner.h"
 #include "Sarif.h"
 #include "StandardScope.h"
 #include "Scopes.h"
 #include "Source.h"
+#include "WorkerThreads.h"
 
 using namespace torvane;
 using namespace torvane::cli;
@@ -51,9 +54,6 @@ const char Usage[] =
     "  torvane-check common.j Blizzard.j --each maps/*.w3x\n"
     "FILE - reads standard input. A map archive (.w3x, .w3m, known by its content)\n"
     "stands for its script, war3map.j, named MAP.w3x:war3map.j.\n"
-    "vJass files (.vj, .vjass, or every file but the standard ones with\n"
-    "--dialect=vjass) are checked together as one program after the others:\n"
-    "  torvane-check --dialect=vjass common.j Blizzard.j Main.j Systems.j\n"
     "\n"
     "Options:\n"
     "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE, or\n"
@@ -61,6 +61,7 @@ const char Usage[] =
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
+    "  --jobs=N          check on N threads at once (by default one for each processor)\n"
     "  --dialect=jass    check every file as plain JASS\n"
     "  --dialect=vjass   check every file as vJass but the standard files (common*.j,\n"
     "                    Blizzard*.j), which stay plain JASS\n"
@@ -91,18 +92,29 @@ struct TOptions {
   bool WarningsAsErrors = false;
   size_t Each = SIZE_MAX;  // where the files checked each on its own begin
   uint64_t MaxSize = MaxSourceSize;
+  unsigned Jobs = 0;  // 0: one for each processor
   std::vector<std::string> Files;
 };
 
-// A decimal number from 0 to MaxSourceSize.
-bool ParseSize(std::string_view Text, uint64_t& Size) {
+// The most threads --jobs asks for.
+constexpr uint64_t MostJobs = 1024;
+
+// A decimal number from Least to Most, which is below 10^10.
+bool ParseNumber(std::string_view Text, uint64_t Least, uint64_t Most, uint64_t& Value) {
   if (Text.empty() || Text.size() > 10) return false;
-  Size = 0;
+  Value = 0;
   for (char C : Text) {
     if (C < '0' || C > '9') return false;
-    Size = Size * 10 + uint64_t(C - '0');
+    Value = Value * 10 + uint64_t(C - '0');
   }
-  return Size <= MaxSourceSize;
+  return Value >= Least && Value <= Most;
+}
+
+bool ParseJobs(std::string_view Text, unsigned& Jobs) {
+  uint64_t Value;
+  if (!ParseNumber(Text, 1, MostJobs, Value)) return false;
+  Jobs = unsigned(Value);
+  return true;
 }
 
 // Returns -1 to go on, or the exit status.
@@ -143,7 +155,8 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
     } else if (Arg == "--warnings-as-errors") {
       Options.WarningsAsErrors = true;
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
-               ParseSize(Arg.substr(std::strlen("--max-size=")), Options.MaxSize)) {
+               ParseNumber(Arg.substr(std::strlen("--max-size=")), 0, MaxSourceSize, Options.MaxSize)) {
+    } else if (Arg.rfind("--jobs=", 0) == 0 && ParseJobs(Arg.substr(std::strlen("--jobs=")), Options.Jobs)) {
     } else {
       std::fprintf(stderr, "torvane-check: unknown option '%s'\n", TerminalName(Arg).c_str());
       std::fprintf(stderr, "Try 'torvane-check --help'.\n");
@@ -171,49 +184,20 @@ std::unique_ptr<TReportWriter> MakeWriter(const TOptions& Options, TSink& Out) {
   return std::make_unique<TTextWriter>(Out);
 }
 
-// "torvane-check: PATH: REASON" on standard error; sets Trouble.
-void Complain(const TSource& Source, const std::string& Reason, bool& Trouble) {
-  std::fprintf(stderr, "torvane-check: %s: %s\n", TerminalName(Source.Path).c_str(), Reason.c_str());
-  Trouble = true;
-}
-
-// Reads the file Arg names into Source; a map archive gives its script, and
-// with --map-std its own standard files in Standard. False, with the
-// Reason, when it cannot be read.
-bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
-                std::deque<TSource>& Standard, std::string& Reason) {
-  return ReadSource(Arg, Source, Reason, Options.MaxSize) &&
-         (!IsArchiveSource(Source) ||
-          OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason));
-}
-
-// The check ends a text at its first NUL: one before the terminating NUL is
-// reported on standard error, before the file's report, and sets Trouble.
-// Called right after the check.
-void ReportNulByte(const TSource& Source, bool& Trouble) {
-  const char* Text = Source.Text.data();
-  const char* Terminator = Text + Source.Text.size() - 1;
-  const char* End = CheckedEnd();
-  if (!End || End == Terminator) return;
-  const TLineColumn At = LineAndColumn(std::string_view(Text, size_t(Terminator - Text)), size_t(End - Text));
-  std::fprintf(stderr,
-               "torvane-check: %s:%llu:%llu: contains a NUL byte; the text after it was "
-               "not checked\n",
-               TerminalName(Source.Path).c_str(), static_cast<unsigned long long>(At.Line + 1),
-               static_cast<unsigned long long>(At.Column + 1));
-  Trouble = true;
-}
-
-// Flushes standard output; a failed write, there or earlier, is reported and
-// sets Trouble.
-void FinishOutput(const TFileSink& Out, bool& Trouble) {
-  int WriteError = Out.Error();
-  if (std::fflush(stdout) != 0 && !WriteError) WriteError = FailedWriteError();
-  if (WriteError) {
-    std::fprintf(stderr, "torvane-check: standard output: %s\n", ErrorText(WriteError).c_str());
-    Trouble = true;
+// The threads to check on, started when first needed: most runs need none
+// but their own.
+class TThreadsOnDemand {
+ public:
+  explicit TThreadsOnDemand(unsigned Jobs) : FJobs(Jobs) {}
+  TWorkerThreads& Get() {
+    if (!FThreads) FThreads = std::make_unique<TWorkerThreads>(FJobs, CheckStackSizes);
+    return *FThreads;
   }
-}
+
+ private:
+  unsigned FJobs;
+  std::unique_ptr<TWorkerThreads> FThreads;
+};
 
 std::string LowerBaseName(const std::string& Path) {
   size_t Slash = Path.find_last_of("/\\");
@@ -239,27 +223,73 @@ bool IsVJassFile(const TOptions& Options, const std::string& Arg) {
   return !Standard;
 }
 
-// One run over the files, in one global scope. Writer counts what it reports.
+// One run over files: where its report and its lines for standard error
+// go, and what it found. Writer counts what it reports.
 struct TRun {
-  TRun(const TOptions& Options, TReportWriter& Report)
-      : Options(Options), Writer(Report, Options.HideWarnings) {}
+  TRun(const TOptions& Options, TReportWriter& Report, TSink& Err)
+      : Options(Options), Writer(Report, Options.HideWarnings), Err(Err) {}
   const TOptions& Options;
   TTally Writer;
-  TDocument* Document = new TDocument;
+  TSink& Err;
   TChildReports Children;
   bool Trouble = false;
   size_t Files = 0;
 };
 
+// The calling thread's checks take their blocks from a resource of its own.
+void UseCheckMemory() { BlockMemory = CheckMemory(); }
+
+// "torvane-check: PATH: REASON" on the run's standard error; sets Trouble.
+void Complain(TRun& Run, const TSource& Source, const std::string& Reason) {
+  Run.Err.Write("torvane-check: " + TerminalName(Source.Path) + ": " + Reason + "\n");
+  Run.Trouble = true;
+}
+
+// Reads the file Arg names into Source; a map archive gives its script, and
+// with --map-std its own standard files in Standard. False, with the
+// Reason, when it cannot be read.
+bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
+                std::deque<TSource>& Standard, std::string& Reason) {
+  return ReadSource(Arg, Source, Reason, Options.MaxSize) &&
+         (!IsArchiveSource(Source) ||
+          OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason));
+}
+
+// The check ends a text at its first NUL: one before the terminating NUL is
+// reported on standard error, before the file's report, and sets Trouble.
+// Called right after the check, on its thread.
+void ReportNulByte(TRun& Run, const TSource& Source) {
+  const char* Text = Source.Text.data();
+  const char* Terminator = Text + Source.Text.size() - 1;
+  const char* End = CheckedEnd();
+  if (!End || End == Terminator) return;
+  const TLineColumn At = LineAndColumn(std::string_view(Text, size_t(Terminator - Text)), size_t(End - Text));
+  Run.Err.Write("torvane-check: " + TerminalName(Source.Path) + ":" + std::to_string(At.Line + 1) + ":" +
+                std::to_string(At.Column + 1) + ": contains a NUL byte; the text after it was not checked\n");
+  Run.Trouble = true;
+}
+
+// Flushes standard output; a failed write, there or earlier, is reported and
+// sets Trouble.
+void FinishOutput(TRun& Run, const TFileSink& Out) {
+  int WriteError = Out.Error();
+  if (std::fflush(stdout) != 0 && !WriteError) WriteError = FailedWriteError();
+  if (WriteError) {
+    Run.Err.Write("torvane-check: standard output: " + ErrorText(WriteError) + "\n");
+    Run.Trouble = true;
+  }
+}
+
 // A check of Source in Scope ran out of memory. The scanner and the parser
 // were left in the middle of the text: no further file can be checked in
 // that state (false).
 bool OutOfMemory(TRun& Run, TDocument* Scope, const TSource& Source) {
-  Complain(Source, "not enough memory to check it", Run.Trouble);
-  Run.Writer.Unreadable(Source.Path, "not enough memory to check it");
-  if (Scope->Info) Scope->Info->Free();
-  Scope->Info = nullptr;
+  // The tree first, for the memory the message takes.
+  if (Scope && Scope->Info) Scope->Info->Free();
+  if (Scope) Scope->Info = nullptr;
   Run.Children.Clear();
+  Complain(Run, Source, "not enough memory to check it");
+  Run.Writer.Unreadable(Source.Path, "not enough memory to check it");
   return false;
 }
 
@@ -267,15 +297,15 @@ bool OutOfMemory(TRun& Run, TDocument* Scope, const TSource& Source) {
 void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
   if (!Source.Archive.empty()) Run.Writer.Inside(Source.Archive, Source.Entry);
   if (Source.Text.Shrank()) {
-    Complain(Source, "the file shrank while it was checked", Run.Trouble);
+    Complain(Run, Source, "the file shrank while it was checked");
   } else {
-    ReportNulByte(Source, Run.Trouble);
+    ReportNulByte(Run, Source);
     ++Run.Files;
     if (int Lost = Run.Children.WriteFile(Run.Writer, {Source.Path, Root}))
-      Complain(Source, std::string("the report of its child documents could not be kept: ") +
-                           ErrorText(Lost), Run.Trouble);
+      Complain(Run, Source,
+               std::string("the report of its child documents could not be kept: ") + ErrorText(Lost));
     // The SARIF report reads the text again, for its lines.
-    if (Source.Text.Shrank()) Complain(Source, "the file shrank while it was checked", Run.Trouble);
+    if (Source.Text.Shrank()) Complain(Run, Source, "the file shrank while it was checked");
   }
   Run.Children.Clear();
 }
@@ -284,6 +314,7 @@ void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
 bool CheckSource(TRun& Run, TDocument* Scope, const TSource& Source) {
   TDocumentInfo* Root;
   try {
+    TReleasePassedPages Release(Source.Text);
     Root = CheckText(Scope, Source.Text.data());
   } catch (const std::bad_alloc&) {
     return OutOfMemory(Run, Scope, Source);
@@ -305,8 +336,7 @@ bool CheckAfterOwnStandard(TRun& Run, std::deque<TSource>& Standard, const TSour
     if (Go) Go = CheckSource(Run, Scope, File);
   }
   if (Go) Go = CheckSource(Run, Scope, Map);
-  std::fprintf(stderr, "%s: checked after its own %s\n", TerminalName(Map.Archive).c_str(),
-               TerminalName(Names).c_str());
+  Run.Err.Write(TerminalName(Map.Archive) + ": checked after its own " + TerminalName(Names) + "\n");
   Scope->Free();
   delete Scope;
   return Go;
@@ -323,7 +353,7 @@ bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSo
     Reason = "not enough memory to read it";
   }
   if (Source.Path.empty()) Source.Path = Arg;
-  Complain(Source, Reason, Run.Trouble);
+  Complain(Run, Source, Reason);
   Run.Writer.Unreadable(Source.Path, Reason);
   return false;
 }
@@ -339,10 +369,10 @@ bool ReadImport(const TOptions& Options, const std::string& Path, std::string& T
 
 // Checks the vJass files read into Sources as one program in Scope and
 // reports each; false when the run cannot go on.
-bool CheckVJass(TRun& Run, TDocument* Scope, const std::deque<TSource>& Sources) {
+bool CheckVJass(TRun& Run, TDocument* Scope, const std::vector<const TSource*>& Sources) {
   if (Sources.empty()) return true;
   std::vector<TProgramFile> Files;
-  for (const TSource& Source : Sources) Files.push_back({Source.Path, Source.Text.data()});
+  for (const TSource* Source : Sources) Files.push_back({Source->Path, Source->Text.data()});
   TProgramOptions Options;
   Options.Imports.ImportPaths = Run.Options.ImportPaths;
   Options.Imports.ReadFile = [&Run](const std::string& Path, std::string& Text) {
@@ -357,27 +387,27 @@ bool CheckVJass(TRun& Run, TDocument* Scope, const std::deque<TSource>& Sources)
   } catch (const std::bad_alloc&) {
     Program.reset();
     Run.Children.Attach();
-    Complain(Sources.front(), "not enough memory to check it", Run.Trouble);
+    Complain(Run, *Sources.front(), "not enough memory to check it");
     return false;
   }
   for (size_t I = 0; I < Sources.size(); ++I) {
-    TDocumentInfo* Root = Program->Roots[I];
-    if (!Sources[I].Archive.empty()) Run.Writer.Inside(Sources[I].Archive, Sources[I].Entry);
+    if (!Sources[I]->Archive.empty()) Run.Writer.Inside(Sources[I]->Archive, Sources[I]->Entry);
     ++Run.Files;
-    WriteFile(Run.Writer, {Sources[I].Path, Root});
+    WriteFile(Run.Writer, {Sources[I]->Path, Program->Roots[I]});
   }
   Program.reset();
   Run.Children.Attach();
   return true;
 }
 
-// Reads, checks and reports the file Arg names; false when the run cannot go on.
-bool CheckFile(TRun& Run, const std::string& Arg) {
+// Reads, checks and reports the file Arg names, in Scope; false when the run
+// cannot go on.
+bool CheckFile(TRun& Run, TDocument* Scope, const std::string& Arg) {
   TSource Source;
   std::deque<TSource> Standard;
   if (!ReadFile(Run, Arg, Source, Standard)) return true;
   if (!Standard.empty()) return CheckAfterOwnStandard(Run, Standard, Source);
-  return CheckSource(Run, Run.Document, Source);
+  return CheckSource(Run, Scope, Source);
 }
 
 // With --each: a standard file, checked once into Standard.
@@ -387,6 +417,7 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
   if (!ReadFile(Run, Arg, Source, Ignored)) return true;
   TDocumentInfo* Root;
   try {
+    TReleasePassedPages Release(Source.Text);
     Root = Standard.AddStandard(Source.Text.data());
   } catch (const std::bad_alloc&) {
     return OutOfMemory(Run, &Standard.Scope, Source);
@@ -396,66 +427,115 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
   return true;
 }
 
-// With --each: a map, checked after the standard files and forgotten, then
-// its line of the summary.
-bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) {
+// With --each: a map, read into Source (and Own, its own standard files),
+// checked after the standard files, then its line of the summary.
+bool CheckEachFile(TRun& Run, const TStandardScope& Standard, const std::string& Arg,
+                   TSource& Source, std::deque<TSource>& Own) {
+  if (!ReadFile(Run, Arg, Source, Own)) return true;
   const size_t Errors = Run.Writer.Errors, Warnings = Run.Writer.Warnings;
   bool Go = true;
   if (IsVJassFile(Run.Options, Arg)) {
-    std::deque<TSource> Program(1);
-    std::deque<TSource> Ignored;
-    if (!ReadFile(Run, Arg, Program.front(), Ignored)) return true;
-    Standard.Forget();
-    Go = CheckVJass(Run, &Standard.Scope, Program);
-    Standard.Forget();
-    std::fprintf(stderr, "%s: %s\n", TerminalName(Program.front().Path).c_str(),
-                 Counted(Run.Writer.Errors - Errors, Run.Writer.Warnings - Warnings).c_str());
-    return Go;
-  }
-  TSource Source;
-  std::deque<TSource> Own;
-  if (!ReadFile(Run, Arg, Source, Own)) return true;
-  if (!Own.empty()) {
+    // A program of its own, in a scope that goes on from the standard files'.
+    TDocument Scope;
+    Scope.Init();
+    Scope.Continue(Standard.Scope);
+    Go = CheckVJass(Run, &Scope, {&Source});
+    Scope.Free();
+  } else if (!Own.empty()) {
     Go = CheckAfterOwnStandard(Run, Own, Source);
   } else {
     try {
+      TReleasePassedPages Release(Source.Text);
       Standard.CheckAfter(Source.Text.data(), [&](TDocumentInfo* Root) { ReportSource(Run, Source, Root); });
     } catch (const std::bad_alloc&) {
-      Go = OutOfMemory(Run, &Standard.Scope, Source);
+      Go = OutOfMemory(Run, nullptr, Source);
     }
   }
-  std::fprintf(stderr, "%s: %s\n", TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive).c_str(),
-               Counted(Run.Writer.Errors - Errors, Run.Writer.Warnings - Warnings).c_str());
+  Run.Err.Write(TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive) + ": " +
+                Counted(Run.Writer.Errors - Errors, Run.Writer.Warnings - Warnings) + "\n");
   return Go;
 }
 
+// A file after --each, checked on any thread into a run of its own, whose
+// report and lines for standard error wait until the files before it are
+// written.
+struct TEachFile {
+  explicit TEachFile(const TOptions& Options) : Run(Options, Report, Err) {}
+  TRecordedReport Report;
+  TStringSink Err;
+  TRun Run;
+  TSource Source;  // alive until the report is written, which may read it
+  std::deque<TSource> Own;
+  bool Go = true;
+};
+
+// Writes File's report and lines into Run's, whose writer counts its
+// records again; false when the run cannot go on.
+bool WriteEachFile(TRun& Run, TEachFile& File, const TFileSink& Out) {
+  const int Lost = File.Report.Replay(Run.Writer);
+  Run.Err.Write(File.Err.Text);
+  if (Lost) Complain(Run, File.Source, "its report could not be kept: " + ErrorText(Lost));
+  Run.Trouble |= File.Run.Trouble;
+  Run.Files += File.Run.Files;
+  return File.Go && !Out.Error();
+}
+
 // The files before --each once, into a scope that each file after it is
-// checked after and then rolled back.
-void CheckEach(TRun& Run, const TFileSink& Out) {
+// checked after, on Threads, in a scope of its own.
+void CheckEach(TRun& Run, const TFileSink& Out, TThreadsOnDemand& Pool) {
   TStandardScope Standard;
   Standard.Init();
   const std::vector<std::string>& Files = Run.Options.Files;
   bool Go = true;
-  for (size_t I = 0; I < Files.size() && Go && !Out.Error(); ++I)
-    Go = I < Run.Options.Each ? AddStandardFile(Run, Standard, Files[I])
-                              : CheckEachFile(Run, Standard, Files[I]);
+  for (size_t I = 0; I < Run.Options.Each && Go && !Out.Error(); ++I)
+    Go = AddStandardFile(Run, Standard, Files[I]);
+  if (Go && !Out.Error()) {
+    const size_t First = Run.Options.Each;
+    std::vector<std::unique_ptr<TEachFile>> Checked(Files.size() - First);
+    TWorkerThreads& Threads = Pool.Get();
+    RunInOrder(
+        Threads, Checked.size(), 2 * size_t(Threads.Count()),
+        [&](size_t I) {
+          UseCheckMemory();
+          auto File = std::make_unique<TEachFile>(Run.Options);
+          File->Run.Children.Attach();
+          File->Go = CheckEachFile(File->Run, Standard, Files[First + I], File->Source, File->Own);
+          File->Run.Children.Detach();
+          Checked[I] = std::move(File);
+        },
+        [&](size_t I) {
+          const bool On = WriteEachFile(Run, *Checked[I], Out);
+          Checked[I].reset();
+          return On;
+        });
+  }
   Standard.Free();
+}
+
+// The number of threads to check on.
+unsigned JobsOf(const TOptions& Options) {
+  if (!ChecksRunConcurrently) return 1;
+  return Options.Jobs ? Options.Jobs : ProcessorCount();
 }
 
 int Check(const TOptions& Options) {
   TFileSink Out(stdout);
+  TFileSink Err(stderr);
   std::unique_ptr<TReportWriter> Writer = MakeWriter(Options, Out);
   // Each file's report is written as soon as it is checked, and its text and
   // tree released; the children's reports are written as the check finishes
   // each child. The global scope lives to the end, since later files and the
   // messages of earlier ones refer to the names declared in it.
   Init();
-  TRun Run(Options, *Writer);
-  Run.Document->Init();
+  UseCheckMemory();
+  TThreadsOnDemand Threads(JobsOf(Options));
+  TRun Run(Options, *Writer, Err);
+  TDocument Document;
+  Document.Init();
   Run.Children.Attach();
   Run.Writer.BeginReport();
   if (Options.Each != SIZE_MAX) {
-    CheckEach(Run, Out);
+    CheckEach(Run, Out, Threads);
   } else {
     // The vJass files are one program, checked after the others.
     std::deque<TSource> VJass;
@@ -467,19 +547,20 @@ int Check(const TOptions& Options) {
         std::deque<TSource> Ignored;
         VJass.emplace_back();
         if (!ReadFile(Run, Arg, VJass.back(), Ignored)) VJass.pop_back();
-      } else if (!(Go = CheckFile(Run, Arg))) {
+      } else if (!(Go = CheckFile(Run, &Document, Arg))) {
         break;
       }
     }
-    if (Go && !Out.Error()) CheckVJass(Run, Run.Document, VJass);
+    std::vector<const TSource*> Program;
+    for (const TSource& Source : VJass) Program.push_back(&Source);
+    if (Go && !Out.Error()) CheckVJass(Run, &Document, Program);
   }
   Run.Children.Detach();
   Run.Writer.EndReport();
-  FinishOutput(Out, Run.Trouble);
-  std::fprintf(stderr, "%s\n", Summary(Run.Writer.Errors, Run.Writer.Warnings, Run.Files).c_str());
+  FinishOutput(Run, Out);
+  Err.Write(Summary(Run.Writer.Errors, Run.Writer.Warnings, Run.Files) + "\n");
 
-  Run.Document->Free();
-  delete Run.Document;
+  Document.Free();
 
   if (Run.Trouble) return ExitTrouble;
   const bool Failed = Run.Writer.Errors || (Options.WarningsAsErrors && Run.Writer.Warnings);
@@ -512,9 +593,8 @@ int main(int Argc, char** Argv) {
   IgnoreBrokenPipes();
 #ifdef M_ARENA_MAX
   // One thread allocates at a time: the check's thread needs no heap of its own.
-  mallopt(M_ARENA_MAX, 1);
+  if (JobsOf(Options) == 1) mallopt(M_ARENA_MAX, 1);
 #endif
-  BlockMemory = CheckMemory();
   TCheckThread Run{&Options, ExitTrouble};
   if (!RunOnCheckStack(RunCheck, &Run)) {
     std::fprintf(stderr, "torvane-check: not enough memory for the check's stack of %zu MiB\n",

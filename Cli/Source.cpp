@@ -16,10 +16,6 @@ namespace {
 
 size_t RoundUp(size_t Bytes, size_t Step) { return (Bytes + Step - 1) / Step * Step; }
 
-// ---- Letting go of passed pages ----------------------------------------------
-
-// The mapped text the scanner is in, most likely: the last one mapped.
-const TSourceText* Scanned = nullptr;
 constexpr size_t ReleaseStep = size_t(1) << 20;
 // Kept behind the scanner: a token or a range may reach back a little.
 constexpr size_t ReleaseMargin = size_t(1) << 16;
@@ -27,20 +23,6 @@ constexpr size_t ReleaseMargin = size_t(1) << 16;
 // Positions compared as numbers: the cursor may be in a child's own text.
 const char* Beyond(const char* Position, size_t Bytes) {
   return reinterpret_cast<const char*>(uintptr_t(Position) + Bytes);
-}
-
-const char* ScannedReleased = nullptr;  // the pages of Scanned before it are let go
-
-void ReleaseBehind(const char* Cursor) {
-  ReadMark = Beyond(Cursor, ReleaseStep);
-  if (!Scanned) return;
-  const uintptr_t Offset = uintptr_t(Cursor) - uintptr_t(Scanned->data());
-  if (Offset <= ReleaseMargin || Offset >= Scanned->size()) return;
-  const char* Until = Scanned->data() + (Offset - ReleaseMargin);
-  if (Until > ScannedReleased) {
-    Scanned->Release(ScannedReleased, Until);
-    ScannedReleased = Until;
-  }
 }
 
 }  // namespace
@@ -57,11 +39,35 @@ bool TSourceText::Shrank() const {
   return FFile >= 0 && MappedFileShrank(FText, FFile, FSize);
 }
 
-void TSourceText::clear() {
-  if (Scanned == this) {
-    Scanned = nullptr;
-    ReadPassed = nullptr;
+TReleasePassedPages::TReleasePassedPages(const TSourceText& Text)
+    : FText(Text), FReleased(Text.data()), FOuter(ReadPassed), FOuterUser(ReadPassedUser),
+      FOuterMark(ReadMark) {
+  if (!Text.Mapped()) return;
+  ReadPassed = Passed;
+  ReadPassedUser = this;
+  ReadMark = Beyond(Text.data(), ReleaseStep);
+}
+
+TReleasePassedPages::~TReleasePassedPages() {
+  ReadPassed = FOuter;
+  ReadPassedUser = FOuterUser;
+  ReadMark = FOuterMark;
+}
+
+void TReleasePassedPages::Passed(void* User, const char* Cursor) {
+  auto* Pages = static_cast<TReleasePassedPages*>(User);
+  ReadMark = Beyond(Cursor, ReleaseStep);
+  const TSourceText& Text = Pages->FText;
+  const uintptr_t Offset = uintptr_t(Cursor) - uintptr_t(Text.data());
+  if (Offset <= ReleaseMargin || Offset >= Text.size()) return;
+  const char* Until = Text.data() + (Offset - ReleaseMargin);
+  if (Until > Pages->FReleased) {
+    Text.Release(Pages->FReleased, Until);
+    Pages->FReleased = Until;
   }
+}
+
+void TSourceText::clear() {
   StopGuarding(FText);
   if (FText) FreePages(FText, FReserved);
   if (FFile >= 0) CloseFile(FFile);
@@ -81,10 +87,6 @@ bool TSourceText::Map(int Fd, size_t Size, int& Error) {
   FMapped = Mapped;
   FReserved = Reserved;
   FFile = Kept;
-  Scanned = this;
-  ScannedReleased = FText;
-  ReadPassed = ReleaseBehind;
-  ReadMark = Beyond(FText, ReleaseStep);
   return true;
 }
 

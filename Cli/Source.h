@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Scanner.h"
+
 namespace torvane::cli {
 
 // The bytes of one source followed by a NUL. A regular file is mapped into
@@ -25,11 +27,11 @@ class TSourceText {
   size_t size() const { return FText ? FSize + 1 : 0; }
   void clear();
 
-  // Maps the Size bytes of the regular file Fd. The scanner then lets go of
-  // the pages it has passed (they are read from the file again if used): a
-  // large file does not stay resident as a whole. Keeps a descriptor of the
-  // file of its own, for Shrank. False where files are not mapped.
+  // Maps the Size bytes of the regular file Fd (see TReleasePassedPages).
+  // Keeps a descriptor of the file of its own, for Shrank. False where files
+  // are not mapped.
   bool Map(int Fd, size_t Size, int& Error);
+  bool Mapped() const { return FMapped != 0; }
   // Reads Fd to its end, or until it has given more than MaxSize bytes
   // (Error is then TooLarge). SizeHint is the size expected, or 0. Whole
   // keeps what follows a NUL byte too, as a mapped file has it (a map
@@ -51,6 +53,27 @@ class TSourceText {
   size_t FMapped = 0;    // the bytes at the start that are mapped from the file
   size_t FReserved = 0;  // of the whole mapping
   int FFile = -1;        // a descriptor of the mapped file
+};
+
+// While it lives, a check on the thread that made it lets go of the pages
+// of Text, when mapped, that the scanner has passed (they are read from the
+// file again if used): a large file does not stay resident as a whole.
+class TReleasePassedPages {
+ public:
+  explicit TReleasePassedPages(const TSourceText& Text);
+  ~TReleasePassedPages();
+  TReleasePassedPages(const TReleasePassedPages&) = delete;
+  TReleasePassedPages& operator=(const TReleasePassedPages&) = delete;
+
+ private:
+  static void Passed(void* User, const char* Cursor);
+
+  const TSourceText& FText;
+  const char* FReleased;  // the pages before it are let go
+  // The scanner's hook as it was, put back at the end.
+  TReadPassed FOuter;
+  void* FOuterUser;
+  const char* FOuterMark;
 };
 
 struct TSource {

@@ -93,6 +93,7 @@ void TLargePageMemory::WakeFiller() {
 }
 
 void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
+  std::lock_guard<std::mutex> Carving(FCarving);
   if (!FReserved) {
     // Below LargePage, so that do_deallocate gives such a block back to operator delete.
     if (Bytes < FSmallLeft && Alignment <= LargePage) {
@@ -117,6 +118,7 @@ void* TLargePageMemory::do_allocate(size_t Bytes, size_t Alignment) {
 }
 
 void TLargePageMemory::do_deallocate(void* Block, size_t Bytes, size_t Alignment) {
+  std::lock_guard<std::mutex> Carving(FCarving);
   auto* At = static_cast<char*>(Block);
   if (FRegion && At >= FRegion && At < FRegion + FRegionSize) {
     if (At + Bytes == FRegion + FUsed) FUsed = size_t(At - FRegion);

@@ -21,8 +21,9 @@ namespace torvane {
 //
 // The system clears each fresh page before its first use. A thread of the
 // resource's own faults the region in ahead of the carving, so that the
-// clearing runs beside the check on a second processor. Blocks are carved by
-// one thread at a time.
+// clearing runs beside the check on a second processor. Blocks are carved
+// and given back under a lock: any thread may free a block, but a resource
+// of each checking thread keeps its blocks in the order they are freed.
 //
 // A small script needs neither: until the blocks asked for add up to
 // SmallUse bytes they come from operator new, and only then is the region
@@ -53,6 +54,7 @@ class TLargePageMemory final : public std::pmr::memory_resource {
   bool FReserved = false;   // the reservation was tried
   std::atomic<size_t> FUsed = 0;    // bytes of the region carved so far
   std::atomic<size_t> FFilled = 0;  // the region is faulted in up to here
+  std::mutex FCarving;  // held by do_allocate and do_deallocate
   std::thread FFiller;
   std::mutex FLock;
   std::condition_variable FWake;

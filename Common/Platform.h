@@ -76,6 +76,9 @@ class TStackThread {
   void* FArgument = nullptr;
 };
 
+// The processors this process may run on, at least 1.
+unsigned ProcessorCount();
+
 // A file name in UTF-8 as a path, and back.
 std::filesystem::path PathFromUtf8(const std::string& Name);
 std::string Utf8FromPath(const std::filesystem::path& Path);
@@ -154,7 +157,7 @@ char* MapFile(int Fd, size_t Size, size_t& Mapped, size_t& Reserved, int& Kept, 
 void ReleasePages(char* Pages, size_t Size);
 // Whether the file of Kept, mapped at Text by MapFile, has become shorter
 // than its Size bytes at mapping. A mapped page the file lost reads as zeros
-// instead of ending the process, for the last text mapped.
+// instead of ending the process, for up to 256 texts mapped at once.
 bool MappedFileShrank(const char* Text, int Kept, uint64_t Size);
 // Ends the guard of the text mapped at Text, before it is given back.
 void StopGuarding(const char* Text);
@@ -175,8 +178,10 @@ std::string ErrorText(int Error);
 int ErrnoOfSystemError(unsigned long Code);
 #endif
 
-// Where the checker's name tables and pools take their blocks: on Linux one
-// region of large pages (LargePages.h), elsewhere ordinary memory.
+// Where the calling thread's checks take the blocks of their name tables
+// and pools: on Linux a region of large pages of the thread's own
+// (LargePages.h), which lives as long as the thread; elsewhere ordinary
+// memory.
 std::pmr::memory_resource* CheckMemory();
 
 }  // namespace torvane

@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,13 @@ void TStackThread::Join() {
   if (!FRunning) return;
   pthread_join(pthread_t(FThread), nullptr);
   FRunning = false;
+}
+
+unsigned ProcessorCount() {
+  cpu_set_t Set;
+  if (sched_getaffinity(0, sizeof Set, &Set) == 0 && CPU_COUNT(&Set) > 0) return unsigned(CPU_COUNT(&Set));
+  const long Online = sysconf(_SC_NPROCESSORS_ONLN);
+  return Online > 0 ? unsigned(Online) : 1;
 }
 
 std::filesystem::path PathFromUtf8(const std::string& Name) { return Name; }
@@ -171,41 +180,59 @@ namespace {
 // A mapped file that shrinks takes its pages with it, and the next read of
 // one raises SIGBUS. The handler puts a page of zeros in place of the lost
 // one and lets the read go on: the scanner sees the end of the text there,
-// and MappedFileShrank tells the caller. Only the file-backed part of the
-// text being checked is mended; any other bus error ends the process as usual.
-char* volatile GuardedFrom = nullptr;
-char* volatile GuardedUntil = nullptr;
-volatile sig_atomic_t GuardedFaulted = 0;
+// and MappedFileShrank tells the caller. Only the file-backed parts of the
+// texts mapped (as many as GuardSlots at once, on any threads) are mended;
+// any other bus error ends the process as usual.
+struct TGuarded {
+  std::atomic<char*> From{nullptr};  // nullptr: a free slot
+  std::atomic<char*> Until{nullptr};
+  std::atomic<bool> Faulted{false};
+};
+constexpr size_t GuardSlots = 256;
+TGuarded Guarded[GuardSlots];
+static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read in a signal handler");
 
 void OnBusError(int, siginfo_t* Info, void*) {
   auto* At = static_cast<char*>(Info->si_addr);
-  char* From = GuardedFrom;
-  if (From && At >= From && At < GuardedUntil) {
+  for (TGuarded& Slot : Guarded) {
+    char* From = Slot.From.load();
+    if (!From || At < From || At >= Slot.Until.load()) continue;
     auto* Page = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(At) & ~(PageSize() - 1));
     // mmap is a plain system call, safe in a handler.
     if (mmap(Page, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
         MAP_FAILED) {
-      GuardedFaulted = 1;
+      Slot.Faulted = true;
       return;
     }
+    break;
   }
   signal(SIGBUS, SIG_DFL);  // the read faults again, and ends the process
 }
 
 void GuardAgainstShrinking(char* From, char* Until) {
-  static bool Installed = false;
-  if (!Installed) {
+  static const bool Installed = [] {
     PageSize();
     struct sigaction Action = {};
     Action.sa_sigaction = OnBusError;
     Action.sa_flags = SA_SIGINFO;
     sigemptyset(&Action.sa_mask);
-    Installed = sigaction(SIGBUS, &Action, nullptr) == 0;
+    return sigaction(SIGBUS, &Action, nullptr) == 0;
+  }();
+  if (!Installed) return;
+  for (TGuarded& Slot : Guarded) {
+    char* Free = nullptr;
+    if (Slot.From.load() || !Slot.Until.compare_exchange_strong(Free, Until)) continue;
+    Slot.Faulted = false;
+    Slot.From = From;
+    return;
   }
-  GuardedFrom = nullptr;
-  GuardedFaulted = 0;
-  GuardedUntil = Until;
-  GuardedFrom = From;
+}
+
+TGuarded* GuardOf(const char* Text) {
+  for (TGuarded& Slot : Guarded)
+    if (Text && Slot.From.load() == Text) return &Slot;
+  return nullptr;
 }
 
 }  // namespace
@@ -254,13 +281,16 @@ char* MapFile(int Fd, size_t Size, size_t& Mapped, size_t& Reserved, int& Kept, 
 void ReleasePages(char* Pages, size_t Size) { madvise(Pages, Size, MADV_DONTNEED); }
 
 bool MappedFileShrank(const char* Text, int Kept, uint64_t Size) {
-  if (GuardedFrom == Text && GuardedFaulted) return true;
+  if (const TGuarded* Slot = GuardOf(Text); Slot && Slot->Faulted) return true;
   struct stat Info;
   return fstat(Kept, &Info) == 0 && uint64_t(Info.st_size) < Size;
 }
 
 void StopGuarding(const char* Text) {
-  if (Text && GuardedFrom == Text) GuardedFrom = nullptr;
+  if (TGuarded* Slot = GuardOf(Text)) {
+    Slot->From = nullptr;
+    Slot->Until = nullptr;  // frees the slot
+  }
 }
 
 std::FILE* TemporaryFile() { return std::tmpfile(); }
@@ -270,7 +300,7 @@ int FailedWriteError() { return errno ? errno : EIO; }
 std::string ErrorText(int Error) { return std::strerror(Error); }
 
 std::pmr::memory_resource* CheckMemory() {
-  static TLargePageMemory LargePages;
+  thread_local TLargePageMemory LargePages;
   return &LargePages;
 }
 

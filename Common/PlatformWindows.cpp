@@ -319,6 +319,11 @@ void TStackThread::Join() {
   FRunning = false;
 }
 
+unsigned ProcessorCount() {
+  const DWORD Count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return Count ? unsigned(Count) : 1;
+}
+
 std::filesystem::path PathFromUtf8(const std::string& Name) {
   return std::filesystem::path(Widen(Name));
 }

@@ -497,6 +497,7 @@ void TDocumentInfo::Free() {
 // ---- Handing children over -------------------------------------------------
 
 TORVANE_CHECK_LOCAL TChildFinished ChildFinished = nullptr;
+TORVANE_CHECK_LOCAL void* ChildFinishedUser = nullptr;
 TORVANE_CHECK_LOCAL bool ChildrenLeft = false;
 
 namespace {
@@ -531,7 +532,7 @@ void HandOverChildren(const TErrorInfo* Withdrawable) {
     *Link = Child->Next;
     Child->Next = nullptr;
     ++FirstWaiting;
-    ChildFinished(Child);
+    ChildFinished(ChildFinishedUser, Child);
   }
   LeftChildren.clear();
   FirstWaiting = 0;

@@ -344,21 +344,24 @@ extern TORVANE_CHECK_LOCAL const char* Cursor;
 extern TORVANE_CHECK_LOCAL TDocumentInfo* CurrentDocumentInfo;
 // The handler of each byte; a constant table, the same for every thread.
 extern const std::array<TCharHandler, 256> CharHandlers;
-// When set, called at the first line break at or past ReadMark with the
-// position reached, and expected to move ReadMark on: a caller that maps its
-// texts can let go of the pages the scanner has left behind.
-using TReadPassed = void (*)(const char* Cursor);
+// When set, called with ReadPassedUser at the first line break at or past
+// ReadMark with the position reached, and expected to move ReadMark on: a
+// caller that maps its texts can let go of the pages the scanner has left
+// behind.
+using TReadPassed = void (*)(void* User, const char* Cursor);
 extern TORVANE_CHECK_LOCAL TReadPassed ReadPassed;
+extern TORVANE_CHECK_LOCAL void* ReadPassedUser;
 extern TORVANE_CHECK_LOCAL const char* ReadMark;
-// When set, each child of the root is handed to it, out of the tree and in
-// the order of the directives, as soon as no record can join or leave any
-// list of its subtree: the scanner has left its text and the parser has
-// finished the statement that was going on there. The callee owns the child
-// (TDocumentInfo::Free), and the root gets no eiChildErrors record for it.
-// A caller that writes each child as it comes keeps memory small on scripts
-// full of directives.
-using TChildFinished = void (*)(TDocumentInfo* Child);
+// When set, each child of the root is handed to it with ChildFinishedUser,
+// out of the tree and in the order of the directives, as soon as no record
+// can join or leave any list of its subtree: the scanner has left its text
+// and the parser has finished the statement that was going on there. The
+// callee owns the child (TDocumentInfo::Free), and the root gets no
+// eiChildErrors record for it. A caller that writes each child as it comes
+// keeps memory small on scripts full of directives.
+using TChildFinished = void (*)(void* User, TDocumentInfo* Child);
 extern TORVANE_CHECK_LOCAL TChildFinished ChildFinished;
+extern TORVANE_CHECK_LOCAL void* ChildFinishedUser;
 // Whether the scanner has left children that ChildFinished has not had yet;
 // never set while ChildFinished is not.
 extern TORVANE_CHECK_LOCAL bool ChildrenLeft;

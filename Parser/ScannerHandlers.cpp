@@ -8,6 +8,7 @@
 namespace torvane {
 
 TORVANE_CHECK_LOCAL TReadPassed ReadPassed = nullptr;
+TORVANE_CHECK_LOCAL void* ReadPassedUser = nullptr;
 TORVANE_CHECK_LOCAL const char* ReadMark = nullptr;
 
 namespace {
@@ -91,7 +92,7 @@ bool LineBreak() {
   CurrentToken.Start = CurrentToken.LineStart;
   CurrentToken.Stop = Cursor;
   SkipLineBreak();
-  if (ReadPassed && uintptr_t(Cursor) >= uintptr_t(ReadMark)) ReadPassed(Cursor);
+  if (ReadPassed && uintptr_t(Cursor) >= uintptr_t(ReadMark)) ReadPassed(ReadPassedUser, Cursor);
   return true;
 }
 

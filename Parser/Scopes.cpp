@@ -141,7 +141,7 @@ constinit TNewDeleteMemory NewDeleteMemory;
 
 }  // namespace
 
-std::pmr::memory_resource* BlockMemory = &NewDeleteMemory;
+TORVANE_CHECK_LOCAL std::pmr::memory_resource* BlockMemory = &NewDeleteMemory;
 
 struct TPool::TBlock {
   TBlock* Next;
@@ -295,6 +295,19 @@ void TScope::Init() {
   FNameBits = 0;
   FIncomplete = nullptr;
   FPool = nullptr;
+  FBase = nullptr;
+}
+
+void TScope::Continue(const TScope& Base) {
+  FBase = &Base;
+  FCount = Base.FCount;
+  uint32_t Size = FirstTableSize;
+  while (Size / 2 < FCount) Size *= 2;
+  FTable = static_cast<TScopeEntry*>(
+      BlockMemory->allocate(Size * sizeof(TScopeEntry), alignof(TScopeEntry)));
+  FTableMemory = BlockMemory;
+  FMask = Size - 1;
+  PlaceBase();
 }
 
 TPool& TScope::Pool() {
@@ -351,11 +364,35 @@ void TScope::FreeTable() {
   FTable = nullptr;
 }
 
-// The table again from the names of the chain, in declaration order, in
-// the slots it has.
+// An empty table of the slots FTable has, with the names of FBase in it:
+// a copy of its table when the two have one size, else each of its entries
+// in the order a lookup meets them, as Grow moves them.
+void TScope::PlaceBase() {
+  const TScope* Base = FBase;
+  if (Base && Base->FTable && Base->FMask == FMask) {
+    std::copy_n(Base->FTable, FMask + 1, FTable);
+    return;
+  }
+  std::fill_n(FTable, FMask + 1, TScopeEntry{0, 0, nullptr});
+  if (!Base) return;
+  if (!Base->FTable) {
+    for (TIdentifier* Entry = Base->FFirst; Entry; Entry = Entry->Next)
+      Place(FTable, FMask, MakeEntry(Entry, uint32_t(std::strlen(Entry->Name))));
+    return;
+  }
+  uint32_t Start = 0;
+  while (Base->FTable[Start].Identifier) ++Start;
+  for (uint32_t I = 0; I <= Base->FMask; ++I) {
+    const TScopeEntry& Entry = Base->FTable[(Start + I) & Base->FMask];
+    if (Entry.Identifier) Place(FTable, FMask, Entry);
+  }
+}
+
+// The table again from FBase's names and the names of the chain, in
+// declaration order, in the slots it has.
 void TScope::RebuildTable() {
   if (!FTable) return;
-  std::fill_n(FTable, FMask + 1, TScopeEntry{0, 0, nullptr});
+  PlaceBase();
   for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
     Place(FTable, FMask, MakeEntry(Entry, uint32_t(std::strlen(Entry->Name))));
 }

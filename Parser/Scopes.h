@@ -83,11 +83,12 @@ struct TScopeEntry {
   TIdentifier* Identifier;  // nullptr: an empty slot
 };
 
-// Where pool blocks and scope tables take their memory: new and delete
-// unless a front end sets a resource of its own, for instance one that backs
-// large blocks with large pages. Set it before the first scope is filled;
-// every block goes back to the resource it came from.
-extern std::pmr::memory_resource* BlockMemory;
+// Where the pool blocks and scope tables of the calling thread's checks
+// take their memory: new and delete unless a front end sets a resource of
+// its own, for instance one that backs large blocks with large pages. Set it
+// on a thread before its first scope is filled; every block goes back to
+// the resource it came from, maybe from another thread.
+extern TORVANE_CHECK_LOCAL std::pmr::memory_resource* BlockMemory;
 
 // Memory for the identifiers of a top scope and its functions' scopes,
 // released at once. Blocks double in size up to PoolLargestBlock.
@@ -143,9 +144,19 @@ struct TScope {
   TIdentifier* FIncomplete = nullptr;  // unnamed identifiers, kept only to be freed
   TScope* Parent = nullptr;
   TPool* FPool = nullptr;  // of a top scope, made when first used
+  // The top scope this one goes on from (Continue): its names are in FTable
+  // but not on the chain. nullptr for the others.
+  const TScope* FBase = nullptr;
 
   // Empties the scope and FIncomplete; Parent is left alone.
   void Init();
+  // Makes this empty top scope go on from Base, a top scope that it never
+  // changes: Base's names are found here and clash with names declared here
+  // as if declared here, while the chain, the pool and Mark and RollBack
+  // hold this scope's own names only. Base must stay as it is while this
+  // scope is used, so that any number of scopes, on any threads, may go on
+  // from it at once.
+  void Continue(const TScope& Base);
   // Enters an identifier that already has its Name. Throws std::runtime_error
   // ("NAME is already declared") when this very identifier is already in.
   void Add(TIdentifier* Identifier);
@@ -193,6 +204,7 @@ struct TScope {
   void Enter(TIdentifier* Identifier, uint32_t Length);
   void Grow();
   void FreeTable();
+  void PlaceBase();
   void RebuildTable();
   void Unplace(const TIdentifier* Identifier);
   TPool& Pool();

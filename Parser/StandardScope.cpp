@@ -24,17 +24,20 @@ TDocumentInfo* TStandardScope::Keep(const char* Text) {
 void TStandardScope::Forget() { Scope.RollBack(Mark); }
 
 void TStandardScope::CheckAfter(const char* Text,
-                                const std::function<void(TDocumentInfo* Root)>& Use) {
-  TDocumentInfo* Root = Keep(Text);
-  struct TForget {
-    TStandardScope& Standard;
-    TDocumentInfo* Root;
-    ~TForget() {
-      Root->Free();
-      Standard.Forget();
+                                const std::function<void(TDocumentInfo* Root)>& Use) const {
+  struct TLater {
+    TDocument Scope;
+    TDocumentInfo* Root = nullptr;
+    ~TLater() {
+      if (!Root) Root = Scope.Info;  // a check cut short by an exception
+      if (Root) Root->Free();
+      Scope.Free();
     }
-  } Forget{*this, Root};
-  Use(Root);
+  } Later;
+  Later.Scope.Init();
+  Later.Scope.Continue(Scope);
+  Later.Root = CheckText(&Later.Scope, Text);
+  Use(Later.Root);
 }
 
 void TStandardScope::Free() {

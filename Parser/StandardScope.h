@@ -22,10 +22,14 @@ struct TStandardScope {
   // frees. Text is NUL-terminated; the scope keeps no pointer into it, only
   // the tree does.
   TDocumentInfo* AddStandard(const char* Text);
-  // Checks Text after the standard texts and gives its tree to Use while
-  // the scope still holds what Text declared (messages name declared names:
-  // render them there). Then frees the tree and forgets Text's declarations.
-  void CheckAfter(const char* Text, const std::function<void(TDocumentInfo* Root)>& Use);
+  // Checks Text after the standard texts, in a scope of its own that goes on
+  // from theirs (TScope::Continue), and gives its tree to Use while that
+  // scope holds what Text declared (messages name declared names: render
+  // them there). Then frees the tree and that scope. The standard texts'
+  // scope is only read: any number of threads may check after it at once,
+  // as long as none adds a text to it or keeps one (Keep) meanwhile. Forget
+  // a kept text first.
+  void CheckAfter(const char* Text, const std::function<void(TDocumentInfo* Root)>& Use) const;
   // Checks Text after the standard texts and keeps what it declared, until
   // Forget (or the next Keep) forgets it; returns its tree, which the
   // caller frees. CheckFunctionBody may then check the body of one of its

@@ -304,9 +304,8 @@ struct THandedOver {
   bool Detached;
   int StillInTree;
 };
-std::vector<THandedOver> HandedOver;
-
-void TakeChild(TDocumentInfo* Child) {
+void TakeChild(void* User, TDocumentInfo* Child) {
+  auto& HandedOver = *static_cast<std::vector<THandedOver>*>(User);
   bool InTree = false;
   int StillInTree = 0;
   for (const TDocumentInfo* C = Child->Owner->Children; C; C = C->Next, ++StillInTree)
@@ -347,13 +346,15 @@ TEST(HandOverChildren, EachChildComesFinishedInTextOrder) {
   });
   ASSERT_EQ(Whole.size(), 7u);
 
-  HandedOver.clear();
+  std::vector<THandedOver> HandedOver;
   ChildFinished = TakeChild;
+  ChildFinishedUser = &HandedOver;
   WithCheckedScript(Script, [&](TDocumentInfo* Root, TDocument*) {
     EXPECT_EQ(Root->Children, nullptr);
     EXPECT_EQ(Diagnostics(Root), RootRecords);
   });
   ChildFinished = nullptr;
+  ChildFinishedUser = nullptr;
   ASSERT_EQ(HandedOver.size(), Whole.size());
   for (size_t I = 0; I < Whole.size(); ++I) {
     EXPECT_EQ(HandedOver[I].Line, Whole[I].Line);
@@ -366,8 +367,9 @@ TEST(HandOverChildren, EachChildComesFinishedInTextOrder) {
 // A record that a later "return" may take back keeps its child, and the
 // children after it, until it is gone.
 TEST(HandOverChildren, AWithdrawableRecordKeepsItsChild) {
-  HandedOver.clear();
+  std::vector<THandedOver> HandedOver;
   ChildFinished = TakeChild;
+  ChildFinishedUser = &HandedOver;
   {
     Scanning S("//! a\n//! b\n");
     TErrorInfo* InFirst = nullptr;
@@ -387,6 +389,7 @@ TEST(HandOverChildren, AWithdrawableRecordKeepsItsChild) {
     EXPECT_EQ(S.Root->Children, nullptr);
   }
   ChildFinished = nullptr;
+  ChildFinishedUser = nullptr;
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ std::vector<std::string> Scripts() {
     for (const auto& Entry : std::filesystem::directory_iterator(Fuzz / Folder))
       Texts.push_back(ReadFile(Entry.path().string()));
   Texts.push_back(ReadFile(std::string(TORVANE_FIXTURES) + "/std-map.j"));
+  // Assignments to the standard globals, and a type that extends a standard one.
+  Texts.push_back("type hero extends unit\nfunction F takes nothing returns nothing\n"
+                  "  set StdBroken = 1\n  set MAX_PLAYERS = 2\nendfunction\n");
   return Texts;
 }
 
@@ -37,20 +40,36 @@ void Render(const TDocumentInfo* Document, std::string& Out) {
   for (const TDocumentInfo* Child : Document->ChildrenInTextOrder()) Render(Child, Out);
 }
 
-// Each script checked after the standard natives, in one standard scope.
-std::vector<std::string> CheckAll(const std::vector<std::string>& Texts) {
+// The standard natives, checked into Standard.
+void AddNatives(TStandardScope& Standard) {
   const std::string Natives = ReadFile(std::string(TORVANE_FIXTURES) + "/std-natives.j");
-  TStandardScope Standard;
   Standard.Init();
   Standard.AddStandard(Natives.c_str())->Free();
+}
+
+// Each script checked after Standard.
+std::vector<std::string> CheckAll(const TStandardScope& Standard, const std::vector<std::string>& Texts) {
   std::vector<std::string> Reports;
   for (const std::string& Text : Texts)
     Standard.CheckAfter(Text.c_str(), [&](TDocumentInfo* Root) {
       Reports.emplace_back();
       Render(Root, Reports.back());
     });
-  Standard.Free();
   return Reports;
+}
+
+// Runs Check on eight threads at once, four times on each, and compares
+// what each run gives with Alone.
+template <typename F>
+void ExpectOnThreads(const std::vector<std::string>& Alone, F Check) {
+  std::vector<std::vector<std::string>> Found(8);
+  std::vector<std::thread> Threads;
+  for (auto& Reports : Found)
+    Threads.emplace_back([&] {
+      for (int Round = 0; Round < 4; ++Round) Reports = Check();
+    });
+  for (std::thread& Thread : Threads) Thread.join();
+  for (const auto& Reports : Found) EXPECT_EQ(Reports, Alone);
 }
 
 }  // namespace
@@ -59,13 +78,17 @@ TEST(Threads, ChecksAtOnceGiveWhatEachGivesAlone) {
   if (!ChecksRunConcurrently) GTEST_SKIP() << "checks run one at a time on this platform";
   const std::vector<std::string> Texts = Scripts();
   ASSERT_GT(Texts.size(), 5u);
-  const std::vector<std::string> Alone = CheckAll(Texts);
-  std::vector<std::vector<std::string>> Found(8);
-  std::vector<std::thread> Threads;
-  for (auto& Reports : Found)
-    Threads.emplace_back([&] {
-      for (int Round = 0; Round < 4; ++Round) Reports = CheckAll(Texts);
-    });
-  for (std::thread& Thread : Threads) Thread.join();
-  for (const auto& Reports : Found) EXPECT_EQ(Reports, Alone);
+  TStandardScope Shared;
+  AddNatives(Shared);
+  const std::vector<std::string> Alone = CheckAll(Shared, Texts);
+  // Each thread with a standard scope of its own, then all of them after one.
+  ExpectOnThreads(Alone, [&] {
+    TStandardScope Own;
+    AddNatives(Own);
+    std::vector<std::string> Reports = CheckAll(Own, Texts);
+    Own.Free();
+    return Reports;
+  });
+  ExpectOnThreads(Alone, [&] { return CheckAll(Shared, Texts); });
+  Shared.Free();
 }

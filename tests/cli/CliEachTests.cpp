@@ -57,6 +57,31 @@ TEST_F(CliEach, JsonAndSarifStayOneDocument) {
   EXPECT_EQ(Sarif["runs"][0]["results"].size(), 2u);
 }
 
+// The files after --each are checked on several threads at once and
+// reported in the order given, with what one thread reports.
+TEST_F(CliEach, ThreadsLeaveTheReportAsItIs) {
+  Write("std.j", "type unit extends handle\nglobals\n    integer Broken = 1.5\nendglobals\n");
+  Write("a.j", "globals\n    unit Hero = 3\nendglobals\nfunction F takes nothing returns integer\nendfunction\n");
+  Write("child.j", "function C takes nothing returns nothing\n//! child\n  call C(1)\nendfunction\n");
+  Write("nul.j", std::string("globals\n    unit Hero = 3\n\0endglobals\n", 30));
+  Write("clean.j", "globals\n    unit Hero = null\nendglobals\n");
+  std::vector<std::string> Maps;
+  for (int Round = 0; Round < 6; ++Round)
+    for (const char* Map : {"a.j", "child.j", "missing.j", "nul.j", "clean.j"}) Maps.push_back(Map);
+  for (const char* Format : {"--format=text", "--format=json", "--format=sarif"}) {
+    std::vector<std::string> Args = {Format, "std.j", "--each"};
+    Args.insert(Args.end(), Maps.begin(), Maps.end());
+    Args.insert(Args.begin(), "--jobs=1");
+    const TRun One = Run(Args);
+    Args[0] = "--jobs=4";
+    const TRun Four = Run(Args);
+    EXPECT_EQ(Four.Out, One.Out) << Format;
+    EXPECT_EQ(Four.Err, One.Err) << Format;
+    EXPECT_EQ(Four.Status, One.Status) << Format;
+    EXPECT_NE(One.Out.find("child"), std::string::npos) << Format;
+  }
+}
+
 TEST_F(CliEach, UsageErrors) {
   TRun R = Run({"std.j", "--each"});
   EXPECT_EQ(R.Status, 2);
@@ -64,6 +89,11 @@ TEST_F(CliEach, UsageErrors) {
   R = Run({"std.j", "--each", "a.j", "--each", "b.j"});
   EXPECT_EQ(R.Status, 2);
   EXPECT_EQ(R.Err, "torvane-check: --each may be given once\nTry 'torvane-check --help'.\n");
+  for (const char* Jobs : {"--jobs=0", "--jobs=x", "--jobs=", "--jobs=1025"}) {
+    R = Run({Jobs, "std.j", "--each", "a.j"});
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Err, "torvane-check: unknown option '" + std::string(Jobs) + "'\nTry 'torvane-check --help'.\n");
+  }
   Write("--each", "globals\nendglobals\n");
   EXPECT_EQ(Run({"--each", "--", "--each"}).Err, "--each: 0 errors\n0 errors in 1 file\n")
       << "after --, --each is a file";
