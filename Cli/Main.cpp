@@ -246,13 +246,13 @@ void Complain(TRun& Run, const TSource& Source, const std::string& Reason) {
 }
 
 // Reads the file Arg names into Source; a map archive gives its script, and
-// with --map-std its own standard files in Standard. False, with the
-// Reason, when it cannot be read.
-bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
-                std::deque<TSource>& Standard, std::string& Reason) {
+// into Map with --map-std its own standard files, in a vJass check (VJass)
+// its triggers instead. False, with the Reason, when it cannot be read.
+bool ReadScript(const std::string& Arg, const TOptions& Options, bool VJass, TSource& Source,
+                TMapSources& Map, std::string& Reason) {
+  const TMapParts Parts{.Standard = Options.MapStandard && !VJass, .Triggers = VJass};
   return ReadSource(Arg, Source, Reason, Options.MaxSize) &&
-         (!IsArchiveSource(Source) ||
-          OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason));
+         (!IsArchiveSource(Source) || OpenMapArchive(Source, Parts, Options.MaxSize, Map, Reason));
 }
 
 // The check ends a text at its first NUL: one before the terminating NUL is
@@ -342,13 +342,13 @@ bool CheckAfterOwnStandard(TRun& Run, std::deque<TSource>& Standard, const TSour
   return Go;
 }
 
-// Reads the file Arg names into Source (and a map's own standard files into
-// Standard). A file that cannot be read is reported, on standard error and
-// in the report, sets Trouble and is left out (false).
-bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSource>& Standard) {
+// Reads the file Arg names into Source (and a map's parts into Map, see
+// ReadScript). A file that cannot be read is reported, on standard error
+// and in the report, sets Trouble and is left out (false).
+bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, TMapSources& Map, bool VJass = false) {
   std::string Reason;
   try {
-    if (ReadScript(Arg, Run.Options, Source, Standard, Reason)) return true;
+    if (ReadScript(Arg, Run.Options, VJass, Source, Map, Reason)) return true;
   } catch (const std::bad_alloc&) {
     Reason = "not enough memory to read it";
   }
@@ -400,20 +400,33 @@ bool CheckVJass(TRun& Run, TDocument* Scope, const std::vector<const TSource*>& 
   return true;
 }
 
+// The vJass files of Source, read into it and Map: a map archive's
+// triggers, or its script when it has none, which the run's standard error
+// tells; any other file itself.
+std::vector<const TSource*> VJassFiles(TRun& Run, const TSource& Source, const TMapSources& Map) {
+  std::vector<const TSource*> Files;
+  if (!Source.Archive.empty() && !Map.TriggersNote.empty())
+    Run.Err.Write(TerminalName(Source.Archive) + ": " + Map.TriggersNote +
+                  (Map.Triggers.empty() ? ": its " + Source.Entry + " is checked instead" : "") + "\n");
+  for (const TSource& Trigger : Map.Triggers) Files.push_back(&Trigger);
+  if (Files.empty()) Files.push_back(&Source);
+  return Files;
+}
+
 // Reads, checks and reports the file Arg names, in Scope; false when the run
 // cannot go on.
 bool CheckFile(TRun& Run, TDocument* Scope, const std::string& Arg) {
   TSource Source;
-  std::deque<TSource> Standard;
-  if (!ReadFile(Run, Arg, Source, Standard)) return true;
-  if (!Standard.empty()) return CheckAfterOwnStandard(Run, Standard, Source);
+  TMapSources Map;
+  if (!ReadFile(Run, Arg, Source, Map)) return true;
+  if (!Map.Standard.empty()) return CheckAfterOwnStandard(Run, Map.Standard, Source);
   return CheckSource(Run, Scope, Source);
 }
 
 // With --each: a standard file, checked once into Standard.
 bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) {
   TSource Source;
-  std::deque<TSource> Ignored;  // a standard file's own standard files
+  TMapSources Ignored;  // a standard file's own standard files
   if (!ReadFile(Run, Arg, Source, Ignored)) return true;
   TDocumentInfo* Root;
   try {
@@ -427,22 +440,23 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
   return true;
 }
 
-// With --each: a map, read into Source (and Own, its own standard files),
-// checked after the standard files, then its line of the summary.
+// With --each: a map, read into Source (and Map, its parts), checked after
+// the standard files, then its line of the summary.
 bool CheckEachFile(TRun& Run, const TStandardScope& Standard, const std::string& Arg,
-                   TSource& Source, std::deque<TSource>& Own) {
-  if (!ReadFile(Run, Arg, Source, Own)) return true;
+                   TSource& Source, TMapSources& Map) {
+  const bool VJass = IsVJassFile(Run.Options, Arg);
+  if (!ReadFile(Run, Arg, Source, Map, VJass)) return true;
   const size_t Errors = Run.Writer.Errors, Warnings = Run.Writer.Warnings;
   bool Go = true;
-  if (IsVJassFile(Run.Options, Arg)) {
+  if (VJass) {
     // A program of its own, in a scope that goes on from the standard files'.
     TDocument Scope;
     Scope.Init();
     Scope.Continue(Standard.Scope);
-    Go = CheckVJass(Run, &Scope, {&Source});
+    Go = CheckVJass(Run, &Scope, VJassFiles(Run, Source, Map));
     Scope.Free();
-  } else if (!Own.empty()) {
-    Go = CheckAfterOwnStandard(Run, Own, Source);
+  } else if (!Map.Standard.empty()) {
+    Go = CheckAfterOwnStandard(Run, Map.Standard, Source);
   } else {
     try {
       TReleasePassedPages Release(Source.Text);
@@ -465,7 +479,7 @@ struct TEachFile {
   TStringSink Err;
   TRun Run;
   TSource Source;  // alive until the report is written, which may read it
-  std::deque<TSource> Own;
+  TMapSources Map;
   bool Go = true;
 };
 
@@ -499,7 +513,7 @@ void CheckEach(TRun& Run, const TFileSink& Out, TThreadsOnDemand& Pool) {
           UseCheckMemory();
           auto File = std::make_unique<TEachFile>(Run.Options);
           File->Run.Children.Attach();
-          File->Go = CheckEachFile(File->Run, Standard, Files[First + I], File->Source, File->Own);
+          File->Go = CheckEachFile(File->Run, Standard, Files[First + I], File->Source, File->Map);
           File->Run.Children.Detach();
           Checked[I] = std::move(File);
         },
@@ -539,20 +553,19 @@ int Check(const TOptions& Options) {
   } else {
     // The vJass files are one program, checked after the others.
     std::deque<TSource> VJass;
+    std::deque<TMapSources> Maps;
+    std::vector<const TSource*> Program;
     bool Go = true;
     for (const std::string& Arg : Options.Files) {
       // Once the report cannot be written, checking on would be wasted.
       if (Out.Error()) break;
       if (IsVJassFile(Options, Arg)) {
-        std::deque<TSource> Ignored;
-        VJass.emplace_back();
-        if (!ReadFile(Run, Arg, VJass.back(), Ignored)) VJass.pop_back();
+        if (ReadFile(Run, Arg, VJass.emplace_back(), Maps.emplace_back(), true))
+          for (const TSource* File : VJassFiles(Run, VJass.back(), Maps.back())) Program.push_back(File);
       } else if (!(Go = CheckFile(Run, &Document, Arg))) {
         break;
       }
     }
-    std::vector<const TSource*> Program;
-    for (const TSource& Source : VJass) Program.push_back(&Source);
     if (Go && !Out.Error()) CheckVJass(Run, &Document, Program);
   }
   Run.Children.Detach();
