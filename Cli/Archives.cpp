@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "MapArchive.h"
 
 namespace torvane::cli {
 
@@ -27,22 +26,23 @@ bool IsArchiveSource(const TSource& Source) {
          HasMapExtension(Source.Path);
 }
 
-bool OpenMapArchive(TSource& Source, bool MapStandard, uint64_t MaxSize,
-                    std::deque<TSource>& Standard, std::string& Reason) {
+bool OpenMapArchive(TSource& Source, TMapParts Parts, uint64_t MaxSize, TMapSources& Sources,
+                    std::string& Reason) {
   if (Source.Path == "<stdin>") {
     // Standard input is read as text, up to its first NUL byte.
     Reason = "a map archive is read from a file, not from standard input";
     return false;
   }
   TMapArchive Map;
-  if (!ReadMapArchive(Source.Text.data(), Source.Text.size() - 1, {.Standard = MapStandard}, MaxSize, Map,
-                      Reason))
-    return false;
+  if (!ReadMapArchive(Source.Text.data(), Source.Text.size() - 1, Parts, MaxSize, Map, Reason)) return false;
   const std::string Archive = Source.Path;
   for (std::optional<TMapFile>* File : {&Map.Common, &Map.Blizzard}) {
     if (!*File) continue;
-    if (!Take(Standard.emplace_back(), Archive, **File, Reason)) return false;
+    if (!Take(Sources.Standard.emplace_back(), Archive, **File, Reason)) return false;
   }
+  for (const TMapFile& Trigger : Map.Triggers)
+    if (!Take(Sources.Triggers.emplace_back(), Archive, Trigger, Reason)) return false;
+  Sources.TriggersNote = std::move(Map.TriggersNote);
   return Take(Source, Archive, Map.Script, Reason);
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "MapArchive.h"
 #include "Source.h"
 
 namespace torvane::cli {
@@ -15,11 +16,23 @@ namespace torvane::cli {
 // refused, never checked as a script).
 bool IsArchiveSource(const TSource& Source);
 
+// What a map archive gives beside its script.
+struct TMapSources {
+  // The map's own scripts\common.j and scripts\Blizzard.j, those it has,
+  // when asked for.
+  std::deque<TSource> Standard;
+  // The vJass program of its triggers (war3map.wct), each named
+  // "ARCHIVE:war3map.wct:TRIGGER", when asked for and the map has one.
+  std::deque<TSource> Triggers;
+  // Why there are no triggers, or which could not be read; else empty.
+  std::string TriggersNote;
+};
+
 // Replaces Source's text with the map's script and its path with
-// "ARCHIVE:NAME" (the name inside the archive). With MapStandard, the map's
-// own scripts\common.j and scripts\Blizzard.j, those it has, go to Standard,
-// named the same way. False, with Reason, when the archive cannot be read.
-bool OpenMapArchive(TSource& Source, bool MapStandard, uint64_t MaxSize,
-                    std::deque<TSource>& Standard, std::string& Reason);
+// "ARCHIVE:NAME" (the name inside the archive), and reads the Parts asked
+// for into Sources, each named the same way. False, with Reason, when the
+// archive cannot be read.
+bool OpenMapArchive(TSource& Source, TMapParts Parts, uint64_t MaxSize, TMapSources& Sources,
+                    std::string& Reason);
 
 }  // namespace torvane::cli

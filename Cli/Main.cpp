@@ -25,6 +25,7 @@
 #include "Output.h"
 #include "Platform.h"
 #include "Process.h"
+#include "Program.h"
 #include "Recording.h"
 #include "Scanner.h"
 #include "Sarif.h"
@@ -61,6 +62,11 @@ const char Usage[] =
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
     "  --jobs=N          check on N threads at once (by default one for each processor)\n"
+    "  --dialect=jass    check every file as plain JASS\n"
+    "  --dialect=vjass   check every file as vJass but the standard files (common*.j,\n"
+    "                    Blizzard*.j), which stay plain JASS\n"
+    "  --import-path DIR look for a file that \"//! import\" names in DIR when the\n"
+    "                    importing file's folder does not hold it (may be repeated)\n"
     "  --no-warnings     leave the warnings out of the report and the counts\n"
     "  --warnings-as-errors\n"
     "                    end with status 1 for a warning too\n"
@@ -74,10 +80,14 @@ const char Usage[] =
     "Exit status: 0 no error found (warnings may have been), 1 errors found, 2 a\n"
     "usage error or a file that could not be read.\n";
 
+enum class TDialectChoice { Auto, Jass, VJass };
+
 struct TOptions {
   bool Json = false;
   bool Sarif = false;
   bool MapStandard = false;
+  TDialectChoice Dialect = TDialectChoice::Auto;
+  std::vector<std::string> ImportPaths;
   bool HideWarnings = false;
   bool WarningsAsErrors = false;
   size_t Each = SIZE_MAX;  // where the files checked each on its own begin
@@ -134,6 +144,12 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Each = Options.Files.size();
     } else if (Arg == "--map-std") {
       Options.MapStandard = true;
+    } else if (Arg == "--dialect=jass" || Arg == "--dialect=vjass") {
+      Options.Dialect = Arg == "--dialect=vjass" ? TDialectChoice::VJass : TDialectChoice::Jass;
+    } else if (Arg == "--import-path" && I + 1 < Argc) {
+      Options.ImportPaths.emplace_back(Argv[++I]);
+    } else if (Arg.rfind("--import-path=", 0) == 0) {
+      Options.ImportPaths.emplace_back(Arg.substr(std::strlen("--import-path=")));
     } else if (Arg == "--no-warnings") {
       Options.HideWarnings = true;
     } else if (Arg == "--warnings-as-errors") {
@@ -183,6 +199,30 @@ class TThreadsOnDemand {
   std::unique_ptr<TWorkerThreads> FThreads;
 };
 
+std::string LowerBaseName(const std::string& Path) {
+  size_t Slash = Path.find_last_of("/\\");
+  std::string Name = Path.substr(Slash == std::string::npos ? 0 : Slash + 1);
+  for (char& C : Name)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  return Name;
+}
+
+bool EndsWith(const std::string& Text, const std::string& End) {
+  return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
+}
+
+// Whether the file Arg names is checked as vJass: by its name, or by the
+// dialect chosen, which leaves the standard files plain JASS.
+bool IsVJassFile(const TOptions& Options, const std::string& Arg) {
+  const std::string Name = LowerBaseName(Arg);
+  if (Options.Dialect == TDialectChoice::Jass) return false;
+  if (EndsWith(Name, ".vj") || EndsWith(Name, ".vjass")) return true;
+  if (Options.Dialect == TDialectChoice::Auto || Arg == "-") return Options.Dialect == TDialectChoice::VJass;
+  const bool Standard = (Name.rfind("common", 0) == 0 || Name.rfind("blizzard", 0) == 0) &&
+                        (EndsWith(Name, ".j") || EndsWith(Name, ".ai"));
+  return !Standard;
+}
+
 // One run over files: where its report and its lines for standard error
 // go, and what it found. Writer counts what it reports.
 struct TRun {
@@ -206,13 +246,13 @@ void Complain(TRun& Run, const TSource& Source, const std::string& Reason) {
 }
 
 // Reads the file Arg names into Source; a map archive gives its script, and
-// with --map-std its own standard files in Standard. False, with the
-// Reason, when it cannot be read.
-bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
-                std::deque<TSource>& Standard, std::string& Reason) {
+// into Map with --map-std its own standard files, in a vJass check (VJass)
+// its triggers instead. False, with the Reason, when it cannot be read.
+bool ReadScript(const std::string& Arg, const TOptions& Options, bool VJass, TSource& Source,
+                TMapSources& Map, std::string& Reason) {
+  const TMapParts Parts{.Standard = Options.MapStandard && !VJass, .Triggers = VJass};
   return ReadSource(Arg, Source, Reason, Options.MaxSize) &&
-         (!IsArchiveSource(Source) ||
-          OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason));
+         (!IsArchiveSource(Source) || OpenMapArchive(Source, Parts, Options.MaxSize, Map, Reason));
 }
 
 // The check ends a text at its first NUL: one before the terminating NUL is
@@ -302,13 +342,13 @@ bool CheckAfterOwnStandard(TRun& Run, std::deque<TSource>& Standard, const TSour
   return Go;
 }
 
-// Reads the file Arg names into Source (and a map's own standard files into
-// Standard). A file that cannot be read is reported, on standard error and
-// in the report, sets Trouble and is left out (false).
-bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSource>& Standard) {
+// Reads the file Arg names into Source (and a map's parts into Map, see
+// ReadScript). A file that cannot be read is reported, on standard error
+// and in the report, sets Trouble and is left out (false).
+bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, TMapSources& Map, bool VJass = false) {
   std::string Reason;
   try {
-    if (ReadScript(Arg, Run.Options, Source, Standard, Reason)) return true;
+    if (ReadScript(Arg, Run.Options, VJass, Source, Map, Reason)) return true;
   } catch (const std::bad_alloc&) {
     Reason = "not enough memory to read it";
   }
@@ -318,20 +358,75 @@ bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSo
   return false;
 }
 
+// A file that "//! import" names: false when it cannot be read.
+bool ReadImport(const TOptions& Options, const std::string& Path, std::string& Text) {
+  TSource Source;
+  std::string Reason;
+  if (!ReadSource(Path, Source, Reason, Options.MaxSize)) return false;
+  Text.assign(Source.Text.data(), Source.Text.size() - 1);
+  return true;
+}
+
+// Checks the vJass files read into Sources as one program in Scope and
+// reports each; false when the run cannot go on.
+bool CheckVJass(TRun& Run, TDocument* Scope, const std::vector<const TSource*>& Sources) {
+  if (Sources.empty()) return true;
+  std::vector<TProgramFile> Files;
+  for (const TSource* Source : Sources) Files.push_back({Source->Path, Source->Text.data()});
+  TProgramOptions Options;
+  Options.Imports.ImportPaths = Run.Options.ImportPaths;
+  Options.Imports.ReadFile = [&Run](const std::string& Path, std::string& Text) {
+    return ReadImport(Run.Options, Path, Text);
+  };
+  // The program keeps its files' trees whole: their children are written
+  // from the tree, not handed over as they are finished.
+  Run.Children.Detach();
+  std::unique_ptr<TProgram> Program;
+  try {
+    Program = CheckProgram(Scope, Files, Options);
+  } catch (const std::bad_alloc&) {
+    Program.reset();
+    Run.Children.Attach();
+    Complain(Run, *Sources.front(), "not enough memory to check it");
+    return false;
+  }
+  for (size_t I = 0; I < Sources.size(); ++I) {
+    if (!Sources[I]->Archive.empty()) Run.Writer.Inside(Sources[I]->Archive, Sources[I]->Entry);
+    ++Run.Files;
+    WriteFile(Run.Writer, {Sources[I]->Path, Program->Roots[I]});
+  }
+  Program.reset();
+  Run.Children.Attach();
+  return true;
+}
+
+// The vJass files of Source, read into it and Map: a map archive's
+// triggers, or its script when it has none, which the run's standard error
+// tells; any other file itself.
+std::vector<const TSource*> VJassFiles(TRun& Run, const TSource& Source, const TMapSources& Map) {
+  std::vector<const TSource*> Files;
+  if (!Source.Archive.empty() && !Map.TriggersNote.empty())
+    Run.Err.Write(TerminalName(Source.Archive) + ": " + Map.TriggersNote +
+                  (Map.Triggers.empty() ? ": its " + Source.Entry + " is checked instead" : "") + "\n");
+  for (const TSource& Trigger : Map.Triggers) Files.push_back(&Trigger);
+  if (Files.empty()) Files.push_back(&Source);
+  return Files;
+}
+
 // Reads, checks and reports the file Arg names, in Scope; false when the run
 // cannot go on.
 bool CheckFile(TRun& Run, TDocument* Scope, const std::string& Arg) {
   TSource Source;
-  std::deque<TSource> Standard;
-  if (!ReadFile(Run, Arg, Source, Standard)) return true;
-  if (!Standard.empty()) return CheckAfterOwnStandard(Run, Standard, Source);
+  TMapSources Map;
+  if (!ReadFile(Run, Arg, Source, Map)) return true;
+  if (!Map.Standard.empty()) return CheckAfterOwnStandard(Run, Map.Standard, Source);
   return CheckSource(Run, Scope, Source);
 }
 
 // With --each: a standard file, checked once into Standard.
 bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg) {
   TSource Source;
-  std::deque<TSource> Ignored;  // a standard file's own standard files
+  TMapSources Ignored;  // a standard file's own standard files
   if (!ReadFile(Run, Arg, Source, Ignored)) return true;
   TDocumentInfo* Root;
   try {
@@ -345,15 +440,23 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
   return true;
 }
 
-// With --each: a map, read into Source (and Own, its own standard files),
-// checked after the standard files, then its line of the summary.
+// With --each: a map, read into Source (and Map, its parts), checked after
+// the standard files, then its line of the summary.
 bool CheckEachFile(TRun& Run, const TStandardScope& Standard, const std::string& Arg,
-                   TSource& Source, std::deque<TSource>& Own) {
-  if (!ReadFile(Run, Arg, Source, Own)) return true;
+                   TSource& Source, TMapSources& Map) {
+  const bool VJass = IsVJassFile(Run.Options, Arg);
+  if (!ReadFile(Run, Arg, Source, Map, VJass)) return true;
   const size_t Errors = Run.Writer.Errors, Warnings = Run.Writer.Warnings;
   bool Go = true;
-  if (!Own.empty()) {
-    Go = CheckAfterOwnStandard(Run, Own, Source);
+  if (VJass) {
+    // A program of its own, in a scope that goes on from the standard files'.
+    TDocument Scope;
+    Scope.Init();
+    Scope.Continue(Standard.Scope);
+    Go = CheckVJass(Run, &Scope, VJassFiles(Run, Source, Map));
+    Scope.Free();
+  } else if (!Map.Standard.empty()) {
+    Go = CheckAfterOwnStandard(Run, Map.Standard, Source);
   } else {
     try {
       TReleasePassedPages Release(Source.Text);
@@ -376,7 +479,7 @@ struct TEachFile {
   TStringSink Err;
   TRun Run;
   TSource Source;  // alive until the report is written, which may read it
-  std::deque<TSource> Own;
+  TMapSources Map;
   bool Go = true;
 };
 
@@ -410,7 +513,7 @@ void CheckEach(TRun& Run, const TFileSink& Out, TThreadsOnDemand& Pool) {
           UseCheckMemory();
           auto File = std::make_unique<TEachFile>(Run.Options);
           File->Run.Children.Attach();
-          File->Go = CheckEachFile(File->Run, Standard, Files[First + I], File->Source, File->Own);
+          File->Go = CheckEachFile(File->Run, Standard, Files[First + I], File->Source, File->Map);
           File->Run.Children.Detach();
           Checked[I] = std::move(File);
         },
@@ -448,10 +551,22 @@ int Check(const TOptions& Options) {
   if (Options.Each != SIZE_MAX) {
     CheckEach(Run, Out, Threads);
   } else {
+    // The vJass files are one program, checked after the others.
+    std::deque<TSource> VJass;
+    std::deque<TMapSources> Maps;
+    std::vector<const TSource*> Program;
+    bool Go = true;
     for (const std::string& Arg : Options.Files) {
       // Once the report cannot be written, checking on would be wasted.
-      if (Out.Error() || !CheckFile(Run, &Document, Arg)) break;
+      if (Out.Error()) break;
+      if (IsVJassFile(Options, Arg)) {
+        if (ReadFile(Run, Arg, VJass.emplace_back(), Maps.emplace_back(), true))
+          for (const TSource* File : VJassFiles(Run, VJass.back(), Maps.back())) Program.push_back(File);
+      } else if (!(Go = CheckFile(Run, &Document, Arg))) {
+        break;
+      }
     }
+    if (Go && !Out.Error()) CheckVJass(Run, &Document, Program);
   }
   Run.Children.Detach();
   Run.Writer.EndReport();

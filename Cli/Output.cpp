@@ -6,6 +6,7 @@
 
 #include "ChildMessage.h"
 #include "Platform.h"
+#include "Preprocessor.h"
 #include "ScriptText.h"
 
 namespace torvane::cli {
@@ -82,7 +83,17 @@ void TTextWriter::BeginFile(const std::string& Path, const char* Text) {
 
 void TTextWriter::Error(const TReportedError& E) {
   FLine.clear();
-  if (!FChildNames.empty()) {
+  if (!E.Path.empty()) {
+    FLine += TerminalName(E.Path);
+    FLine += ':';
+    AppendPosition(FLine, E.Line, E.Column);
+    FLine += ": error: ";
+    if (!FChildNames.empty() && FChildNames.back() != E.Path) {
+      FLine += "in ";
+      AppendScriptTerminalText(FLine, FChildNames.back());
+      FLine += ": ";
+    }
+  } else if (!FChildNames.empty()) {
     FLine += FChildPrefix;
     FLine += SeverityNames[E.Severity];
     FLine += ": ";
@@ -152,6 +163,10 @@ void TJsonWriter::Error(const TReportedError& E) {
   AppendField(FItem, "length", E.Length);
   FItem += ", \"message\": ";
   AppendScriptString(FItem, E.Message);
+  if (!E.Path.empty()) {
+    FItem += ", \"path\": ";
+    AppendJsonString(FItem, E.Path);
+  }
   FItem += '}';
   FSink.Write(FItem);
 }
@@ -184,8 +199,14 @@ void TJsonWriter::EndReport() { FSink.Write(FAnyFile ? "\n]}\n" : "]}\n"); }
 // Distance and Column subtract addresses, not pointers: a false position must
 // print as a wrong number, not be undefined.
 TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E) {
+  if (Document->Owner && Document->VJass) {
+    // An imported file, or an expansion: reported where its text was written.
+    const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Length, E->Line, E->LineStart);
+    return {E->ErrorType, E->Severity, uint64_t(Place.Line) + 1, Place.Column, Place.Offset,
+            Place.Length, E->ToString(), Place.Document->Name};
+  }
   return {E->ErrorType, E->Severity, uint64_t(E->Line) + 1, E->Column(),
-          Distance(Document->Input, E->Start), E->Length, E->ToString()};
+          Distance(Document->Input, E->Start), E->Length, E->ToString(), {}};
 }
 
 TReportedChild Reported(const TDocumentInfo* Child) {

@@ -55,6 +55,9 @@ struct TReportedError {
   int64_t Offset = 0;
   uint32_t Length = 0;
   std::string Message;
+  // Empty, or the file whose text the position is in: a vJass check's
+  // imported file, or the file that defines the macro an expansion came from.
+  std::string Path;
 };
 
 // A child document as the reports show it: its name and its directive's
@@ -121,7 +124,8 @@ class TReportWriter {
 // PATH:LINE:COLUMN: error: MESSAGE ("warning:" for a warning), one line per
 // record. A child's records carry the position of the directive in the
 // root's text that leads to it, then "in NAME at LINE:COLUMN: " inside the
-// child's own text.
+// child's own text; a record with a Path of its own is written at its place
+// in that file, after "in NAME: " for a child that is not that file.
 class TTextWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;

@@ -72,6 +72,7 @@ void TRecordedReport::Error(const TReportedError& E) {
   Put(FSink, E.Severity);
   Put(FSink, TPlace{E.Line, E.Column, E.Offset, E.Length});
   PutString(FSink, E.Message);
+  PutString(FSink, E.Path);
   ++FRecords;
 }
 
@@ -112,7 +113,7 @@ int TRecordedReport::Replay(TReportWriter& Writer) {
         break;
       case ErrorTag:
         Whole = Get(FSpool, E.Kind) && Get(FSpool, E.Severity) && Get(FSpool, At) &&
-                GetString(FSpool, E.Message);
+                GetString(FSpool, E.Message) && GetString(FSpool, E.Path);
         if (Whole) {
           E.Line = At.Line;
           E.Column = At.Column;

@@ -12,7 +12,7 @@ TORVANE_CHECK_LOCAL TScope* GlobalScope = nullptr;
 TORVANE_CHECK_LOCAL TFunction* CurrentFunction = nullptr;
 // Whether the text being checked has declared a function: the game takes no
 // native after one.
-static TORVANE_CHECK_LOCAL bool FunctionDeclared = false;
+TORVANE_CHECK_LOCAL bool FunctionDeclared = false;
 
 void MatchLineEnd() {
   if (CurrentToken.Token == ttEnd) return;
@@ -20,8 +20,10 @@ void MatchLineEnd() {
   while (CurrentToken.Token == ttLine) Next();
 }
 
-// ["constant"] type-name ["array"] name ["=" expression] line-end
-static void ParseGlobal() {
+TORVANE_CHECK_LOCAL TArraySizeHook ArraySizeHook = nullptr;
+TORVANE_CHECK_LOCAL TType* KeyType = nullptr;
+
+TVariable* ParseGlobal(TScope* Into) {
   if (CurrentIndex) CurrentIndex->StartDeclaration();
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
@@ -36,13 +38,14 @@ static void ParseGlobal() {
   if (IsArray && TType::BaseType(VarType) == CodeType)
     TErrorInfo::Create(eiCodeArray, NameToken)->Report();
 
-  TVariable* Variable = CurrentScope->DeclareVariable();
+  TVariable* Variable = Into->DeclareVariable();
   Variable->VariableType = VarType;
   if (IsArray) Variable->Include(vfArray);
   if (IsConstant) Variable->Include(vfConstant);
   // Whether the global has a value when the globals are set: an array's
   // elements have one.
   Variable->Initialized = IsArray || CurrentToken.Token == ttAssign;
+  if (IsArray && CurrentToken.Token == ttSquareOpen && ArraySizeHook) ArraySizeHook();
 
   if (Accept(ttAssign)) {
     if (IsArray)
@@ -52,13 +55,14 @@ static void ParseGlobal() {
     ParseRootExpression(VarType);
     InGlobalInit = false;
     DeclaredVariable = nullptr;
-  } else if (IsConstant) {
+  } else if (IsConstant && !(KeyType && VarType == KeyType)) {
     ReportWithText(eiConstantNeedInit, NameToken);
   }
 
   InConstant = false;
   if (CurrentIndex) CurrentIndex->EndDeclaration(Variable);
   MatchLineEnd();
+  return Variable;
 }
 
 void ParseGlobals() {
@@ -69,7 +73,7 @@ void ParseGlobals() {
     switch (CurrentToken.Token) {
       case ttIdentifier:
       case ttConstant:
-        ParseGlobal();
+        ParseGlobal(CurrentScope);
         continue;
       case ttLine:
         Next();
@@ -122,8 +126,7 @@ static void ParseHeader(TFunctionHeader& Header) {
   Header.Returns = Accept(ttNothing) ? NothingType : CurrentScope->FindType(true);
 }
 
-static void ParseFunction() {
-  if (CurrentIndex) CurrentIndex->StartFunction();
+TFunction* ParseFunctionHeading(TScope* Into) {
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
@@ -134,28 +137,42 @@ static void ParseFunction() {
     FunctionDeclared = true;
   }
 
-  TFunction* Function = CurrentScope->DeclareFunction();
+  TFunction* Function = Into->DeclareFunction();
   Function->Native = IsNative;
   Function->Constant = IsConstant;
+  ParseHeading(Function);
+  return Function;
+}
 
+void ParseHeading(TFunction* Function) {
   CurrentFunction = Function;
-  TScope* OuterScope = CurrentScope;
   CurrentScope = Function->Scope;
-
   ParseHeader(Function->Header);
   if (CurrentIndex) CurrentIndex->EndHeader(Function);
+}
 
-  if (!IsNative) {
-    ParseFunctionBody(Function->Header.Returns);
-    if (CurrentIndex) CurrentIndex->EndBody();
-    Match(ttEndFunction);
-  }
+void ParseFunctionEnd() {
+  if (CurrentIndex) CurrentIndex->EndBody();
+  Match(ttEndFunction);
+}
 
+void LeaveFunction(TScope* Outer) {
   InConstant = false;
-  CurrentScope = OuterScope;
+  CurrentScope = Outer;
   CurrentFunction = nullptr;
   if (CurrentIndex) CurrentIndex->EndFunction();
   MatchLineEnd();
+}
+
+static void ParseFunction() {
+  if (CurrentIndex) CurrentIndex->StartFunction();
+  TScope* OuterScope = CurrentScope;
+  TFunction* Function = ParseFunctionHeading(CurrentScope);
+  if (!Function->Native) {
+    ParseFunctionBody(Function->Header.Returns);
+    ParseFunctionEnd();
+  }
+  LeaveFunction(OuterScope);
 }
 
 // A check starts as if none had run before it on its thread: one cut short

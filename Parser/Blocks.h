@@ -36,6 +36,30 @@ TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const ch
 const char* CheckedEnd();
 // ParseGlobals parses a "globals" block up to and including "endglobals".
 void ParseGlobals();
+// ParseGlobal parses one global, ["constant"] type-name ["array"] name
+// ["=" expression] line-end, declaring it in Into; its names are looked up
+// from CurrentScope. Returns the variable.
+TVariable* ParseGlobal(TScope* Into);
+// When set, called after the name of a global array when "[" follows it: a
+// vJass check parses the array's size there.
+using TArraySizeHook = void (*)();
+extern TORVANE_CHECK_LOCAL TArraySizeHook ArraySizeHook;
+// Whether the text being checked has declared a function: a native after
+// one is reported (a vJass check moves its natives ahead of its functions).
+extern TORVANE_CHECK_LOCAL bool FunctionDeclared;
+// The vJass type "key" while a vJass check runs: its constants need no value.
+extern TORVANE_CHECK_LOCAL TType* KeyType;
+// ParseFunctionHeading parses ["constant"] ("native" | "function") name
+// "takes" ... "returns" ..., declares the function in Into and leaves
+// CurrentFunction and CurrentScope on it for its body; LeaveFunction(Outer)
+// ends it (CurrentScope back to Outer) and its line. ParseFunctionEnd, in
+// between, matches the "endfunction" after the body.
+TFunction* ParseFunctionHeading(TScope* Into);
+// ParseHeading parses "takes" ... "returns" ... of Function, just declared,
+// and leaves CurrentFunction and CurrentScope on it (a vJass method's).
+void ParseHeading(TFunction* Function);
+void ParseFunctionEnd();
+void LeaveFunction(TScope* Outer);
 // ParseType parses "type" name "extends" type-name line-end.
 void ParseType();
 

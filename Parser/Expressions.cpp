@@ -16,6 +16,8 @@ TORVANE_CHECK_LOCAL bool InGlobalInit = false;
 TORVANE_CHECK_LOCAL bool InLocalInit = false;
 TORVANE_CHECK_LOCAL TVariable* DeclaredVariable = nullptr;
 TORVANE_CHECK_LOCAL int ExpressionDepth = 0;
+TORVANE_CHECK_LOCAL TMemberHook MemberHook = nullptr;
+TORVANE_CHECK_LOCAL TTypeNameHook TypeNameHook = nullptr;
 
 static TType* ParseComparison(TRangeInfo& Range);
 static TType* ParseArithmetic(TRangeInfo& Range);
@@ -190,6 +192,8 @@ TType* ParseName(TRangeInfo& Range) {
     case itFunction:
       return ParseFunctionCall(Range, static_cast<TFunction*>(Found));
     default:
+      if (Found->IdentifierType == itType && TypeNameHook)
+        return TypeNameHook(Range, static_cast<TType*>(Found));
       UnexpectedIdentifier(Found);
       Next(Range);
       ParseFunctionParameters(Range, nullptr);
@@ -258,7 +262,7 @@ static bool BooleanWithNull(TType* Right, TType* Left) {
     TType* Right = ParseArithmetic(R);
     if (Left && Right) {
       if (IsOrdering) CompitableArithmetic(Right, R);
-      if (!Comparable(Right, Left)) {
+      if (!Comparable(Right, Left) && !VJassTypesMeet(Right, Left)) {
         TErrorInfo* Error = TErrorInfo::Create(eiConvertType, R);
         Error->FromType = Right;
         Error->ToType = Left;
@@ -338,7 +342,7 @@ struct TTermStart {
     }
     TType* Base = TType::BaseType(Type);
     bool Allowed = IsNumeric(Base) || (IsAdd && (Base == StringConstantType || Base == StringType));
-    if (!Allowed) {
+    if (!Allowed && !(ArithmeticHook && ArithmeticHook(Type))) {
       ReportType(eiArithmetic, R, Type);
       Result = nullptr;
       return;
@@ -346,6 +350,7 @@ struct TTermStart {
     TType* ResultBase = TType::BaseType(Result);
     if (CompitableBaseTypes(Base, ResultBase) || CompitableBaseTypes(ResultBase, Base)) return;
     if (ResultBase != Base) {
+      if (VJassTypesMeet(Type, Result)) return;
       ReportConvert(R, Type, Result);
       return;
     }
@@ -476,6 +481,8 @@ static TType* ParseFactor(TRangeInfo& Range) {
     case ttReal:
       return ParseReal(Range);
     default:
+      // ".x": a member of the method's own instance.
+      if (Token == ttDot && MemberHook) return MemberHook(Range, nullptr, true);
       Expected(ttExpression);
       return nullptr;
   }
@@ -498,7 +505,7 @@ static TType* ParseFactor(TRangeInfo& Range) {
     Expected(ttSquareClose);
 }
 
-TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
+TType* ParseVariable(TRangeInfo& Range, TVariable* Variable, bool Dots) {
   TTokenInfo NameToken = CurrentToken;
   if (Variable) {
     if (Variable == DeclaredVariable) {
@@ -515,8 +522,12 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
   TType* Result = Variable ? Variable->VariableType : nullptr;
   if (CurrentToken.Token == ttSquareOpen) {
     ParseIndex(Range, NameToken, Variable);
+    if (Dots && CurrentToken.Token == ttDot && MemberHook) Result = MemberHook(Range, Result, false);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
+  } else if (Dots && CurrentToken.Token == ttDot && MemberHook) {
+    // vJass: the members of the variable's value.
+    Result = MemberHook(Range, Result, false);
   }
   return Result;
 }

@@ -11,6 +11,7 @@
 #include "ScannerHandlers.h"
 #include "ScannerKeywordsJumpTable.h"
 #include "Scopes.h"
+#include "VJassScanner.h"
 #include "WordScan.h"
 
 namespace torvane {
@@ -101,13 +102,20 @@ const char* const ErrorTypeNames[] = {
     "eiNestingTooDeep", "eiShadowing", "eiNativeAfterFunction", "eiTooManyArguments",
     "eiMissingReturn", "eiReturnNull", "eiReturnBug", "eiNativeAsCode",
     "eiArrayIndex", "eiGlobalNotSet", "eiNativeInGlobals", "eiStringTooLong",
-    "eiLoneDot",
+    "eiLoneDot", "eiZincSkipped", "eiDirective", "eiUnterminatedBlock",
+    "eiUndefinedMacro", "eiMacroArguments", "eiImportNotFound", "eiMissingLibrary",
+    "eiLibraryCycle", "eiNestedLibrary", "eiDeclaredLater", "eiPrivateName",
+    "eiInitializer", "eiMisplacedModifier", "eiUnterminatedComment", "eiUndeclaredMember",
+    "eiMemberAccess", "eiReadonlyMember", "eiNoMembers", "eiOutsideStruct", "eiUndefinedModule",
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 
 const char* const SeverityNames[] = {"error", "warning"};
 
-TSeverity DefaultSeverity(TErrorType Kind) { return Kind == eiShadowing ? svWarning : svError; }
+TSeverity DefaultSeverity(TErrorType Kind) {
+  // A Zinc block is skipped, not wrong.
+  return Kind == eiShadowing || Kind == eiZincSkipped ? svWarning : svError;
+}
 
 static TErrorInfo* NewError(TErrorType ErrorType, TDocumentInfo* Document) {
   auto* Error = new TErrorInfo;
@@ -178,8 +186,10 @@ static void Append(TDocumentInfo* Document, TErrorInfo* Error) {
   Document->LastError = Error;
 }
 
+TORVANE_CHECK_LOCAL bool QuietReports = false;
+
 bool TErrorInfo::Report() {
-  if (CurrentToken.Error) {
+  if (CurrentToken.Error || QuietReports) {
     Free();
     return false;
   }
@@ -189,6 +199,8 @@ bool TErrorInfo::Report() {
   Append(Document, this);
   return true;
 }
+
+void TErrorInfo::ReportAside() { Append(Document, this); }
 
 void TErrorInfo::Pull() {
   if (Document->Errors == this) Document->Errors = Next;
@@ -207,7 +219,10 @@ void TErrorInfo::Free() {
 
 void ReportHere(TErrorType Kind) { TErrorInfo::Create(Kind)->Report(); }
 
+TORVANE_CHECK_LOCAL TUndeclaredHook UndeclaredHook = nullptr;
+
 void ReportWithText(TErrorType Kind, const TTokenInfo& Token) {
+  if (Kind == eiUndeclaredIdentifier && UndeclaredHook && UndeclaredHook(Token)) return;
   TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
   Error->Info = Token.StrNew();
   Error->Report();
@@ -249,6 +264,12 @@ void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
   Error->Report();
 }
 
+void ReportMessage(TErrorType Kind, const TRangeInfo& Range, const std::string& Message) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind, Range);
+  Error->Info = torvane::StrNew(Message.data(), Message.data() + Message.size());
+  Error->ReportAside();
+}
+
 void ReportWrongReturn(const TTokenInfo& ReturnToken, TFunction* Function) {
   ReportCalled(eiWrongReturn, ReturnToken, Function);
 }
@@ -276,6 +297,7 @@ static std::string KindName(TIdentifierType Kind) {
 }
 
 static std::string TokenName(TTokenType Token) {
+  if (Token == ttDot) return "dot";
   return Token < TokenTypeCount ? TokenNames[Token] : "";
 }
 
@@ -294,6 +316,8 @@ std::string TErrorInfo::ToString() const {
     case eiChildErrors:
       return (Child ? Child->Name : std::string()) + " has errors";
     case eiRedeclared:
+      // A vJass name that is not a declared identifier (a library, a macro) has its message made.
+      if (Info) return Info;
       return Quoted(ShortNameOf(Identifier)) + " has already been declared as a " + Text(InfoPointer);
     case eiExpectedIdentifier:
       return "Expected '" + KindName(ExpectedIdentifier) + "', but found '" + Text(InfoPointer) + "' (" +
@@ -400,6 +424,9 @@ std::string TErrorInfo::ToString() const {
              std::to_string(MaxStringBytes) + " bytes";
     case eiLoneDot:
       return "A lone '.' is not a real number";
+    default:
+      if (ErrorType >= FirstVJassError && ErrorType < ErrorTypeCount) return Text(Info);
+      break;
   }
   return "Unknown Error";
 }
@@ -463,6 +490,7 @@ void TDocumentInfo::Free() {
     Error = NextError;
   }
   if (Owner) delete[] Input;
+  if (VJass) FreeVJassText(VJass);
   delete this;
 }
 
@@ -639,6 +667,8 @@ static void OpenChildDocument() {
 static bool CommentProc() {
   ++Cursor;
   if (*Cursor != '/') {
+    // "/*" is a division and a product in JASS, a comment in vJass.
+    if (*Cursor == '*' && VJassScanning) return VJassDelimitedComment();
     CurrentToken.Token = ttDiv;
     CurrentToken.Stop = Cursor;
     return true;
@@ -647,6 +677,7 @@ static bool CommentProc() {
   bool Directive = Cursor[0] == '!' &&
                    (CurrentToken.Token == ttLine || CurrentToken.Token == ttNone) &&
                    IsWhite(Cursor[1]);
+  if (Directive && VJassScanning) return VJassDirective();
   Cursor = SkipCommentText(Cursor);
   while (!IsLineEnd(*Cursor)) ++Cursor;
   if (Directive) OpenChildDocument();

@@ -16,6 +16,7 @@
 namespace torvane {
 
 struct TDocumentInfo;
+struct TVJassText;
 struct TIdentifier;
 struct TFunction;
 struct TType;
@@ -61,6 +62,19 @@ struct TRangeInfo {
   }
   uint32_t Length() const;
 };
+
+// The range of Token alone.
+inline TRangeInfo RangeOf(const TTokenInfo& Token) {
+  TRangeInfo Range;
+  Range.Start = Token.Start;
+  Range.Stop = Token.Stop;
+  Range.Document = Token.Document;
+  Range.Line = Token.Line;
+  Range.LineStart = Token.LineStart;
+  return Range;
+}
+// Text in single quotes, as the messages quote names.
+inline std::string QuotedText(const std::string& Text) { return std::string("'").append(Text).append("'"); }
 
 // Stop - Start; throws std::overflow_error when Stop lies before Start.
 uint32_t GetLength(const char* Start, const char* Stop);
@@ -139,9 +153,32 @@ enum TErrorType : uint8_t {
   eiNativeInGlobals,      // a native that must not run in globals (NativesUnfitForGlobals)
   eiStringTooLong,        // a string literal of more than MaxStringBytes bytes
   eiLoneDot,              // a "." with no digit on either side
+  // vJass. Their messages are made when they are reported, in Info.
+  eiZincSkipped,         // a Zinc block or file, not checked
+  eiDirective,           // a "//!" line that is not well formed
+  eiUnterminatedBlock,   // a block without its end: "endlibrary", "//! endtextmacro", ...
+  eiUndefinedMacro,      // a run of a text macro that no "//! textmacro" defines
+  eiMacroArguments,      // a run with another number of arguments than the macro takes
+  eiImportNotFound,      // "//! import" of a file that cannot be found
+  eiMissingLibrary,      // a required library that does not exist
+  eiLibraryCycle,        // libraries that require each other
+  eiNestedLibrary,       // a library inside a library or scope
+  eiDeclaredLater,       // a function used above its place in the compiled program
+  eiPrivateName,         // a private name used outside its scope
+  eiInitializer,         // an initializer that is not a function taking nothing
+  eiMisplacedModifier,   // "private" or "public" outside a library or scope
+  eiUnterminatedComment, // a "/*" comment without its "*/"
+  eiUndeclaredMember,    // a member a struct does not have
+  eiMemberAccess,        // an instance member through the type, a static one through an instance
+  eiReadonlyMember,      // a readonly member set outside its struct
+  eiNoMembers,           // a dot after a value whose type has no members
+  eiOutsideStruct,       // "this", "thistype" or ".x" where there is no struct or instance
+  eiUndefinedModule,     // "implement" of a module that does not exist (unless optional)
 };
 
-inline constexpr int ErrorTypeCount = eiLoneDot + 1;
+inline constexpr int ErrorTypeCount = eiUndefinedModule + 1;
+// The first of the vJass kinds, whose message is in Info.
+inline constexpr TErrorType FirstVJassError = eiZincSkipped;
 // Member names ("eiConvertType"), for machine-readable output.
 extern const char* const ErrorTypeNames[];
 
@@ -205,6 +242,10 @@ struct TErrorInfo {
   // was kept; after the call the caller no longer owns the record. Only an
   // error marks the token: a warning never keeps an error off it.
   bool Report();
+  // Appends the record to the list of its Document whatever the current
+  // token: a check made after the passes over the text, at a place saved
+  // from them.
+  void ReportAside();
   // Unlinks the record from its Document's list and frees it.
   void Pull();
   void Free();
@@ -214,12 +255,21 @@ struct TErrorInfo {
   int64_t Column() const { return Distance(LineStart, Start) + 1; }
 };
 
+// While set, Report drops every record: a pass that skims text which a later
+// pass checks (a vJass check's outline) reports nothing of it.
+extern TORVANE_CHECK_LOCAL bool QuietReports;
+
 // The reporters: each makes a record of its kind, fills the fields its
 // message needs and reports it (TErrorInfo::Report).
 // ReportHere reports Kind at the current token, without further fields.
 void ReportHere(TErrorType Kind);
 // ReportWithText reports Kind at Token with a copy of the token's text in Info.
 void ReportWithText(TErrorType Kind, const TTokenInfo& Token);
+// When set, asked before an undeclared name at Token is reported: a vJass
+// check reports a name it knows better (a private one, a function placed
+// later) and returns true, and the undeclared name is not reported.
+using TUndeclaredHook = bool (*)(const TTokenInfo& Token);
+extern TORVANE_CHECK_LOCAL TUndeclaredHook UndeclaredHook;
 // ReportRedeclared reports eiRedeclared at the current token: its name is
 // already declared as Earlier.
 void ReportRedeclared(TIdentifier* Earlier);
@@ -234,6 +284,9 @@ void ReportCalled(TErrorType Kind, const TTokenInfo& Token, TFunction* Function)
 void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From);
 // ReportConvert reports eiConvertType over Range: a value of type From where To is expected.
 void ReportConvert(const TRangeInfo& Range, TType* From, TType* To);
+// ReportMessage reports Kind, a vJass kind, over Range with Message as its
+// text, whatever the current token (TErrorInfo::ReportAside).
+void ReportMessage(TErrorType Kind, const TRangeInfo& Range, const std::string& Message);
 // ReportWrongReturn reports eiWrongReturn at ReturnToken, a return that does
 // not fit what Function returns.
 void ReportWrongReturn(const TTokenInfo& ReturnToken, TFunction* Function);
@@ -253,6 +306,7 @@ struct TDocumentInfo {
   const char* LineStart = nullptr;     // child: start of that line
   TDocumentInfo* Next = nullptr;       // child: next sibling
   const char* Input = nullptr;         // the root's belongs to the caller; a child owns its own
+  TVJassText* VJass = nullptr;         // in a vJass check: its directives, an expansion's map (owned)
 
   // Appends one eiChildErrors record per child with errors, then recurses.
   void GenerateChildErrors();
@@ -271,6 +325,9 @@ struct TDocumentInfo {
   // Frees the document, its children, its records and (for a child) its text.
   void Free();
 };
+
+// Frees what a vJass check keeps with a document (Preprocessor.cpp).
+void FreeVJassText(TVJassText* Text);
 
 // A character handler runs with Cursor and CurrentToken.Start on its byte.
 // It returns true when it produced a token, false when it skipped material

@@ -1,6 +1,7 @@
 #include "ScannerHandlers.h"
 
 #include "Scanner.h"
+#include "VJassScanner.h"
 #include "ScannerKeywordsJumpTable.h"
 #include "WordScan.h"
 
@@ -190,7 +191,14 @@ bool ZeroProc() {
   return true;
 }
 
-bool RealProc() { return RealTail(); }
+bool RealProc() {
+  // A dot before anything but a digit is vJass member access.
+  if (!IsDigit(Cursor[1]) && VJassScanning) {
+    ++Cursor;
+    return Produce(ttDot);
+  }
+  return RealTail();
+}
 bool HexProc() { return HexTail(); }
 
 bool RawIdProc() {

@@ -283,6 +283,9 @@ bool SameBytes(const char* A, const char* B, uint32_t Length) {
 }
 }  // namespace
 
+TORVANE_CHECK_LOCAL TNameFallback NameFallback = nullptr;
+TORVANE_CHECK_LOCAL bool LocalShadowing = false;
+
 void TScope::Init() {
   FFirst = FLast = nullptr;
   FTable = nullptr;
@@ -447,6 +450,10 @@ void TScope::Add(TIdentifier* Identifier) {
   for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
     if (Entry->Name == Identifier->Name)
       throw std::runtime_error(std::string(Identifier->Name) + " is already declared");
+  AddNew(Identifier);
+}
+
+void TScope::AddNew(TIdentifier* Identifier) {
   const uint32_t Length = uint32_t(std::strlen(Identifier->Name));
   Identifier->NameHash = HashName(Identifier->Name, Identifier->Name + Length);
   Enter(Identifier, Length);
@@ -472,7 +479,7 @@ void TScope::Declare(TIdentifier* Identifier) {
   // without a word: a local or parameter that hides a type or an array is
   // doubtful, though the game runs it; any other clash is reported. The new
   // name hides the old one all the same.
-  if (TIdentifier* Outer = FindAbove()) {
+  if (TIdentifier* Outer = Parent && LocalShadowing ? nullptr : FindAbove()) {
     bool PlainVariable = Outer->IdentifierType == itVariable &&
                          !static_cast<TVariable*>(Outer)->Has(vfArray);
     if (!PlainVariable) {
@@ -542,7 +549,7 @@ static TIdentifier* FindFrom(const TScope* From, bool LookAbove) {
   }
   for (const TScope* Root : RootScopes)
     if (TIdentifier* Found = Root->Lookup(NameHash, Start, Length)) return Found;
-  return nullptr;
+  return NameFallback ? NameFallback() : nullptr;
 }
 
 TIdentifier* TScope::Find(bool LookAbove) {

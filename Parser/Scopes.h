@@ -160,6 +160,9 @@ struct TScope {
   // Enters an identifier that already has its Name. Throws std::runtime_error
   // ("NAME is already declared") when this very identifier is already in.
   void Add(TIdentifier* Identifier);
+  // AddNew enters a new identifier that already has its Name, without
+  // Add's walk over the scope's names.
+  void AddNew(TIdentifier* Identifier);
   // Enters Identifier under the current token's name, reporting a missing or
   // redeclared name; consumes the name unless it is missing.
   void Declare(TIdentifier* Identifier);
@@ -215,6 +218,15 @@ struct TDocument : TScope {
 };
 
 extern const char* const IdentifierTypeNames[5];
+// When set, a lookup that looks above and finds nothing asks it last, with
+// the name at the current token: a vJass check resolves scoped names
+// ("Scope_name") there. It returns the record, or nullptr.
+using TNameFallback = TIdentifier* (*)();
+extern TORVANE_CHECK_LOCAL TNameFallback NameFallback;
+// While set, a name declared in a scope below the top one (a local, a
+// parameter, a vJass scope's or struct's member) may hide any name above it
+// without a report (vJass local shadowing).
+extern TORVANE_CHECK_LOCAL bool LocalShadowing;
 // Scopes above every top scope, searched in order; holds BuiltinScope.
 extern std::vector<TScope*> RootScopes;
 

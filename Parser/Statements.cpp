@@ -29,12 +29,18 @@ TORVANE_CHECK_LOCAL TFunctionBody Body;
 
 }  // namespace
 
+TORVANE_CHECK_LOCAL TStatementHook BodyEndHook = nullptr;
+TORVANE_CHECK_LOCAL TStatementHook StatementHook = nullptr;
+TORVANE_CHECK_LOCAL bool DebugLinesKept = false;
+TORVANE_CHECK_LOCAL TMemberStatementHook MemberStatementHook = nullptr;
+
 bool EndsFunctionBody(TTokenType Token) {
   return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
-         Token == ttEndFunction || Token == ttNative;
+         Token == ttEndFunction || Token == ttNative ||
+         (Token == ttIdentifier && BodyEndHook && BodyEndHook());
 }
 
-static bool EndsIfBranch(TTokenType Token) {
+bool EndsIfBranch(TTokenType Token) {
   return EndsFunctionBody(Token) || Token == ttEndIf || Token == ttElse || Token == ttElseIf;
 }
 
@@ -91,9 +97,19 @@ static void ParseLocal(TType* Type) {
 }
 
 // ["set"] name ["[" expression "]"] "=" expression line-end.
+// Whether the statement's target at the current token reaches a member:
+// ".x", or a name right before a dot.
+static bool TargetsMember() {
+  return CurrentToken.Token == ttDot || (CurrentToken.Token == ttIdentifier && *CurrentToken.Stop == '.');
+}
+
 static void ParseSet(TVariable* Variable) {
   Body.EndsWithReturn = false;
   Match(ttSet);
+  // A name right before "(" is no variable in JASS; in vJass, a typecast.
+  if (!Variable && (TargetsMember() || (CurrentToken.Token == ttIdentifier && *CurrentToken.Stop == '(')) &&
+      MemberStatementHook)
+    return MemberStatementHook(true);
 
   TTokenInfo NameToken = CurrentToken;
   if (Variable)
@@ -126,6 +142,7 @@ static void ParseSet(TVariable* Variable) {
 static void ParseCall(TFunction* Function) {
   Body.EndsWithReturn = false;
   Match(ttCall);
+  if (!Function && TargetsMember() && MemberStatementHook) return MemberStatementHook(false);
   if (!Function) Function = CurrentScope->FindFunction(false);
   TRangeInfo Scratch;
   Scratch.Create();
@@ -283,7 +300,10 @@ static void ParseExitWhen() {
 static void ParseIdentifier() {
   TIdentifier* Found = CurrentScope->Find(true);
   if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
-  if (!Found) return Unexpected(true);
+  if (!Found) {
+    if (StatementHook && StatementHook()) return;
+    return Unexpected(true);
+  }
   switch (Found->IdentifierType) {
     case itType:
       ParseLocal(static_cast<TType*>(Found));
@@ -323,6 +343,8 @@ static bool ParseDebuggable() {
 static void ParseDebug() {
   TTokenInfo DebugToken = CurrentToken;
   Next();
+  // The debug build keeps the line: what follows the word is checked as it is.
+  if (DebugLinesKept) return;
   if (ParseDebuggable()) return;
   TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedToken, DebugToken);
   Error->UnexpectedToken = ttDebug;
@@ -367,7 +389,7 @@ void ParseStatement() {
       ParseExitWhen();
       break;
     case ttDebug:
-      Body.LocalsClosed = true;
+      if (!DebugLinesKept) Body.LocalsClosed = true;
       ParseDebug();
       break;
     case ttLocal:

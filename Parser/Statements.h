@@ -18,7 +18,26 @@ void ParseFunctionBody(TType* Returns);
 // ParseStatement parses one statement, or skips one blank line.
 void ParseStatement();
 // EndsFunctionBody is true for the tokens that end a function body, and with
-// it every block inside the body.
+// it every block inside the body. Token is the current token's kind.
 bool EndsFunctionBody(TTokenType Token);
+// EndsIfBranch is true for the tokens that end a branch of an "if".
+bool EndsIfBranch(TTokenType Token);
+
+// The hooks of a vJass check, all unset for plain JASS:
+// BodyEndHook tells whether the identifier at the current token ends a body
+// ("endmethod", "endlibrary", ...).
+using TStatementHook = bool (*)();
+extern TORVANE_CHECK_LOCAL TStatementHook BodyEndHook;
+// StatementHook is asked when a statement starts with an unknown name; it
+// parses a vJass statement there ("static if") and returns true, or
+// returns false having consumed nothing.
+extern TORVANE_CHECK_LOCAL TStatementHook StatementHook;
+// With DebugLinesKept, "debug" before a statement is skipped and the rest
+// of the line checked as it stands, whatever it is.
+extern TORVANE_CHECK_LOCAL bool DebugLinesKept;
+// MemberStatementHook parses a "set" (Set) or "call" statement, past its
+// keyword, whose target reaches a member: "set p.x = 0", "call .move()".
+using TMemberStatementHook = void (*)(bool Set);
+extern TORVANE_CHECK_LOCAL TMemberStatementHook MemberStatementHook;
 
 }  // namespace torvane

@@ -75,6 +75,10 @@ enum TTokenType : uint8_t {
 
 inline constexpr int TokenTypeCount = ttDebug + 1;
 inline constexpr TTokenType FirstKeyword = ttGlobals;
+// The dot of vJass member access ("p.x", ".x"), scanned in a vJass check
+// only. It lies beyond the JASS kinds, so that none of their ordinals or
+// tables changes; its display name is "dot".
+inline constexpr TTokenType ttDot = TTokenType(TokenTypeCount);
 
 // Display names, quoted by the diagnostics; a keyword's name is its spelling.
 extern const char* const TokenNames[];

@@ -23,18 +23,26 @@ bool IsNumeric(TType* Base) {
          Base == RealType;
 }
 
+TORVANE_CHECK_LOCAL TConvertHook ConvertHook = nullptr;
+TORVANE_CHECK_LOCAL TArithmeticHook ArithmeticHook = nullptr;
+
 TType* CompitableArithmetic(TType* T, const TRangeInfo& Range) {
   if (!T) return nullptr;
   if (IsNumeric(TType::BaseType(T))) return T;
+  if (ArithmeticHook && ArithmeticHook(T)) return T;
   ReportType(eiArithmetic, Range, T);
   return nullptr;
 }
 
-bool CanConvertDistinctTypes(TType* From, TType* To) {
+static bool JassConverts(TType* From, TType* To) {
   // A base type (a literal's, for one) has no other type on its chain.
   if (From->Base == From) return CompitableBaseTypes(From, TType::BaseType(To));
   if (TType::OnChain(From, To)) return true;
   return CompitableBaseTypes(TType::BaseType(From), TType::BaseType(To));
+}
+
+bool CanConvertDistinctTypes(TType* From, TType* To) {
+  return JassConverts(From, To) || (ConvertHook && ConvertHook(From, To));
 }
 
 

@@ -29,8 +29,9 @@ TEST(ErrorKinds, Ordinals) {
   EXPECT_EQ(eiConvertType, 23);
   EXPECT_EQ(eiConstantAssignment, 31);
   EXPECT_EQ(eiNoFunctionParams, 39);
+  // The JASS kinds keep their ordinals; the vJass kinds follow them.
   EXPECT_EQ(eiNestingTooDeep, 40);
-  EXPECT_EQ(ErrorTypeCount, 53);
+  EXPECT_EQ(FirstVJassError, eiLoneDot + 1);
   EXPECT_STREQ(ErrorTypeNames[eiInvalidChars], "eiInvalidChars");
   EXPECT_STREQ(ErrorTypeNames[eiConvertType], "eiConvertType");
   EXPECT_STREQ(ErrorTypeNames[eiNoFunctionParams], "eiNoFunctionParams");

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MakeArchive.h"
+#include "MakeTriggers.h"
 #include "RunCheck.h"
 
 namespace torvane::test {
@@ -149,6 +150,37 @@ TEST_F(CliArchive, EachArchiveAfterTheStandardFilesInOneDocument) {
     Owners.push_back(Log["artifacts"][Artifact["parentIndex"].get<size_t>()]["location"]["uri"]);
   }
   EXPECT_EQ(Owners, std::vector<std::string>({"a.w3x", "b.w3m", "own.w3x"}));
+}
+
+// In a vJass check a map archive stands for its triggers' program, each
+// trigger a file named inside the archive, on its own and with --each; one
+// without triggers for its script, which standard error says.
+TEST_F(CliArchive, AVJassCheckTakesTheTriggersOfAnArchive) {
+  WriteFile(Files.Path / "common.j", Common);
+  const std::vector<TMadeTrigger> Triggers = {
+      {"Lib", "library Lib requires Other\r\nfunction F takes nothing returns unit\r\n    return 1\r\nendfunction\r\nendlibrary\r\n"},
+      {"Demo", "scope Demo\r\nfunction G takes nothing returns nothing\r\n    call F()\r\nendfunction\r\nendscope\r\n"},
+  };
+  Make("map.w3x", {{"war3map.j", Script}, {"war3map.wct", MakeWct(1, "", Triggers)},
+                   {"war3map.wtg", MakeWtg(7, Triggers)}});
+  Make("plain.w3x", {{"war3map.j", Script}});
+  const std::string Expected =
+      "map.w3x:war3map.wct:Lib:1:22: error: Required library 'Other' does not exist\n"
+      "map.w3x:war3map.wct:Lib:3:12: error: Unable to convert type 'integer constant' to type 'unit'\n"
+      "plain.w3x:war3map.j:3:21: error: Unable to convert type 'string constant' to type 'integer'\n";
+  TRun R = Run({"--dialect=vjass", "common.j", "map.w3x", "plain.w3x"});
+  EXPECT_EQ(R.Status, 1) << R.Err;
+  EXPECT_EQ(R.Out, Expected);
+  EXPECT_EQ(R.Err, "plain.w3x: no war3map.wct inside: its war3map.j is checked instead\n3 errors in 4 files\n");
+
+  R = Run({"--dialect=vjass", "common.j", "--each", "map.w3x", "plain.w3x"});
+  EXPECT_EQ(R.Out, Expected);
+  EXPECT_EQ(R.Err, "map.w3x: 2 errors\nplain.w3x: no war3map.wct inside: its war3map.j is checked instead\n"
+                   "plain.w3x: 1 error\n3 errors in 4 files\n");
+
+  json Report = json::parse(Run({"--format=json", "--dialect=vjass", "common.j", "map.w3x"}).Out);
+  EXPECT_EQ(Report["files"][1]["path"], "map.w3x:war3map.wct:Lib");
+  EXPECT_EQ(Report["files"][2]["path"], "map.w3x:war3map.wct:Demo");
 }
 
 // A corpus map reports the same inside an archive as on its own, in every

@@ -544,9 +544,12 @@ TEST_F(CliTest, TextsBeyondTheSizeLimitAreRefusedUnread) {
 }
 
 // Standard input grows in place as it is read: a pipe of 32 MiB takes about
-// that much memory, not a multiple of it.
+// that much memory more than a pipe of one byte, not a multiple of it. (The
+// program's own memory is measured apart: a sanitizer build's is large.)
 TEST_F(CliTest, StandardInputIsReadInMemoryOfItsSize) {
   const size_t Size = size_t(32) << 20;
+  TRun Small = RunCheck({"-"}, "@", Fixtures, Scratch.Path);
+  EXPECT_EQ(Small.Status, 1);
   TRunLimits Limits;
   int Pieces = 0;
   Limits.PipedStdin = [&] {
@@ -556,7 +559,7 @@ TEST_F(CliTest, StandardInputIsReadInMemoryOfItsSize) {
   TRun R = RunCheck({"-"}, "", Fixtures, Scratch.Path, Limits);
   EXPECT_EQ(R.Status, 1);
   EXPECT_EQ(R.Out, "<stdin>:" + std::to_string(Size + 1) + ":1: error: Invalid character '@'\n");
-  EXPECT_LT(R.PeakKb * 1024, long(Size + (size_t(24) << 20)));
+  EXPECT_LT((R.PeakKb - Small.PeakKb) * 1024, long(Size + (size_t(8) << 20)));
 }
 
 // Blocks and calls nested to the parser's limit need more stack than a small

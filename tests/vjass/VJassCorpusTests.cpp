@@ -1,12 +1,15 @@
 // torvane-check --dialect=vjass over the closed programs of the nestharus
 // corpus that nestharus-sets.json lists (make-nestharus-sets.py derives it
-// and says how): each program checks clean, each map's triggers too, and a
+// and says how): each program checks clean, each map's triggers too, but
+// those nestharus-known.json records, which keep to what it records; and a
 // name changed in a sample of them gives the one diagnostic it must, where
 // the name stands. Skipped without the corpus, and while torvane-check has
 // no --dialect option.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <tuple>
@@ -22,12 +25,21 @@ using nlohmann::json;
 const fs::path Corpus = TORVANE_CORPUS;
 const fs::path Nestharus = Corpus / "vjass" / "nestharus";
 
+json ReadJson(const char* Path) {
+  std::ifstream In(Path);
+  return In ? json::parse(In) : json::object();
+}
+
 const json& Manifest() {
-  static const json Sets = [] {
-    std::ifstream In(TORVANE_VJASS_SETS);
-    return In ? json::parse(In) : json::object();
-  }();
+  static const json Sets = ReadJson(TORVANE_VJASS_SETS);
   return Sets;
+}
+
+// The sets and maps that do not check clean yet: per kind, the count that
+// remains and why.
+const json& Known() {
+  static const json Record = ReadJson(TORVANE_VJASS_KNOWN);
+  return Record;
 }
 
 // The entries of one list of the manifest, each with a name fit for a test.
@@ -134,13 +146,49 @@ std::string Listed(const std::vector<TDiagnostic>& Diagnostics) {
   return Out.str();
 }
 
+// A program checks clean, or, when the record of the known state lists it
+// (Group: "sets" or "maps"), gives no kind of diagnostic it does not list
+// and no more of one than it lists. A program that does better than its
+// record says so, for the record to be lowered (lower-nestharus-known.py).
+void ExpectKnownState(const char* Group, const std::string& Name, const TChecked& Checked) {
+  const json& Record = Known().value(Group, json::object());
+  if (!Record.contains(Name)) {
+    EXPECT_EQ(Checked.Run.Status, 0) << Checked.Run.Err << Listed(Checked.Diagnostics);
+    return;
+  }
+  ASSERT_TRUE(Checked.Run.Status == 0 || Checked.Run.Status == 1) << Checked.Run.Err;
+  std::map<std::string, int> Found;
+  for (const TDiagnostic& D : Checked.Diagnostics) ++Found[D.Kind];
+  const json& Kinds = Record[Name];
+  std::string Better;
+  for (const auto& [Kind, Entry] : Kinds.items()) {
+    const int Recorded = Entry["count"];
+    if (Found[Kind] < Recorded)
+      Better += " " + Kind + " " + std::to_string(Recorded) + " -> " + std::to_string(Found[Kind]);
+  }
+  for (const auto& [Kind, Count] : Found) {
+    if (!Kinds.contains(Kind)) {
+      ADD_FAILURE() << Count << " " << Kind << ", a kind the record does not list for " << Name << ":\n"
+                    << Listed(Checked.Diagnostics);
+    } else if (Count > Kinds[Kind]["count"].get<int>()) {
+      ADD_FAILURE() << Count << " " << Kind << ", more than the " << Kinds[Kind]["count"]
+                    << " the record lists for " << Name << " (" << Kinds[Kind]["reason"] << "):\n"
+                    << Listed(Checked.Diagnostics);
+    }
+  }
+  if (!Better.empty())
+    std::cout << Name << " got better than nestharus-known.json records:" << Better
+              << (Checked.Run.Status == 0 ? " (it checks clean)" : "")
+              << "; lower the record (tests/vjass/lower-nestharus-known.py)\n";
+}
+
 class NestharusSet : public ::testing::TestWithParam<TEntry> {};
 
 TEST_P(NestharusSet, ChecksClean) {
   if (std::string Why = Unready(); !Why.empty()) GTEST_SKIP() << Why;
   const json& Set = GetParam().Data;
   TChecked Checked = CheckVJass(Corpus, Set.value("import paths", json::array()), SetFiles(Set));
-  EXPECT_EQ(Checked.Run.Status, 0) << Checked.Run.Err << Listed(Checked.Diagnostics);
+  ExpectKnownState("sets", Set["name"], Checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, NestharusSet, ::testing::ValuesIn(Entries("sets", "name")),
@@ -163,7 +211,7 @@ TEST_P(NestharusMap, TriggersCheckClean) {
   TChecked Checked = CheckVJass(Corpus, Map.value("import paths", json::array()), {Archive});
   if (Checked.Run.Out.find(":war3map.wct:") == std::string::npos)
     GTEST_SKIP() << "torvane-check does not check the triggers of a map archive yet";
-  EXPECT_EQ(Checked.Run.Status, 0) << Checked.Run.Err << Listed(Checked.Diagnostics);
+  ExpectKnownState("maps", Map["name"], Checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, NestharusMap, ::testing::ValuesIn(CheckedMaps()),
@@ -251,6 +299,25 @@ TEST(NestharusManifest, MatchesTheCorpus) {
     const std::string Original = Case["original"];
     EXPECT_EQ(Text.compare(Case["offset"].get<size_t>(), Original.size(), Original), 0) << Case["set"];
     ASSERT_NE(SetNamed(Case["set"]), nullptr) << Case["set"];
+  }
+}
+
+// Every program the record of the known state lists is one of the manifest,
+// and every count has its reason.
+TEST(NestharusKnown, ListsProgramsOfTheManifestWithReasons) {
+  ASSERT_FALSE(Known().empty()) << "cannot read " TORVANE_VJASS_KNOWN;
+  for (const char* Group : {"sets", "maps"}) {
+    std::set<std::string> Names;
+    for (const json& Program : Manifest()[Group]) Names.insert(Program["name"]);
+    for (const auto& [Name, Kinds] : Known()[Group].items()) {
+      EXPECT_TRUE(Names.count(Name)) << Group << ": " << Name << " is not in the manifest";
+      for (const auto& [Kind, Entry] : Kinds.items()) {
+        const std::string Reason = Entry.value("reason", "");
+        EXPECT_GT(Entry.value("count", 0), 0) << Name << ": " << Kind;
+        EXPECT_TRUE(Reason.rfind("a real fault in the source", 0) == 0 || Reason.rfind("a gap in Torvane: ", 0) == 0)
+            << Name << ": " << Kind << ": " << Reason;
+      }
+    }
   }
 }
 

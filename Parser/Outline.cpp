@@ -1,0 +1,533 @@
+// The outline pass of a vJass check: the block structure of every file, in
+// text order, and an item for every declaration, whose text the later
+// passes check. What those passes check is passed over here without a
+// report; what only this pass reads (the headers of libraries and scopes,
+// their ends, what stands between the declarations) is reported here.
+#include <memory>
+#include <string>
+
+#include "Blocks.h"
+#include "Documents.h"
+#include "Program.h"
+#include "Statements.h"
+#include "VJassWords.h"
+
+namespace torvane {
+
+namespace {
+
+std::string TextOf(const TTokenInfo& Token) { return std::string(Token.Start, Token.Stop); }
+
+// Quiet for the lifetime of the guard.
+struct TQuiet {
+  bool Saved = QuietReports;
+  TQuiet() { QuietReports = true; }
+  ~TQuiet() { QuietReports = Saved; }
+};
+
+struct TOutline {
+  TProgram& P;
+  std::vector<TVScope*> Open;
+  std::vector<int> Branches;  // the static if branches open, innermost last
+  TStruct* InStruct = nullptr;
+
+  TVScope* Top() const { return Open.empty() ? nullptr : Open.back(); }
+
+  TItem& AddItem(TItemKind Kind, TVisibility Visibility, const TScanState& Start) {
+    TItem& Item = P.Items.emplace_back();
+    Item.Kind = Kind;
+    Item.Visibility = Visibility;
+    Item.Scope = Top();
+    Item.Sequence = P.NextSequence++;
+    Item.Start = Start;
+    Item.Guard = Branches.empty() ? -1 : Branches.back();
+    return Item;
+  }
+
+  // A branch of a static if that starts at the current token (after "if",
+  // "elseif" or "else"), after Previous in the same if.
+  void Branch(int Previous, bool HasCondition) {
+    const TRangeInfo Keyword = RangeOf(CurrentToken);
+    Next();
+    TGuard& G = P.Guards.emplace_back();
+    // Every branch names its if's "if".
+    G.Keyword = Previous >= 0 ? P.Guards[size_t(Previous)].Keyword : Keyword;
+    G.Outer = Previous >= 0 ? P.Guards[size_t(Previous)].Outer : (Branches.empty() ? -1 : Branches.back());
+    G.Previous = Previous;
+    G.HasCondition = HasCondition;
+    G.Condition = SaveScan();
+    G.Scope = Top();
+    G.Struct = InStruct;
+    SkimLine();
+    MatchLineEnd();
+    if (Previous >= 0) Branches.pop_back();
+    Branches.push_back(int(P.Guards.size() - 1));
+  }
+
+  // Whether the current token goes on or ends an open static if.
+  bool AtBranch() const {
+    const TTokenType T = CurrentToken.Token;
+    return !Branches.empty() && (T == ttElseIf || T == ttElse || T == ttEndIf);
+  }
+
+  // "if", "elseif", "else" or "endif" of a static if around declarations,
+  // at the current token; false for another token.
+  bool StaticIf() {
+    const TTokenType T = CurrentToken.Token;
+    if (T == ttIf) {
+      Branch(-1, true);
+    } else if (T == ttElseIf && !Branches.empty()) {
+      Branch(Branches.back(), true);
+    } else if (T == ttElse && !Branches.empty()) {
+      Branch(Branches.back(), false);
+    } else if (T == ttEndIf && !Branches.empty()) {
+      Branches.pop_back();
+      Next();
+      MatchLineEnd();
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Passes over the tokens of a declaration quietly, from the current one:
+  // up to the token at the start of a line for which Ends is true, which
+  // stays current, or to the end of the text. "debug" at the start of a
+  // line leaves it the line's start.
+  template <typename TEnds>
+  void Skim(TEnds Ends) {
+    TQuiet Quiet;
+    bool LineStart = false;
+    while (CurrentToken.Token != ttEnd) {
+      if (LineStart && CurrentToken.Token == ttDebug) {
+        Next();
+        continue;
+      }
+      if (LineStart && Ends()) return;
+      LineStart = CurrentToken.Token == ttLine;
+      Next();
+    }
+  }
+
+  // The rest of the line, quietly, up to its line break.
+  void SkimLine() {
+    TQuiet Quiet;
+    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+  }
+
+  // Whether the token at the start of a line starts a declaration, which
+  // ends a function's body, or with InGlobals a globals block (whose lines
+  // may start with "private" and "public").
+  static bool StartsDeclaration(bool InGlobals = false) {
+    const TTokenType T = CurrentToken.Token;
+    if (T == ttFunction || T == ttGlobals || T == ttNative) return true;
+    const TVJassWord Word = VJassWordOf();
+    return EndsDeclaration(Word) && !(InGlobals && (Word == vwPrivate || Word == vwPublic));
+  }
+
+  // Passes over a construct that ends with the keyword End on a line of its
+  // own, with the rest of that line.
+  void SkimTo(TTokenType End) {
+    const bool InGlobals = End == ttEndGlobals;
+    Skim([End, InGlobals] { return CurrentToken.Token == End || StartsDeclaration(InGlobals); });
+    if (CurrentToken.Token == End) {
+      TQuiet Quiet;
+      Next();
+      SkimLine();
+    }
+  }
+
+  void SkimToWord(TVJassWord End) {
+    Skim([End] {
+      const TVJassWord Word = VJassWordOf();
+      return Word == End || Word == vwEndLibrary || Word == vwEndScope || Word == vwLibrary ||
+             Word == vwLibraryOnce || Word == vwScope;
+    });
+    if (VJassWordOf() == End) {
+      TQuiet Quiet;
+      Next();
+      SkimLine();
+    }
+  }
+
+  // A function or native, from its first word after the modifiers; Start
+  // is at the modifiers.
+  void Function(TVisibility Visibility, const TScanState& Start) {
+    {
+      TQuiet Quiet;
+      Accept(ttConstant);
+      const bool IsNative = Accept(ttNative);
+      Accept(ttFunction);
+      if (CurrentToken.Token == ttIdentifier && !IsNative) {
+        // "function interface": a type, passed over for now.
+        const char Interface[] = "interface";
+        if (ComparePChar(CurrentToken.Start, CurrentToken.Stop, Interface)) {
+          SkimLine();
+          return;
+        }
+      }
+      AddItem(IsNative ? ikNative : ikFunction, KeywordOf(CurrentToken, Visibility), Start);
+      SkimLine();
+      if (IsNative) return;
+    }
+    Skim([] { return CurrentToken.Token == ttEndFunction || StartsDeclaration(); });
+    if (CurrentToken.Token == ttEndFunction) {
+      TQuiet Quiet;
+      Next();
+      SkimLine();
+    }
+  }
+
+  // The visibility a name gets in the current scope: the modifier written,
+  // or one that "keyword" gave the name before.
+  TVisibility KeywordOf(const TTokenInfo& Name, TVisibility Written) const {
+    if (Written != vsPlain || !Top() || Name.Token != ttIdentifier) return Written;
+    for (TVScope* Scope = Top(); Scope; Scope = Scope->Parent) {
+      auto Found = Scope->Keywords.find(TextOf(Name));
+      if (Found != Scope->Keywords.end()) return Scope == Top() ? Found->second : vsPlain;
+    }
+    return Written;
+  }
+
+  // "library" NAME ["initializer" NAME] [("requires"|"needs"|"uses") ["optional"] NAME ...]
+  // and "scope" NAME ["initializer" NAME], at the current token's word.
+  void Header(TVScopeKind Kind, bool Once) {
+    Next();
+    if (!Check(ttIdentifier)) {
+      SkimLine();
+      MatchLineEnd();
+      return;
+    }
+    if (Kind == skLibrary && Top()) {
+      ReportMessage(eiNestedLibrary, RangeOf(CurrentToken),
+                    "Library '" + TextOf(CurrentToken) + "' is inside " + Top()->KindName() + " '" +
+                        Top()->Name + "': libraries cannot be nested");
+    }
+    const std::string Name = TextOf(CurrentToken);
+    // A library_once whose name is taken is left out whole.
+    if (Kind == skLibrary) {
+      auto Taken = P.TopNames.find(Name);
+      if (Taken != P.TopNames.end() && Taken->second->Kind == skLibrary && (Once || Taken->second->Once)) {
+        SkimToWord(vwEndLibrary);
+        return;
+      }
+    }
+    TVScope* Scope = P.NewScope(Kind, Top(), CurrentToken);
+    Scope->Once = Once;
+    Next();
+    bool InRequirements = false;
+    bool Optional = false;
+    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) {
+      const TVJassWord Word = VJassWordOf();
+      if (Word == vwInitializer) {
+        Next();
+        if (Check(ttIdentifier)) {
+          Scope->Initializer = TextOf(CurrentToken);
+          Scope->InitializerAt = RangeOf(CurrentToken);
+          Next();
+        }
+      } else if (Kind == skLibrary && (Word == vwRequires || Word == vwNeeds || Word == vwUses)) {
+        InRequirements = true;
+        Next();
+      } else if (InRequirements && Word == vwOptional) {
+        Optional = true;
+        Next();
+      } else if (InRequirements && CurrentToken.Token == ttIdentifier) {
+        TRequirement& Requirement = Scope->Requires.emplace_back();
+        Requirement.Name = TextOf(CurrentToken);
+        Requirement.Optional = Optional;
+        Requirement.At = RangeOf(CurrentToken);
+        Optional = false;
+        Next();
+      } else if (InRequirements && CurrentToken.Token == ttComma) {
+        Next();
+      } else {
+        Unexpected(true);
+      }
+    }
+    MatchLineEnd();
+    Open.push_back(Scope);
+  }
+
+  // "endlibrary" or "endscope": closes the innermost block of its kind;
+  // the blocks still open inside it are reported as unterminated.
+  void End(TVScopeKind Kind) {
+    size_t Match = Open.size();
+    while (Match > 0 && Open[Match - 1]->Kind != Kind) --Match;
+    if (Match == 0) {
+      Unexpected(true);
+      SkimLine();
+      MatchLineEnd();
+      return;
+    }
+    while (Open.size() > Match) Unclosed();
+    Open.pop_back();
+    Next();
+    MatchLineEnd();
+  }
+
+  // Reports the innermost open block as unterminated and closes it.
+  void Unclosed() {
+    TVScope* Scope = Open.back();
+    const std::string Closer = Scope->Kind == skLibrary ? "endlibrary" : "endscope";
+    ReportMessage(eiUnterminatedBlock, Scope->NameAt,
+                  "Expected '" + Closer + "' to close '" + Scope->KindName() + " " + Scope->Name + "'");
+    Open.pop_back();
+  }
+
+  // Whether the word at the current token ends a struct that lacks its
+  // "endstruct": a block at the level of libraries, or a function.
+  static bool EndsStruct() {
+    const TTokenType T = CurrentToken.Token;
+    if (T == ttFunction || T == ttGlobals || T == ttNative) return true;
+    switch (VJassWordOf()) {
+      case vwLibrary: case vwLibraryOnce: case vwEndLibrary: case vwScope: case vwEndScope:
+      case vwStruct: case vwModule: case vwEndModule: case vwInterface: case vwEndInterface:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // "struct" NAME ["extends" (NAME | "array")] {member | method} "endstruct",
+  // from "struct", with the visibility written before it.
+  void Struct(TVisibility Visibility) {
+    Next();
+    if (!Check(ttIdentifier)) {
+      SkimToWord(vwEndStruct);
+      return;
+    }
+    TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken);
+    InStruct = S;
+    struct TLeave {
+      TStruct*& In;
+      ~TLeave() { In = nullptr; }
+    } Leave{InStruct};
+    Next();
+    if (Accept(ttExtends)) {
+      if (Accept(ttArray)) {
+        S->ArrayStruct = true;
+        SkimLine();
+      } else if (Check(ttIdentifier)) {
+        S->ParentName = TextOf(CurrentToken);
+        S->ParentAt = RangeOf(CurrentToken);
+        Next();
+      }
+    }
+    MatchLineEnd();
+    Body(S, nullptr, vwEndStruct, S->NameAt, "struct " + S->Name);
+  }
+
+  // "module" NAME {member | method} "endmodule", from "module".
+  void Module(TVisibility Visibility) {
+    Next();
+    if (!Check(ttIdentifier)) {
+      SkimToWord(vwEndModule);
+      return;
+    }
+    TModule* M = P.Modules.emplace_back(std::make_unique<TModule>()).get();
+    M->Name = TextOf(CurrentToken);
+    M->NameAt = RangeOf(CurrentToken);
+    M->Scope = Top();
+    auto& Table = Visibility == vsPrivate && Top() ? Top()->Modules : P.TopModules;
+    if (!Table.emplace(M->Name, M).second)
+      ReportMessage(eiRedeclared, M->NameAt, QuotedText(M->Name) + " has already been declared as a module");
+    Next();
+    MatchLineEnd();
+    M->FirstGuard = int(P.Guards.size());
+    Body(nullptr, M, vwEndModule, M->NameAt, "module " + M->Name);
+    M->EndGuard = int(P.Guards.size());
+  }
+
+  // The members and methods of a struct S or a module M up to End.
+  void Body(TStruct* S, TModule* M, TVJassWord End, const TRangeInfo& NameAt, const std::string& Opener) {
+    auto Add = [&](TItemKind Kind, const TScanState& Start, uint8_t Flags) {
+      TItem& Item = AddItem(Kind, vsPlain, Start);
+      Item.Struct = S;
+      Item.Flags = Flags;
+      if (M) {
+        M->Items.push_back(Item);
+        P.Items.pop_back();
+      }
+    };
+    for (;;) {
+      const TTokenType T = CurrentToken.Token;
+      if (T == ttLine || T == ttDebug) {
+        Next();
+        continue;
+      }
+      if (VJassWordOf() == End) {
+        Next();
+        MatchLineEnd();
+        return;
+      }
+      if (T == ttEnd || EndsStruct()) {
+        ReportMessage(eiUnterminatedBlock, NameAt,
+                      "Expected '" + std::string(VJassWordText(End)) + "' to close '" + Opener + "'");
+        return;
+      }
+      const TScanState Start = SaveScan();
+      uint8_t Flags = 0;
+      for (;;) {
+        const TVJassWord Word = VJassWordOf();
+        if (Word == vwPrivate) Flags |= mfPrivate;
+        else if (Word == vwStatic) Flags |= mfStatic;
+        else if (Word == vwReadonly) Flags |= mfReadonly;
+        else if (Word == vwStub) Flags |= mfStub;
+        else if (Word == vwDelegate) Flags |= mfDelegate;
+        else if (Word != vwPublic) break;
+        Next();
+      }
+      const TVJassWord Word = VJassWordOf();
+      if (Word == vwMethod) {
+        Add(ikMethod, Start, Flags);
+        SkimLine();
+        Skim([] { return VJassWordOf() == vwEndMethod || StartsDeclaration(); });
+        if (VJassWordOf() == vwEndMethod) {
+          TQuiet Quiet;
+          Next();
+          SkimLine();
+        }
+      } else if ((Flags == mfStatic && CurrentToken.Token == ttIf) || (!Flags && AtBranch())) {
+        StaticIf();
+      } else if (Word == vwImplement) {
+        Next();
+        TImplement Implement;
+        Implement.Optional = VJassWordOf() == vwOptional;
+        if (Implement.Optional) Next();
+        if (Check(ttIdentifier)) {
+          Implement.Name = TextOf(CurrentToken);
+          Implement.At = RangeOf(CurrentToken);
+          Implement.Scope = Top();
+          Implement.Guard = Branches.empty() ? -1 : Branches.back();
+          Implement.Sequence = P.NextSequence++;
+          if (M)
+            M->Implements.push_back(std::move(Implement));
+          else
+            P.Implements.emplace_back(S, std::move(Implement));
+          Next();
+        }
+        MatchLineEnd();
+      } else if (CurrentToken.Token == ttIdentifier || CurrentToken.Token == ttConstant) {
+        Add(ikMember, Start, Flags);
+        SkimLine();
+      } else {
+        Unexpected(true);
+        SkimLine();
+      }
+    }
+  }
+
+  // "keyword" NAME, with the visibility written before it.
+  void Keyword(TVisibility Visibility) {
+    Next();
+    if (Check(ttIdentifier)) {
+      if (Top()) Top()->Keywords[TextOf(CurrentToken)] = Visibility;
+      Next();
+    }
+    MatchLineEnd();
+  }
+
+  void Root(TDocumentInfo* Root) {
+    CurrentDocumentInfo = Root;
+    Cursor = Root->Input;
+    CurrentToken = TTokenInfo();
+    CurrentToken.Token = ttNone;
+    CurrentToken.Document = Root;
+    CurrentToken.LineStart = Root->Input;
+    Next();
+    for (;;) {
+      const TTokenType T = CurrentToken.Token;
+      if (T == ttEnd) break;
+      if (T == ttLine || T == ttDebug) {
+        Next();
+        continue;
+      }
+      const TScanState Start = SaveScan();
+      TVisibility Visibility = vsPlain;
+      TVJassWord Word = VJassWordOf();
+      if (Word == vwPrivate || Word == vwPublic) {
+        Visibility = Word == vwPrivate ? vsPrivate : vsPublic;
+        if (!Top()) ReportMisplacedModifier(CurrentToken);
+        Next();
+        Word = VJassWordOf();
+        if (!Top()) Visibility = vsPlain;
+      }
+      switch (CurrentToken.Token) {
+        case ttGlobals:
+          AddItem(ikGlobals, Visibility, Start);
+          SkimTo(ttEndGlobals);
+          continue;
+        case ttFunction:
+        case ttConstant:
+        case ttNative:
+          Function(Visibility, Start);
+          continue;
+        case ttType:
+          AddItem(ikType, Visibility, Start);
+          SkimLine();
+          continue;
+        default:
+          break;
+      }
+      switch (Word) {
+        case vwLibrary:
+        case vwLibraryOnce:
+          Header(skLibrary, Word == vwLibraryOnce);
+          break;
+        case vwScope:
+          Header(skScope, false);
+          break;
+        case vwEndLibrary:
+          End(skLibrary);
+          break;
+        case vwEndScope:
+          End(skScope);
+          break;
+        case vwKeyword:
+          Keyword(Visibility);
+          break;
+        case vwHook:
+          AddItem(ikHook, vsPlain, Start);
+          SkimLine();
+          break;
+        case vwStatic:
+          Next();
+          if (!StaticIf()) Unexpected(true);
+          break;
+        case vwStruct:
+          Struct(Visibility);
+          break;
+        case vwModule:
+          Module(Visibility);
+          break;
+        case vwInterface:
+          SkimToWord(vwEndInterface);
+          break;
+        default:
+          if (AtBranch()) {
+            StaticIf();
+          } else {
+            // One report for a line that is no declaration.
+            Unexpected(true);
+            SkimLine();
+          }
+          break;
+      }
+    }
+    while (!Open.empty()) Unclosed();
+    for (; !Branches.empty(); Branches.pop_back()) {
+      ReportMessage(eiUnterminatedBlock, P.Guards[size_t(Branches.back())].Keyword,
+                    "Expected 'endif' to close 'static if'");
+    }
+  }
+};
+
+}  // namespace
+
+void OutlineProgram(TProgram& Program) {
+  TOutline Outline{Program, {}, {}, nullptr};
+  for (TDocumentInfo* Root : Program.Roots) Outline.Root(Root);
+}
+
+}  // namespace torvane

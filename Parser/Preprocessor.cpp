@@ -1,0 +1,494 @@
+#include "Preprocessor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "ScannerHandlers.h"
+#include "WordScan.h"
+
+namespace torvane {
+
+namespace fs = std::filesystem;
+
+void FreeVJassText(TVJassText* Text) { delete Text; }
+
+TDirective* TVJassText::DirectiveAt(const char* Start) {
+  auto At = std::lower_bound(Directives.begin(), Directives.end(), Start,
+                             [](const TDirective& D, const char* P) { return D.Start < P; });
+  return At != Directives.end() && At->Start == Start ? &*At : nullptr;
+}
+
+TSourcePlace SourcePlaceOf(const TDocumentInfo* Document, const char* At, uint32_t Length,
+                           uint32_t Line, const char* LineStart) {
+  while (Document->VJass && !Document->VJass->Pieces.empty()) {
+    const std::vector<TExpansionPiece>& Pieces = Document->VJass->Pieces;
+    auto PieceOf = [&Pieces](uint32_t Offset) {
+      auto After = std::upper_bound(Pieces.begin(), Pieces.end(), Offset,
+                                    [](uint32_t O, const TExpansionPiece& P) { return O < P.At; });
+      return After == Pieces.begin() ? Pieces.begin() : std::prev(After);
+    };
+    auto Original = [](const TExpansionPiece& Piece, uint32_t Offset) {
+      return Piece.Offset + (Offset >= Piece.At ? Offset - Piece.At : 0);
+    };
+    const uint32_t Offset = uint32_t(At - Document->Input);
+    auto First = PieceOf(Offset);
+    const uint32_t Start = Original(*First, Offset);
+    // A stretch over several pieces ends where its last byte came from when
+    // that is on the first's line, else where the argument's "$name$" ends,
+    // else with its first piece.
+    auto Last = Length > 0 ? PieceOf(Offset + Length - 1) : First;
+    if (Last != First) {
+      const uint32_t Stop = Original(*Last, Offset + Length - 1) + 1;
+      if (Last->Source == First->Source && Last->Line == First->Line && Stop > Start)
+        Length = Stop - Start;
+      else if (Last->PlaceholderEnd > Start && First->Source == Document->VJass->Macro->Document)
+        Length = Last->PlaceholderEnd - Start;
+      else
+        Length = std::next(First)->At - Offset;
+    }
+    Document = First->Source;
+    At = Document->Input + Start;
+    Line = First->Line;
+    LineStart = Document->Input + First->LineOffset;
+  }
+  return {Document, uint32_t(At - Document->Input), Length, Line, uint32_t(At - LineStart) + 1};
+}
+
+std::string ImportedPath(const std::string& From, const std::string& Written) {
+  std::string Path = Written;
+  std::replace(Path.begin(), Path.end(), '\\', '/');
+  const fs::path Named(Path);
+  if (Named.is_absolute()) return Named.lexically_normal().generic_string();
+  return (fs::path(From).parent_path() / Named).lexically_normal().generic_string();
+}
+
+namespace {
+
+// At most this many runs inside one another's expansions.
+constexpr int MaxMacroNesting = 64;
+
+const char* LineEndOf(const char* P) {
+  P = SkipCommentText(P);
+  while (!IsLineEnd(*P)) ++P;
+  return P;
+}
+
+// The first byte from P that may change what is a directive: a quote, a
+// slash, a line break or the NUL.
+TORVANE_READS_PAST_END const char* SkipCode(const char* P) {
+#if defined(__SSE2__)
+  P = SkipBlocksUntil(P, [](__m128i V) {
+    const __m128i Quotes = _mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('"')), _mm_cmpeq_epi8(V, _mm_set1_epi8('\'')));
+    return _mm_or_si128(_mm_or_si128(LineEndBytes(V), Quotes), _mm_cmpeq_epi8(V, _mm_set1_epi8('/')));
+  });
+#endif
+  while (*P && !IsLineEnd(*P) && *P != '"' && *P != '\'' && *P != '/') ++P;
+  return P;
+}
+
+// The start of the line after the one that ends at LineEnd (LineEnd itself
+// at the end of the text).
+const char* LineAfter(const char* LineEnd) {
+  if (*LineEnd == '\r' && LineEnd[1] == '\n') return LineEnd + 2;
+  return *LineEnd ? LineEnd + 1 : LineEnd;
+}
+
+TRangeInfo RangeOf(TDocumentInfo* Document, const char* Start, const char* Stop, uint32_t Line,
+                   const char* LineStart) {
+  TRangeInfo Range;
+  Range.Start = Start;
+  Range.Stop = Stop;
+  Range.Document = Document;
+  Range.Line = Line;
+  Range.LineStart = LineStart;
+  return Range;
+}
+
+std::string Quoted(const char* Start, const char* Stop) { return QuotedText(std::string(Start, Stop)); }
+
+// Reads the words and strings of one directive's line.
+struct TLineReader {
+  const char* P;
+  const char* End;
+
+  void SkipWhite() {
+    while (P < End && IsWhite(*P)) ++P;
+  }
+  // A word of identifier characters.
+  bool Word(const char*& Start, const char*& Stop) {
+    SkipWhite();
+    Start = P;
+    while (P < End && IsIdentifierChar(*P)) ++P;
+    Stop = P;
+    return Stop > Start;
+  }
+  bool WordIs(const char* Text) {
+    const char* Saved = P;
+    const char *Start, *Stop;
+    if (Word(Start, Stop) && size_t(Stop - Start) == std::strlen(Text) &&
+        std::memcmp(Start, Text, size_t(Stop - Start)) == 0)
+      return true;
+    P = Saved;
+    return false;
+  }
+  bool Char(char C) {
+    SkipWhite();
+    if (P < End && *P == C) {
+      ++P;
+      return true;
+    }
+    return false;
+  }
+  // A string in double quotes: [Start, Stop) is its text; a backslash
+  // keeps the character after it in the string.
+  bool String(const char*& Start, const char*& Stop) {
+    if (!Char('"')) return false;
+    Start = P;
+    while (P < End && *P != '"') P += *P == '\\' && P + 1 < End ? 2 : 1;
+    Stop = P;
+    if (P == End) return false;
+    ++P;
+    return true;
+  }
+};
+
+// Whether the line at LineStart is "//! Word", the end of a block.
+bool IsEndDirective(const char* LineStart, const char* Word) {
+  const char* P = LineStart;
+  while (IsWhite(*P)) ++P;
+  if (P[0] != '/' || P[1] != '/' || P[2] != '!') return false;
+  TLineReader Reader{P + 3, LineEndOf(P)};
+  return Reader.WordIs(Word);
+}
+
+// The blocks passed over whole, with the word that ends each.
+struct TBlockWords {
+  const char* Open;
+  const char* Close;
+};
+constexpr TBlockWords Blocks[] = {
+    {"novjass", "endnovjass"},
+    {"zinc", "endzinc"},
+    {"inject", "endinject"},
+    {"externalblock", "endexternalblock"},
+    {"textmacro", "endtextmacro"},
+    {"textmacro_once", "endtextmacro"},
+};
+
+// A new child of Owner at the directive D, with a copy of Text and Vjass.
+TDocumentInfo* NewChild(TDocumentInfo* Owner, TDirective& D, const std::string& Name,
+                        const std::string& Text, TVJassText* Vjass) {
+  auto* Child = new TDocumentInfo;
+  Child->Name = Name;
+  char* Buffer = new char[Text.size() + 1];
+  std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
+  Child->Input = Buffer;
+  Child->Owner = Owner;
+  Child->Start = D.Start;
+  Child->Stop = D.LineEnd;
+  Child->Line = D.Line;
+  Child->LineStart = D.LineStart;
+  Child->Next = Owner->Children;
+  Owner->Children = Child;
+  Child->VJass = Vjass;
+  D.Child = Child;
+  return Child;
+}
+
+}  // namespace
+
+const TMacro* TPreprocessor::FindMacro(const char* Start, const char* Stop) const {
+  auto Found = FMacros.find(std::string(Start, Stop));
+  return Found == FMacros.end() ? nullptr : Found->second.get();
+}
+
+bool TPreprocessor::FirstImport(const std::string& Path) {
+  std::error_code Error;
+  fs::path Absolute = fs::absolute(fs::path(Path), Error);
+  const std::string Key = (Error ? fs::path(Path) : Absolute).lexically_normal().generic_string();
+  return FFiles.insert(Key).second;
+}
+
+void TPreprocessor::AddFile(TDocumentInfo* Root, const std::string& Path) {
+  if (!Root->VJass) Root->VJass = new TVJassText;
+  Root->VJass->Path = Path;
+  FirstImport(Path);
+  Read(Root);
+}
+
+void TPreprocessor::Define(TDocumentInfo* Document, std::unique_ptr<TMacro> Macro) {
+  // The compiler reads the definitions of its files, not of expansions.
+  if (Document->VJass->Macro) return;
+  auto [Slot, Inserted] = FMacros.try_emplace(Macro->Name);
+  if (Inserted) {
+    Slot->second = std::move(Macro);
+  } else if (!Macro->Once && !Slot->second->Once) {
+    ReportMessage(eiRedeclared,
+                  RangeOf(Document, Macro->NameStart, Macro->NameStop, Macro->Line, Macro->LineStart),
+                  Quoted(Macro->NameStart, Macro->NameStop) + " has already been declared as a textmacro");
+  }
+}
+
+// The file a vJass import names: next to the importing file, then in each
+// import folder; an imported file's name is the path it was found at.
+void TPreprocessor::Import(TDocumentInfo* Owner, TDirective& D, const std::string& Written) {
+  const TDocumentInfo* File = Owner;
+  while (File->Owner && (!File->VJass || File->VJass->Path.empty())) File = File->Owner;
+  std::vector<std::string> Candidates{ImportedPath(File->VJass ? File->VJass->Path : "", Written)};
+  for (const std::string& Folder : FOptions.ImportPaths)
+    Candidates.push_back(ImportedPath(Folder + "/", Written));
+  std::string Text;
+  for (const std::string& Path : Candidates) {
+    if (!FOptions.ReadFile || !FOptions.ReadFile(Path, Text)) continue;
+    if (!FirstImport(Path)) return;
+    auto* Vjass = new TVJassText;
+    Vjass->Path = Path;
+    D.Kind = drImport;
+    Read(NewChild(Owner, D, Path, Text, Vjass));
+    return;
+  }
+  ReportMessage(eiImportNotFound, RangeOf(Owner, D.Start, D.LineEnd, D.Line, D.LineStart),
+                "Cannot find the imported file '" + Written + "'");
+}
+
+// The directives of Document's text. It walks the text as the scanner
+// will: a "//!" is a directive at the start of a line, outside strings and
+// comments; delimited comments nest and may span lines.
+void TPreprocessor::Read(TDocumentInfo* Document) {
+  TVJassText& Vjass = *Document->VJass;
+  const char* P = Document->Input;
+  uint32_t Line = 0;
+  const char* LineStart = P;
+  bool TokenOnLine = false;
+  auto Break = [&] {
+    if (*P == '\r' && P[1] == '\n') ++P;
+    ++P;
+    ++Line;
+    LineStart = P;
+  };
+  auto Report = [&](TErrorType Kind, const char* Start, const char* Stop, const std::string& Message) {
+    ReportMessage(Kind, RangeOf(Document, Start, Stop, Line, LineStart), Message);
+  };
+  for (;;) {
+    const char C = *P;
+    if (C == '\0') return;
+    if (C == '\n' || C == '\r') {
+      Break();
+      TokenOnLine = false;
+    } else if (IsWhite(C)) {
+      ++P;
+    } else if (C == '/' && P[1] == '/' && P[2] == '!' && IsWhite(P[3]) && !TokenOnLine) {
+      TDirective D;
+      D.Start = P;
+      D.LineEnd = LineEndOf(P);
+      D.Line = Line;
+      D.LineStart = LineStart;
+      TLineReader Reader{P + 3, D.LineEnd};
+      const char *Word, *WordStop;
+      Reader.Word(Word, WordStop);
+      const std::string Command(Word, WordStop);
+      P = D.LineEnd;
+      const TBlockWords* Block = nullptr;
+      for (const TBlockWords& B : Blocks)
+        if (Command == B.Open) Block = &B;
+      bool StrayEnd = false;
+      for (const TBlockWords& B : Blocks)
+        if (Command == B.Close) StrayEnd = true;
+      if (Block) {
+        // Its lines are passed over up to the line of its end.
+        D.Kind = Command.rfind("textmacro", 0) == 0 ? drTextMacro : drBlock;
+        const char* End = D.LineEnd;
+        const char* Start = LineStart;
+        uint32_t EndLine = Line;
+        bool Closed = false;
+        while (*End && !Closed) {
+          Start = LineAfter(End);
+          ++EndLine;
+          End = LineEndOf(Start);
+          Closed = IsEndDirective(Start, Block->Close);
+        }
+        // Unclosed, it runs to the end of the text.
+        D.Resume = End;
+        D.ResumeLineStart = Start;
+        D.ResumeLine = EndLine;
+        std::string Opener = Command;
+        if (D.Kind == drTextMacro) {
+          auto Macro = std::make_unique<TMacro>();
+          Macro->Once = Command == "textmacro_once";
+          Macro->Document = Document;
+          Macro->Line = Line;
+          Macro->LineStart = LineStart;
+          if (!Reader.Word(Macro->NameStart, Macro->NameStop)) {
+            Report(eiDirective, D.Start, D.LineEnd,
+                   "Expected the macro's name after '//! " + Command + "'");
+          } else {
+            Macro->Name.assign(Macro->NameStart, Macro->NameStop);
+            Opener += " " + Macro->Name;
+            if (Reader.WordIs("takes")) {
+              do {
+                const char *Start, *Stop;
+                if (Reader.Word(Start, Stop)) Macro->Parameters.emplace_back(Start, Stop);
+              } while (Reader.Char(','));
+            }
+            Macro->Body = LineAfter(D.LineEnd);
+            Macro->BodyLine = Line + 1;
+            Macro->BodyStop = Closed ? Start : End;
+            Define(Document, std::move(Macro));
+          }
+        }
+        if (!Closed)
+          Report(eiUnterminatedBlock, D.Start, D.LineEnd,
+                 "Expected '//! " + std::string(Block->Close) + "' to close '" + Opener + "'");
+        if (Command == "zinc")
+          Report(eiZincSkipped, D.Start, D.LineEnd, "Zinc code is not checked: the block is skipped");
+        Vjass.Directives.push_back(std::move(D));
+        const TDirective& Kept = Vjass.Directives.back();
+        P = Kept.Resume;
+        Line = Kept.ResumeLine;
+        LineStart = Kept.ResumeLineStart;
+        continue;
+      }
+      if (StrayEnd) {
+        Report(eiDirective, D.Start, D.LineEnd,
+               "'//! " + Command + "' does not end a block");
+      } else if (Command == "runtextmacro") {
+        D.Kind = drRun;
+        D.Optional = Reader.WordIs("optional");
+        bool Good = Reader.Word(D.NameStart, D.NameStop) && Reader.Char('(');
+        if (Good && !Reader.Char(')')) {
+          do {
+            TMacroArgument Argument;
+            Good = Reader.String(Argument.Start, Argument.Stop);
+            if (Good) D.Arguments.push_back(Argument);
+          } while (Good && Reader.Char(','));
+          Good = Good && Reader.Char(')');
+        }
+        if (!Good) {
+          D.Kind = drLine;
+          Report(eiDirective, D.Start, D.LineEnd,
+                 "Expected '//! runtextmacro [optional] NAME(\"argument\", ...)'");
+        }
+      } else if (Command == "import") {
+        std::string Language = "vjass";
+        for (const char* Kind : {"vjass", "zinc", "comment"})
+          if (Reader.WordIs(Kind)) Language = Kind;
+        const char *Start, *Stop;
+        if (!Reader.String(Start, Stop)) {
+          Report(eiDirective, D.Start, D.LineEnd, "Expected a file name in quotes after '//! import'");
+        } else if (Language == "zinc") {
+          Report(eiZincSkipped, D.Start, D.LineEnd,
+                 "Zinc code is not checked: " + Quoted(Start, Stop) + " is skipped");
+        } else if (Language == "vjass") {
+          Import(Document, D, std::string(Start, Stop));
+        }
+      }
+      Vjass.Directives.push_back(std::move(D));
+    } else if (C == '/' && P[1] == '/') {
+      P = LineEndOf(P);
+    } else if (C == '/' && P[1] == '*') {
+      P += 2;
+      for (int Depth = 1; *P && Depth > 0;) {
+        if (P[0] == '/' && P[1] == '*') {
+          ++Depth;
+          P += 2;
+        } else if (P[0] == '*' && P[1] == '/') {
+          --Depth;
+          P += 2;
+        } else if (IsLineEnd(*P)) {
+          Break();
+        } else {
+          ++P;
+        }
+      }
+    } else if (C == '"') {
+      TokenOnLine = true;
+      for (++P; *P && *P != '"';) {
+        if (*P == '\\' && P[1] && !IsLineEnd(P[1])) {
+          P += 2;
+        } else if (IsLineEnd(*P) || (*P == '\\' && IsLineEnd(P[1]))) {
+          if (*P == '\\') ++P;
+          Break();
+        } else {
+          ++P;
+        }
+      }
+      if (*P) ++P;
+    } else if (C == '\'') {
+      TokenOnLine = true;
+      for (++P; !IsLineEnd(*P) && *P != '\'';) ++P;
+      if (*P == '\'') ++P;
+    } else {
+      TokenOnLine = true;
+      P = SkipCode(P + 1);
+    }
+  }
+}
+
+TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
+  if (D.Expanded) return D.Child;
+  D.Expanded = true;
+  const TRangeInfo Name = RangeOf(Owner, D.NameStart, D.NameStop, D.Line, D.LineStart);
+  const TMacro* Macro = FindMacro(D.NameStart, D.NameStop);
+  if (!Macro) {
+    if (!D.Optional)
+      ReportMessage(eiUndefinedMacro, Name, "Undefined text macro " + Quoted(D.NameStart, D.NameStop));
+    return nullptr;
+  }
+  if (D.Arguments.size() != Macro->Parameters.size()) {
+    auto Count = [](size_t N) { return std::to_string(N) + (N == 1 ? " argument" : " arguments"); };
+    ReportMessage(eiMacroArguments, Name,
+                  "Text macro '" + Macro->Name + "' takes " + Count(Macro->Parameters.size()) +
+                      ", but found " + std::to_string(D.Arguments.size()));
+    return nullptr;
+  }
+  int Depth = 0;
+  for (const TDocumentInfo* Doc = Owner; Doc; Doc = Doc->Owner)
+    if (Doc->VJass && Doc->VJass->Macro) ++Depth;
+  if (Depth >= MaxMacroNesting) {
+    TErrorInfo::Create(eiNestingTooDeep, Name)->ReportAside();
+    return nullptr;
+  }
+
+  auto* Text = new TVJassText;
+  Text->Macro = Macro;
+  std::string Out;
+  const TDocumentInfo* Source = Macro->Document;
+  const uint32_t RunLine = uint32_t(D.LineStart - Owner->Input);
+  uint32_t BodyLine = Macro->BodyLine;
+  for (const char* LineStart = Macro->Body; LineStart < Macro->BodyStop; ++BodyLine) {
+    const char* LineStop = LineAfter(LineEndOf(LineStart));
+    if (LineStop > Macro->BodyStop) LineStop = Macro->BodyStop;
+    const uint32_t LineOffset = uint32_t(LineStart - Source->Input);
+    auto FromBody = [&](const char* At) {
+      Text->Pieces.push_back({uint32_t(Out.size()), Source, uint32_t(At - Source->Input), BodyLine, LineOffset, 0});
+    };
+    FromBody(LineStart);
+    const char* Copied = LineStart;
+    for (const char* P = LineStart; P < LineStop; ++P) {
+      if (*P != '$') continue;
+      const char* Close = P + 1;
+      while (Close < LineStop && IsIdentifierChar(*Close)) ++Close;
+      if (Close == P + 1 || Close == LineStop || *Close != '$') continue;
+      auto Parameter = std::find(Macro->Parameters.begin(), Macro->Parameters.end(), std::string(P + 1, Close));
+      if (Parameter == Macro->Parameters.end()) continue;
+      const TMacroArgument& Argument = D.Arguments[size_t(Parameter - Macro->Parameters.begin())];
+      Out.append(Copied, P);
+      Text->Pieces.push_back({uint32_t(Out.size()), Owner, uint32_t(Argument.Start - Owner->Input), D.Line,
+                              RunLine, uint32_t(Close + 1 - Source->Input)});
+      Out.append(Argument.Start, Argument.Stop);
+      P = Close;
+      Copied = Close + 1;
+      FromBody(Copied);
+    }
+    Out.append(Copied, LineStop);
+    LineStart = LineStop;
+  }
+
+  TDocumentInfo* Child = NewChild(Owner, D, "textmacro " + Macro->Name, Out, Text);
+  Read(Child);
+  return Child;
+}
+
+}  // namespace torvane

@@ -1,0 +1,271 @@
+// A vJass program: the files of a run checked as one, in the order the
+// compiler gives their code (libraries first, by their requirements), with
+// every diagnostic in the document whose text it points into.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "CheckLocal.h"
+#include "Preprocessor.h"
+#include "Scopes.h"
+#include "VJassScanner.h"
+
+namespace torvane {
+
+enum TVScopeKind : uint8_t { skLibrary, skScope };
+
+struct TModule;
+enum TVisibility : uint8_t { vsPlain, vsPrivate, vsPublic };
+
+// A requirement of a library: "requires [optional] Name".
+struct TRequirement {
+  std::string Name;
+  bool Optional = false;
+  TRangeInfo At;                   // the name in the header
+  struct TVScope* Library = nullptr;  // once found
+};
+
+// A library or a scope.
+struct TVScope {
+  TVScopeKind Kind = skScope;
+  bool Once = false;               // "library_once"
+  std::string Name;
+  std::string Prefix;              // of its public members: the enclosing scopes' names and its own, joined by "_"
+  TRangeInfo NameAt;
+  TVScope* Parent = nullptr;       // the scope it is in
+  TVScope* Library = nullptr;      // the library it is in, or itself
+  std::vector<TVScope*> Children;  // its scopes, in text order
+  std::vector<TRequirement> Requires;
+  std::string Initializer;         // empty without one
+  TRangeInfo InitializerAt;
+  uint32_t Sequence = 0;           // its header's place in text order
+  uint32_t Rank = 0;               // a library's place among the libraries
+  uint8_t Walk = 0;                // ordering: 0 not seen, 1 under way, 2 placed
+  // Its private and public members by the names they were declared with,
+  // and SCOPE_PREFIX and SCOPE_PRIVATE, which come first.
+  TScope Names;
+  TIdentifier* LastFixed = nullptr;  // the last name that is always visible
+  std::unordered_set<const TIdentifier*> Public;
+  // Every member by its name, visible yet or not: a prefixed name reaches
+  // a global wherever it is declared, as the compiled globals all come first.
+  std::unordered_map<std::string, TIdentifier*> Members;
+  // The names "keyword" made private or public ahead of their declaration.
+  std::unordered_map<std::string, TVisibility> Keywords;
+  // Its private modules by name (the others are the program's).
+  std::unordered_map<std::string, TModule*> Modules;
+
+  const char* KindName() const { return Kind == skLibrary ? "library" : "scope"; }
+};
+
+// What a struct's member is, besides its record's kind.
+enum TMemberFlag : uint8_t {
+  mfStatic = 1,
+  mfPrivate = 2,
+  mfReadonly = 4,
+  mfStub = 8,
+  mfDelegate = 16,
+};
+
+// A struct: its type, and its members and methods in a table of their own.
+struct TStruct {
+  std::string Name;
+  TRangeInfo NameAt;
+  TVScope* Scope = nullptr;          // the library or scope it is in
+  TType* Type = nullptr;             // its type, a base type of its own or its parent's child
+  std::string ParentName;            // "extends NAME", or empty
+  TRangeInfo ParentAt;
+  TStruct* Parent = nullptr;
+  bool ArrayStruct = false;          // "extends array"
+  uint8_t Resolving = 0;             // its parent: 0 not resolved, 1 under way, 2 done
+  // Its members and methods by name. Its parent is the table the struct's
+  // code looks names up from next, so a method sees its members by name.
+  TScope Members;
+  // The methods of modules that the compiler keeps apart from the members
+  // ("onInit" of each module): below Members, so they see its names.
+  TScope Apart;
+  std::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
+
+  uint8_t FlagsOf(const TIdentifier* Member) const {
+    auto Found = Flags.find(Member);
+    return Found == Flags.end() ? 0 : Found->second;
+  }
+};
+
+// One branch of a static if around declarations. It is taken when the
+// branch around its if is, no branch before it in its if had a true
+// condition, and its own condition (an "else" has none) is true.
+struct TGuard {
+  int Outer = -1;          // the branch around its if, or -1
+  int Previous = -1;       // the branch before it in its if, or -1
+  bool HasCondition = false;
+  TRangeInfo Keyword;      // its "if", "elseif" or "else"
+  TScanState Condition;    // at the condition's first token
+  TVScope* Scope = nullptr;
+  TStruct* Struct = nullptr;
+  int8_t Value = -1;       // its condition's value, once known
+};
+
+enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook, ikMember, ikMethod };
+
+// "implement [optional] NAME" in a struct or a module.
+struct TImplement {
+  std::string Name;
+  bool Optional = false;
+  TRangeInfo At;           // the name
+  TVScope* Scope = nullptr;  // where it is written
+  int Guard = -1;          // the static if branch it is in, or -1
+  uint32_t Sequence = 0;   // its place in text order: the module's members take it
+};
+
+// A declaration of the program, found by the outline.
+struct TItem {
+  TItemKind Kind = ikGlobals;
+  TVisibility Visibility = vsPlain;
+  TVScope* Scope = nullptr;        // the innermost library or scope, or nullptr
+  uint32_t Sequence = 0;           // its place in text order
+  uint64_t Order = 0;              // its place in the compiled program
+  TScanState Start;                // at its first word, its modifiers included
+  TFunction* Function = nullptr;   // a function, once its heading is declared
+  TScanState Body;                 // where its body starts
+  TStruct* Struct = nullptr;       // a member's or a method's struct
+  uint8_t Flags = 0;               // a member's or a method's TMemberFlag bits
+  int Guard = -1;                  // the static if branch it is in, or -1
+  const TModule* Module = nullptr; // the module a struct's item was copied from
+};
+
+// "module NAME" ... "endmodule": members and methods that "implement"
+// copies into a struct, each copy checked with that struct as thistype.
+struct TModule {
+  std::string Name;
+  TRangeInfo NameAt;
+  TVScope* Scope = nullptr;        // where it is declared: its code's names are looked up from there
+  std::vector<TItem> Items;        // its members and methods, without a struct
+  std::vector<TImplement> Implements;
+  int FirstGuard = 0;              // its static if branches are [FirstGuard, EndGuard) of the program's
+  int EndGuard = 0;
+};
+
+// A name that becomes visible when the body pass reaches Order.
+struct TReveal {
+  uint64_t Order;
+  TScope* Into;
+  TIdentifier* Name;
+};
+
+struct TProgramFile {
+  std::string Name;   // as reported; imports are found next to it
+  const char* Text;   // NUL-terminated, kept alive by the caller while the program is
+};
+
+struct TProgramOptions {
+  TImportOptions Imports;
+};
+
+// The state of one program's check; CheckProgram makes it.
+class TProgram {
+ public:
+  TProgram(TDocument* Scope, const TProgramOptions& Options);
+  ~TProgram();
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
+
+  // The files' documents, in the order given; the program owns them.
+  std::vector<TDocumentInfo*> Roots;
+
+  // Everything below is the passes' state.
+  TDocument* Document;             // the global scope
+  TPreprocessor Preprocessor;
+  std::vector<std::unique_ptr<TVScope>> Scopes;  // in text order
+  std::vector<TVScope*> TopScopes;               // not inside another, in text order
+  std::vector<TVScope*> Libraries;               // in text order
+  std::vector<TVScope*> Ranked;                  // the libraries in compiled order
+  std::unordered_map<std::string, TVScope*> TopNames;  // libraries and top scopes by name
+  std::vector<std::unique_ptr<TStruct>> Structs;  // in text order
+  std::unordered_map<const TType*, TStruct*> StructOfType;
+  std::vector<TIdentifier*> Orphans;  // records of names declared twice, in no table
+  std::vector<std::unique_ptr<TModule>> Modules;  // in text order
+  std::unordered_map<std::string, TModule*> TopModules;  // the modules that are not private, by name
+  std::vector<std::pair<TStruct*, TImplement>> Implements;  // of the structs, in text order
+  // The values of the boolean constants written "true" or "false", for
+  // the conditions of static ifs.
+  std::unordered_map<const TIdentifier*, bool> BooleanValues;
+  std::vector<TGuard> Guards;
+
+  // Whether the static if branch Guard (-1: none) is taken; its condition
+  // is evaluated the first time, with the constants declared by then.
+  bool Taken(int Guard);
+  bool Live(const TItem& Item) { return Taken(Item.Guard); }
+  std::vector<TItem> Items;                      // in compiled order once ordered
+  std::vector<TReveal> Reveals;                  // in order of Order
+  size_t Revealed = 0;
+  std::unordered_set<const TIdentifier*> Hidden;  // names declared and not visible yet
+  // Every function by its name, visible yet or not, with its item.
+  std::unordered_multimap<std::string, const TItem*> FunctionsByName;
+  uint32_t NextSequence = 0;
+  TVScope* Current = nullptr;      // the scope of the item being checked
+  const TItem* CurrentItem = nullptr;
+
+  // Names become visible up to Order.
+  void RevealUpTo(uint64_t Order);
+  // The scope a new library or scope opens in Parent (nullptr: at the top).
+  TVScope* NewScope(TVScopeKind Kind, TVScope* Parent, const TTokenInfo& Name);
+  // The table names are looked up from in Scope (nullptr: the globals).
+  TScope* TableOf(TVScope* Scope) { return Scope ? &Scope->Names : static_cast<TScope*>(Document); }
+  // A new struct in Scope named by Name, its type declared in Scope's table
+  // (Visibility private or public) or the globals.
+  TStruct* NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name);
+  // The struct Type is, or nullptr.
+  TStruct* StructOf(const TType* Type) const {
+    auto Found = StructOfType.find(Type);
+    return Found == StructOfType.end() ? nullptr : Found->second;
+  }
+  // The struct of the item being checked, or nullptr.
+  TStruct* CurrentStruct() const { return CurrentItem ? CurrentItem->Struct : nullptr; }
+};
+
+// Checks Files as one vJass program in Scope, after what was checked there
+// before (the standard files, plain JASS). Init must have run. The program
+// keeps the files' trees and what the check declared outside Scope; render
+// the messages (which name declared names) before it is destroyed, and
+// destroy it before Scope forgets what the program declared in it.
+std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProgramFile>& Files,
+                                       const TProgramOptions& Options);
+
+// The passes, in Outline.cpp, VScopes.cpp and VStructs.cpp.
+void OutlineProgram(TProgram& Program);
+void OrderProgram(TProgram& Program);
+// The structs' parents, members, methods' headings and the methods every
+// struct has; the hooks of member access and of the struct types' rules.
+void ResolveStructs(TProgram& Program);
+void DeclareMember(TProgram& Program, const TItem& Item);
+void DeclareMethod(TProgram& Program, TItem& Item);
+void AddStructMethods(TProgram& Program);
+void SetStructHooks(bool On);
+// Copies the modules' members and methods into the structs that implement
+// them, as items of those structs, before the program is ordered.
+void ImplementModules(TProgram& Program);
+// "this" and "thistype" where the lookup found nothing: the current
+// method's instance and struct, or nullptr.
+TIdentifier* StructName();
+// "static if" condition "then" ... "endif" in a body, at "static": the
+// branch the condition takes is checked, the others passed over.
+void ParseStaticIf();
+// The value a "constant boolean NAME = true|false" global at the current
+// line will have, for RememberBoolean once it is declared.
+int BooleanValueAhead();
+// The lookup fallback and the undeclared-name hook of a vJass check.
+TIdentifier* ScopedName();
+bool ReportKnownName(const TTokenInfo& Token);
+// "private" or "public" outside a library or scope.
+void ReportMisplacedModifier(const TTokenInfo& Modifier);
+// The program whose check is running.
+extern TORVANE_CHECK_LOCAL TProgram* CurrentProgram;
+// A constant the compiler declares (SCOPE_PREFIX, LIBRARY_name), not pooled.
+TVariable* NewConstant(const std::string& Name, TType* Type);
+
+}  // namespace torvane

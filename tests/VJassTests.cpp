@@ -1,0 +1,682 @@
+// vJass programs: the preprocessor, libraries and scopes, scoped names and
+// the JASS checks over them. Each case is a few small files with the
+// expected diagnostics marked in the file where the author wrote the
+// offending text ("«" and "»", as in the JASS tables), the positions inside
+// macro bodies and imported files included.
+#include <map>
+
+#include "Program.h"
+#include "TestUtil.h"
+
+namespace torvane::test {
+namespace {
+
+// Declarations the cases use, checked first as plain JASS.
+const char* const Standard =
+    "type agent extends handle\n"
+    "type unit extends agent\n"
+    "native I2S takes integer i returns string\n"
+    "native BJDebugMsg takes string s returns nothing\n";
+
+struct File {
+  std::string Name;
+  std::string Text;  // with marks
+  std::vector<MarkedDiag> Expected;
+  bool Imported = false;  // read through an import only, not a file of the program
+};
+
+struct Case {
+  const char* Name;
+  std::vector<File> Files;
+};
+
+// Every diagnostic of the tree under Document but the children's markers,
+// by the file its place is in.
+void Collect(const TDocumentInfo* Document, std::map<std::string, std::vector<Diag>>& Found) {
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) {
+    if (E->ErrorType == eiChildErrors) continue;
+    const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Length, E->Line, E->LineStart);
+    Found[Place.Document->Name].push_back(
+        {E->ErrorType, Place.Line + 1, Place.Column, Place.Length, E->ToString(), E->Severity});
+  }
+  for (const TDocumentInfo* Child : Document->ChildrenInTextOrder()) Collect(Child, Found);
+}
+
+// Checks the case's program after Standard; the diagnostics of each file.
+std::map<std::string, std::vector<Diag>> CheckCase(const std::map<std::string, std::string>& Texts,
+                                                   const std::vector<std::string>& Roots) {
+  Init();
+  TDocument Scope;
+  Scope.Init();
+  TDocumentInfo* Prelude = CheckText(&Scope, Standard);
+  EXPECT_EQ(Prelude->CountErrors(), 0u);
+  Prelude->Free();
+  std::vector<TProgramFile> Files;
+  for (const std::string& Name : Roots) Files.push_back({Name, Texts.at(Name).c_str()});
+  TProgramOptions Options;
+  Options.Imports.ImportPaths = {"lib"};
+  Options.Imports.ReadFile = [&Texts](const std::string& Path, std::string& Text) {
+    auto Found = Texts.find(Path);
+    if (Found == Texts.end()) return false;
+    Text = Found->second;
+    return true;
+  };
+  std::map<std::string, std::vector<Diag>> Found;
+  {
+    std::unique_ptr<TProgram> Program = CheckProgram(&Scope, Files, Options);
+    for (const TDocumentInfo* Root : Program->Roots) Collect(Root, Found);
+  }
+  Scope.Free();
+  for (auto& [Name, Diags] : Found)
+    std::stable_sort(Diags.begin(), Diags.end(), [](const Diag& A, const Diag& B) {
+      return A.Line != B.Line ? A.Line < B.Line : A.Column < B.Column;
+    });
+  return Found;
+}
+
+void CheckCases(const std::vector<Case>& Cases) {
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::map<std::string, std::string> Texts;
+    std::map<std::string, std::vector<Diag>> Expected;
+    std::vector<std::string> Roots;
+    for (const File& F : C.Files) {
+      ScriptCase Clean = Marked(F.Text, F.Expected);
+      Texts[F.Name] = Clean.Script;
+      if (!Clean.Expected.empty()) Expected[F.Name] = Clean.Expected;
+      if (!F.Imported) Roots.push_back(F.Name);
+    }
+    EXPECT_EQ(CheckCase(Texts, Roots), Expected);
+  }
+}
+
+std::string Undeclared(const std::string& Name) { return "Undeclared identifier '" + Name + "'"; }
+
+TEST(VJass, TextMacros) {
+  CheckCases({
+      {"a run expands the body with its arguments; a fault is in the body's line, or in the argument",
+       {{"main.vj",
+         "//! textmacro Getter takes NAME, TYPE\n"
+         "function Get$NAME$ takes nothing returns $TYPE$\n"
+         "    return «udg_$NAME$»\n"
+         "endfunction\n"
+         "//! endtextmacro\n"
+         "globals\n"
+         "    integer udg_Count = 0\n"
+         "    integer udg_Other = 0\n"
+         "endglobals\n"
+         "//! runtextmacro Getter(\"Count\", \"integer\")\n"
+         "//! runtextmacro Getter(\"Missing\", \"integer\")\n"
+         "//! runtextmacro Getter(\"Other\", \"«untype»\")\n"
+         "function Test takes nothing returns integer\n"
+         "    return GetCount() + «GetNone»()\n"
+         "endfunction\n",
+         {{eiUndeclaredIdentifier, Undeclared("udg_Missing")},
+          {eiUndeclaredIdentifier, Undeclared("untype")},
+          {eiUndeclaredIdentifier, Undeclared("GetNone")}}}}},
+      {"a run may come before the definition, in another file; runs nest",
+       {{"a.vj",
+         "//! runtextmacro Outer(\"x\")\n"
+         "function Use takes nothing returns nothing\n"
+         "    call Make_x()\n"
+         "endfunction\n",
+         {}},
+        {"b.vj",
+         "//! textmacro Outer takes N\n"
+         "//! runtextmacro Inner(\"$N$\")\n"
+         "//! endtextmacro\n"
+         "//! textmacro Inner takes N\n"
+         "function Make_$N$ takes nothing returns nothing\n"
+         "    call «Broken»()\n"
+         "endfunction\n"
+         "//! endtextmacro\n",
+         {{eiUndeclaredIdentifier, Undeclared("Broken")}}}}},
+      {"undefined macros, optional runs, the wrong number of arguments, a macro without its end",
+       {{"main.vj",
+         "//! textmacro Two takes A, B\n"
+         "//! endtextmacro\n"
+         "//! runtextmacro «Nope»()\n"
+         "//! runtextmacro optional Nope()\n"
+         "//! runtextmacro «Two»(\"a\")\n"
+         "//! runtextmacro Two(\"a\", \"b\")\n"
+         "//! textmacro «Two» takes A\n"
+         "//! endtextmacro\n"
+         "«//! textmacro Open»\n"
+         "function Lost takes nothing returns nothing\n"
+         "endfunction\n",
+         {{eiUndefinedMacro, "Undefined text macro 'Nope'"},
+          {eiMacroArguments, "Text macro 'Two' takes 2 arguments, but found 1"},
+          {eiRedeclared, "'Two' has already been declared as a textmacro"},
+          {eiUnterminatedBlock, "Expected '//! endtextmacro' to close 'textmacro Open'"}}}}},
+      {"a run inside an expansion is reported in the body that holds it",
+       {{"main.vj",
+         "//! textmacro Outer\n"
+         "//! runtextmacro «Missing»()\n"
+         "//! endtextmacro\n"
+         "//! runtextmacro Outer()\n",
+         {{eiUndefinedMacro, "Undefined text macro 'Missing'"}}}}},
+  });
+}
+
+TEST(VJass, ImportsAndSkippedBlocks) {
+  CheckCases({
+      {"an import is looked up next to the importing file, then in the import paths; each file once",
+       {{"main.vj",
+         "//! import \"sub/a.j\"\n"
+         "//! import \"sub\\\\a.j\"\n"
+         "//! import \"b.j\"\n"
+         "«//! import \"nowhere.j\"»\n"
+         "function Main takes nothing returns integer\n"
+         "    return FromA() + FromB()\n"
+         "endfunction\n",
+         {{eiImportNotFound, "Cannot find the imported file 'nowhere.j'"}}},
+        {"sub/a.j",
+         "//! import \"c.j\"\n"
+         "function FromA takes nothing returns integer\n"
+         "    return «missingA»\n"
+         "endfunction\n",
+         {{eiUndeclaredIdentifier, Undeclared("missingA")}},
+         true},
+        {"sub/c.j", "globals\n    integer FromC = 1\nendglobals\n", {}, true},
+        {"lib/b.j",
+         "function FromB takes nothing returns integer\n"
+         "    return FromC\n"
+         "endfunction\n",
+         {},
+         true}}},
+      {"novjass, inject and external blocks are passed over; zinc with one warning",
+       {{"main.vj",
+         "//! novjass\n"
+         "this is not vJass\n"
+         "//! endnovjass\n"
+         "«//! zinc»\n"
+         "library Z { function f() {} }\n"
+         "//! endzinc\n"
+         "«//! import zinc \"z.zn\"»\n"
+         "//! inject main\n"
+         "    call Anything()\n"
+         "//! endinject\n"
+         "//! loaddata \"data.slk\"\n"
+         "//! external ObjectMerger w3a Amls AZ01\n"
+         "function F takes nothing returns nothing\n"
+         "    call «Undefined»()\n"
+         "endfunction\n",
+         {{eiZincSkipped, "Zinc code is not checked: the block is skipped", svWarning},
+          {eiZincSkipped, "Zinc code is not checked: 'z.zn' is skipped", svWarning},
+          {eiUndeclaredIdentifier, Undeclared("Undefined")}}}}},
+      {"malformed directives, and block ends without a block",
+       {{"main.vj",
+         "«//! runtextmacro Broken»\n"
+         "«//! import nofile»\n"
+         "«//! endnovjass»\n"
+         "«//! novjass»\n"
+         "never closed\n",
+         {{eiDirective, "Expected '//! runtextmacro [optional] NAME(\"argument\", ...)'"},
+          {eiDirective, "Expected a file name in quotes after '//! import'"},
+          {eiDirective, "'//! endnovjass' does not end a block"},
+          {eiUnterminatedBlock, "Expected '//! endnovjass' to close 'novjass'"}}}}},
+      {"delimited comments nest and span lines, a library header among them; one left open",
+       {{"main.vj",
+         "library L /* the header\n"
+         " goes on */ requires /* still */ M /* /* nested */ */\n"
+         "endlibrary\n"
+         "library M\n"
+         "endlibrary\n"
+         "function F takes nothing returns integer\n"
+         "    return /* 1 */ 2 «/*» never closed\n«»",
+         {{eiUnterminatedComment, "The comment was not terminated"},
+          {eiExpectedToken, "Expected 'endfunction', but found 'end'"}}}}},
+  });
+}
+
+TEST(VJass, Libraries) {
+  CheckCases({
+      {"libraries come first, each after what it requires; free code sees them all",
+       {{"main.vj",
+         "function Free takes nothing returns nothing\n"
+         "    call Afun()\n"
+         "endfunction\n"
+         "library A requires B\n"
+         "    function Afun takes nothing returns nothing\n"
+         "        call Bfun()\n"
+         "        call «Cfun»()\n"
+         "        call «Free»()\n"
+         "    endfunction\n"
+         "endlibrary\n"
+         "library B\n"
+         "    function Bfun takes nothing returns nothing\n"
+         "    endfunction\n"
+         "endlibrary\n"
+         "library C\n"
+         "    function Cfun takes nothing returns nothing\n"
+         "    endfunction\n"
+         "endlibrary\n",
+         {{eiDeclaredLater, "Function 'Cfun' is in library 'C', which library 'A' does not require"},
+          {eiDeclaredLater, "Function 'Free' is not in a library: it comes after library 'A'"}}}}},
+      {"missing, optional, cyclic and duplicate requirements; library_once; nesting",
+       {{"main.vj",
+         "library A requires «Gone», optional Maybe, B\n"
+         "endlibrary\n"
+         "library B needs C\n"
+         "endlibrary\n"
+         "library C uses «A»\n"
+         "endlibrary\n"
+         "library «A»\n"
+         "endlibrary\n"
+         "library_once D\n"
+         "endlibrary\n"
+         "library_once D\n"
+         "    this is left out\n"
+         "endlibrary\n"
+         "scope S\n"
+         "    library «Inside»\n"
+         "    endlibrary\n"
+         "endscope\n",
+         {{eiMissingLibrary, "Required library 'Gone' does not exist"},
+          {eiLibraryCycle, "Libraries require each other in a cycle: A -> B -> C -> A"},
+          {eiRedeclared, "'A' has already been declared as a library"},
+          {eiNestedLibrary, "Library 'Inside' is inside scope 'S': libraries cannot be nested"}}}}},
+      {"initializers: a function of the library that takes nothing; LIBRARY_ constants",
+       {{"main.vj",
+         "library A initializer Init\n"
+         "    private function Init takes nothing returns nothing\n"
+         "    endfunction\n"
+         "endlibrary\n"
+         "library B initializer «Setup»\n"
+         "    function Setup takes integer x returns nothing\n"
+         "    endfunction\n"
+         "endlibrary\n"
+         "scope S initializer «Nothing»\n"
+         "endscope\n"
+         "function F takes nothing returns boolean\n"
+         "    return LIBRARY_A and LIBRARY_B and «LIBRARY_S»\n"
+         "endfunction\n",
+         {{eiInitializer, "Initializer 'Setup' of library 'B' must be a function that takes nothing"},
+          {eiUndeclaredIdentifier, Undeclared("Nothing")},
+          {eiUndeclaredIdentifier, Undeclared("LIBRARY_S")}}}}},
+      {"blocks without their end, ends without their block (one report for the line)",
+       {{"main.vj",
+         "library L\n"
+         "    scope «S»\n"
+         "endlibrary\n"
+         "«endscope» and the rest of its line\n"
+         "scope «T»\n",
+         {{eiUnterminatedBlock, "Expected 'endscope' to close 'scope S'"},
+          {eiUnexpectedToken, "Unexpected 'endscope' (identifier)"},
+          {eiUnterminatedBlock, "Expected 'endscope' to close 'scope T'"}}}}},
+  });
+}
+
+TEST(VJass, ScopedNames) {
+  CheckCases({
+      {"private members are the scope's own; outside, a prefixed name is refused and a plain one unknown",
+       {{"main.vj",
+         "globals\n"
+         "    integer N = 1\n"
+         "endglobals\n"
+         "library privatetest\n"
+         "    globals\n"
+         "        private string N = \"\"\n"
+         "    endglobals\n"
+         "    private function x takes nothing returns nothing\n"
+         "        set N = N + \"a\"\n"
+         "    endfunction\n"
+         "    function privatetest takes nothing returns nothing\n"
+         "        call x()\n"
+         "    endfunction\n"
+         "endlibrary\n"
+         "function outside takes nothing returns nothing\n"
+         "    set N = N + 1\n"
+         "    call «privatetest_x»()\n"
+         "    call «x»()\n"
+         "endfunction\n",
+         {{eiPrivateName, "'x' is private to library 'privatetest'"},
+          {eiUndeclaredIdentifier, Undeclared("x")}}}}},
+      {"public members by their own name inside, prefixed outside; nested scopes add their prefix",
+       {{"main.vj",
+         "library nestedtest\n"
+         "    scope A\n"
+         "        globals\n"
+         "            private integer N = 4\n"
+         "        endglobals\n"
+         "        public function display takes nothing returns nothing\n"
+         "            call BJDebugMsg(I2S(N) + SCOPE_PREFIX + SCOPE_PRIVATE)\n"
+         "        endfunction\n"
+         "    endscope\n"
+         "    scope B\n"
+         "        globals\n"
+         "            public integer N = 5\n"
+         "        endglobals\n"
+         "        public function display takes nothing returns nothing\n"
+         "            call BJDebugMsg(I2S(N))\n"
+         "        endfunction\n"
+         "    endscope\n"
+         "    function nestedDoTest takes nothing returns nothing\n"
+         "        call B_display()\n"
+         "        call A_display()\n"
+         "        call nestedtest_A_display()\n"
+         "        set B_N = «A_N»\n"
+         "    endfunction\n"
+         "endlibrary\n"
+         "function outside takes nothing returns nothing\n"
+         "    set nestedtest_B_N = -4\n"
+         "    call nestedtest_A_display()\n"
+         "    call «B_display»()\n"
+         "    call BJDebugMsg(«SCOPE_PREFIX»)\n"
+         "endfunction\n",
+         {{eiPrivateName, "'N' is private to scope 'A'"},
+          {eiUndeclaredIdentifier, Undeclared("B_display")},
+          {eiUndeclaredIdentifier, Undeclared("SCOPE_PREFIX")}}}}},
+      {"a scoped global is its scope's from its place on; a prefixed global and a keyword reach ahead",
+       {{"main.vj",
+         "scope S\n"
+         "    private keyword Helper\n"
+         "    function Early takes nothing returns integer\n"
+         "        return «Count» + S_Count\n"
+         "    endfunction\n"
+         "    globals\n"
+         "        public integer Count = 0\n"
+         "    endglobals\n"
+         "    function Helper takes nothing returns nothing\n"
+         "    endfunction\n"
+         "endscope\n"
+         "function F takes nothing returns nothing\n"
+         "    call «S_Helper»()\n"
+         "endfunction\n",
+         {{eiUndeclaredIdentifier, Undeclared("Count")},
+          {eiPrivateName, "'Helper' is private to scope 'S'"}}}}},
+      {"modifiers outside scopes; scopes of one name",
+       {{"main.vj",
+         "«private» function F takes nothing returns nothing\n"
+         "endfunction\n"
+         "globals\n"
+         "    «public» integer G\n"
+         "endglobals\n"
+         "scope X\n"
+         "    scope Y\n"
+         "    endscope\n"
+         "    scope «Y»\n"
+         "    endscope\n"
+         "endscope\n"
+         "scope Z\n"
+         "    scope Y\n"
+         "    endscope\n"
+         "endscope\n",
+         {{eiMisplacedModifier, "'private' is only allowed inside a library or a scope"},
+          {eiMisplacedModifier, "'public' is only allowed inside a library or a scope"},
+          {eiRedeclared, "'Y' has already been declared as a scope"}}}}},
+  });
+}
+
+TEST(VJass, DeclarationsAndBodies) {
+  CheckCases({
+      {"globals and natives anywhere; functions only below their declaration",
+       {{"main.vj",
+         "function Uses takes nothing returns integer\n"
+         "    call Native()\n"
+         "    call «Later»()\n"
+         "    return Count\n"
+         "endfunction\n"
+         "globals\n"
+         "    integer Count = «Other»\n"
+         "    constant integer Other = 1\n"
+         "endglobals\n"
+         "native Native takes nothing returns nothing\n"
+         "native I2S takes integer i returns string\n"
+         "function Later takes nothing returns nothing\n"
+         "    call Later()\n"
+         "endfunction\n",
+         {{eiDeclaredLater, "Function 'Later' is declared below its use"},
+          {eiUndeclaredIdentifier, Undeclared("Other")}}}}},
+      {"debug lines are checked as the debug build keeps them; locals shadow any global",
+       {{"main.vj",
+         "globals\n"
+         "    integer array Values\n"
+         "endglobals\n"
+         "function F takes integer Values returns nothing\n"
+         "    debug local integer I2S = 0\n"
+         "    local integer F = Values\n"
+         "    debug set I2S = «\"text\"»\n"
+         "    debug if F > 0 then\n"
+         "        debug return\n"
+         "    debug endif\n"
+         "    debug call BJDebugMsg(«1»)\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("string constant", "integer")},
+          {eiConvertType, Convert("integer constant", "string")}}}}},
+      {"keys and sized arrays",
+       {{"main.vj",
+         "globals\n"
+         "    key First\n"
+         "    constant key Second\n"
+         "    integer array Sized [100]\n"
+         "    integer array Badly [«\"x\"»]\n"
+         "endglobals\n"
+         "function F takes nothing returns integer\n"
+         "    return First + Second + Sized[0]\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("string constant", "integer")}}}}},
+      {"the JASS checks inside bodies, over scoped names",
+       {{"main.vj",
+         "library L\n"
+         "    private function Pair takes integer a, string b returns integer\n"
+         "        return a\n"
+         "    endfunction\n"
+         "    public function Use takes nothing returns string\n"
+         "        local integer i = «Pair»(1)\n"
+         "        return «Pair(i, \"b\")»\n"
+         "    endfunction\n"
+         "endlibrary\n",
+         {{eiParameterCount, "Function 'Pair' needs 2 parameters, but found 1"},
+          {eiConvertType, Convert("integer", "string")}}}}},
+  });
+}
+
+TEST(VJass, Structs) {
+  CheckCases({
+      {"members and methods through the dot, this, the implicit member and thistype",
+       {{"main.vj",
+         "struct point\n"
+         "    real x = 0.0\n"
+         "    static integer count = 0\n"
+         "    readonly integer id\n"
+         "    private integer secret\n"
+         "    method move takes real tx returns nothing\n"
+         "        set this.x = tx\n"
+         "        set .x = .x + tx\n"
+         "        set id = count\n"
+         "        set thistype.count = count + 1\n"
+         "        call this.hide()\n"
+         "    endmethod\n"
+         "    private method hide takes nothing returns nothing\n"
+         "        set secret = 1\n"
+         "    endmethod\n"
+         "    static method make takes real x returns thistype\n"
+         "        local thistype p = thistype.create()\n"
+         "        call p.move(x)\n"
+         "        return p\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local point p = point.make(1.0)\n"
+         "    call p.move(«\"far\"»)\n"
+         "    set p.«id» = 3\n"
+         "    call p.«hide»()\n"
+         "    call p.«missing»()\n"
+         "    set p.«count» = 2\n"
+         "    call point.«move»(1)\n"
+         "    call p.destroy()\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("string constant", "real")},
+          {eiReadonlyMember, "'id' is readonly: only struct 'point' may set it"},
+          {eiPrivateName, "'hide' is private to struct 'point'"},
+          {eiUndeclaredMember, "'missing' is not a member of struct 'point'"},
+          {eiMemberAccess, "'count' is a static member of 'point': use it through the type"},
+          {eiMemberAccess, "'move' is an instance member of 'point': it needs an instance, not the type"}}}}},
+      {"a struct converts to and from integer only, to the structs it extends, and takes arithmetic",
+       {{"main.vj",
+         "struct A\n"
+         "    integer a\n"
+         "endstruct\n"
+         "struct B extends A\n"
+         "    integer b\n"
+         "endstruct\n"
+         "struct C\n"
+         "endstruct\n"
+         "function Use takes integer i returns nothing\n"
+         "    local B b = i\n"
+         "    local A a = b\n"
+         "    local integer n = a + 1\n"
+         "    local real r = «b»\n"
+         "    local C c = «a»\n"
+         "    set b = «a»\n"
+         "    set n = b.a + b.b + B(i).a\n"
+         "    if a == 0 or b != null then\n"
+         "        set n = a.«b»\n"
+         "    endif\n"
+         "    set n = n.«a»\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("B", "real")},
+          {eiConvertType, Convert("A", "C")},
+          {eiConvertType, Convert("A", "B")},
+          {eiUndeclaredMember, "'b' is not a member of struct 'A'"},
+          {eiNoMembers, "Type 'integer' has no members"}}}}},
+      {"allocate is the struct's own; this and thistype need a struct; structs without their end",
+       {{"main.vj",
+         "struct S\n"
+         "    static method create takes nothing returns thistype\n"
+         "        return thistype.allocate()\n"
+         "    endmethod\n"
+         "    static method count takes nothing returns integer\n"
+         "        return «this»\n"
+         "    endmethod\n"
+         "    integer «create»\n"
+         "endstruct\n"
+         "function F takes nothing returns S\n"
+         "    local «thistype» t\n"
+         "    return S.«allocate»()\n"
+         "endfunction\n"
+         "struct T\n"
+         "    method m takes nothing returns nothing\n"
+         "«endstruct»\n"
+         "struct «S»\n"
+         "endstruct\n"
+         "struct «Open»\n"
+         "    integer i\n",
+         {{eiOutsideStruct, "'this' is only known inside a method that is not static"},
+          {eiRedeclared, "'create' has already been declared as a function"},
+          {eiOutsideStruct, "'thistype' is only known inside a struct"},
+          {eiPrivateName, "'allocate' is private to struct 'S'"},
+          {eiUnterminatedBlock, "Expected 'endmethod' to close 'method m'"},
+          {eiRedeclared, "'S' has already been declared as a type"},
+          {eiUnterminatedBlock, "Expected 'endstruct' to close 'struct Open'"}}}}},
+  });
+}
+
+TEST(VJass, Modules) {
+  CheckCases({
+      {"implement copies a module into each struct, checked with that struct as thistype; a fault of its own once",
+       {{"main.vj",
+         "module Repeat\n"
+         "    method twice takes nothing returns nothing\n"
+         "        call this.«sub»()\n"
+         "        call «Nowhere»()\n"
+         "    endmethod\n"
+         "    private static method onInit takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "module Swap\n"
+         "    implement optional Nowhere\n"
+         "    implement Repeat\n"
+         "    static method make takes nothing returns thistype\n"
+         "        return thistype.allocate()\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "struct Both\n"
+         "    method sub takes nothing returns nothing\n"
+         "    endmethod\n"
+         "    private static method onInit takes nothing returns nothing\n"
+         "    endmethod\n"
+         "    implement Repeat\n"
+         "    implement Swap\n"
+         "    implement «Gone»\n"
+         "endstruct\n"
+         "struct NoSub\n"
+         "    implement Repeat\n"
+         "endstruct\n"
+         "function Use takes Both b returns nothing\n"
+         "    local Both c = Both.make()\n"
+         "    call b.twice()\n"
+         "    set Both(0).«count» = 1\n"
+         "endfunction\n",
+         {{eiUndeclaredMember, "'sub' is not a member of struct 'NoSub'"},
+          {eiUndeclaredIdentifier, Undeclared("Nowhere")},
+          {eiUndefinedModule, "Undefined module 'Gone'"},
+          {eiUndeclaredMember, "'count' is not a member of struct 'Both'"}}}}},
+  });
+}
+
+TEST(VJass, StaticIfs) {
+  CheckCases({
+      {"in a body, the branch the constants choose is checked and the others passed over",
+       {{"main.vj",
+         "library L requires optional Gone\n"
+         "    globals\n"
+         "        constant boolean ON = true\n"
+         "        private constant boolean OFF = false\n"
+         "    endglobals\n"
+         "    function F takes nothing returns nothing\n"
+         "        static if LIBRARY_Gone and ON then\n"
+         "            call Gone()\n"
+         "        elseif not OFF and (ON or OFF) then\n"
+         "            call «Checked»()\n"
+         "            if true then\n"
+         "                static if OFF then\n"
+         "                    call Skipped()\n"
+         "                endif\n"
+         "            endif\n"
+         "        else\n"
+         "            if x then\n"
+         "                call Skipped()\n"
+         "            endif\n"
+         "        endif\n"
+         "        static if «UNKNOWN» then\n"
+         "        endif\n"
+         "    endfunction\n"
+         "endlibrary\n",
+         {{eiUndeclaredIdentifier, Undeclared("Checked")},
+          {eiUndeclaredIdentifier, Undeclared("UNKNOWN")}}}}},
+      {"around declarations, only the taken branch declares",
+       {{"main.vj",
+         "globals\n"
+         "    constant boolean USE_X = false\n"
+         "endglobals\n"
+         "static if LIBRARY_Extra then\n"
+         "    function WithExtra takes nothing returns nothing\n"
+         "        call Missing()\n"
+         "    endfunction\n"
+         "else\n"
+         "    function WithoutExtra takes nothing returns nothing\n"
+         "    endfunction\n"
+         "endif\n"
+         "struct S\n"
+         "    static if USE_X then\n"
+         "        integer x\n"
+         "    else\n"
+         "        integer y\n"
+         "    endif\n"
+         "    method m takes nothing returns integer\n"
+         "        call WithoutExtra()\n"
+         "        call «WithExtra»()\n"
+         "        return y + «x»\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "static «if» true then\n",
+         {{eiUndeclaredIdentifier, Undeclared("WithExtra")},
+          {eiUndeclaredIdentifier, Undeclared("x")},
+          {eiUnterminatedBlock, "Expected 'endif' to close 'static if'"}}}}},
+  });
+}
+
+}  // namespace
+}  // namespace torvane::test
