@@ -10,6 +10,7 @@ namespace torvane {
 TORVANE_CHECK_LOCAL TScope* CurrentScope = nullptr;
 TORVANE_CHECK_LOCAL TScope* GlobalScope = nullptr;
 TORVANE_CHECK_LOCAL TFunction* CurrentFunction = nullptr;
+TORVANE_CHECK_LOCAL TFunctionTaker* FunctionTaker = nullptr;
 
 void MatchLineEnd() {
   if (CurrentToken.Token == ttEnd) return;
@@ -91,7 +92,7 @@ void ParseType() {
 }
 
 // "takes" ("nothing" | type name {"," type name}) "returns" ("nothing" | type)
-static void ParseHeader(TFunctionHeader& Header) {
+void ParseHeader(TFunctionHeader& Header) {
   Match(ttTakes);
   if (!Accept(ttNothing)) {
     do {
@@ -132,14 +133,15 @@ static void ParseFunction() {
   TScope* OuterScope = CurrentScope;
   CurrentScope = Function->Scope;
 
-  ParseHeader(Function->Header);
-  if (CurrentIndex) CurrentIndex->EndHeader(Function);
-
-  if (!IsNative) {
-    ParseFunctionBody(Function->Header.Returns);
-    if (CurrentIndex) CurrentIndex->EndBody();
-    Match(ttEndFunction);
+  if (IsNative || !FunctionTaker || !FunctionTaker->Take(Function)) {
+    ParseHeader(Function->Header);
+    if (CurrentIndex) CurrentIndex->EndHeader(Function);
+    if (!IsNative) {
+      ParseFunctionBody(Function->Header.Returns);
+      if (CurrentIndex) CurrentIndex->EndBody();
+    }
   }
+  if (!IsNative) Match(ttEndFunction);
 
   InConstant = false;
   CurrentScope = OuterScope;
@@ -229,6 +231,7 @@ void ParseDocument(TDocument* Document) {
         Next();
         break;
       case ttGlobals:
+        if (FunctionTaker) FunctionTaker->BeforeGlobals();
         ParseGlobals();
         break;
       case ttFunction:
