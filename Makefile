@@ -19,7 +19,9 @@ FUZZ_SECONDS := 600
 VERSION := $(shell grep -m1 -o 'Torvane VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 # The Windows programs: cross-compiled with mingw-w64, tested under Wine.
-WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev
+# dpkg-dev unpacks StormLib's source package; googletest is built for the
+# archive tests of the Windows build.
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev dpkg-dev googletest
 WINE_PACKAGES := wine wine64
 BUILD_WINDOWS := build-windows
 # The Linux programs that are handed out: the C++ library linked in, so that
@@ -71,6 +73,9 @@ bench: release
 	else $(BUILD)/bench/torvane-bench $(BENCH_ARGS); fi
 	@if [ -x $(BUILD)/bench/torvane-lsp-latency ]; then $(BUILD)/bench/torvane-lsp-latency; fi
 
+# FUZZ_SECONDS=0: no fuzzing, each seed and reproducer run once.
+FUZZ_TIME = $(if $(filter 0,$(FUZZ_SECONDS)),-runs=0,-max_total_time=$(FUZZ_SECONDS))
+
 # Runs the fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=1800). New
 # inputs stay in build-fuzz/corpus, failing ones go to build-fuzz/artifacts.
 fuzz: PACKAGES += $(FUZZ_PACKAGES)
@@ -79,7 +84,7 @@ fuzz: deps
 	  -DTORVANE_FUZZ=ON -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF
 	cmake --build $(BUILD_FUZZ) $(JOBS) --target torvane-fuzz
 	mkdir -p $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/artifacts
-	$(BUILD_FUZZ)/fuzz/torvane-fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
+	$(BUILD_FUZZ)/fuzz/torvane-fuzz $(FUZZ_TIME) -timeout=20 -rss_limit_mb=2048 \
 	  -max_len=65536 -dict=fuzz/jass.dict -artifact_prefix=$(BUILD_FUZZ)/artifacts/ \
 	  $(BUILD_FUZZ)/corpus fuzz/corpus fuzz/reproducers
 
@@ -88,6 +93,7 @@ fuzz: deps
 # archives in a process of its own): the run goes on past those and keeps
 # each in build-fuzz/archive-artifacts. Allocations StormLib cannot have
 # fail instead of ending the run, as the reader's memory limit makes them.
+# The run ends with status 1 when it kept such inputs.
 fuzz-archive: PACKAGES += $(FUZZ_PACKAGES)
 fuzz-archive: deps
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -95,8 +101,8 @@ fuzz-archive: deps
 	cmake --build $(BUILD_FUZZ) $(JOBS) --target torvane-fuzz-archive
 	mkdir -p $(BUILD_FUZZ)/archive-corpus $(BUILD_FUZZ)/archive-artifacts
 	ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 \
-	$(BUILD_FUZZ)/fuzz/torvane-fuzz-archive -max_total_time=$(FUZZ_SECONDS) -timeout=20 \
-	  -rss_limit_mb=2048 -max_len=65536 -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
+	$(BUILD_FUZZ)/fuzz/torvane-fuzz-archive $(FUZZ_TIME) -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+	  $(if $(filter 0,$(FUZZ_SECONDS)),,-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1) \
 	  -artifact_prefix=$(BUILD_FUZZ)/archive-artifacts/ $(BUILD_FUZZ)/archive-corpus fuzz/archive-corpus
 
 deps:
@@ -133,16 +139,22 @@ tsan: deps
 	cmake --build $(BUILD_TSAN) $(JOBS)
 	cd $(BUILD_TSAN) && TSAN_OPTIONS=$(TSAN_OPTIONS) ctest --output-on-failure $(JOBS) -L threads
 
+# StormLib for Windows, from Debian's source package (cmake/stormlib-windows.sh).
+STORMLIB_WINDOWS := $(CURDIR)/$(BUILD_WINDOWS)/stormlib
 windows: PACKAGES := $(WINDOWS_PACKAGES)
 windows: deps
+	cmake/stormlib-windows.sh $(CURDIR)/$(BUILD_WINDOWS) $(JOBS)
 	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF
-	cmake --build $(BUILD_WINDOWS) $(JOBS) --target torvane-check torvane-lsp
+	  -DCMAKE_BUILD_TYPE=Release -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF \
+	  -DSTORMLIB_INCLUDE_DIR=$(STORMLIB_WINDOWS)/include -DSTORMLIB_LIBRARY=$(STORMLIB_WINDOWS)/lib/libstorm.a \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine
+	cmake --build $(BUILD_WINDOWS) $(JOBS) --target torvane-check torvane-lsp torvane-map-reader
 
 # The process-level tests of build/ run against the .exe programs under Wine
 # (those that measure Linux itself are left out: WINDOWS_SKIPPED), then the
-# tests of the Windows programs alone (tests/windows/).
-WINDOWS_TESTS := ^(CliTest|Corpus|Sarif|Lsp(Lifecycle|Diagnostics|Hover|Positions|StandardFiles|Robustness|Requests|Corpus)|Windows)
+# tests of the Windows programs alone (tests/windows/), then the Windows
+# build's own tests, which are Windows programs (the archive reader's).
+WINDOWS_TESTS := ^(CliTest|CliArchive|Corpus|Sarif|Lsp(Lifecycle|Diagnostics|Hover|Positions|StandardFiles|Robustness|Requests|Corpus)|Windows)
 WINDOWS_SKIPPED := $(shell grep -o '^[A-Za-z][^ ]*' tests/windows/skipped.txt | paste -sd '|' -)
 test-windows: PACKAGES += $(WINDOWS_PACKAGES) $(WINE_PACKAGES)
 test-windows: release windows
@@ -152,6 +164,8 @@ test-windows: release windows
 	  TORVANE_TEST_CHECK=$(CURDIR)/$(BUILD_WINDOWS)/torvane-check.exe \
 	  TORVANE_TEST_LSP=$(CURDIR)/$(BUILD_WINDOWS)/torvane-lsp.exe \
 	  ctest --output-on-failure $(JOBS) -R '$(WINDOWS_TESTS)' -E '^($(WINDOWS_SKIPPED))$$'
+	cmake --build $(BUILD_WINDOWS) $(JOBS)
+	cd $(BUILD_WINDOWS) && $(WINE_ENV) ctest --output-on-failure $(JOBS)
 
 dist-linux: deps
 	cmake -S . -B $(BUILD_DIST) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
@@ -191,6 +205,7 @@ dist: vscode
 	strip -o dist/stage/$(DIST_LINUX)/torvane-map-reader $(BUILD_DIST)/torvane-map-reader
 	x86_64-w64-mingw32-strip -o dist/stage/$(DIST_WINDOWS)/torvane-check.exe $(BUILD_WINDOWS)/torvane-check.exe
 	x86_64-w64-mingw32-strip -o dist/stage/$(DIST_WINDOWS)/torvane-lsp.exe $(BUILD_WINDOWS)/torvane-lsp.exe
+	x86_64-w64-mingw32-strip -o dist/stage/$(DIST_WINDOWS)/torvane-map-reader.exe $(BUILD_WINDOWS)/torvane-map-reader.exe
 	cp README.md dist/stage/$(DIST_LINUX)/
 	cp README.md dist/stage/$(DIST_WINDOWS)/
 	tar -C dist/stage -czf dist/$(DIST_LINUX).tar.gz $(DIST_LINUX)

@@ -3,12 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform.h"
 #include "ReaderChild.h"
 #include "ScriptChoice.h"
-
-#if TORVANE_MAP_READER
-#include <unistd.h>
-#endif
 
 namespace torvane {
 
@@ -19,11 +16,10 @@ int ReaderSeconds = 60;
 
 #if TORVANE_MAP_READER
 std::string DefaultReaderPath() {
-  std::string Self(4096, '\0');
-  ssize_t Length = readlink("/proc/self/exe", Self.data(), Self.size());
-  if (Length <= 0 || size_t(Length) >= Self.size()) return "torvane-map-reader";
-  Self.resize(size_t(Length));
-  return Self.substr(0, Self.rfind('/') + 1) + "torvane-map-reader";
+  const std::string Self = ProgramPath();
+  const std::string Name = std::string("torvane-map-reader") + ProgramSuffix;
+  if (Self.empty()) return Name;
+  return Utf8FromPath(PathFromUtf8(Self).parent_path() / PathFromUtf8(Name));
 }
 #endif
 
@@ -124,11 +120,7 @@ bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxS
 #else
   (void)Standard;
   (void)MaxSize;
-#ifdef _WIN32
-  Reason = "map archives can be read only by the Linux build";
-#else
   Reason = "this build cannot read map archives (it was made without StormLib)";
-#endif
   return false;
 #endif
 }

@@ -18,9 +18,13 @@ bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes,
                   const std::vector<std::string>& Names, uint64_t MaxSize,
                   TReaderAnswer& Answer, std::string& Reason);
 
-// Writes all of [At, At + Left) to Fd, going on after interruptions; false
-// on an error.
-bool WriteAll(int Fd, const char* At, size_t Left);
+// The memory the reader of an archive of ArchiveSize bytes may take. A
+// damaged archive's tables may claim gigabytes, which the library then
+// allocates and clears; the reader holds a file a piece at a time, so a
+// margin plus a few times the archive's size fits any archive's tables and
+// a file's sector table, and a larger allocation fails, and with it the
+// opening or the read.
+inline uint64_t ReaderMemoryLimit(uint64_t ArchiveSize) { return (uint64_t(256) << 20) + 4 * ArchiveSize; }
 
 struct TMapArchive;
 

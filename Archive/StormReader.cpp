@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform.h"
+
 namespace torvane {
+
+// The library's file names are its TCHAR, which is what the system's paths
+// are made of: UTF-16 on Windows, where it is built with UNICODE.
+static_assert(sizeof(TCHAR) == sizeof(std::filesystem::path::value_type));
 
 namespace {
 
@@ -20,7 +26,11 @@ std::string ErrorText(DWORD Error) {
     case ERROR_CHECKSUM_ERROR: return "its checksum does not match";
     case ERROR_NOT_ENOUGH_MEMORY: return "it needs more memory than a map may take";
     case ERROR_SUCCESS: return "unknown error";
+#ifdef _WIN32
+    default: return torvane::ErrorText(ErrnoOfSystemError(Error));
+#else
     default: return std::strerror(int(Error));
+#endif
   }
 }
 
@@ -66,10 +76,12 @@ void ReadEntry(HANDLE Archive, const std::string& Name, uint64_t MaxSize, TAnswe
 
 }  // namespace
 
-void ReadArchiveEntries(const char* Path, const std::vector<std::string>& Names, uint64_t MaxSize,
-                        TAnswerWriter& Writer) {
+void ReadArchiveEntries(const std::filesystem::path& Path, const std::vector<std::string>& Names,
+                        uint64_t MaxSize, TAnswerWriter& Writer) {
   HANDLE Archive = nullptr;
-  if (!SFileOpenArchive(Path, 0, MPQ_OPEN_READ_ONLY, &Archive)) {
+  // Others may go on writing the file: on Windows the checker, which keeps
+  // it open so that nobody else may.
+  if (!SFileOpenArchive(Path.c_str(), 0, MPQ_OPEN_READ_ONLY | STREAM_FLAG_WRITE_SHARE, &Archive)) {
     Writer.NotOpened(ErrorText(GetLastError()));
     return;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace torvane {
 // (never from a listing: protected maps delete their listfile), writing the
 // answer to Writer as it goes, a file in pieces. A file larger than MaxSize
 // bytes is not read.
-void ReadArchiveEntries(const char* Path, const std::vector<std::string>& Names, uint64_t MaxSize,
+void ReadArchiveEntries(const std::filesystem::path& Path, const std::vector<std::string>& Names, uint64_t MaxSize,
                         TAnswerWriter& Writer);
 
 }  // namespace torvane

@@ -44,7 +44,7 @@ constexpr int ExitErrors = 1;
 constexpr int ExitTrouble = 2;
 
 const char Usage[] =
-    "Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n"
+    "Usage: torvane-check [OPTION...] [--] FILE...\n"
     "       torvane-check [OPTION...] STANDARD-FILE... --each FILE...\n"
     "Checks JASS scripts. The files are checked in order in one global scope, so a\n"
     "map script follows the scripts whose declarations it uses:\n"
@@ -186,18 +186,13 @@ void Complain(TRun& Run, const TSource& Source, const std::string& Reason) {
 }
 
 // Reads the file Arg names into Source; a map archive gives its script, and
-// with --map-std its own standard files in Standard. A file that cannot be
-// read is reported, sets Trouble and is left out (false).
-bool ReadScript(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSource>& Standard) {
-  std::string Reason;
-  const TOptions& Options = Run.Options;
-  if (!ReadSource(Arg, Source, Reason, Options.MaxSize) ||
-      (IsArchiveSource(Source) &&
-       !OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason))) {
-    Complain(Run, Source, Reason);
-    return false;
-  }
-  return true;
+// with --map-std its own standard files in Standard. False, with the
+// Reason, when it cannot be read.
+bool ReadScript(const std::string& Arg, const TOptions& Options, TSource& Source,
+                std::deque<TSource>& Standard, std::string& Reason) {
+  return ReadSource(Arg, Source, Reason, Options.MaxSize) &&
+         (!IsArchiveSource(Source) ||
+          OpenMapArchive(Source, Options.MapStandard, Options.MaxSize, Standard, Reason));
 }
 
 // The check ends a text at its first NUL: one before the terminating NUL is
@@ -234,6 +229,7 @@ bool OutOfMemory(TRun& Run, TDocument* Scope, const TSource& Source) {
   if (Scope) Scope->Info = nullptr;
   Run.Children.Clear();
   Complain(Run, Source, "not enough memory to check it");
+  Run.Writer.Unreadable(Source.Path, "not enough memory to check it");
   return false;
 }
 
@@ -291,14 +287,19 @@ bool CheckAfterOwnStandard(TRun& Run, std::deque<TSource>& Standard, const TSour
 }
 
 // Reads the file Arg names into Source (and a map's own standard files into
-// Standard); false when it cannot be read, which is reported.
+// Standard). A file that cannot be read is reported, on standard error and
+// in the report, sets Trouble and is left out (false).
 bool ReadFile(TRun& Run, const std::string& Arg, TSource& Source, std::deque<TSource>& Standard) {
+  std::string Reason;
   try {
-    return ReadScript(Run, Arg, Source, Standard);
+    if (ReadScript(Arg, Run.Options, Source, Standard, Reason)) return true;
   } catch (const std::bad_alloc&) {
-    Complain(Run, Source, "not enough memory to read it");
-    return false;
+    Reason = "not enough memory to read it";
   }
+  if (Source.Path.empty()) Source.Path = Arg;
+  Complain(Run, Source, Reason);
+  Run.Writer.Unreadable(Source.Path, Reason);
+  return false;
 }
 
 // Reads, checks and reports the file Arg names, in Scope; false when the run
@@ -330,7 +331,7 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
 
 // With --each: a map, read into Source (and Own, its own standard files),
 // checked after the standard files, then its line of the summary.
-bool CheckEachFile(TRun& Run, const TStandardScope& Standard, const std::string& Arg,
+bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg,
                    TSource& Source, std::deque<TSource>& Own) {
   if (!ReadFile(Run, Arg, Source, Own)) return true;
   const size_t Before = Run.Errors;
@@ -468,7 +469,7 @@ void RunCheck(void* Argument) {
 
 int main(int Argc, char** Argv) {
   UseBinaryStandardStreams();
-  TArguments Arguments(Argc, Argv);
+  TArguments Arguments(Argc, Argv, /*ExpandWildcards=*/true);
   TOptions Options;
   int Status = ParseArguments(Arguments.Argc(), Arguments.Argv(), Options);
   if (Status >= 0) return Status;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Platform.h"
+#include "ScriptText.h"
 
 namespace torvane::cli {
 
@@ -20,6 +21,12 @@ void AppendHexByte(std::string& Out, unsigned char Byte) {
 
 bool IsControl(unsigned char Byte) { return Byte < 0x20 || (Byte >= 0x7F && Byte < 0xA0); }
 
+bool AnyHighByte(std::string_view Text) {
+  for (char C : Text)
+    if (static_cast<unsigned char>(C) >= 0x80) return true;
+  return false;
+}
+
 void AppendPosition(std::string& Out, uint64_t Line, int64_t Column) {
   Out += std::to_string(Line);
   Out += ':';
@@ -33,35 +40,31 @@ void AppendField(std::string& Out, const char* Name, int64_t Value) {
   Out += std::to_string(Value);
 }
 
-// The length of the UTF-8 sequence at Text[I], or 0 when none starts there.
-size_t Utf8SequenceLength(std::string_view Text, size_t I) {
-  auto At = [&](size_t K) { return static_cast<unsigned char>(Text[K]); };
-  unsigned char Lead = At(I);
-  size_t Length;
-  uint32_t Code;
-  if (Lead >= 0xC2 && Lead <= 0xDF) {
-    Length = 2;
-    Code = Lead & 0x1F;
-  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-    Length = 3;
-    Code = Lead & 0x0F;
-  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-    Length = 4;
-    Code = Lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (I + Length > Text.size()) return 0;
-  for (size_t K = 1; K < Length; ++K) {
-    if ((At(I + K) & 0xC0) != 0x80) return 0;
-    Code = (Code << 6) | (At(I + K) & 0x3F);
-  }
-  static const uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (Code < Smallest[Length] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return 0;
-  return Length;
+}  // namespace
+
+void TReportWriter::SetFileText(const char* Text) {
+  FFileText = Text;
+  FUtf8 = -1;
 }
 
-}  // namespace
+bool TReportWriter::Utf8File() {
+  if (FUtf8 < 0) FUtf8 = FFileText && EncodingOf(FFileText) == TScriptEncoding::Utf8;
+  return FUtf8 == 1;
+}
+
+void TReportWriter::AppendScriptString(std::string& Out, std::string_view Bytes) {
+  if (AnyHighByte(Bytes) && Utf8File())
+    AppendJsonUtf8(Out, ScriptToUtf8(Bytes, TScriptEncoding::Utf8));
+  else
+    AppendJsonString(Out, Bytes);
+}
+
+void TReportWriter::AppendScriptTerminalText(std::string& Out, std::string_view Bytes) {
+  if (AnyHighByte(Bytes) && Utf8File())
+    Out += TerminalName(ScriptToUtf8(Bytes, TScriptEncoding::Utf8));
+  else
+    AppendTerminalText(Out, Bytes);
+}
 
 void TFileSink::Write(std::string_view Bytes) {
   if (FError || Bytes.empty()) return;
@@ -70,7 +73,8 @@ void TFileSink::Write(std::string_view Bytes) {
 
 // ---- Text ------------------------------------------------------------------
 
-void TTextWriter::BeginFile(const std::string& Path, const char*) {
+void TTextWriter::BeginFile(const std::string& Path, const char* Text) {
+  SetFileText(Text);
   FPath = TerminalName(Path);
   FChildNames.clear();
 }
@@ -80,7 +84,7 @@ void TTextWriter::Error(const TReportedError& E) {
   if (!FChildNames.empty()) {
     FLine += FChildPrefix;
     FLine += "in ";
-    AppendTerminalText(FLine, FChildNames.back());
+    AppendScriptTerminalText(FLine, FChildNames.back());
     FLine += " at ";
     AppendPosition(FLine, E.Line, E.Column);
     FLine += ": ";
@@ -90,7 +94,7 @@ void TTextWriter::Error(const TReportedError& E) {
     AppendPosition(FLine, E.Line, E.Column);
     FLine += ": error: ";
   }
-  AppendTerminalText(FLine, E.Message);
+  AppendScriptTerminalText(FLine, E.Message);
   FLine += '\n';
   FSink.Write(FLine);
 }
@@ -110,13 +114,26 @@ void TTextWriter::EndChild() { FChildNames.pop_back(); }
 
 void TJsonWriter::BeginReport() { FSink.Write("{\"files\": ["); }
 
-void TJsonWriter::BeginFile(const std::string& Path, const char*) {
+void TJsonWriter::StartFile(const std::string& Path) {
   FItem = FAnyFile ? ",\n  {\"path\": " : "\n  {\"path\": ";
   FAnyFile = true;
-  AppendJsonString(FItem, Path);
+  AppendJsonName(FItem, Path);
+}
+
+void TJsonWriter::BeginFile(const std::string& Path, const char* Text) {
+  SetFileText(Text);
+  StartFile(Path);
   FItem += ", \"errors\": [";
   FSink.Write(FItem);
   FLevels.assign(1, TLevel());
+}
+
+void TJsonWriter::Unreadable(const std::string& Path, const std::string& Reason) {
+  StartFile(Path);
+  FItem += ", \"error\": ";
+  AppendJsonName(FItem, Reason);
+  FItem += ", \"errors\": [], \"children\": []}";
+  FSink.Write(FItem);
 }
 
 void TJsonWriter::Error(const TReportedError& E) {
@@ -129,7 +146,7 @@ void TJsonWriter::Error(const TReportedError& E) {
   AppendField(FItem, "offset", E.Offset);
   AppendField(FItem, "length", E.Length);
   FItem += ", \"message\": ";
-  AppendJsonString(FItem, E.Message);
+  AppendScriptString(FItem, E.Message);
   FItem += '}';
   FSink.Write(FItem);
 }
@@ -138,7 +155,7 @@ void TJsonWriter::BeginChild(const TReportedChild& Child) {
   FItem = FLevels.back().AnyChild ? ", " : "], \"children\": [";
   FLevels.back().AnyChild = true;
   FItem += "{\"name\": ";
-  AppendJsonString(FItem, Child.Name);
+  AppendScriptString(FItem, Child.Name);
   AppendField(FItem, "line", int64_t(Child.Line));
   AppendField(FItem, "column", Child.Column);
   AppendField(FItem, "offset", Child.Offset);

@@ -87,6 +87,12 @@ class TReportWriter {
   }
   // Text is the file's NUL-terminated text, which stays alive until EndFile.
   virtual void BeginFile(const std::string& Path, const char* Text) = 0;
+  // The file Path could not be read or checked, for Reason (the system's
+  // words, in UTF-8); it has no records. Between files.
+  virtual void Unreadable(const std::string& Path, const std::string& Reason) {
+    (void)Path;
+    (void)Reason;
+  }
   virtual void Error(const TReportedError& Error) = 0;
   virtual void BeginChild(const TReportedChild& Child) = 0;
   virtual void EndChild() = 0;
@@ -94,7 +100,21 @@ class TReportWriter {
   virtual void EndReport() {}
 
  protected:
+  // The text of the file being written, which its messages quote.
+  void SetFileText(const char* Text);
+  // Whether the file is read as UTF-8; found when first asked for.
+  bool Utf8File();
+  // Bytes of the file's text (a message quoting it) as a JSON string, in
+  // the characters the file's bytes stand for.
+  void AppendScriptString(std::string& Out, std::string_view Bytes);
+  // The same for a terminal.
+  void AppendScriptTerminalText(std::string& Out, std::string_view Bytes);
+
   TSink& FSink;
+
+ private:
+  const char* FFileText = nullptr;
+  int FUtf8 = -1;  // unknown until asked
 };
 
 // PATH:LINE:COLUMN: error: MESSAGE, one line per record. A child's records
@@ -116,12 +136,15 @@ class TTextWriter final : public TReportWriter {
   std::string FLine;
 };
 
-// {"files": [{"path", "errors", "children"}, ...]} with a final line break.
+// {"files": [{"path", "errors", "children"}, ...]} with a final line break;
+// a file that could not be read has an "error" too, the reason. Paths are
+// written as UTF-8 (AppendJsonName), script text as Latin-1.
 class TJsonWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
   void BeginReport() override;
   void BeginFile(const std::string& Path, const char* Text) override;
+  void Unreadable(const std::string& Path, const std::string& Reason) override;
   void Error(const TReportedError& Error) override;
   void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
@@ -133,6 +156,8 @@ class TJsonWriter final : public TReportWriter {
     bool AnyError = false;
     bool AnyChild = false;
   };
+  // FItem: the next file's item up to its path.
+  void StartFile(const std::string& Path);
   std::vector<TLevel> FLevels;  // the file's root, then the open children
   bool FAnyFile = false;
   std::string FItem;

@@ -11,6 +11,7 @@ namespace {
 enum TTag : char {
   InsideTag = 'I',
   BeginFileTag = 'F',
+  UnreadableTag = 'U',
   ErrorTag = 'E',
   BeginChildTag = 'C',
   EndChildTag = 'X',
@@ -59,6 +60,12 @@ void TRecordedReport::BeginFile(const std::string& Path, const char* Text) {
   Put(FSink, Text);
 }
 
+void TRecordedReport::Unreadable(const std::string& Path, const std::string& Reason) {
+  Put(FSink, UnreadableTag);
+  PutString(FSink, Path);
+  PutString(FSink, Reason);
+}
+
 void TRecordedReport::Error(const TReportedError& E) {
   Put(FSink, ErrorTag);
   Put(FSink, E.Kind);
@@ -82,7 +89,7 @@ int TRecordedReport::Replay(TReportWriter& Writer) {
   TReportedError E;
   TReportedChild Child;
   TPlace At;
-  std::string Archive, Path;
+  std::string Archive, Path, Reason;
   const char* Text;
   size_t Open = 0;  // children
   bool InFile = false;
@@ -97,6 +104,10 @@ int TRecordedReport::Replay(TReportWriter& Writer) {
         Whole = !InFile && GetString(FSpool, Path) && Get(FSpool, Text);
         if (Whole) Writer.BeginFile(Path, Text);
         InFile = Whole;
+        break;
+      case UnreadableTag:
+        Whole = !InFile && GetString(FSpool, Path) && GetString(FSpool, Reason);
+        if (Whole) Writer.Unreadable(Path, Reason);
         break;
       case ErrorTag:
         Whole = Get(FSpool, E.Kind) && Get(FSpool, At) && GetString(FSpool, E.Message);

@@ -129,6 +129,7 @@ void TSarifWriter::Inside(const std::string& Archive, const std::string& Entry) 
 }
 
 void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
+  SetFileText(Text);
   FText = Text;
   FChildNames.clear();
   FArtifact = -1;
@@ -182,7 +183,7 @@ void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64
   AppendJsonString(FItem, ErrorTypeNames[Kind]);
   AppendField(FItem, "ruleIndex", FRuleIndex[Kind]);
   FItem += ", \"level\": \"error\", \"message\": {\"text\": ";
-  AppendJsonString(FItem, Message);
+  AppendScriptString(FItem, Message);
   FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
   AppendJsonString(FItem, FUri);
   if (FRelative) FItem += ", \"uriBaseId\": \"%SRCROOT%\"";
@@ -217,6 +218,17 @@ void TSarifWriter::BeginChild(const TReportedChild& Child) {
 
 void TSarifWriter::EndChild() { FChildNames.pop_back(); }
 
+void TSarifWriter::Unreadable(const std::string& Path, const std::string& Reason) {
+  bool Relative;
+  const std::string Uri = ArtifactUri(Path, FWorkingDirectory, Relative);
+  std::string Item = "{\"level\": \"error\", \"message\": {\"text\": ";
+  AppendJsonName(Item, Reason);
+  Item += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+  AppendJsonString(Item, Uri);
+  if (Relative) Item += ", \"uriBaseId\": \"%SRCROOT%\"";
+  FNotifications.push_back(Item + "}}}]}");
+}
+
 void TSarifWriter::EndReport() {
   std::string Out = FAnyResult ? "\n  ],\n  " : "],\n  ";
   Out += "\"tool\": {\"driver\": {\"name\": \"torvane\", \"version\": ";
@@ -235,6 +247,11 @@ void TSarifWriter::EndReport() {
     Out += ",\n  \"artifacts\": [";
     for (size_t I = 0; I < FArtifacts.size(); ++I) Out += (I ? ",\n    " : "\n    ") + FArtifacts[I];
     Out += "\n  ]";
+  }
+  if (!FNotifications.empty()) {
+    Out += ",\n  \"invocations\": [{\"executionSuccessful\": false, \"toolExecutionNotifications\": [";
+    for (size_t I = 0; I < FNotifications.size(); ++I) Out += (I ? ",\n    " : "\n    ") + FNotifications[I];
+    Out += "\n  ]}]";
   }
   std::string Base = Generic(PathFromUtf8(FWorkingDirectory));
   if (Base.empty() || Base.back() != '/') Base += '/';

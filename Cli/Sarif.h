@@ -16,7 +16,9 @@ namespace torvane::cli {
 // One run of the tool "torvane", written as the files are checked. A
 // child's diagnostics, and those of its own children, are located at the
 // directive in the file's text that leads to them; the rules (one per kind of
-// diagnostic that occurred) follow the results, at the end.
+// diagnostic that occurred) follow the results, at the end, and so do the
+// files that could not be read. Columns count the characters of a text read
+// as UTF-8, each byte outside well-formed UTF-8 one character.
 class TSarifWriter final : public TReportWriter {
  public:
   // Paths are made relative to WorkingDirectory when they lie below it.
@@ -29,6 +31,8 @@ class TSarifWriter final : public TReportWriter {
   void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
   void EndFile() override {}
+  // A notification of the run's invocation, which did not succeed.
+  void Unreadable(const std::string& Path, const std::string& Reason) override;
   void EndReport() override;
 
  private:
@@ -49,6 +53,7 @@ class TSarifWriter final : public TReportWriter {
   uint64_t FDirectiveOffset = 0, FDirectiveLength = 0;  // of the root's child being written
   std::vector<TErrorType> FRules;     // in the order of their first use
   int FRuleIndex[ErrorTypeCount];
+  std::vector<std::string> FNotifications;  // each one's JSON
   bool FAnyResult = false;
   std::string FItem;
 };

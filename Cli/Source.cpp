@@ -90,7 +90,7 @@ bool TSourceText::Map(int Fd, size_t Size, int& Error) {
   return true;
 }
 
-bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
+bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error, bool Whole) {
   clear();
   // One byte more than allowed tells a text that is too large.
   const uint64_t Limit = MaxSize + 1;
@@ -132,7 +132,7 @@ bool TSourceText::Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error) {
     if (Got == 0) break;
     Total += uint64_t(Got);
     if (SawNul) continue;
-    if (const void* Nul = std::memchr(Into, 0, size_t(Got))) {
+    if (const void* Nul = Whole ? nullptr : std::memchr(Into, 0, size_t(Got))) {
       SawNul = true;
       Kept = size_t(static_cast<const char*>(Nul) - Text) + 1;
     } else {
@@ -181,9 +181,9 @@ bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, ui
     Error = TSourceText::TooLarge;  // refused unread
   } else {
     const bool Regular = Info.Regular && Info.Size > 0;
-    // A regular file that cannot be mapped is read like any other.
+    // A regular file that cannot be mapped is read, and kept whole.
     Ok = (Regular && Source.Text.Map(Fd, size_t(Info.Size), Error)) ||
-         Source.Text.Read(Fd, MaxSize, Regular ? size_t(Info.Size) : 0, Error);
+         Source.Text.Read(Fd, MaxSize, Regular ? size_t(Info.Size) : 0, Error, Info.Regular);
   }
   if (Fd > StandardInput) CloseFile(Fd);
   if (!Ok) {

@@ -13,8 +13,8 @@ namespace torvane::cli {
 // it: a file that grows while it is checked changes nothing, and the text
 // always ends where it ended when it was read. Anything else is read into
 // memory that grows in place; after a NUL byte, which ends the text for the
-// scanner, the rest is only counted. Windows maps no file: every file is
-// read, and is then as it was while it was read.
+// scanner, the rest of a stream is only counted. Windows maps no file: every
+// file is read whole, and is then as it was while it was read.
 class TSourceText {
  public:
   TSourceText() = default;
@@ -33,8 +33,10 @@ class TSourceText {
   bool Map(int Fd, size_t Size, int& Error);
   bool Mapped() const { return FMapped != 0; }
   // Reads Fd to its end, or until it has given more than MaxSize bytes
-  // (Error is then TooLarge). SizeHint is the size expected, or 0.
-  bool Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error);
+  // (Error is then TooLarge). SizeHint is the size expected, or 0. Whole
+  // keeps what follows a NUL byte too, as a mapped file has it (a map
+  // archive is read from its bytes).
+  bool Read(int Fd, uint64_t MaxSize, size_t SizeHint, int& Error, bool Whole = false);
   // Holds a copy of [Bytes, Bytes + Size): a script taken out of an archive.
   bool Assign(const char* Bytes, size_t Size, int& Error);
   // Lets go of the mapped pages that lie wholly in [From, Until).

@@ -17,10 +17,14 @@ namespace torvane {
 
 // The program's arguments in UTF-8, with a char* view for option parsing. On
 // Windows they are read again from the UTF-16 command line, since Argv holds
-// them in the ANSI code page, which cannot spell every file name.
+// them in the ANSI code page, which cannot spell every file name. There the
+// shell expands no wildcards: with ExpandWildcards an argument with * or ?
+// outside quotes stands for the names that match it in its folder, in the
+// order the system lists them, or for itself when none does, as the C
+// runtime's expansion has it.
 class TArguments {
  public:
-  TArguments(int Argc, char** Argv);
+  TArguments(int Argc, char** Argv, bool ExpandWildcards = false);
   int Argc() const { return int(FPointers.size()) - 1; }
   char** Argv() { return FPointers.data(); }
 
@@ -30,8 +34,9 @@ class TArguments {
 };
 
 // Standard input, output and error carry bytes unchanged, so that reports
-// and protocol frames are the same bytes everywhere. On Windows a console
-// still gets CR LF line ends and shows UTF-8 as such.
+// and protocol frames are the same bytes everywhere. On Windows text for a
+// console is written to it in UTF-16, so that it shows as it is whatever the
+// console's code page; a console for input keeps CR LF line ends.
 void UseBinaryStandardStreams();
 
 // A write to a closed pipe then fails with EPIPE, which the writer notes like
@@ -80,6 +85,16 @@ std::string Utf8FromPath(const std::filesystem::path& Path);
 
 // The working directory in UTF-8; empty when it cannot be had.
 std::string CurrentDirectory();
+
+// The running program's own file in UTF-8; empty when it cannot be had.
+std::string ProgramPath();
+
+// What the names of programs end in: ".exe" on Windows.
+#ifdef _WIN32
+inline constexpr const char* ProgramSuffix = ".exe";
+#else
+inline constexpr const char* ProgramSuffix = "";
+#endif
 
 // Opens a file for reading by its UTF-8 name: a descriptor that is not
 // inherited by child processes, or -1 with errno set (EISDIR for a directory
@@ -157,6 +172,11 @@ int FailedWriteError();
 
 // The system's message for an errno value, in UTF-8.
 std::string ErrorText(int Error);
+
+#ifdef _WIN32
+// The errno value nearest to a Windows error code (GetLastError).
+int ErrnoOfSystemError(unsigned long Code);
+#endif
 
 // Where the calling thread's checks take the blocks of their name tables
 // and pools: on Linux a region of large pages of the thread's own

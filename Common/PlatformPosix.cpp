@@ -21,7 +21,7 @@
 
 namespace torvane {
 
-TArguments::TArguments(int Argc, char** Argv) : FArguments(Argv, Argv + Argc) {
+TArguments::TArguments(int Argc, char** Argv, bool) : FArguments(Argv, Argv + Argc) {
   for (std::string& Argument : FArguments) FPointers.push_back(Argument.data());
   FPointers.push_back(nullptr);
 }
@@ -80,6 +80,14 @@ std::string Utf8FromPath(const std::filesystem::path& Path) { return Path.string
 std::string CurrentDirectory() {
   std::error_code Error;
   return std::filesystem::current_path(Error).string();
+}
+
+std::string ProgramPath() {
+  std::string Self(PATH_MAX, '\0');
+  ssize_t Length = readlink("/proc/self/exe", Self.data(), Self.size());
+  if (Length <= 0 || size_t(Length) >= Self.size()) return {};
+  Self.resize(size_t(Length));
+  return Self;
 }
 
 int OpenForReading(const std::string& Name) { return open(Name.c_str(), O_RDONLY | O_CLOEXEC); }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform.h"
 
@@ -33,8 +34,9 @@ std::string Narrow(const wchar_t* Text, size_t Size) {
 
 std::string Narrow(const std::wstring& Text) { return Narrow(Text.data(), Text.size()); }
 
-// The errno value nearest to a system error code.
-int ErrnoOf(DWORD Code) {
+}  // namespace
+
+int ErrnoOfSystemError(unsigned long Code) {
   switch (Code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -66,49 +68,220 @@ int ErrnoOf(DWORD Code) {
   }
 }
 
+namespace {
+
 // 100-nanosecond intervals since 1601, in nanoseconds.
 int64_t Nanoseconds(const FILETIME& Time) {
   return int64_t((uint64_t(Time.dwHighDateTime) << 32) | Time.dwLowDateTime) * 100;
 }
-
-UINT ConsoleCodePage = 0;  // the console's output code page before ours, or 0
-
-void RestoreConsoleCodePage() { SetConsoleOutputCP(ConsoleCodePage); }
 
 bool IsConsole(int Fd) {
   DWORD Mode;
   return GetConsoleMode(HANDLE(_get_osfhandle(Fd)), &Mode) != 0;
 }
 
+// ---- Text for the console --------------------------------------------------
+//
+// A console shows the bytes written to it in its code page, and the C
+// runtime writes them a few at a time, so UTF-8 shows garbled in any. What
+// the program writes to a console goes instead through a pipe to a thread
+// that writes it as UTF-16, with WriteConsoleW: standard output and error
+// through the same pipe when both are the console, so that what they say
+// stays in its order. Files and pipes get the bytes as they are.
+
+struct TConsoleCopy {
+  HANDLE Pipe = nullptr;     // the end the thread reads
+  HANDLE Console = nullptr;  // where it writes
+  HANDLE Thread = nullptr;
+  int Saved[3] = {-1, -1, -1};  // the descriptors the pipe stands in for
+};
+TConsoleCopy ConsoleCopy;
+
+void WriteToConsole(HANDLE Console, const char* Bytes, size_t Size) {
+  if (Size == 0) return;
+  std::wstring Wide = Widen(std::string(Bytes, Size));
+  for (size_t Done = 0; Done < Wide.size();) {
+    DWORD Written = 0;
+    DWORD Piece = DWORD(std::min<size_t>(Wide.size() - Done, 8192));
+    if (!WriteConsoleW(Console, Wide.data() + Done, Piece, &Written, nullptr) || Written == 0) return;
+    Done += Written;
+  }
+}
+
+// Where the bytes [Bytes, Bytes + Size) stop being whole UTF-8 sequences: a
+// sequence cut by the end waits for the rest.
+size_t WholeSequences(const char* Bytes, size_t Size) {
+  for (size_t Back = 1; Back <= std::min<size_t>(Size, 4); ++Back) {
+    const unsigned char Byte = static_cast<unsigned char>(Bytes[Size - Back]);
+    if ((Byte & 0xC0) == 0x80) continue;  // within a sequence
+    const size_t Length = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : Byte >= 0xC0 ? 2 : 1;
+    return Length > Back ? Size - Back : Size;
+  }
+  return Size;
+}
+
+DWORD WINAPI CopyingThread(void*) {
+  char Bytes[4096 + 4];
+  size_t Kept = 0;
+  for (;;) {
+    DWORD Got = 0;
+    if (!ReadFile(ConsoleCopy.Pipe, Bytes + Kept, 4096, &Got, nullptr) || Got == 0) break;
+    const size_t Have = Kept + Got, Whole = WholeSequences(Bytes, Have);
+    WriteToConsole(ConsoleCopy.Console, Bytes, Whole);
+    Kept = Have - Whole;
+    std::memmove(Bytes, Bytes + Whole, Kept);
+  }
+  WriteToConsole(ConsoleCopy.Console, Bytes, Kept);
+  return 0;
+}
+
+// At exit: what is left is written (a program ended otherwise loses what the
+// thread has not written yet), and the descriptors are the console's again
+// for anything written after.
+void FinishConsoleCopy() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  for (int Fd = 1; Fd <= 2; ++Fd)
+    if (ConsoleCopy.Saved[Fd] >= 0) _dup2(ConsoleCopy.Saved[Fd], Fd);
+  // The pipe has ended unless a process that was started inherited it.
+  WaitForSingleObject(ConsoleCopy.Thread, 10000);
+}
+
+// Sends what standard output and error write to the console through the
+// copying thread; false, with nothing changed, where it cannot.
+bool CopyToConsole(bool Output, bool Error) {
+  HANDLE Pipe, Writing;
+  if (!CreatePipe(&Pipe, &Writing, nullptr, 0)) return false;
+  const int Fd = _open_osfhandle(intptr_t(Writing), _O_WRONLY | _O_BINARY);
+  if (Fd < 0) CloseHandle(Writing);
+  bool Ready = Fd >= 0;
+  for (int Std = 1; Std <= 2; ++Std)
+    if (Ready && (Std == 1 ? Output : Error)) Ready = (ConsoleCopy.Saved[Std] = _dup(Std)) >= 0;
+  if (Ready) {
+    ConsoleCopy.Pipe = Pipe;
+    ConsoleCopy.Console = HANDLE(_get_osfhandle(ConsoleCopy.Saved[Output ? 1 : 2]));
+    ConsoleCopy.Thread = CreateThread(nullptr, 0, CopyingThread, nullptr, 0, nullptr);
+    Ready = ConsoleCopy.Thread != nullptr;
+  }
+  if (!Ready) {
+    for (int& Saved : ConsoleCopy.Saved) {
+      if (Saved >= 0) _close(Saved);
+      Saved = -1;
+    }
+    if (Fd >= 0) _close(Fd);
+    CloseHandle(Pipe);
+    return false;
+  }
+  for (int Std = 1; Std <= 2; ++Std)
+    if (ConsoleCopy.Saved[Std] >= 0) _dup2(Fd, Std);
+  _close(Fd);
+  // Each write goes to the console as it is made, as before.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::atexit(FinishConsoleCopy);
+  return true;
+}
+
+// One argument of a command line as the C runtime splits it, with whether a
+// wildcard stands in it outside quotes, and inside them.
+struct TCommandArgument {
+  std::wstring Text;
+  bool Wildcard = false;
+  bool QuotedWildcard = false;
+};
+
+std::vector<TCommandArgument> SplitCommandLine(const wchar_t* P) {
+  std::vector<TCommandArgument> Arguments(1);
+  // The program's name ends at a space, or at the quote after its first.
+  if (*P == L'"') {
+    for (++P; *P && *P != L'"'; ++P) Arguments[0].Text += *P;
+    if (*P) ++P;
+  } else {
+    for (; *P && *P != L' ' && *P != L'\t'; ++P) Arguments[0].Text += *P;
+  }
+  for (;;) {
+    while (*P == L' ' || *P == L'\t') ++P;
+    if (!*P) return Arguments;
+    TCommandArgument& Argument = Arguments.emplace_back();
+    bool Quoted = false;
+    while (*P && (Quoted || (*P != L' ' && *P != L'\t'))) {
+      if (*P == L'\\') {
+        // Backslashes are themselves but before a quote, which they halve.
+        size_t Backslashes = 0;
+        for (; *P == L'\\'; ++P) ++Backslashes;
+        Argument.Text.append(*P == L'"' ? Backslashes / 2 : Backslashes, L'\\');
+        if (*P == L'"' && Backslashes % 2) Argument.Text += *P++;
+      } else if (*P == L'"') {
+        if (Quoted && P[1] == L'"') {
+          Argument.Text += L'"';
+          P += 2;
+        } else {
+          Quoted = !Quoted;
+          ++P;
+        }
+      } else {
+        if (*P == L'*' || *P == L'?') (Quoted ? Argument.QuotedWildcard : Argument.Wildcard) = true;
+        Argument.Text += *P++;
+      }
+    }
+  }
+}
+
+// The names that match Pattern, in the order of an NTFS folder (by their
+// capitals), each after the folder Pattern names; none when nothing matches.
+std::vector<std::wstring> Matches(const std::wstring& Pattern) {
+  std::vector<std::wstring> Names;
+  WIN32_FIND_DATAW Found;
+  HANDLE Search = FindFirstFileExW(Pattern.c_str(), FindExInfoBasic, &Found, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (Search == INVALID_HANDLE_VALUE) return Names;
+  const std::wstring Folder = Pattern.substr(0, Pattern.find_last_of(L"\\/:") + 1);
+  do {
+    const std::wstring Name = Found.cFileName;
+    if (Name != L"." && Name != L"..") Names.push_back(Folder + Name);
+  } while (FindNextFileW(Search, &Found));
+  FindClose(Search);
+  std::sort(Names.begin(), Names.end(), [](const std::wstring& A, const std::wstring& B) {
+    return CompareStringOrdinal(A.c_str(), int(A.size()), B.c_str(), int(B.size()), TRUE) == CSTR_LESS_THAN;
+  });
+  return Names;
+}
+
 }  // namespace
 
-TArguments::TArguments(int Argc, char** Argv) {
+TArguments::TArguments(int Argc, char** Argv, bool ExpandWildcards) {
   int Count = 0;
   wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
-  if (Wide) {
-    for (int I = 0; I < Count; ++I) FArguments.push_back(Narrow(Wide[I], wcslen(Wide[I])));
-    LocalFree(Wide);
-  } else {
+  if (!Wide) {
     FArguments.assign(Argv, Argv + Argc);
+  } else {
+    std::vector<TCommandArgument> Split;
+    if (ExpandWildcards) Split = SplitCommandLine(GetCommandLineW());
+    // Wildcards are expanded only where this reading of the command line is
+    // the system's.
+    bool Same = Split.size() == size_t(Count);
+    for (int I = 0; Same && I < Count; ++I) Same = Split[size_t(I)].Text == Wide[I];
+    for (int I = 0; I < Count; ++I) {
+      std::vector<std::wstring> Names;
+      if (Same && I > 0 && Split[size_t(I)].Wildcard && !Split[size_t(I)].QuotedWildcard)
+        Names = Matches(Wide[I]);
+      if (Names.empty()) Names.push_back(Wide[I]);
+      for (const std::wstring& Name : Names) FArguments.push_back(Narrow(Name));
+    }
+    LocalFree(Wide);
   }
   for (std::string& Argument : FArguments) FPointers.push_back(Argument.data());
   FPointers.push_back(nullptr);
 }
 
 void UseBinaryStandardStreams() {
-  bool Console = false;
-  for (int Fd = 0; Fd <= 2; ++Fd) {
-    // A console keeps the C library's text mode, which ends lines with CR LF.
-    if (IsConsole(Fd))
-      Console = Console || Fd > 0;
-    else
-      _setmode(Fd, _O_BINARY);
-  }
-  if (Console && !ConsoleCodePage) {
-    ConsoleCodePage = GetConsoleOutputCP();
-    if (ConsoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
-      std::atexit(RestoreConsoleCodePage);
-  }
+  if (ConsoleCopy.Thread) return;
+  const bool Output = IsConsole(1), Error = IsConsole(2);
+  // A console for input keeps the C library's text mode, which ends lines
+  // at CR LF; one for output gets its text through the copying thread.
+  if (!IsConsole(0)) _setmode(0, _O_BINARY);
+  const bool Copied = (Output || Error) && CopyToConsole(Output, Error);
+  if (!Output || Copied) _setmode(1, _O_BINARY);
+  if (!Error || Copied) _setmode(2, _O_BINARY);
 }
 
 void IgnoreBrokenPipes() {}
@@ -166,6 +339,17 @@ std::string CurrentDirectory() {
   return Narrow(Directory);
 }
 
+std::string ProgramPath() {
+  std::wstring Path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD Length = GetModuleFileNameW(nullptr, Path.data(), DWORD(Path.size()));
+    if (Length == 0) return {};
+    if (Length < Path.size()) return Narrow(Path.data(), Length);
+    if (Path.size() >= 32768) return {};
+    Path.resize(Path.size() * 2);
+  }
+}
+
 int OpenForReading(const std::string& Name) {
   std::wstring Wide = Widen(Name);
   // Others may go on reading, writing, renaming or deleting the file.
@@ -177,7 +361,7 @@ int OpenForReading(const std::string& Name) {
     DWORD Attributes = GetFileAttributesW(Wide.c_str());
     bool Directory =
         Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
-    errno = Directory ? EISDIR : ErrnoOf(Code);
+    errno = Directory ? EISDIR : ErrnoOfSystemError(Code);
     return -1;
   }
   int Fd = _open_osfhandle(intptr_t(File), _O_RDONLY | _O_BINARY);
@@ -213,7 +397,7 @@ bool StatusOf(const std::string& Name, TFileStatus& Status) {
   Status = {};
   WIN32_FILE_ATTRIBUTE_DATA Info;
   if (!GetFileAttributesExW(Widen(Name).c_str(), GetFileExInfoStandard, &Info)) {
-    errno = ErrnoOf(GetLastError());
+    errno = ErrnoOfSystemError(GetLastError());
     return false;
   }
   Status.Directory = Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -259,7 +443,7 @@ size_t PageSize() {
 char* AllocatePages(size_t Size, size_t Largest, int& Error) {
   void* Reserved = VirtualAlloc(nullptr, std::max(Size, Largest), MEM_RESERVE, PAGE_NOACCESS);
   if (!Reserved || !VirtualAlloc(Reserved, Size, MEM_COMMIT, PAGE_READWRITE)) {
-    Error = ErrnoOf(GetLastError());
+    Error = ErrnoOfSystemError(GetLastError());
     if (Reserved) VirtualFree(Reserved, 0, MEM_RELEASE);
     return nullptr;
   }
@@ -268,7 +452,7 @@ char* AllocatePages(size_t Size, size_t Largest, int& Error) {
 
 char* GrowPages(char* Pages, size_t Size, size_t Larger, int& Error) {
   if (!VirtualAlloc(Pages + Size, Larger - Size, MEM_COMMIT, PAGE_READWRITE)) {
-    Error = ErrnoOf(GetLastError());
+    Error = ErrnoOfSystemError(GetLastError());
     return nullptr;
   }
   return Pages;
@@ -299,13 +483,13 @@ std::FILE* TemporaryFile() {
   wchar_t Name[MAX_PATH + 1];
   DWORD Length = GetTempPathW(MAX_PATH + 1, Folder);
   if (Length == 0 || Length > MAX_PATH || !GetTempFileNameW(Folder, L"tvn", 0, Name)) {
-    errno = ErrnoOf(GetLastError());
+    errno = ErrnoOfSystemError(GetLastError());
     return nullptr;
   }
   HANDLE File = CreateFileW(Name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (File == INVALID_HANDLE_VALUE) {
-    errno = ErrnoOf(GetLastError());
+    errno = ErrnoOfSystemError(GetLastError());
     DeleteFileW(Name);
     return nullptr;
   }
@@ -323,7 +507,7 @@ std::FILE* TemporaryFile() {
 // The C library takes a pipe that is being closed, or that nobody reads, for
 // EINVAL.
 int FailedWriteError() {
-  if (ErrnoOf(DWORD(_doserrno)) == EPIPE) return EPIPE;
+  if (ErrnoOfSystemError(DWORD(_doserrno)) == EPIPE) return EPIPE;
   return errno ? errno : EIO;
 }
 

@@ -36,18 +36,29 @@ std::string LineAndColumn(std::string_view Text, size_t Offset) {
   return std::to_string(Line) + ":" + std::to_string(Offset - Start + 1);
 }
 
+// The line ends of Text as the checker counts them: LF, CR LF and a lone CR.
+size_t LineEnds(std::string_view Text) {
+  size_t Count = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+    if (Text[I] == '\n' || Text[I] == '\r') ++Count;
+  }
+  return Count;
+}
+
 // What a standard file's own diagnostics (Found) and a NUL byte in it say
 // to the user of each document checked after it.
 std::vector<TNotice> NoticesOf(const std::string& Path, const std::string& Bytes,
-                               const std::vector<TFoundProblem>& Found) {
+                               const TFoundProblems& Found) {
   std::vector<TNotice> Notices;
   std::string Name = "Standard file " + Utf8FromPath(PathFromUtf8(Path).filename());
-  if (!Found.empty()) {
-    std::string Count = std::to_string(Found.size());
+  if (!Found.Kept.empty()) {
+    const size_t All = Found.Kept.size() + Found.More;
+    const TFoundProblem& First = Found.Kept[0];
     Notices.push_back(
         {0, 0, false,
-         Name + " has " + Count + (Found.size() == 1 ? " error, at " : " errors, the first at ") +
-             LineAndColumn(Bytes, Found[0].Offset) + ": " + Latin1ToUtf8(Found[0].Message)});
+         Name + " has " + std::to_string(All) + (All == 1 ? " error, at " : " errors, the first at ") +
+             LineAndColumn(Bytes, First.Offset) + ": " + ScriptToUtf8(First.Message, EncodingOf(Bytes))});
   }
   size_t Nul = Bytes.find('\0');
   if (Nul != std::string::npos)
@@ -57,30 +68,60 @@ std::vector<TNotice> NoticesOf(const std::string& Path, const std::string& Bytes
   return Notices;
 }
 
-// The diagnostics of a child and of its own children, all placed on the
-// directive [Offset, Offset + Length) of the root text.
-void CollectChild(const TDocumentInfo* Child, size_t Offset, size_t Length,
-                  std::vector<TFoundProblem>& Found) {
-  for (const TErrorInfo* E = Child->Errors; E; E = E->Next) {
-    std::string Message = "in " + Child->Name + " at " + std::to_string(uint64_t(E->Line) + 1) +
-                          ":" + std::to_string(E->Column()) + ": " + E->ToString();
-    Found.push_back({Offset, Length, ErrorTypeNames[E->ErrorType], std::move(Message)});
+// Takes diagnostics up to a number, and counts those after it; a message
+// is rendered only for a diagnostic that is kept.
+class TCollector {
+ public:
+  explicit TCollector(size_t Most) : FMost(Most) {}
+
+  template <class TMessage>
+  void Add(size_t Offset, size_t Length, TErrorType Kind, TMessage Message) {
+    if (FMost && FFound.Kept.size() == FMost) {
+      if (!FFound.More++) {
+        FFound.MoreOffset = Offset;
+        FFound.MoreLength = Length;
+      }
+      return;
+    }
+    FFound.Kept.push_back({Offset, Length, ErrorTypeNames[Kind], Message()});
   }
-  for (const TDocumentInfo* Grandchild : Child->ChildrenInTextOrder())
-    CollectChild(Grandchild, Offset, Length, Found);
-}
+
+  // The diagnostics of a child and of its own children, all placed on the
+  // directive [Offset, Offset + Length) of the root text.
+  void AddChild(const TDocumentInfo* Child, size_t Offset, size_t Length) {
+    for (const TErrorInfo* E = Child->Errors; E; E = E->Next)
+      Add(Offset, Length, E->ErrorType, [&] {
+        return "in " + Child->Name + " at " + std::to_string(uint64_t(E->Line) + 1) + ":" +
+               std::to_string(E->Column()) + ": " + E->ToString();
+      });
+    for (const TDocumentInfo* Grandchild : Child->ChildrenInTextOrder())
+      AddChild(Grandchild, Offset, Length);
+  }
+
+  TFoundProblems Take() { return std::move(FFound); }
+
+ private:
+  size_t FMost;
+  TFoundProblems FFound;
+};
 
 }  // namespace
 
-std::vector<TFoundProblem> CollectProblems(const TDocumentInfo* Root, const char* Text) {
-  std::vector<TFoundProblem> Found;
+void TFoundProblems::Cut(size_t Most) {
+  if (!Most || Kept.size() <= Most) return;
+  More += Kept.size() - Most;
+  MoreOffset = Kept[Most].Offset;
+  MoreLength = Kept[Most].Length;
+  Kept.resize(Most);
+}
+
+TFoundProblems CollectProblems(const TDocumentInfo* Root, const char* Text, size_t Most) {
+  TCollector Found(Most);
   for (const TErrorInfo* E = Root->Errors; E; E = E->Next)
-    Found.push_back({size_t(Distance(Text, E->Start)), E->Length, ErrorTypeNames[E->ErrorType],
-                     E->ToString()});
+    Found.Add(size_t(Distance(Text, E->Start)), E->Length, E->ErrorType, [&] { return E->ToString(); });
   for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
-    CollectChild(Child, size_t(Distance(Text, Child->Start)),
-                 size_t(Distance(Child->Start, Child->Stop)), Found);
-  return Found;
+    Found.AddChild(Child, size_t(Distance(Text, Child->Start)), size_t(Distance(Child->Start, Child->Stop)));
+  return Found.Take();
 }
 
 TChecker::TChecker() {
@@ -110,14 +151,14 @@ void TChecker::Prepare(const std::vector<TStandardSource>& Given, TLineBreaks Li
     const std::string& Bytes = *Source.Bytes;
     Standard->Index.Reserve(0, Bytes.size() / BytesPerUse);
     TDocumentInfo* Root = FScope.AddStandard(Bytes.c_str());
-    std::vector<TFoundProblem> Found = CollectProblems(Root, Bytes.c_str());
+    // Only the first is told.
+    TFoundProblems Found = CollectProblems(Root, Bytes.c_str(), 1);
     Root->Free();
     for (TNotice& Notice : NoticesOf(Source.Path, Bytes, Found)) Standard->Notices.push_back(std::move(Notice));
     Standard->Sources.push_back(Source);
-    Standard->Problems.push_back(std::move(Found));
     TDocumentText& Text = Standard->Texts.emplace_back();
     Text.SetLineBreaks(LineBreaks);
-    Text.Assign(Latin1ToUtf8(Bytes));
+    Text.AssignBytes(Bytes, EncodingOf(Bytes));
   }
   CurrentIndex = nullptr;
   FStandard = std::move(Standard);
@@ -130,6 +171,7 @@ std::shared_ptr<TAnalysis> TChecker::Start(TCheckJob& Job) {
   Analysis->Opening = Job.Opening;
   Analysis->Edits = Job.Edits;
   Analysis->Text = std::move(Job.Text);
+  Analysis->MostProblems = Job.MostProblems;
   Analysis->Standard = FStandard;
   Analysis->OwnText = FStandard->Index.EndText();
   return Analysis;
@@ -140,12 +182,25 @@ std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
   std::shared_ptr<TAnalysis> Analysis = Start(Job);
   if (!CheckBody(*Analysis)) CheckWhole(*Analysis);
   Analysis->Notices = FStandard->Notices;
+  const std::vector<TFoundProblem>& Found = Analysis->Problems.Kept;
+  if (!Job.MissingStandard.empty() && std::any_of(Found.begin(), Found.end(), [](const TFoundProblem& P) {
+        return P.Kind == ErrorTypeNames[eiUndeclaredIdentifier];
+      })) {
+    Analysis->MissingStandard = std::move(Job.MissingStandard);
+    Analysis->Notices.push_back({0, 0, false, Analysis->MissingStandard});
+  }
   const std::string& Bytes = Analysis->Text.Bytes();
   size_t Nul = Bytes.find('\0');
   if (Nul != std::string::npos)
     Analysis->Notices.push_back({Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
   FKept = Analysis;
   return Analysis;
+}
+
+TRenameCheck TChecker::CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName) {
+  Prepare(Analysis.Standard->Given, Analysis.Text.LineBreaks());
+  FKept = nullptr;  // the scope forgets the kept text's declarations
+  return torvane::CheckRename(FScope, FStandard->Index, Analysis.Text.Bytes(), NameOffset, NewName);
 }
 
 void TChecker::CheckWhole(TAnalysis& Analysis) {
@@ -161,7 +216,7 @@ void TChecker::CheckWhole(TAnalysis& Analysis) {
   CurrentIndex = Index.get();
   TDocumentInfo* Root = FScope.Keep(Text);
   CurrentIndex = nullptr;
-  Analysis.Problems = CollectProblems(Root, Text);
+  Analysis.Problems = CollectProblems(Root, Text, Analysis.MostProblems);
   FDirectives.clear();
   for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
     FDirectives.push_back(uint32_t(Distance(Text, Child->Start)));
@@ -189,12 +244,14 @@ bool TChecker::CheckBody(TAnalysis& Analysis) {
   while (Tail < Shorter - Same && Old[Old.size() - 1 - Tail] == New[New.size() - 1 - Tail]) ++Tail;
   const int64_t Delta = int64_t(New.size()) - int64_t(Old.size());
   const TIndex& Kept = *FKept->Index;
-  if (Same == Old.size() && Same == New.size()) {
+  if (Same == Old.size() && Same == New.size() && FKept->MostProblems == Analysis.MostProblems) {
     Analysis.Problems = FKept->Problems;
     Analysis.Index = FKept->Index;
     Analysis.BodyOnly = true;
     return true;
   }
+  // The body's diagnostics replace those of the old body among all of them.
+  if (FKept->Problems.More) return false;
   const uint32_t Function = Kept.FunctionAt(Analysis.OwnText, uint32_t(Same));
   if (Function == NoDeclaration) return false;
   const TIndexedDeclaration& F = Kept.Declaration(Function);
@@ -203,7 +260,14 @@ bool TChecker::CheckBody(TAnalysis& Analysis) {
     return false;
   for (uint32_t Directive : FDirectives)
     if (Directive > Start && Directive <= Stop) return false;
-  if (New.substr(Start, size_t(Stop + Delta - Start)).find("//!") != std::string::npos) return false;
+  const std::string_view NewBody = std::string_view(New).substr(Start, size_t(Stop + Delta - Start));
+  if (NewBody.find("//!") != std::string::npos) return false;
+  // A child's text, and so its diagnostics, depend on the line of its
+  // directive: those after the body are derived again when its lines change.
+  const bool ChildAfter = std::any_of(FDirectives.begin(), FDirectives.end(),
+                                      [&](uint32_t Directive) { return Directive > Stop; });
+  if (ChildAfter && LineEnds(NewBody) != LineEnds(std::string_view(Old).substr(Start, Stop - Start)))
+    return false;
 
   TIndex Body(&FStandard->Index);
   const uint32_t Line = uint32_t(Analysis.Text.PositionOf(Start, TPositionEncoding::Utf8).Line);
@@ -215,13 +279,13 @@ bool TChecker::CheckBody(TAnalysis& Analysis) {
     FKept = nullptr;  // the function's locals no longer match its text
     return false;
   }
-  std::vector<TFoundProblem> Found = CollectProblems(Root, New.c_str());
+  const std::vector<TFoundProblem> Found = CollectProblems(Root, New.c_str(), 0).Kept;
   Root->Free();
 
   // The body's diagnostics take the place of those in (Start, Stop]; the
   // markers of child documents, and the children's diagnostics after them,
-  // stay at the end.
-  const std::vector<TFoundProblem>& Before = FKept->Problems;
+  // stay at the end, moved with their directives, whose lines are the same.
+  const std::vector<TFoundProblem>& Before = FKept->Problems.Kept;
   auto Children = std::find_if(Before.begin(), Before.end(),
                                [](const TFoundProblem& P) { return P.Kind == "eiChildErrors"; });
   auto Moved = [&](TFoundProblem P) {
@@ -236,7 +300,8 @@ bool TChecker::CheckBody(TAnalysis& Analysis) {
   for (auto P = Before.begin(); P != Children; ++P)
     if (P->Offset > Stop) Problems.push_back(Moved(*P));
   for (auto P = Children; P != Before.end(); ++P) Problems.push_back(Moved(*P));
-  Analysis.Problems = std::move(Problems);
+  Analysis.Problems.Kept = std::move(Problems);
+  Analysis.Problems.Cut(Analysis.MostProblems);
 
   auto Index = std::make_shared<TIndex>(&FStandard->Index);
   Index->SpliceBody(Kept, Function, Body, Delta);

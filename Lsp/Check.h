@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Index.h"
+#include "RenameCheck.h"
 #include "StandardScope.h"
 #include "Text.h"
 
@@ -25,6 +27,19 @@ struct TFoundProblem {
   size_t Length;
   std::string Kind;     // the TErrorType name
   std::string Message;  // bytes as the checker renders them
+};
+
+// The diagnostics of a check as far as they are kept: the first ones in
+// the order torvane-check reports them, and of the rest how many there
+// were and where the first of them lies. A cascade of a few mistakes can
+// make hundreds of thousands, which no one reads.
+struct TFoundProblems {
+  std::vector<TFoundProblem> Kept;
+  size_t More = 0;
+  size_t MoreOffset = 0, MoreLength = 0;
+
+  // Leaves the first Most (all when Most is 0), counting the rest.
+  void Cut(size_t Most);
 };
 
 // A problem that is not one of the checker's diagnostics: a NUL byte in the
@@ -48,13 +63,13 @@ struct TStandardSource {
 };
 
 // The standard files as one check of them saw them: those that could be
-// read, with their texts (numbered as in Index), their positions, their
-// own diagnostics and their index; and the notices of all of them.
+// read, with their texts (numbered as in Index) and their positions, and
+// their index; and the notices of all of them, which tell their own
+// diagnostics.
 struct TStandardAnalysis {
   std::vector<TStandardSource> Given;    // as the check was asked for
   std::vector<TStandardSource> Sources;  // those read, in checking order
   std::vector<TDocumentText> Texts;      // the same bytes, for positions
-  std::vector<std::vector<TFoundProblem>> Problems;
   std::vector<TNotice> Notices;  // on line 1 of each document checked after them
   TIndex Index;
 };
@@ -69,6 +84,10 @@ struct TCheckJob {
   // The standard files it is checked after: all of them, or for a standard
   // file itself those before it.
   std::vector<TStandardSource> Standard;
+  // What to tell when the standard files were not found, if the document
+  // then has undeclared names; empty when they were.
+  std::string MissingStandard;
+  size_t MostProblems = 0;  // of the diagnostics, those kept; 0: all
 };
 
 // A completed check: the text it checked, its diagnostics and the index of
@@ -79,9 +98,12 @@ struct TAnalysis {
   uint64_t Opening = 0;
   uint64_t Edits = 0;
   TDocumentText Text;
-  std::vector<TFoundProblem> Problems;
-  // The standard files' notices, then a NUL byte in the text.
+  size_t MostProblems = 0;
+  TFoundProblems Problems;
+  // The standard files' notices, that they were not found (when names are
+  // undeclared: MissingStandard), then a NUL byte in the text.
   std::vector<TNotice> Notices;
+  std::string MissingStandard;
   std::shared_ptr<const TStandardAnalysis> Standard;  // the base of Index
   std::shared_ptr<const TIndex> Index;
   uint32_t OwnText = 0;
@@ -98,6 +120,9 @@ class TChecker {
   TChecker& operator=(const TChecker&) = delete;
 
   std::shared_ptr<TAnalysis> Check(TCheckJob Job);
+  // Whether renaming the declaration whose name starts at NameOffset of the
+  // text of Analysis to NewName leaves that text checking as it did.
+  TRenameCheck CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName);
 
  private:
   // Checks the standard files again unless they are those of the last
@@ -117,8 +142,12 @@ class TChecker {
   size_t FDeclarations = 0, FUses = 0;  // of the last whole check
 };
 
+// Work for the checking thread, done with its checker; what it returns is
+// then run on the server's thread.
+using TCheckerTask = std::function<std::function<void()>(TChecker&)>;
+
 // The diagnostics of a checked root whose text is Text, in the order
-// torvane-check reports them.
-std::vector<TFoundProblem> CollectProblems(const TDocumentInfo* Root, const char* Text);
+// torvane-check reports them: the first Most (all when Most is 0).
+TFoundProblems CollectProblems(const TDocumentInfo* Root, const char* Text, size_t Most);
 
 }  // namespace torvane::lsp

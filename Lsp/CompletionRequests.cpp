@@ -54,24 +54,26 @@ json Completion(const TView& View, const json& Params) {
   const TIndex& Index = View.Index();
   TCompletions Offered =
       CompletionsAt(Index, View.OwnText(), View.Document().Text.Bytes(), uint32_t(*Current), *Checked);
-  std::vector<TCandidate>& Found = Offered.Declarations;
+  std::vector<TCandidate>& Found = Offered.Offered;
   const bool Cut = Found.size() > MostItems;
   if (Cut) Found.resize(MostItems);
-  size_t Order = 0;
-  auto SortText = [&](int Rank) {
-    std::string Number = std::to_string(Order++);
-    return std::to_string(Rank) + std::string(6 - std::min<size_t>(6, Number.size()), '0') + Number;
+  // The library's order, for clients that sort.
+  auto SortText = [&] {
+    std::string Number = std::to_string(Items.size());
+    return std::string(6 - std::min<size_t>(6, Number.size()), '0') + Number;
   };
   for (const TCandidate& C : Found) {
+    if (C.Declaration == NoDeclaration) {
+      Items.push_back({{"label", C.Keyword}, {"kind", ikKeyword}, {"sortText", SortText()}});
+      continue;
+    }
     const TIndexedDeclaration& D = Index.Declaration(C.Declaration);
     Items.push_back({{"label", D.Name},
                      {"kind", ItemKind(D.Kind)},
-                     {"detail", Latin1ToUtf8(DeclarationText(Index, C.Declaration))},
-                     {"sortText", SortText(C.Rank)},
+                     {"detail", View.Characters(D.Text, DeclarationText(Index, C.Declaration))},
+                     {"sortText", SortText()},
                      {"data", {{"uri", View.Document().Uri}, {"text", D.Text}, {"offset", D.NameSpan.Start}}}});
   }
-  for (std::string_view Keyword : Offered.Keywords)
-    Items.push_back({{"label", Keyword}, {"kind", ikKeyword}, {"sortText", SortText(3)}});
   return {{"isIncomplete", Cut}, {"items", std::move(Items)}};
 }
 
@@ -101,11 +103,11 @@ json SignatureHelp(const TView& View, const json& Params, const TDocumentation& 
   if (Id == NoDeclaration) return nullptr;
   const TIndexedDeclaration& D = Index.Declaration(Id);
   if (D.Kind != dkFunction && D.Kind != dkNative) return nullptr;
-  const std::string Label = Latin1ToUtf8(DeclarationText(Index, Id));
+  const std::string Label = View.Characters(D.Text, DeclarationText(Index, Id));
   json Parameters = json::array();
   size_t From = Label.find(" takes ");
   for (uint32_t P : Index.ParametersOf(Id)) {
-    const std::string Text = Latin1ToUtf8(DeclarationText(Index, P));
+    const std::string Text = View.Characters(D.Text, DeclarationText(Index, P));
     size_t At = Label.find(Text, From);
     if (At == std::string::npos) break;
     // Offsets in UTF-16 units, which a signature of types and names counts as bytes.

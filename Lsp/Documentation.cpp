@@ -26,7 +26,7 @@ size_t TDocumentation::Load(const std::string& Folder, const TLog& Log) {
     std::ifstream In(It->path(), std::ios::binary);
     std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     for (TDocumentationBlock& Block : DocumentationBlocks(Text))
-      FBlocks.emplace(std::move(Block.Name), Latin1ToUtf8(Block.Markdown));
+      FBlocks.emplace(std::move(Block.Name), ScriptToUtf8(Block.Markdown, EncodingOf(Text)));
   }
   return FBlocks.size();
 }
@@ -38,7 +38,7 @@ const std::string* TDocumentation::Find(const std::string& Name) const {
 
 std::string TDocumentation::Of(const TView& View, uint32_t Id) const {
   const TIndexedDeclaration& D = View.Index().Declaration(Id);
-  std::string Text = Latin1ToUtf8(CommentAbove(View.Bytes(D.Text), D.Whole.Start));
+  std::string Text = View.Characters(D.Text, CommentAbove(View.Bytes(D.Text), D.Whole.Start));
   const bool Global = D.Kind != dkParameter && D.Kind != dkLocal;
   if (const std::string* Block = Global ? Find(D.Name) : nullptr) {
     if (!Text.empty()) Text += "\n\n";

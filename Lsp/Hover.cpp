@@ -21,8 +21,8 @@ json Hover(const TView& View, const json& Params, const TDocumentation& Document
     Messages.push_back(Message);
   };
   for (const TNotice& Notice : View.Analysis().Notices) Add(Notice.Offset, Notice.Length, Notice.Message);
-  for (const TFoundProblem& Problem : View.Analysis().Problems)
-    Add(Problem.Offset, Problem.Length, Latin1ToUtf8(Problem.Message));
+  for (const TFoundProblem& Problem : View.Analysis().Problems.Kept)
+    Add(Problem.Offset, Problem.Length, View.Analysis().Text.Characters(Problem.Message));
   std::optional<TNameAt> Name = View.NameAt(Params);
   const bool Named = Name && Name->Target != NoDeclaration;
   if (!Named && Messages.empty()) return nullptr;
@@ -30,7 +30,12 @@ json Hover(const TView& View, const json& Params, const TDocumentation& Document
   std::vector<std::string> Parts;
   if (Named) {
     const TIndexedDeclaration& D = View.Index().Declaration(Name->Target);
-    std::string Declaration = Latin1ToUtf8(DeclarationText(View.Index(), Name->Target));
+    // The declaration and the comment above it, as the check saw them, and
+    // the line break before: a line typed after it may be a comment of it.
+    const uint32_t First = CommentAboveStart(View.Bytes(D.Text), D.Whole.Start);
+    const TSpan Described{First > 0 ? First - 1 : 0, D.Whole.Stop};
+    if (View.Stale() && View.Changed(D.Text, Described)) throw TAfterNextCheck();
+    std::string Declaration = View.Characters(D.Text, DeclarationText(View.Index(), Name->Target));
     Parts.push_back(Markdown ? "```jass\n" + Declaration + "\n```" : Declaration);
     std::string Text = Documentation.Of(View, Name->Target);
     if (!Text.empty()) Parts.push_back(Text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -24,10 +25,11 @@ namespace {
 constexpr size_t CheckerStackSize = size_t(16) << 20;
 
 struct TItem {
-  enum TKind { Message, ParseError, Checked, End } Kind;
+  enum TKind { Message, ParseError, Refused, Checked, TaskDone, End } Kind;
   json Value;
   std::string Problem;
   std::shared_ptr<const TAnalysis> Analysis;
+  std::function<void()> Then;  // what a task left to do on the server's thread
 };
 
 class TQueue {
@@ -57,9 +59,15 @@ class TQueue {
   std::deque<TItem> FItems;
 };
 
-// The checks asked for and not yet begun: the newest of each document.
+// The checks asked for and not yet begun, the newest of each document, and
+// the tasks, which come first.
 class TCheckQueue {
  public:
+  struct TWork {
+    std::optional<TCheckJob> Job;
+    TCheckerTask Task;
+  };
+
   void Post(TCheckJob Job) {
     {
       std::lock_guard<std::mutex> Lock(FMutex);
@@ -72,14 +80,27 @@ class TCheckQueue {
     }
     FReady.notify_one();
   }
-  // The next job; nullopt once the queue is closed.
-  std::optional<TCheckJob> Take() {
+  void Run(TCheckerTask Task) {
+    {
+      std::lock_guard<std::mutex> Lock(FMutex);
+      FTasks.push_back(std::move(Task));
+    }
+    FReady.notify_one();
+  }
+  // The next task or job; nullopt once the queue is closed.
+  std::optional<TWork> Take() {
     std::unique_lock<std::mutex> Lock(FMutex);
-    FReady.wait(Lock, [this] { return !FJobs.empty() || FClosed; });
+    FReady.wait(Lock, [this] { return !FJobs.empty() || !FTasks.empty() || FClosed; });
     if (FClosed) return std::nullopt;
-    TCheckJob Job = std::move(FJobs.front());
-    FJobs.pop_front();
-    return Job;
+    TWork Work;
+    if (!FTasks.empty()) {
+      Work.Task = std::move(FTasks.front());
+      FTasks.pop_front();
+    } else {
+      Work.Job = std::move(FJobs.front());
+      FJobs.pop_front();
+    }
+    return Work;
   }
   void Close() {
     {
@@ -93,6 +114,7 @@ class TCheckQueue {
   std::mutex FMutex;
   std::condition_variable FReady;
   std::deque<TCheckJob> FJobs;
+  std::deque<TCheckerTask> FTasks;
   bool FClosed = false;
 };
 
@@ -107,15 +129,21 @@ struct TWorker {
 // of changed documents whenever it has caught up with the client.
 void Work(void* Argument) {
   auto& Worker = *static_cast<TWorker*>(Argument);
-  TServer Server(Worker.Out, [&](TCheckJob Job) { Worker.Checks.Post(std::move(Job)); });
+  TServer Server(
+      Worker.Out, [&](TCheckJob Job) { Worker.Checks.Post(std::move(Job)); },
+      [&](TCheckerTask Task) { Worker.Checks.Run(std::move(Task)); });
   for (;;) {
     if (Worker.Queue.Empty()) Server.CheckChanged();
     TItem Item = Worker.Queue.Pop();
     if (Item.Kind == TItem::End) break;
     if (Item.Kind == TItem::ParseError)
       Server.HandleParseError(Item.Problem);
+    else if (Item.Kind == TItem::Refused)
+      Server.HandleRefused(Item.Problem);
     else if (Item.Kind == TItem::Checked)
       Server.Deliver(std::move(Item.Analysis));
+    else if (Item.Kind == TItem::TaskDone)
+      Item.Then();
     else
       Server.Handle(Item.Value);
     if (Server.ExitRequested()) break;
@@ -123,13 +151,17 @@ void Work(void* Argument) {
   Worker.Status = Server.ExitStatus();
 }
 
-// Checks the documents the server asks for, one at a time, and hands each
-// completed check back to the server's thread.
+// Checks the documents the server asks for and does its tasks, one at a
+// time, and hands each outcome back to the server's thread.
 void CheckWork(void* Argument) {
   auto& Worker = *static_cast<TWorker*>(Argument);
   TChecker Checker;
-  while (std::optional<TCheckJob> Job = Worker.Checks.Take())
-    Worker.Queue.Push({TItem::Checked, nullptr, "", Checker.Check(std::move(*Job))});
+  while (std::optional<TCheckQueue::TWork> Work = Worker.Checks.Take()) {
+    if (Work->Task)
+      Worker.Queue.Push({TItem::TaskDone, nullptr, "", nullptr, Work->Task(Checker)});
+    else
+      Worker.Queue.Push({TItem::Checked, nullptr, "", Checker.Check(std::move(*Work->Job)), nullptr});
+  }
 }
 
 // Starts Body on Thread with a stack of StackSize bytes (0: the default).
@@ -204,15 +236,18 @@ int main(int Argc, char** Argv) {
     json Message;
     try {
       Message = ParseMessage(Body);
+    } catch (const TNestingError& Error) {
+      Worker.Queue.Push({TItem::Refused, nullptr, Error.what(), nullptr, nullptr});
+      continue;
     } catch (const std::exception& Error) {
-      Worker.Queue.Push({TItem::ParseError, nullptr, Error.what(), nullptr});
+      Worker.Queue.Push({TItem::ParseError, nullptr, Error.what(), nullptr, nullptr});
       continue;
     }
     bool Exit = IsExit(Message);
-    Worker.Queue.Push({TItem::Message, std::move(Message), "", nullptr});
+    Worker.Queue.Push({TItem::Message, std::move(Message), "", nullptr, nullptr});
     if (Exit) break;
   }
-  Worker.Queue.Push({TItem::End, nullptr, "", nullptr});
+  Worker.Queue.Push({TItem::End, nullptr, "", nullptr, nullptr});
   Thread.Join();
   Worker.Checks.Close();
   Checking.Join();

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ScriptText.h"
+
 namespace torvane::lsp {
 
 namespace {
@@ -53,23 +55,6 @@ void AppendUtf8(std::string& Out, unsigned long Code) {
   }
 }
 
-// The length of the well-formed UTF-8 sequence at Text[I] (RFC 3629), or 0.
-size_t SequenceLength(std::string_view Text, size_t I) {
-  auto At = [&](size_t K) { return I + K < Text.size() ? static_cast<unsigned char>(Text[I + K]) : 0u; };
-  auto Tail = [&](size_t K, unsigned Low = 0x80, unsigned High = 0xBF) {
-    return At(K) >= Low && At(K) <= High;
-  };
-  const unsigned Lead = At(0);
-  if (Lead >= 0xC2 && Lead <= 0xDF) return Tail(1) ? 2 : 0;
-  if (Lead == 0xE0) return Tail(1, 0xA0) && Tail(2) ? 3 : 0;
-  if ((Lead >= 0xE1 && Lead <= 0xEC) || Lead == 0xEE || Lead == 0xEF) return Tail(1) && Tail(2) ? 3 : 0;
-  if (Lead == 0xED) return Tail(1, 0x80, 0x9F) && Tail(2) ? 3 : 0;
-  if (Lead == 0xF0) return Tail(1, 0x90) && Tail(2) && Tail(3) ? 4 : 0;
-  if (Lead >= 0xF1 && Lead <= 0xF3) return Tail(1) && Tail(2) && Tail(3) ? 4 : 0;
-  if (Lead == 0xF4) return Tail(1, 0x80, 0x8F) && Tail(2) && Tail(3) ? 4 : 0;
-  return 0;
-}
-
 // The value of the JSON string literal Literal (without its quotes).
 std::string Decode(std::string_view Literal) {
   std::string Out;
@@ -87,7 +72,7 @@ std::string Decode(std::string_view Literal) {
     auto C = static_cast<unsigned char>(Literal[I]);
     if (C < 0x20) Invalid("control character must be escaped");
     if (C >= 0x80) {
-      size_t Length = SequenceLength(Literal, I);
+      size_t Length = Utf8SequenceLength(Literal, I);
       if (!Length) Invalid("ill-formed UTF-8 byte");
       Out.append(Literal, I, Length);
       I += Length;
@@ -142,9 +127,16 @@ const std::string& MarkerPrefix() {
 json ParseMessage(std::string_view Body) {
   std::string Reduced;
   std::vector<std::string> Long;
-  size_t Copied = 0;
+  size_t Copied = 0, Depth = 0;
   for (size_t I = 0; I < Body.size(); ++I) {
-    if (Body[I] != '"') continue;
+    const char C = Body[I];
+    if (C == '[' || C == '{') {
+      if (++Depth > MaxNesting)
+        throw TNestingError("nested deeper than " + std::to_string(MaxNesting) + " levels");
+      continue;
+    }
+    if ((C == ']' || C == '}') && Depth > 0) --Depth;
+    if (C != '"') continue;
     size_t End = I + 1;
     while (End < Body.size() && Body[End] != '"') End += Body[End] == '\\' ? 2 : 1;
     if (End >= Body.size()) break;  // unterminated: the general parser says so

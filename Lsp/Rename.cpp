@@ -1,6 +1,6 @@
 // textDocument/prepareRename and rename: a name declared in the document,
-// renamed at its declaration and every use, unless the new name would
-// clash with a name the checker would find there.
+// renamed at its declaration and every use, unless the new name clashes
+// with a name the index holds, or the renamed text would check otherwise.
 #include <algorithm>
 #include <array>
 
@@ -30,8 +30,6 @@ bool IsName(std::string_view Name) {
 bool IsReserved(std::string_view Name) {
   return std::find(Reserved.begin(), Reserved.end(), Name) != Reserved.end();
 }
-
-bool IsGlobal(const TIndexedDeclaration& D) { return D.Kind != dkParameter && D.Kind != dkLocal; }
 
 [[noreturn]] void Refuse(const std::string& Why) { throw TRequestError(RequestFailed, Why); }
 
@@ -74,45 +72,38 @@ std::pair<uint32_t, TSpan> Target(const TView& View, const json& Params) {
   return {Name->Target, Name->Span};
 }
 
-// Refuses NewName when it would make a use or the declaration of Id name
-// something else, or be declared twice.
-void CheckClashes(const TView& View, uint32_t Id, const std::string& NewName) {
+// The words of a refusal for Problem, met renaming declaration Id to NewName.
+std::string Refusal(const TView& View, uint32_t Id, const std::string& NewName, const TRenameProblem& Problem) {
   const TIndex& Index = View.Index();
-  const TIndexedDeclaration& Renamed = Index.Declaration(Id);
   const uint32_t Own = View.OwnText();
-  std::vector<TTextSpan> Places = Index.References(Id, true);
-  std::vector<uint32_t> Functions;
-  for (const TTextSpan& P : Places) Functions.push_back(Index.FunctionAt(Own, P.Span.Start));
-  if (Renamed.Function != NoDeclaration) Functions.push_back(Renamed.Function);
-  std::sort(Functions.begin(), Functions.end());
-  Functions.erase(std::unique(Functions.begin(), Functions.end()), Functions.end());
-  // A parameter or local of a function where the name is used or declared.
-  for (uint32_t F : Functions) {
-    if (F == NoDeclaration) continue;
-    const TIndexedText& T = Index.Text(Own);
-    for (uint32_t L = F + 1; L < T.EndDeclaration && Index.Declaration(L).Function == F; ++L) {
-      const TIndexedDeclaration& Local = Index.Declaration(L);
-      if (L != Id && !Local.Rejected && Local.Name == NewName)
-        Refuse(Quoted(NewName) + " is already declared in function " + Index.Declaration(F).Name +
-               " (" + View.Place(Own, Local.NameSpan.Start) + ")");
+  const TIndexedDeclaration& Renamed = Index.Declaration(Id);
+  const std::string Renaming = "Renaming " + Quoted(Renamed.Name) + " to " + Quoted(NewName);
+  switch (Problem.Kind) {
+    case rpDeclaredInFunction:
+      return Quoted(NewName) + " is already declared in function " + Index.Declaration(Problem.Function).Name +
+             " (" + View.Place(Own, Index.Declaration(Problem.Other).NameSpan.Start) + ")";
+    case rpDeclared: {
+      const TIndexedDeclaration& Other = Index.Declaration(Problem.Other);
+      return Quoted(NewName) + " is already declared as a " + DeclarationKindNames[Other.Kind] + " (" +
+             View.Place(Other.Text, Other.NameSpan.Start) + ")";
     }
+    case rpWouldHide:
+      return Quoted(NewName) + " is used in function " + Index.Declaration(Problem.Function).Name +
+             ", where it would then name the renamed " + DeclarationKindNames[Renamed.Kind];
+    case rpReported:
+      return Renaming + " would break the script: at " + View.Place(Own, Problem.Offset) +
+             " the check would report \"" + Latin1ToUtf8(Problem.Message) + "\"";
+    case rpNoLongerReported:
+      return Renaming + " would change the script's check: at " + View.Place(Own, Problem.Offset) +
+             " it would no longer report \"" + Latin1ToUtf8(Problem.Message) + "\"";
+    case rpRebound:
+      break;
   }
-  for (uint32_t G = 0; G < Index.EndDeclaration(); ++G) {
-    const TIndexedDeclaration& Other = Index.Declaration(G);
-    if (G == Id || Other.Rejected || !IsGlobal(Other) || Other.Name != NewName) continue;
-    // A local may hide a plain global variable, as the checker allows.
-    const bool Hideable = (Other.Kind == dkGlobal || Other.Kind == dkConstant) && !Other.Array;
-    if (IsGlobal(Renamed) || !Hideable)
-      Refuse(Quoted(NewName) + " is already declared as a " + DeclarationKindNames[Other.Kind] + " (" +
-             View.Place(Other.Text, Other.NameSpan.Start) + ")");
-    // The renamed local would hide the global where the function uses it.
-    const TIndexedDeclaration& Function = Index.Declaration(Renamed.Function);
-    for (const TIndexedUse& Use : Index.Text(Own).Uses)
-      if (Use.Span.Start > Function.Body.Start && Use.Span.Stop <= Function.Body.Stop &&
-          Index.Resolve(Use) == G)
-        Refuse(Quoted(NewName) + " is used in function " + Function.Name +
-               ", where it would then name the renamed " + DeclarationKindNames[Renamed.Kind]);
-  }
+  std::string_view Text = View.Bytes(Own);
+  size_t Stop = Problem.Offset;
+  while (Stop < Text.size() && IsWordChar(Text[Stop])) ++Stop;
+  return Renaming + " would change what " + Quoted(Text.substr(Problem.Offset, Stop - Problem.Offset)) +
+         " stands for at " + View.Place(Own, Problem.Offset);
 }
 
 }  // namespace
@@ -124,21 +115,35 @@ json PrepareRename(const TView& View, const json& Params) {
   return {{"range", std::move(*Range)}, {"placeholder", View.Index().Declaration(Id).Name}};
 }
 
-json Rename(const TView& View, const json& Params) {
+TRenameRequest RenameRequest(const TView& View, const json& Params) {
   auto [Id, Span] = Target(View, Params);
   const json& Wanted = Params.at("newName");
   if (!Wanted.is_string()) throw std::invalid_argument("newName is not a string");
-  const std::string NewName = Wanted.get<std::string>();
-  if (!IsName(NewName))
-    Refuse(Quoted(NewName) + " is not a name: a name is a letter or \"_\", then letters, digits and \"_\"");
-  if (IsReserved(NewName)) Refuse(Quoted(NewName) + " is a keyword or a built-in type");
+  TRenameRequest Request;
+  Request.Analysis = View.Document().Analysis;
+  Request.Declaration = Id;
+  Request.NewName = Wanted.get<std::string>();
+  if (!IsName(Request.NewName))
+    Refuse(Quoted(Request.NewName) + " is not a name: a name is a letter or \"_\", then letters, digits and \"_\"");
+  if (IsReserved(Request.NewName)) Refuse(Quoted(Request.NewName) + " is a keyword or a built-in type");
+  if (!Request.Unchanged())
+    if (std::optional<TRenameProblem> Clash = FindRenameClash(View.Index(), View.OwnText(), Id, Request.NewName))
+      Refuse(Refusal(View, Id, Request.NewName, *Clash));
+  return Request;
+}
+
+bool TRenameRequest::Unchanged() const { return NewName == Analysis->Index->Declaration(Declaration).Name; }
+
+uint32_t TRenameRequest::NameOffset() const { return Analysis->Index->Declaration(Declaration).NameSpan.Start; }
+
+json RenameAnswer(const TView& View, const TRenameRequest& Request, const TRenameCheck& Check) {
+  if (View.Document().Analysis != Request.Analysis || View.Stale())
+    Refuse("The document changed while the rename was checked: rename again");
+  if (Check.Problem) Refuse(Refusal(View, Request.Declaration, Request.NewName, *Check.Problem));
   json Edits = json::array();
-  if (NewName != View.Index().Declaration(Id).Name) {
-    CheckClashes(View, Id, NewName);
-    for (const TTextSpan& Place : View.Index().References(Id, true))
-      if (std::optional<json> Range = View.Range(Place.Text, Place.Span))
-        Edits.push_back({{"range", std::move(*Range)}, {"newText", NewName}});
-  }
+  for (const TSpan& Place : Check.Places)
+    if (std::optional<json> Range = View.Range(View.OwnText(), Place))
+      Edits.push_back({{"range", std::move(*Range)}, {"newText", Request.NewName}});
   return {{"changes", {{View.Document().Uri, std::move(Edits)}}}};
 }
 

@@ -4,6 +4,8 @@
 // that can be large (a whole map's symbols or tokens) come as JSON text.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Documentation.h"
@@ -11,12 +13,18 @@
 
 namespace torvane::lsp {
 
+// Thrown by a request's answer that the document's next check must come
+// before: the request is answered again then.
+struct TAfterNextCheck {};
+
 // Navigation.cpp
 json Definition(const TView& View, const json& Params);
 json References(const TView& View, const json& Params);
 json DocumentHighlight(const TView& View, const json& Params);
 
-// Hover.cpp. Markdown when the client shows it, else plain text.
+// Hover.cpp. Markdown when the client shows it, else plain text. Waits for
+// the next check (TAfterNextCheck) when the declaration was changed since
+// the last.
 json Hover(const TView& View, const json& Params, const TDocumentation& Documentation, bool Markdown);
 
 // Completion.cpp
@@ -32,9 +40,22 @@ std::string DocumentSymbols(const TView& View);
 // Views of every open document; the standard files come with them.
 json WorkspaceSymbols(const std::vector<TView>& Views, const json& Params);
 
-// Rename.cpp. A refused rename throws TRequestError with the reason.
+// Rename.cpp. A refused rename throws TRequestError with the reason. A
+// rename that clashes with nothing the index holds is checked whole on the
+// checking thread (TChecker::CheckRename), and answered from its outcome.
 json PrepareRename(const TView& View, const json& Params);
-json Rename(const TView& View, const json& Params);
+struct TRenameRequest {
+  std::shared_ptr<const TAnalysis> Analysis;  // the check it was asked of
+  uint32_t Declaration = NoDeclaration;       // in the index of Analysis
+  std::string NewName;
+
+  bool Unchanged() const;  // the new name is the old one
+  uint32_t NameOffset() const;  // of the declaration's name, in the checked text
+};
+TRenameRequest RenameRequest(const TView& View, const json& Params);
+// The edits, from a view of the document when Check was done; a refusal
+// when the document has changed since the request.
+json RenameAnswer(const TView& View, const TRenameRequest& Request, const TRenameCheck& Check);
 
 // Presentation.cpp
 json FoldingRanges(const TView& View);

@@ -90,13 +90,23 @@ int64_t VersionField(const json& Object) {
 
 }  // namespace
 
+std::string Excerpt(std::string Text) {
+  constexpr size_t Most = 400;
+  if (Text.size() <= Most) return Text;
+  size_t Cut = Most;
+  while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80) --Cut;
+  Text.resize(Cut);
+  return Text + "...";
+}
+
 void Log(const std::string& Line) {
   std::fprintf(stderr, "torvane-lsp: %s\n", Line.c_str());
   std::fflush(stderr);
 }
 
-TServer::TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check)
-    : FOut(Out), FCheck(std::move(Check)), FWorkspace(Log) {}
+TServer::TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check,
+                 std::function<void(TCheckerTask)> Run)
+    : FOut(Out), FCheck(std::move(Check)), FRun(std::move(Run)), FWorkspace(Log) {}
 
 void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
 
@@ -110,6 +120,11 @@ void TServer::SendRequest(const std::string& Method, json Params) {
 void TServer::HandleParseError(const std::string& Problem) {
   Log("message is not valid JSON: " + Problem);
   Send(ErrorResponse(nullptr, ParseError, "Parse error: " + Problem));
+}
+
+void TServer::HandleRefused(const std::string& Problem) {
+  Log("message refused: " + Problem);
+  Send(ErrorResponse(nullptr, InvalidRequest, "Invalid request: " + Problem));
 }
 
 void TServer::Handle(const json& Message) {
@@ -127,8 +142,8 @@ void TServer::Handle(const json& Message) {
       Log("message has neither method nor id");
       Send(ErrorResponse(nullptr, InvalidRequest, "A message needs a method"));
     } else if (Message.contains("error")) {
-      Log("the client answered request " + Id.dump() +
-          " with an error: " + Message["error"].dump());
+      Log("the client answered request " + Excerpt(Serialize(Id)) +
+          " with an error: " + Excerpt(Serialize(Message["error"])));
     }
     return;  // a response to one of the server's requests
   }
@@ -193,16 +208,19 @@ void TServer::HandleRequest(const json& Id, const std::string& Method, const jso
       Item = ResolveCompletionItem(TView(*Document, FEncoding), std::move(Item), FDocumentation);
     Send(Response(Id, std::move(Item)));
   } else if (!HandleDocumentRequest(Id, Method, Params)) {
-    Log("unknown request " + Method);
-    Send(ErrorResponse(Id, MethodNotFound, "Unknown method " + Method));
+    Log("unknown request " + Excerpt(Method));
+    Send(ErrorResponse(Id, MethodNotFound, "Unknown method " + Excerpt(Method)));
   }
 }
 
 bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params) {
   using THandler = std::function<json(const TView&)>;
   using TTextHandler = std::function<std::string(const TView&)>;
+  // One that sends its answer itself, at once or later.
+  using TAnswering = std::function<void(const TView&)>;
   THandler Handler;
   TTextHandler TextHandler;
+  TAnswering Answering;
   if (Method == "textDocument/hover")
     Handler = [&](const TView& V) { return Hover(V, Params, FDocumentation, FMarkdown); };
   else if (Method == "textDocument/definition")
@@ -220,7 +238,7 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
   else if (Method == "textDocument/prepareRename")
     Handler = [&](const TView& V) { return PrepareRename(V, Params); };
   else if (Method == "textDocument/rename")
-    Handler = [&](const TView& V) { return Rename(V, Params); };
+    Answering = [&](const TView& V) { Rename(Id, V, Params); };
   else if (Method == "textDocument/foldingRange")
     Handler = [&](const TView& V) { return FoldingRanges(V); };
   else if (Method == "textDocument/semanticTokens/full")
@@ -229,20 +247,48 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     return false;
   std::string Uri = StringField(Field(Params, "textDocument"), "uri");
   TOpenDocument* Document = FWorkspace.Find(Uri);
+  auto Wait = [&] { Document->Waiting.push_back({{"id", Id}, {"method", Method}, {"params", Params}}); };
   if (!Document) {
     Log(Method + " in a document that is not open: " + Uri);
     Send(Response(Id, nullptr));
   } else if (!Document->Analysis) {
-    // Answered when the document's first check is done.
-    Document->Waiting.push_back({{"id", Id}, {"method", Method}, {"params", Params}});
+    Wait();  // answered when the document's first check is done
   } else if (TextHandler) {
     const std::string Result = TextHandler(TView(*Document, FEncoding));
     const auto [Before, After] = ResponseAround(Id);
     FOut.Write({Before, Result, After});
+  } else if (Answering) {
+    Answering(TView(*Document, FEncoding));
   } else {
-    Send(Response(Id, Handler(TView(*Document, FEncoding))));
+    try {
+      Send(Response(Id, Handler(TView(*Document, FEncoding))));
+    } catch (const TAfterNextCheck&) {
+      Wait();
+    }
   }
   return true;
+}
+
+void TServer::Rename(const json& Id, const TView& View, const json& Params) {
+  TRenameRequest Request = RenameRequest(View, Params);
+  if (Request.Unchanged()) {
+    Send(Response(Id, RenameAnswer(View, Request, TRenameCheck())));
+    return;
+  }
+  FRun([this, Id, Request](TChecker& Checker) -> std::function<void()> {
+    TRenameCheck Check = Checker.CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
+    return [this, Id, Request, Check] {
+      try {
+        TOpenDocument* Document = FWorkspace.Find(Request.Analysis->Uri);
+        if (!Document || !Document->Analysis)
+          throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
+        Send(Response(Id, RenameAnswer(TView(*Document, FEncoding), Request, Check)));
+      } catch (const TRequestError& Error) {
+        Log(std::string("textDocument/rename: ") + Error.what());
+        Send(ErrorResponse(Id, Error.Code, Error.what()));
+      }
+    };
+  });
 }
 
 void TServer::HandleNotification(const std::string& Method, const json& Params) {
@@ -309,6 +355,8 @@ json TServer::Initialize(const json& Params) {
     }
     if (Options.is_object() && Options.contains("documentation") && Options["documentation"].is_string())
       SetDocumentationFolder(Options["documentation"].get<std::string>());
+    if (Options.is_object() && Options.contains("maxDiagnostics"))
+      SetMostDiagnostics(Options["maxDiagnostics"], "initializationOptions");
   }
   FInitialized = true;
 
@@ -343,6 +391,7 @@ void TServer::DidOpen(const json& Params) {
     for (const json& Request : Again->Waiting) Send(Response(Request["id"], nullptr));
   TOpenDocument& Document = FWorkspace.Open(Uri, VersionField(Item));
   Document.Text.SetLineBreaks(FLineBreaks);
+  Document.Text.SetEncoding(SavedEncoding(Document.Path, Text));
   Document.Text.Assign(Text);
 }
 
@@ -401,6 +450,7 @@ void TServer::DidChangeConfiguration(const json& Params) {
   const json& Own = Settings["torvane"];
   if (Own.is_object() && Own.contains("documentation") && Own["documentation"].is_string())
     SetDocumentationFolder(Own["documentation"].get<std::string>());
+  if (Own.is_object() && Own.contains("maxDiagnostics")) SetMostDiagnostics(Own["maxDiagnostics"], "settings");
   FWorkspace.SetConfiguredStandardFiles(StringList(Own, "standardFiles"));
   WatchStandardFiles();
 }
@@ -470,17 +520,33 @@ void TServer::Publish(const TAnalysis& Analysis) {
   };
   for (const TNotice& Notice : Analysis.Notices)
     Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
-  for (const TFoundProblem& Problem : Analysis.Problems) {
-    Add(Problem.Offset, Problem.Length, 1, Latin1ToUtf8(Problem.Message));
+  for (const TFoundProblem& Problem : Analysis.Problems.Kept) {
+    Add(Problem.Offset, Problem.Length, 1, Analysis.Text.Characters(Problem.Message));
     Diagnostics.back()["code"] = Problem.Kind;
   }
+  const TFoundProblems& Found = Analysis.Problems;
+  if (Found.More) Add(Found.MoreOffset, Found.MoreLength, 3, "and " + std::to_string(Found.More) + " more");
   Send(Notification("textDocument/publishDiagnostics", {{"uri", Analysis.Uri},
                                                         {"version", Analysis.Version},
                                                         {"diagnostics", std::move(Diagnostics)}}));
 }
 
 void TServer::CheckChanged() {
-  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) FCheck(FWorkspace.Job(*Document));
+  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) {
+    TCheckJob Job = FWorkspace.Job(*Document);
+    Job.MostProblems = FMostDiagnostics;
+    FCheck(std::move(Job));
+  }
+}
+
+void TServer::SetMostDiagnostics(const json& Value, const char* Where) {
+  if (!Value.is_number_unsigned() && !(Value.is_number_integer() && Value.get<int64_t>() >= 0)) {
+    Log(std::string(Where) + ": maxDiagnostics must be a whole number, 0 for all; ignored");
+    return;
+  }
+  if (Value.get<uint64_t>() == FMostDiagnostics) return;
+  FMostDiagnostics = size_t(Value.get<uint64_t>());
+  FWorkspace.MarkAllDirty();
 }
 
 void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {
@@ -490,6 +556,10 @@ void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {
   // A standard file is checked after those before it only: the others' checks
   // tell the problems of all of them.
   if (!FWorkspace.IsStandardFile(Document->Path)) ShowStandardProblems(Analysis->Standard->Notices);
+  if (!Analysis->MissingStandard.empty() && Analysis->MissingStandard != FShownMissing) {
+    Send(Notification("window/showMessage", {{"type", 2}, {"message", Analysis->MissingStandard}}));
+    FShownMissing = Analysis->MissingStandard;
+  }
   Publish(*Analysis);
   Document->Accept(std::move(Analysis));
   std::vector<json> Waiting = std::move(Document->Waiting);

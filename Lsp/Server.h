@@ -9,6 +9,7 @@
 #include "Documentation.h"
 #include "Protocol.h"
 #include "Transport.h"
+#include "View.h"
 #include "Workspace.h"
 
 namespace torvane::lsp {
@@ -16,12 +17,14 @@ namespace torvane::lsp {
 class TServer {
  public:
   // Check hands a job to the checking thread, which gives the completed
-  // check back through Deliver on the server's thread.
-  TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check);
+  // check back through Deliver on the server's thread; Run hands it a task.
+  TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check, std::function<void(TCheckerTask)> Run);
 
   void Handle(const json& Message);
   // Answers a message that was not valid JSON.
   void HandleParseError(const std::string& Problem);
+  // Answers a message that was valid JSON but refused unread (nested too deep).
+  void HandleRefused(const std::string& Problem);
   // Asks for a check of every document changed since its last one. Called
   // when no message is waiting, so a burst of changes is checked once, in
   // its newest text.
@@ -40,6 +43,8 @@ class TServer {
   // Answers a request about one document from its view; false when the
   // method is none of them.
   bool HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params);
+  // Answers a rename once the checking thread has checked it whole.
+  void Rename(const json& Id, const TView& View, const json& Params);
   json Initialize(const json& Params);
   void DidOpen(const json& Params);
   void DidChange(const json& Params);
@@ -47,6 +52,8 @@ class TServer {
   void DidClose(const json& Params);
   void DidChangeConfiguration(const json& Params);
   void SetDocumentationFolder(const std::string& Folder);
+  // maxDiagnostics of the initialization options (Where) or the settings.
+  void SetMostDiagnostics(const json& Value, const char* Where);
   void DidChangeWatchedFiles(const json& Params);
   // Asks the client to watch the standard files, when it can be asked to.
   void WatchStandardFiles();
@@ -58,6 +65,7 @@ class TServer {
 
   TMessageWriter& FOut;
   std::function<void(TCheckJob)> FCheck;
+  std::function<void(TCheckerTask)> FRun;
   TWorkspace FWorkspace;
   TDocumentation FDocumentation;
   std::string FRoot;
@@ -70,6 +78,10 @@ class TServer {
   std::string FWatchId;  // of the registration in force, if any
   int64_t FLastRequest = 0;
   std::vector<TNotice> FShownProblems;
+  std::string FShownMissing;  // the last message that the standard files were not found
+  // Of a document's diagnostics, those published: the first this many
+  // (0: all), then one that tells how many more there are.
+  size_t FMostDiagnostics = 1000;
   bool FInitialized = false;
   bool FShutdown = false;
   bool FExit = false;
@@ -77,5 +89,7 @@ class TServer {
 
 // One line on standard error.
 void Log(const std::string& Line);
+// The start of a client's text for a log line, cut at 400 bytes.
+std::string Excerpt(std::string Text);
 
 }  // namespace torvane::lsp

@@ -15,9 +15,14 @@ size_t SequenceLength(unsigned char Lead) {
   return 1;
 }
 
-// Appends the checker's bytes for Text to Out and the offsets of its
-// characters above U+00FF, counted from Base, to Wide.
-void Encode(std::string_view Text, std::string& Out, std::vector<size_t>& Wide, size_t Base) {
+// Appends the checker's bytes for Text to Out and, in Latin-1, the offsets
+// of its characters above U+00FF, counted from Base, to Wide.
+void Encode(std::string_view Text, TScriptEncoding Encoding, std::string& Out, std::vector<size_t>& Wide,
+            size_t Base) {
+  if (Encoding == TScriptEncoding::Utf8) {
+    Out.append(Text);
+    return;
+  }
   Out.reserve(Out.size() + Text.size());
   for (size_t I = 0; I < Text.size();) {
     size_t Ascii = I;
@@ -71,7 +76,15 @@ const char* EncodingName(TPositionEncoding Encoding) {
 void TDocumentText::Assign(std::string_view Text) {
   FBytes.clear();
   FWide.clear();
-  Encode(Text, FBytes, FWide, 0);
+  Encode(Text, FEncoding, FBytes, FWide, 0);
+  FLinesIndexed = false;
+  FCursor = {};
+}
+
+void TDocumentText::AssignBytes(std::string_view Bytes, TScriptEncoding Encoding) {
+  FEncoding = Encoding;
+  FBytes.assign(Bytes);
+  FWide.clear();
   FLinesIndexed = false;
   FCursor = {};
 }
@@ -81,7 +94,7 @@ void TDocumentText::Replace(size_t From, size_t To, std::string_view Text) {
   From = std::min(From, To);
   std::string Inserted;
   std::vector<size_t> InsertedWide;
-  Encode(Text, Inserted, InsertedWide, From);
+  Encode(Text, FEncoding, Inserted, InsertedWide, From);
   FBytes.replace(From, To - From, Inserted);
   if (FLinesIndexed) ReindexLines(From, To, Inserted.size());
 
@@ -140,6 +153,22 @@ void TDocumentText::IndexLines() const {
   FLinesIndexed = true;
 }
 
+std::pair<size_t, uint64_t> TDocumentText::CharacterAt(size_t Offset, size_t& Wide,
+                                                       TPositionEncoding Encoding) const {
+  const auto Byte = static_cast<unsigned char>(FBytes[Offset]);
+  if (Byte < 0x80) return {1, 1};
+  if (FEncoding == TScriptEncoding::Utf8) {
+    const size_t Length = std::max<size_t>(1, Utf8SequenceLength(FBytes, Offset));
+    return {Length, Units(Length, Encoding)};
+  }
+  if (Wide < FWide.size() && FWide[Wide] == Offset) {
+    ++Wide;
+    const size_t Length = SequenceLength(Byte);
+    return {Length, Units(Length, Encoding)};
+  }
+  return {1, Units(2, Encoding)};
+}
+
 bool TDocumentText::OffsetOf(TPosition Position, TPositionEncoding Encoding,
                              size_t& Offset) const {
   IndexLines();
@@ -152,18 +181,10 @@ bool TDocumentText::OffsetOf(TPosition Position, TPositionEncoding Encoding,
                                                       : FBytes.size();
   if (End > At && FBytes[End - 1] == '\n') --End;
   if (End > At && FBytes[End - 1] == '\r' && FLineBreaks == TLineBreaks::Any) --End;
-  auto Wide = std::lower_bound(FWide.begin(), FWide.end(), At);
+  size_t Wide = size_t(std::lower_bound(FWide.begin(), FWide.end(), At) - FWide.begin());
   uint64_t Counted = 0;
   while (At < End && Counted < Position.Character) {
-    size_t Length = 1;
-    uint64_t Width = 1;
-    if (Wide != FWide.end() && *Wide == At) {
-      Length = SequenceLength(static_cast<unsigned char>(FBytes[At]));
-      Width = Units(Length, Encoding);
-      ++Wide;
-    } else if (static_cast<unsigned char>(FBytes[At]) >= 0x80) {
-      Width = Units(2, Encoding);
-    }
+    const auto [Length, Width] = CharacterAt(At, Wide, Encoding);
     // A position inside a character (half of a surrogate pair) means its start.
     if (Counted + Width > Position.Character) break;
     Counted += Width;
@@ -187,34 +208,11 @@ TPosition TDocumentText::PositionOf(size_t Offset, TPositionEncoding Encoding) c
     C.Encoding = Encoding;
   }
   while (C.Offset < Offset) {
-    size_t Length = 1;
-    uint64_t Width = 1;
-    if (C.Wide < FWide.size() && FWide[C.Wide] == C.Offset) {
-      Length = SequenceLength(static_cast<unsigned char>(FBytes[C.Offset]));
-      Width = Units(Length, Encoding);
-      ++C.Wide;
-    } else if (static_cast<unsigned char>(FBytes[C.Offset]) >= 0x80) {
-      Width = Units(2, Encoding);
-    }
+    const auto [Length, Width] = CharacterAt(C.Offset, C.Wide, Encoding);
     C.Offset += Length;
     C.Units += Width;
   }
   return {Line, C.Units};
-}
-
-std::string Latin1ToUtf8(std::string_view Bytes) {
-  std::string Out;
-  Out.reserve(Bytes.size());
-  for (char C : Bytes) {
-    auto Byte = static_cast<unsigned char>(C);
-    if (Byte < 0x80) {
-      Out += C;
-    } else {
-      Out += char(0xC0 | (Byte >> 6));
-      Out += char(0x80 | (Byte & 0x3F));
-    }
-  }
-  return Out;
 }
 
 }  // namespace torvane::lsp

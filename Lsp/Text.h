@@ -1,20 +1,24 @@
 // The text of an open document: the bytes the checker reads, and the way
 // back to the positions a client counts in.
 //
-// A client sends Unicode text. Each character U+0000 to U+00FF becomes the
-// one byte of the same value, so a script whose bytes a client shows as
-// Latin-1 characters is checked byte for byte as it is on disk. A character
-// above U+00FF becomes its UTF-8 bytes (all of them 0x80 or above: invalid
-// characters outside strings and comments, as in a UTF-8 file), and the
-// positions of those bytes are remembered so that columns can be counted
-// back in the client's units.
+// A client sends Unicode text, which becomes the bytes of the document's
+// encoding. In UTF-8, they are the text's UTF-8 bytes. In Latin-1, each
+// character U+0000 to U+00FF becomes the one byte of the same value, so a
+// script whose bytes a client shows as Latin-1 characters is checked byte
+// for byte as it is on disk; a character above U+00FF, which Latin-1 lacks,
+// becomes its UTF-8 bytes (invalid characters outside strings and comments),
+// and the positions of those bytes are remembered so that columns can be
+// counted back in the client's units.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "ScriptText.h"
 
 namespace torvane::lsp {
 
@@ -39,10 +43,17 @@ class TDocumentText {
  public:
   // Text is UTF-8, as a JSON string decodes.
   void Assign(std::string_view Text);
+  // The bytes of a file as they are, in Encoding.
+  void AssignBytes(std::string_view Bytes, TScriptEncoding Encoding);
   // Replaces the bytes [From, To) by Text.
   void Replace(size_t From, size_t To, std::string_view Text);
   void SetLineBreaks(TLineBreaks LineBreaks);
   TLineBreaks LineBreaks() const { return FLineBreaks; }
+  // How Assign and Replace turn characters into bytes; set before Assign.
+  void SetEncoding(TScriptEncoding Encoding) { FEncoding = Encoding; }
+  TScriptEncoding Encoding() const { return FEncoding; }
+  // Bytes of this text (a message quoting them, say) as UTF-8 text.
+  std::string Characters(std::string_view Bytes) const { return ScriptToUtf8(Bytes, FEncoding); }
 
   // NUL-terminated through c_str().
   const std::string& Bytes() const { return FBytes; }
@@ -58,9 +69,13 @@ class TDocumentText {
   void IndexLines() const;
   void ReindexLines(size_t From, size_t To, size_t Length);
 
+  // The length in bytes and the width in Encoding's units of the character at Offset.
+  std::pair<size_t, uint64_t> CharacterAt(size_t Offset, size_t& Wide, TPositionEncoding Encoding) const;
+
   std::string FBytes;
   TLineBreaks FLineBreaks = TLineBreaks::Any;
-  std::vector<size_t> FWide;  // sorted offsets of characters above U+00FF
+  TScriptEncoding FEncoding = TScriptEncoding::Latin1;
+  std::vector<size_t> FWide;  // Latin-1: sorted offsets of characters above U+00FF
   mutable std::vector<size_t> FLineStarts;
   mutable bool FLinesIndexed = false;
   // Where the last PositionOf stopped, to go on from there.
@@ -74,8 +89,9 @@ class TDocumentText {
   mutable TCursor FCursor;
 };
 
-// Bytes 0x80 to 0xFF as the characters U+0080 to U+00FF, in UTF-8: how the
-// checker's messages, which quote the text, are shown.
-std::string Latin1ToUtf8(std::string_view Bytes);
+// Bytes 0x80 to 0xFF as the characters U+0080 to U+00FF, in UTF-8.
+inline std::string Latin1ToUtf8(std::string_view Bytes) {
+  return ScriptToUtf8(Bytes, TScriptEncoding::Latin1);
+}
 
 }  // namespace torvane::lsp

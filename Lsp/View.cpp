@@ -113,6 +113,8 @@ const TDocumentText& TView::Lines(uint32_t Text) const {
 }
 
 uint64_t TView::Line(uint32_t Text, uint32_t Offset) const {
+  if (Text == OwnText())
+    if (std::optional<size_t> Current = ToCurrent(Offset)) return CurrentPosition(*Current).Line + 1;
   return Lines(Text).PositionOf(Offset, FEncoding).Line + 1;
 }
 

@@ -63,10 +63,16 @@ class TView {
   std::string Uri(uint32_t Text) const;
   // The checked bytes of an indexed text.
   std::string_view Bytes(uint32_t Text) const;
+  // Bytes of an indexed text (words about a declaration in it) as UTF-8 text.
+  std::string Characters(uint32_t Text, std::string_view Bytes) const { return Lines(Text).Characters(Bytes); }
   // "common.j:1234": the file name and the line (from 1) of Offset.
   std::string Place(uint32_t Text, uint32_t Offset) const;
-  // The checked text's line, from 1, of an offset of the indexed text.
+  // The line, from 1, of an offset of an indexed text: in the document's
+  // current text where that offset still is, else in the checked one.
   uint64_t Line(uint32_t Text, uint32_t Offset) const;
+  // Whether the span of an indexed text was changed since the check: words
+  // about a declaration there would be those of the old text.
+  bool Changed(uint32_t Text, TSpan Span) const { return Text == OwnText() && !CurrentSpan(Span); }
 
  private:
   const TDocumentText& Lines(uint32_t Text) const;

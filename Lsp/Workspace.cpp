@@ -53,6 +53,25 @@ std::string Normal(const std::string& Path) {
   return Normalised;
 }
 
+// What to tell of the standard files not among Found, those found in the
+// workspace folder Root; empty when both were found.
+std::string MissingMessage(const std::string& Root, const std::vector<std::string>& Found) {
+  std::vector<std::string> Missing;
+  for (const char* Name : {"common.j", "Blizzard.j"}) {
+    auto Named = [&](const std::string& Path) {
+      return Lower(Utf8FromPath(PathFromUtf8(Path).filename())) == Lower(Name);
+    };
+    if (std::none_of(Found.begin(), Found.end(), Named)) Missing.push_back(Name);
+  }
+  if (Missing.empty()) return "";
+  const std::string Names = Missing.size() == 2 ? "common.j and Blizzard.j" : Missing[0];
+  const std::string Where = Root.empty() ? "no workspace folder is open to look for " + Names + " in"
+                                         : Names + (Missing.size() == 2 ? " are" : " is") +
+                                               " not in the workspace folder or a folder in it";
+  return "Standard files not found: " + Where +
+         ", so the names they declare are undeclared. Set torvane.standardFiles to where they are.";
+}
+
 }  // namespace
 
 std::string PathFromUri(const std::string& Uri) {
@@ -112,6 +131,20 @@ std::string UriFromPath(const std::string& Path) {
   return Uri;
 }
 
+TScriptEncoding SavedEncoding(const std::string& Path, std::string_view Text) {
+  // A character above U+00FF starts with a byte of 0xC4 or more.
+  const bool Latin1Fits = std::none_of(Text.begin(), Text.end(),
+                                       [](char C) { return static_cast<unsigned char>(C) >= 0xC4; });
+  if (Path.empty() || !Latin1Fits) return TScriptEncoding::Utf8;
+  std::ifstream In(PathFromUtf8(Path), std::ios::binary);
+  if (!In) return TScriptEncoding::Utf8;
+  const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const bool Latin1 = EncodingOf(Bytes) == TScriptEncoding::Latin1 &&
+                      std::any_of(Bytes.begin(), Bytes.end(),
+                                  [](char C) { return static_cast<unsigned char>(C) >= 0x80; });
+  return Latin1 ? TScriptEncoding::Latin1 : TScriptEncoding::Utf8;
+}
+
 std::vector<std::string> FindStandardFiles(const std::string& Folder) {
   std::vector<std::string> Found;
   if (Folder.empty()) return Found;
@@ -164,12 +197,15 @@ std::string TWorkspace::Absolute(const std::string& Path) const {
 
 void TWorkspace::ChooseStandardFiles() {
   std::vector<std::string> Chosen;
-  if (FConfigured && !FConfigured->empty())
+  FMissing.clear();
+  if (FConfigured && !FConfigured->empty()) {
     Chosen = *FConfigured;
-  else if (FInitial && !FInitial->empty())
+  } else if (FInitial && !FInitial->empty()) {
     Chosen = *FInitial;
-  else
+  } else {
     Chosen = FindStandardFiles(FRoot);
+    FMissing = MissingMessage(FRoot, Chosen);
+  }
   FStandard.clear();
   for (const std::string& Path : Chosen) FStandard.push_back(Absolute(Path));
   FTexts.clear();
@@ -272,6 +308,7 @@ TCheckJob TWorkspace::Job(TOpenDocument& Document) {
     Reread(Path, Text);
     Job.Standard.push_back({Path, Text.Bytes, Text.Problem});
   }
+  Job.MissingStandard = FMissing;
   Job.Uri = Document.Uri;
   Job.Version = Document.Version;
   Job.Opening = Document.Opening;

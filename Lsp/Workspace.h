@@ -35,7 +35,9 @@ struct TOpenDocument {
   // The changes since the text of Analysis was taken, oldest first.
   std::vector<TEdit> EditLog;
   std::shared_ptr<const TAnalysis> Analysis;  // the last completed check
-  std::vector<json> Waiting;  // requests that wait for the first check
+  // Requests that wait for the next check: the first, or one of a change
+  // that their answer needs.
+  std::vector<json> Waiting;
 
   // Replaces the bytes [From, To) of the text by Text (UTF-8) and logs it.
   void Change(size_t From, size_t To, std::string_view Text);
@@ -59,6 +61,9 @@ class TWorkspace {
   void SetConfiguredStandardFiles(std::optional<std::vector<std::string>> Files);
   // The standard files in checking order, as absolute paths.
   const std::vector<std::string>& StandardFiles() const { return FStandard; }
+  // When none were named and common.j or Blizzard.j was not found: what
+  // to tell the user; else empty.
+  const std::string& MissingStandardFiles() const { return FMissing; }
   bool IsStandardFile(const std::string& Path) const;
   // Reads the standard file again at the next check, even when its time and
   // size look unchanged, and marks every document to be checked again.
@@ -94,6 +99,7 @@ class TWorkspace {
   std::string FRoot;
   std::optional<std::vector<std::string>> FInitial, FConfigured;
   std::vector<std::string> FStandard;
+  std::string FMissing;
   std::map<std::string, TStandardText> FTexts;
   std::map<std::string, TOpenDocument> FDocuments;
   uint64_t FOpenings = 0;
@@ -104,6 +110,12 @@ class TWorkspace {
 std::string PathFromUri(const std::string& Uri);
 // The "file:" URI of an absolute local path, with %-escapes where needed.
 std::string UriFromPath(const std::string& Path);
+
+// The encoding whose bytes a client's Text of the local file Path stands
+// for: Latin-1 when the file on disk is a Latin-1 script (its bytes are not
+// UTF-8) and Text has no character that Latin-1 lacks, as an editor that
+// shows the file keeps it; else UTF-8, which editors write new files in.
+TScriptEncoding SavedEncoding(const std::string& Path, std::string_view Text);
 
 // common.j and Blizzard.j in Folder, matched without regard to case, at the
 // top level first, then one level down (folders in name order); those found.

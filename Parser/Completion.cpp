@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "Describe.h"
 
@@ -22,8 +23,9 @@ constexpr std::array<std::string_view, 32> AllKeywords = {
     "array",   "set",        "call",     "and",         "not",    "or",     "return",
     "local",   "if",         "endif",    "then",        "else",   "elseif", "loop",
     "endloop", "exitwhen",   "debug",    "code"};
-constexpr std::array<std::string_view, 6> BuiltinTypes = {"boolean", "code",   "handle",
-                                                          "integer", "real",   "string"};
+// The built-in types, those most declared first.
+constexpr std::array<std::string_view, 6> BuiltinTypes = {"integer", "real", "string",
+                                                          "boolean", "code", "handle"};
 
 bool IsKeyword(std::string_view Word) {
   return std::find(AllKeywords.begin(), AllKeywords.end(), Word) != AllKeywords.end() &&
@@ -256,9 +258,42 @@ std::string ExpectedType(const TIndex& Index, const std::vector<uint32_t>& Visib
   return "";
 }
 
-std::vector<TCandidate> Candidates(const TIndex& Index, const std::vector<uint32_t>& Visible,
-                                   const TContext& Context, std::string_view Word,
-                                   const std::string& Expected) {
+namespace {
+
+// The keywords (and built-in types) that may be written in Context, each with its rank.
+std::vector<TCandidate> Keywords(const TContext& Context) {
+  std::vector<std::string_view> Words;
+  uint8_t Rank = 1;
+  switch (Context.Kind) {
+    case ckLineStart:
+      if (Context.Block == bkFunction)
+        Words = {"set", "call", "local", "if", "else", "elseif", "endif", "loop", "endloop",
+                 "exitwhen", "return", "debug", "endfunction"};
+      else if (Context.Block == bkGlobals)
+        Words = {"constant", "endglobals"};
+      else
+        Words = {"function", "constant", "native", "type", "globals"};
+      if (Context.Block == bkGlobals) Words.insert(Words.begin(), BuiltinTypes.begin(), BuiltinTypes.end());
+      break;
+    case ckType:
+      if (Context.NothingFits) Words.push_back("nothing");
+      Words.insert(Words.end(), BuiltinTypes.begin(), BuiltinTypes.end());
+      break;
+    case ckExpression:
+      Words = {"true", "false", "null", "not", "function"};
+      Rank = 3;
+      break;
+    default:
+      break;
+  }
+  std::vector<TCandidate> Found;
+  for (std::string_view K : Words) Found.push_back({NoDeclaration, K, Rank});
+  return Found;
+}
+
+// The declarations of Visible that fit Context.
+std::vector<TCandidate> Declarations(const TIndex& Index, const std::vector<uint32_t>& Visible,
+                                     const TContext& Context, const std::string& Expected) {
   std::vector<TCandidate> Result;
   if (Context.Kind == ckNothing) return Result;
   const TTypeTree Types(Index);
@@ -275,7 +310,7 @@ std::vector<TCandidate> Candidates(const TIndex& Index, const std::vector<uint32
       case ckExpression: Fits = D.Kind != dkType; break;
       case ckNothing: break;
     }
-    if (!Fits || !MatchesWord(D.Name, Word)) continue;
+    if (!Fits) continue;
     uint8_t Rank = 2;
     if (D.Kind == dkLocal || D.Kind == dkParameter)
       Rank = 0;
@@ -284,41 +319,22 @@ std::vector<TCandidate> Candidates(const TIndex& Index, const std::vector<uint32
       Rank = 1;
     else if (Context.Kind == ckFunctionReference && D.Parameters == 0)
       Rank = 1;
-    Result.push_back({Id, Rank});
+    Result.push_back({Id, {}, Rank});
   }
-  std::stable_sort(Result.begin(), Result.end(),
-                   [](const TCandidate& A, const TCandidate& B) { return A.Rank < B.Rank; });
   return Result;
 }
 
-std::vector<std::string_view> Keywords(const TContext& Context, std::string_view Word) {
-  std::vector<std::string_view> Words;
-  switch (Context.Kind) {
-    case ckLineStart:
-      if (Context.Block == bkFunction)
-        Words = {"set", "call", "local", "if", "else", "elseif", "endif", "loop", "endloop",
-                 "exitwhen", "return", "debug", "endfunction"};
-      else if (Context.Block == bkGlobals)
-        Words = {"constant", "endglobals"};
-      else
-        Words = {"function", "constant", "native", "type", "globals"};
-      if (Context.Block == bkGlobals) Words.insert(Words.end(), BuiltinTypes.begin(), BuiltinTypes.end());
-      break;
-    case ckType:
-      Words.assign(BuiltinTypes.begin(), BuiltinTypes.end());
-      if (Context.NothingFits) Words.push_back("nothing");
-      break;
-    case ckExpression:
-      Words = {"true", "false", "null", "not", "function"};
-      break;
-    default:
-      break;
-  }
-  std::vector<std::string_view> Matching;
-  for (std::string_view K : Words)
-    if (MatchesWord(K, Word)) Matching.push_back(K);
-  return Matching;
+// 0: Name starts with Word as typed; 1: regardless of case; 2: it holds
+// Word's letters in order only.
+int Closeness(std::string_view Name, std::string_view Word) {
+  if (Name.substr(0, Word.size()) == Word) return 0;
+  if (Name.size() < Word.size()) return 2;
+  for (size_t I = 0; I < Word.size(); ++I)
+    if (Lower(Name[I]) != Lower(Word[I])) return 2;
+  return 1;
 }
+
+}  // namespace
 
 TCompletions CompletionsAt(const TIndex& Index, uint32_t Text, std::string_view Current, uint32_t Offset,
                            uint32_t Checked) {
@@ -328,8 +344,30 @@ TCompletions CompletionsAt(const TIndex& Index, uint32_t Text, std::string_view 
   const std::string_view Word = Current.substr(Context.Word.Start, Context.Word.Stop - Context.Word.Start);
   const std::vector<uint32_t> Visible = Index.VisibleAt(Text, Checked);
   const std::string Expected = ExpectedType(Index, Visible, Context, Current, Index.FunctionAt(Text, Checked));
-  Found.Declarations = Candidates(Index, Visible, Context, Word, Expected);
-  Found.Keywords = Keywords(Context, Word);
+  std::vector<TCandidate> All = Declarations(Index, Visible, Context, Expected);
+  for (const TCandidate& K : Keywords(Context)) All.push_back(K);
+
+  struct TKey {
+    int Closeness;
+    uint8_t Rank;
+    bool Standard;  // declared in a text before Text
+    size_t Order;
+    bool operator<(const TKey& Other) const {
+      return std::tie(Closeness, Rank, Standard, Order) <
+             std::tie(Other.Closeness, Other.Rank, Other.Standard, Other.Order);
+    }
+  };
+  std::vector<std::pair<TKey, TCandidate>> Keyed;
+  for (const TCandidate& C : All) {
+    const bool Declared = C.Declaration != NoDeclaration;
+    const std::string_view Name = Declared ? std::string_view(Index.Declaration(C.Declaration).Name) : C.Keyword;
+    if (!MatchesWord(Name, Word)) continue;
+    const bool Standard = Declared && Index.Declaration(C.Declaration).Text < Text;
+    Keyed.push_back({{Closeness(Name, Word), C.Rank, Standard, Keyed.size()}, C});
+  }
+  std::sort(Keyed.begin(), Keyed.end(),
+            [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (const auto& [Key, C] : Keyed) Found.Offered.push_back(C);
   return Found;
 }
 

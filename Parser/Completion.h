@@ -54,34 +54,33 @@ uint32_t FindVisible(const TIndex& Index, const std::vector<uint32_t>& Visible, 
 std::string ExpectedType(const TIndex& Index, const std::vector<uint32_t>& Visible,
                          const TContext& Context, std::string_view Text, uint32_t Function);
 
+// One thing that may be written: a declaration of the index, or a keyword
+// or built-in type (Declaration is then NoDeclaration).
 struct TCandidate {
-  uint32_t Declaration;
+  uint32_t Declaration = NoDeclaration;
+  std::string_view Keyword;
   // 0: a parameter or local of the enclosing function; 1: a value of the
-  // expected type; 2: anything else that fits the context.
-  uint8_t Rank;
+  // expected type, a built-in type where a type is wanted, a keyword that
+  // starts a line; 2: anything else that fits the context; 3: a keyword
+  // among values.
+  uint8_t Rank = 2;
 };
 
-// The declarations of Visible that fit Context and match Word (its letters
-// in order, regardless of case, the first one first), best rank first, then
-// in the order of Visible.
-std::vector<TCandidate> Candidates(const TIndex& Index, const std::vector<uint32_t>& Visible,
-                                   const TContext& Context, std::string_view Word,
-                                   const std::string& Expected);
-
-// The keywords (and built-in types) that may be written in Context and match Word.
-std::vector<std::string_view> Keywords(const TContext& Context, std::string_view Word);
-
-// Whether Name matches Word as Candidates matches it.
+// Whether Name matches Word: its letters in order, regardless of case, the
+// first one first.
 bool MatchesWord(std::string_view Name, std::string_view Word);
 
 // What may be written at a caret, as an index of an earlier version of the
 // text sees it: the context of Current (the text as it is now) at Offset,
-// the declarations of Index that fit it, best first, and the keywords.
-// Checked is the caret's place in the indexed text Text.
+// and the declarations of Index and the keywords that fit it and match the
+// word before the caret, best first: names that start with the word (as
+// typed, then regardless of case) before those that only hold its letters;
+// then by rank; then the indexed text Text's own names before those of the
+// texts before it (the standard files); then in the order the index sees
+// them. Checked is the caret's place in Text.
 struct TCompletions {
   TContext Context;
-  std::vector<TCandidate> Declarations;
-  std::vector<std::string_view> Keywords;
+  std::vector<TCandidate> Offered;
 };
 TCompletions CompletionsAt(const TIndex& Index, uint32_t Text, std::string_view Current, uint32_t Offset,
                            uint32_t Checked);

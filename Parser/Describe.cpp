@@ -1,5 +1,7 @@
 #include "Describe.h"
 
+#include <algorithm>
+
 namespace torvane {
 
 namespace {
@@ -92,6 +94,42 @@ std::string BlockMarkdown(std::string_view Body) {
   return std::string(Result);
 }
 
+// A mark of ASCII ("=", "-", "*", "_", ...), which a row that divides a
+// script is made of.
+bool IsMark(char C) { return C > ' ' && C < 0x7F && !(IsWordChar(C) && C != '_'); }
+
+// The comment lines right above the line of Offset, nearest first, without
+// their slashes, and where the first of them starts.
+struct TCommentRun {
+  std::vector<std::string_view> Lines;
+  uint32_t Start;
+};
+
+TCommentRun CommentRunAbove(std::string_view Text, uint32_t Offset) {
+  TCommentRun Run{{}, Offset};
+  if (Offset > Text.size()) return Run;
+  size_t Start = LineStart(Text, Offset);
+  for (size_t I = Start; I < Offset; ++I)
+    if (!IsBlank(Text[I])) return Run;
+  while (Start > 0) {
+    Start = PreviousLineStart(Text, Start);
+    size_t End = Start;
+    while (End < Text.size() && !IsLineEnd(Text[End])) ++End;
+    std::string_view Line = Trim(Text.substr(Start, End - Start));
+    if (Line.rfind("//", 0) != 0 || Line.rfind("//!", 0) == 0) break;
+    // "///" opens a comment as "//" does.
+    while (!Line.empty() && Line.front() == '/') Line.remove_prefix(1);
+    // A row of marks ("//=====") divides a script: what is above it is
+    // about something else.
+    if (!Trim(Line).empty() && std::all_of(Line.begin(), Line.end(), [](char C) { return IsBlank(C) || IsMark(C); }))
+      break;
+    if (!Line.empty() && IsBlank(Line.front())) Line.remove_prefix(1);
+    Run.Lines.push_back(Line);
+    Run.Start = uint32_t(Start);
+  }
+  return Run;
+}
+
 }  // namespace
 
 std::string DeclarationText(const TIndex& Index, uint32_t Id) {
@@ -119,36 +157,30 @@ std::string DeclarationText(const TIndex& Index, uint32_t Id) {
     case dkParameter:
       return TypeOrUnknown(D.Type) + " " + D.Name;
     case dkLocal:
-      Text = "local ";
-      [[fallthrough]];
+      return "local " + TypeOrUnknown(D.Type) + (D.Array ? " array " : " ") + D.Name;
     case dkGlobal:
-      return Text + TypeOrUnknown(D.Type) + (D.Array ? " array " : " ") + D.Name;
+      Text = TypeOrUnknown(D.Type) + (D.Array ? " array " : " ") + D.Name;
+      if (!D.Value.empty()) Text += " = " + D.Value;
+      return Text;
   }
   return D.Name;
 }
 
 std::string CommentAbove(std::string_view Text, uint32_t Offset) {
-  if (Offset > Text.size()) return "";
-  size_t Start = LineStart(Text, Offset);
-  for (size_t I = Start; I < Offset; ++I)
-    if (!IsBlank(Text[I])) return "";
-  std::vector<std::string_view> Lines;
-  while (Start > 0) {
-    Start = PreviousLineStart(Text, Start);
-    size_t End = Start;
-    while (End < Text.size() && !IsLineEnd(Text[End])) ++End;
-    std::string_view Line = Trim(Text.substr(Start, End - Start));
-    if (Line.rfind("//", 0) != 0 || Line.rfind("//!", 0) == 0) break;
-    Line.remove_prefix(2);
-    if (!Line.empty() && IsBlank(Line.front())) Line.remove_prefix(1);
-    Lines.push_back(Line);
-  }
+  TCommentRun Run = CommentRunAbove(Text, Offset);
+  // Empty lines at either end of the run are no part of what it says.
+  while (!Run.Lines.empty() && Trim(Run.Lines.back()).empty()) Run.Lines.pop_back();
+  while (!Run.Lines.empty() && Trim(Run.Lines.front()).empty()) Run.Lines.erase(Run.Lines.begin());
   std::string Result;
-  for (auto It = Lines.rbegin(); It != Lines.rend(); ++It) {
+  for (auto It = Run.Lines.rbegin(); It != Run.Lines.rend(); ++It) {
     if (!Result.empty()) Result += "\n";
     Result += *It;
   }
   return Result;
+}
+
+uint32_t CommentAboveStart(std::string_view Text, uint32_t Offset) {
+  return CommentRunAbove(Text, Offset).Start;
 }
 
 std::vector<TDocumentationBlock> DocumentationBlocks(std::string_view Text) {

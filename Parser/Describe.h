@@ -13,14 +13,17 @@ namespace torvane {
 
 // The declaration as it would be written, on one line:
 // "native CreateUnit takes player id, integer unitid returns unit",
-// "constant integer bj_MAX_PLAYERS = 12", "local unit u".
+// "constant integer bj_MAX_PLAYERS = 12", "integer count = 0", "local unit u".
 std::string DeclarationText(const TIndex& Index, uint32_t Id);
 
 // The run of "//" comment lines right above the line of Offset, without
-// their slashes, when the line holds nothing but blanks before Offset;
-// otherwise, or without such lines, an empty string. Directives ("//!")
-// and a blank line end the run.
+// their slashes (a third one too, "///"), when the line holds nothing but
+// blanks before Offset; otherwise, or without such lines, an empty string.
+// Directives ("//!"), a blank line and a row of marks alone ("//=====",
+// "//*") end the run; empty comment lines at its ends are left out.
 std::string CommentAbove(std::string_view Text, uint32_t Offset);
+// Where that run begins: the start of its first line, or Offset.
+uint32_t CommentAboveStart(std::string_view Text, uint32_t Offset);
 
 // A "/** ... */" block of an annotated script and the name it documents:
 // that of the declaration on the first line after the block.

@@ -196,7 +196,7 @@ void TIndex::EndDeclaration(const TIdentifier* Identifier) {
     D.Kind = dkConstant;
   D.Array = Variable->Has(vfArray);
   if (Variable->VariableType && Variable->VariableType->Name) D.Type = Variable->VariableType->Name;
-  if (D.Kind == dkConstant) {
+  if (D.Kind == dkConstant || D.Kind == dkGlobal) {
     // The initialiser follows the first "=": neither a type nor a name holds one.
     const char* Text = FRoot->Input;
     const char* Stop = Text + D.Whole.Stop;

@@ -58,7 +58,7 @@ struct TIndexedDeclaration {
   // A variable's type, a function's return type ("nothing"), the type a type
   // extends; empty when the checker did not know it.
   std::string Type;
-  std::string Value;  // a constant's initialiser as written
+  std::string Value;  // a global's or constant's initialiser as written
   uintptr_t Key = 0;  // the checker's record while the check ran; what uses resolve by
 };
 

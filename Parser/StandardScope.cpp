@@ -18,13 +18,18 @@ TDocumentInfo* TStandardScope::AddStandard(const char* Text) {
 
 TDocumentInfo* TStandardScope::Keep(const char* Text) {
   Forget();
+  Kept = true;
   return CheckText(&Scope, Text);
 }
 
-void TStandardScope::Forget() { Scope.RollBack(Mark); }
+void TStandardScope::Forget() {
+  Scope.RollBack(Mark);
+  Kept = false;
+}
 
 void TStandardScope::CheckAfter(const char* Text,
-                                const std::function<void(TDocumentInfo* Root)>& Use) const {
+                                const std::function<void(TDocumentInfo* Root)>& Use) {
+  if (Kept) Forget();
   struct TLater {
     TDocument Scope;
     TDocumentInfo* Root = nullptr;
@@ -43,6 +48,7 @@ void TStandardScope::CheckAfter(const char* Text,
 void TStandardScope::Free() {
   Scope.Free();
   Mark = TScopeMark();
+  Kept = false;
 }
 
 }  // namespace torvane

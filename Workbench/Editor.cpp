@@ -12,6 +12,9 @@ namespace {
 
 using Sc = QsciScintillaBase;
 
+// The undo history's mark of a conversion to UTF-8.
+constexpr long ConvertedToUtf8 = 1;
+
 // QScintilla's accessible interface counts the characters from the start of
 // the text to the caret at every edit and caret move, which makes each key
 // cost time in proportion to the caret's position. Without an assistive
@@ -33,7 +36,18 @@ TEditor::TEditor(QWidget* Parent) : QsciScintilla(Parent) {
   // same count, and the notices' flags (made by the user, by undo, ...) would
   // let them through: only the notices that come before a change are asked
   // for. They still bring the change signal (textChanged) for every change.
-  SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+  // The history's own marks come too, as undo and redo reach them.
+  SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CONTAINER);
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int, int Type, const char*, int, int, int, int, int, int Token, int) { UndoneOrRedone(Type, Token); });
+}
+
+// Undo takes the text back to its Latin-1 bytes before it reaches the mark,
+// redo passes the mark before it brings the UTF-8 bytes again.
+void TEditor::UndoneOrRedone(int Type, int Token) {
+  if (!(Type & SC_MOD_CONTAINER) || !(Type & (SC_PERFORMED_UNDO | SC_PERFORMED_REDO)) || Token != ConvertedToUtf8) return;
+  SetUtf8((Type & SC_PERFORMED_REDO) != 0);
+  if (EncodingChanged) EncodingChanged();
 }
 
 bool TEditor::Utf8() const { return SendScintilla(SCI_GETCODEPAGE) == SC_CP_UTF8; }
@@ -67,6 +81,7 @@ void TEditor::ConvertToUtf8() {
   const QByteArray New = QString::fromLatin1(Old.data(), qsizetype(Old.size())).toUtf8();
   SetUtf8(true);
   SendScintilla(SCI_BEGINUNDOACTION);
+  SendScintilla(SCI_ADDUNDOACTION, ConvertedToUtf8, 0L);
   SendScintilla(SCI_CLEARALL);
   SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(New.size()), New.constData());
   SendScintilla(SCI_ENDUNDOACTION);

@@ -20,8 +20,11 @@ class TEditor : public QsciScintilla {
   // Whether the text can hold every character of Text.
   bool CanHold(const QString& Text) const;
   // Re-encodes a Latin-1 text as UTF-8, as one step that undo can take
-  // back; the caret and the selection stay on their characters.
+  // back, encoding and all; the caret and the selection stay on their
+  // characters.
   void ConvertToUtf8();
+  // Told when undo or redo changed the encoding.
+  std::function<void()> EncodingChanged;
 
   // The whole text, byte for byte.
   std::string Bytes() const;
@@ -38,6 +41,7 @@ class TEditor : public QsciScintilla {
 
  private:
   bool Admit(const QString& Text) const;
+  void UndoneOrRedone(int Type, int Token);
 };
 
 }  // namespace torvane

@@ -4,11 +4,9 @@
 
 #include <string_view>
 
-namespace torvane {
+#include "ScriptText.h"
 
-// IsUtf8WithNonAscii tells whether Bytes are valid UTF-8 (shortest forms, no
-// surrogates, at most U+10FFFF) with at least one byte of 0x80 or more.
-bool IsUtf8WithNonAscii(std::string_view Bytes);
+namespace torvane {
 
 enum TLineEnd { leCrLf, leLf, leCr };
 

@@ -23,7 +23,7 @@ constexpr long RegexWarning = 1001;
 TFindBar::TFindBar(TEditor* Editor, QWidget* Parent) : QWidget(Parent), FEditor(Editor) {
   FindText = new QLineEdit(this);
   ReplaceText = new QLineEdit(this);
-  MatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+  MatchCase = new QCheckBox(QStringLiteral("&Match case"), this);
   WholeWord = new QCheckBox(QStringLiteral("&Whole word"), this);
   RegularExpression = new QCheckBox(QStringLiteral("Re&gular expression"), this);
   NextButton = new QPushButton(QStringLiteral("&Next"), this);
@@ -102,7 +102,7 @@ bool TFindBar::Search(long From, long To, long& Start, long& End) {
   // An expression that does not compile is a warning status, not a result.
   if (FEditor->SendScintilla(Sc::SCI_GETSTATUS) == RegexWarning) {
     FEditor->SendScintilla(Sc::SCI_SETSTATUS, Sc::SC_STATUS_OK);
-    Result->setText(QStringLiteral("Invalid regular expression"));
+    Say(QStringLiteral("Invalid regular expression"));
     return false;
   }
   if (Found < 0) return false;
@@ -129,11 +129,16 @@ bool TFindBar::Find(bool Forward) {
     if (!Found) Found = Search(Length, 0, Start, End);
   }
   if (!Found) {
-    if (Result->text().isEmpty()) Result->setText(QStringLiteral("Not found"));
+    if (Result->text().isEmpty()) Say(QStringLiteral("\"") + FindText->text() + QStringLiteral("\" not found"));
     return false;
   }
   FEditor->SendScintilla(Sc::SCI_SETSEL, static_cast<unsigned long>(Start), End);
   return true;
+}
+
+void TFindBar::Say(const QString& Text) {
+  Result->setText(Text);
+  if (Said) Said(Text);
 }
 
 bool TFindBar::Matches(long Start, long End) {
@@ -176,7 +181,7 @@ int TFindBar::ReplaceAll() {
     if (From > FEditor->SendScintilla(Sc::SCI_GETLENGTH)) break;
   }
   FEditor->SendScintilla(Sc::SCI_ENDUNDOACTION);
-  if (Result->text().isEmpty()) Result->setText(QString::number(Count) + QStringLiteral(" replaced"));
+  if (Result->text().isEmpty()) Say(QString::number(Count) + QStringLiteral(" replaced"));
   return Count;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +29,9 @@ class TFindBar : public QWidget {
   QPushButton* PreviousButton;
   QPushButton* ReplaceButton;
   QPushButton* ReplaceAllButton;
-  QLabel* Result;  // "Not found", "3 replaced", ...
+  QLabel* Result;  // "\"foo\" not found", "3 replaced", ...
+  // Told what Result says, to show it where it is seen with the bar hidden.
+  std::function<void(const QString& Text)> Said;
 
   // Shows the bar, with the replace row or without, the selected text (one
   // line of it) as the text to find.
@@ -49,6 +53,7 @@ class TFindBar : public QWidget {
   bool Matches(long Start, long End);
   QByteArray Encoded(const QString& Text) const;
   int Flags() const;
+  void Say(const QString& Text);
 
   TEditor* FEditor;
   QWidget* FReplaceRow;

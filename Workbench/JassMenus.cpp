@@ -87,7 +87,7 @@ void TJassForm::SetupMenus() {
   Search->addSeparator();
   Search->addAction(GoToDeclarationAction);
 
-  CheckMenu = MenuBar->addMenu(QStringLiteral("&Check"));
+  CheckMenu = MenuBar->addMenu(QStringLiteral("Chec&k"));
   QMenu* Check = CheckMenu;
   Check->addAction(ParseAction);
   Check->addAction(ParseDemoAction);
@@ -181,8 +181,28 @@ bool TJassForm::ConvertForCharacters(const QString& Text) {
 
 void TJassForm::GoToLine(int Line) {
   const long Last = Sci(Sc::SCI_GETLINECOUNT);
-  Sci(Sc::SCI_GOTOLINE, static_cast<unsigned long>(std::clamp<long>(Line, 1, Last) - 1));
+  const long Start = Sci(Sc::SCI_POSITIONFROMLINE, static_cast<unsigned long>(std::clamp<long>(Line, 1, Last) - 1));
+  Reveal(Start, Start);
   Scintilla->setFocus();
+}
+
+void TJassForm::Reveal(long Start, long Stop) {
+  Sci(Sc::SCI_SETSEL, static_cast<unsigned long>(Start), Stop);
+  FReveal.reset();
+  if (!Scintilla->isVisible()) {
+    FReveal = {Start, Stop};
+    return;
+  }
+  const long Line = Sci(Sc::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(Sci(Sc::SCI_LINEFROMPOSITION, static_cast<unsigned long>(Start))));
+  const long First = Sci(Sc::SCI_GETFIRSTVISIBLELINE);
+  const long Rows = std::max(1L, Sci(Sc::SCI_LINESONSCREEN));
+  const long Edge = Rows / 5;
+  if (Line < First + Edge || Line >= First + Rows - Edge)
+    Sci(Sc::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, Line - Rows / 2)));
+  // From the first column where the range fits there, else as little
+  // sideways as shows its start and as much of it as fits.
+  Sci(Sc::SCI_SETXOFFSET, 0);
+  Sci(Sc::SCI_SCROLLRANGE, static_cast<unsigned long>(Stop), Start);
 }
 
 void TJassForm::NextError(bool Forward) {

@@ -112,8 +112,7 @@ void TJassForm::SelectDeclaration(const TCheckRun& Run, uint32_t Id) {
                            MessageTime);
     return;
   }
-  Sci(Sc::SCI_SETSEL, Span->Start, long(Span->Stop));
-  Sci(Sc::SCI_SCROLLCARET);
+  Reveal(Span->Start, Span->Stop);
 }
 
 void TJassForm::Complete() {
@@ -158,8 +157,7 @@ void ShowStandardFile(const TCheckRun& Run, uint32_t Text, TSpan Name) {
   Form->GoToDeclarationAction->setVisible(true);
   Form->Lexer->SetNames(*Run.Index, Run.OwnText);
   Form->Scintilla->setReadOnly(true);
-  Form->Sci(Sc::SCI_SETSEL, Name.Start, long(Name.Stop));
-  Form->Sci(Sc::SCI_SCROLLCARET);
+  Form->Reveal(Name.Start, Name.Stop);
   RunChildModal(*Form);
 }
 

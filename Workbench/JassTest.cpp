@@ -91,12 +91,16 @@ std::function<QString(QWidget*, const QString&)> AskSaveFileName = [](QWidget* P
 };
 
 std::function<int(QWidget*, const QString&)> AskSaveChanges = [](QWidget* Parent, const QString& Name) {
-  QMessageBox Box(QMessageBox::Warning, QStringLiteral("Torvane"),
-                  Name + QStringLiteral(" has unsaved changes. Save them?"),
-                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Parent);
-  Box.setDefaultButton(QMessageBox::Save);
-  return Box.exec();
+  return NewSaveChangesQuestion(Parent, Name)->exec();
 };
+
+std::function<bool(QWidget*, TFileQuestion, const QString&)> AskAboutFile =
+    [](QWidget* Parent, TFileQuestion Question, const QString& Name) {
+      QAbstractButton* Agree = nullptr;
+      const std::unique_ptr<QMessageBox> Box = NewFileQuestion(Parent, Question, Name, Agree);
+      Box->exec();
+      return Box->clickedButton() == Agree;
+    };
 
 std::function<bool(QWidget*, QStringList&)> EditStandardFiles = [](QWidget* Parent, QStringList& Files) {
   TStandardFilesForm Form(Files, Parent);
@@ -229,6 +233,14 @@ TErrorInfo* ErrorOf(const QListWidgetItem* Item) {
 // The editor offset an item without an error points at (the NUL that ended
 // the check), or -1.
 constexpr int OffsetRole = Qt::UserRole + 1;
+// Set on an item that a double-click answers with the standard files' dialog.
+constexpr int StandardFilesRole = Qt::UserRole + 2;
+
+bool HasUndeclared(const TDocumentInfo* Document) {
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next)
+    if (E->ErrorType == eiUndeclaredIdentifier) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -285,7 +297,10 @@ TJassForm::TJassForm(QWidget* Parent)
   PopupMenu->addAction(CheckAsYouTypeAction);
   Errors->setItemDelegate(new TItemHeight(Errors));
   Errors->setUniformItemSizes(true);
-  Button1->setDefault(true);
+  // No button is the window's default: Return means what the widget with
+  // the focus makes of it (find next, go to the error), and presses a button
+  // only when that button has the focus.
+  for (QPushButton* Button : {Button1, Button2, Button3}) Button->setAutoDefault(false);
 
   // The editor above, the list with the timings and the buttons below it,
   // the two parts sized by the splitter between them.
@@ -322,6 +337,7 @@ TJassForm::TJassForm(QWidget* Parent)
   LineEndLabel = new QLabel(StatusBar);
   for (QLabel* Label : {ErrorCountLabel, PositionLabel, EncodingLabel, LineEndLabel})
     StatusBar->addPermanentWidget(Label);
+  FindBar->Said = [this](const QString& Text) { StatusBar->showMessage(Text, 5000); };
   MenuBar = new QMenuBar(this);
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(8, 4, 8, 0);
@@ -364,6 +380,7 @@ TJassForm::TJassForm(QWidget* Parent)
   connect(TypingTimer, &QTimer::timeout, this, [this] { CheckInBackground(); });
   connect(Scintilla, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdatePosition(); });
   Editor->CannotHold = [this](const QString& Text) { return ConvertForCharacters(Text); };
+  Editor->EncodingChanged = [this] { UpdateTextForm(); };
   connect(Scintilla, &QsciScintilla::modificationChanged, this, [this](bool) { UpdateCaption(); });
   connect(Scintilla->verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this](int) { ScintillaVScroll(); });
@@ -372,6 +389,7 @@ TJassForm::TJassForm(QWidget* Parent)
   Scintilla->viewport()->installEventFilter(this);
   Scintilla->viewport()->setMouseTracking(true);
   Errors->viewport()->installEventFilter(this);
+  Errors->installEventFilter(this);
 
   // FormCreate
   ToolTip = new TToolTip(Scintilla->viewport());
@@ -385,6 +403,7 @@ TJassForm::~TJassForm() {
   Scintilla->removeEventFilter(this);
   Scintilla->viewport()->removeEventFilter(this);
   Errors->viewport()->removeEventFilter(this);
+  Errors->removeEventFilter(this);
   // FormDestroy: a child-document window only borrows its document.
   delete ToolTip;
   ToolTip = nullptr;
@@ -469,11 +488,17 @@ void TJassForm::SetupEditor() {
 }
 
 // Escape closes a child-document window; the main window has no cancel
-// button and ignores it.
+// button and ignores it. Return that no widget took presses the focused
+// button, and nothing else.
 void TJassForm::keyPressEvent(QKeyEvent* E) {
   if (E->key() == Qt::Key_Escape && E->modifiers() == Qt::NoModifier) {
     if (FShowHandler) E->ignore();
     else close();
+    return;
+  }
+  if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) {
+    if (auto* Button = qobject_cast<QPushButton*>(focusWidget()); Button && Button->isEnabled()) Button->click();
+    E->accept();
     return;
   }
   QDialog::keyPressEvent(E);
@@ -495,10 +520,14 @@ void TJassForm::closeEvent(QCloseEvent* E) {
 void TJassForm::showEvent(QShowEvent* E) {
   QDialog::showEvent(E);
   if (FShowHandler && !E->spontaneous()) Checker().Run([] { Init(); });
+  // The editor has its size now, which scrolling into view goes by.
+  if (FReveal) Reveal(FReveal->first, FReveal->second);
 }
 
 bool TJassForm::event(QEvent* E) {
   if (E->type() == QEvent::WindowDeactivate) FormDeactivate();
+  // After the activation: a question asked now would take the focus back.
+  if (E->type() == QEvent::WindowActivate) QTimer::singleShot(0, this, [this] { Guarded([this] { CheckDisk(); }); });
   return QDialog::event(E);
 }
 
@@ -554,6 +583,15 @@ bool TJassForm::eventFilter(QObject* Watched, QEvent* E) {
     }
   } else if (Watched == Errors->viewport() && E->type() == QEvent::MouseButtonDblClick) {
     Guarded([this] { ErrorsDblClick(); });
+  } else if (Watched == Errors && E->type() == QEvent::KeyPress) {
+    // Return on an error goes to it, as a double-click does, and the
+    // editor takes the keys from there.
+    const int Key = static_cast<QKeyEvent*>(E)->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+      Guarded([this] { ErrorsDblClick(); });
+      if (Errors->currentItem() && Errors->currentItem()->isSelected()) Scintilla->setFocus();
+      return true;
+    }
   }
   return QDialog::eventFilter(Watched, E);
 }
@@ -697,22 +735,31 @@ void TJassForm::BackgroundDone() {
 }
 
 // One item at the top of the list per standard file that could not be read
-// or has diagnostics of its own; such items carry no error.
+// or has diagnostics of its own; such items carry no error. Without any
+// standard file, where the text uses undeclared names, one item says that
+// the names of common.j and Blizzard.j are missing. A double-click on one
+// about a file not read opens the standard files' dialog.
 void TJassForm::ListStandardFiles() {
-  int Row = 0;
+  auto Add = [this, Row = 0](const QString& Text, bool Choose) mutable {
+    auto* Item = new QListWidgetItem(Text);
+    Item->setToolTip(Choose ? Text + QStringLiteral("\nDouble-click to choose the standard files.") : Text);
+    if (Choose) Item->setData(StandardFilesRole, true);
+    Errors->insertItem(Row++, Item);
+  };
+  if (FRun->Standard.empty() && HasUndeclared(DocInfo))
+    Add(QStringLiteral("No standard files are chosen, so what common.j and Blizzard.j declare is undeclared here. "
+                       "Choose them with Check > Standard files (Ctrl+Shift+O)."),
+        true);
   for (const TStandardRun& Run : FRun->Standard) {
-    QString Text;
     if (!Run.Root) {
-      Text = QStringLiteral("Cannot read standard file \"") + Shown(Run.Name) + QStringLiteral("\". ") +
-             QString::fromLocal8Bit(Run.Reason);
+      Add(QStringLiteral("Cannot read standard file \"") + Shown(Run.Name) + QStringLiteral("\". ") +
+              QString::fromLocal8Bit(Run.Reason),
+          true);
     } else if (const size_t Count = Run.Root->CountErrors()) {
-      Text = QStringLiteral("Standard file ") + QFileInfo(Run.Name).fileName() + QStringLiteral(" has ") +
-             QString::number(Count) + (Count == 1 ? QStringLiteral(" error") : QStringLiteral(" errors"));
-    } else {
-      continue;
+      Add(QStringLiteral("Standard file ") + QFileInfo(Run.Name).fileName() + QStringLiteral(" has ") +
+              QString::number(Count) + (Count == 1 ? QStringLiteral(" error") : QStringLiteral(" errors")),
+          false);
     }
-    Errors->insertItem(Row++, Text);
-    Errors->item(Row - 1)->setToolTip(Text);
   }
 }
 
@@ -764,21 +811,28 @@ void TJassForm::LoadDemo() {
 void TJassForm::LoadText(const std::string& Bytes) {
   // Valid UTF-8 with characters beyond ASCII is held as UTF-8, anything else
   // as Latin-1: the bytes stay as they are either way. New lines get the
-  // line end the text uses most.
+  // line end the text uses most. A map's script left the editor read-only,
+  // which would keep it from taking the new text.
+  Sci(Sc::SCI_SETREADONLY, 0);
   Sci(Sc::SCI_CLEARALL);
-  Editor()->SetUtf8(IsUtf8WithNonAscii(Bytes));
-  static const int EolModes[] = {Sc::SC_EOL_CRLF, Sc::SC_EOL_LF, Sc::SC_EOL_CR};
-  Sci(Sc::SCI_SETEOLMODE, EolModes[MostUsedLineEnd(Bytes)]);
+  SetTextForm(Bytes);
   Scintilla->SendScintilla(Sc::SCI_ADDTEXT, Bytes.size(), Bytes.data());
   Sci(Sc::SCI_EMPTYUNDOBUFFER);
   Sci(Sc::SCI_SETSAVEPOINT);
   Sci(Sc::SCI_GOTOPOS, 0);
+}
+
+void TJassForm::SetTextForm(std::string_view Bytes) {
+  Editor()->SetUtf8(IsUtf8WithNonAscii(Bytes));
+  static const int EolModes[] = {Sc::SC_EOL_CRLF, Sc::SC_EOL_LF, Sc::SC_EOL_CR};
+  Sci(Sc::SCI_SETEOLMODE, EolModes[MostUsedLineEnd(Bytes)]);
   UpdateTextForm();
 }
 
 bool TJassForm::OpenFile(const QString& Name) {
   std::string Bytes, Reason;
-  if (!ReadFileBytes(LocalPath(Name), Bytes, Reason)) {
+  TFileStamp Stamp;
+  if (!ReadFileBytes(LocalPath(Name), Bytes, Reason, &Stamp)) {
     ShowErrorMessage(QStringLiteral("Cannot open file \"") + Shown(Name) + QStringLiteral("\". ") +
                      QString::fromLocal8Bit(Reason));
     return false;
@@ -789,6 +843,7 @@ bool TJassForm::OpenFile(const QString& Name) {
     return OpenArchive(Name, Bytes);
   LoadText(Bytes);
   FFileName = QFileInfo(Name).absoluteFilePath();
+  FDiskStamp = FToldStamp = Stamp;
   FMapStandard.clear();
   ShowArchive(QString(), QString());
   QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
@@ -862,21 +917,53 @@ bool TJassForm::SaveTo(const QString& Name) {
                      QStringLiteral("\". A script is saved as a script file, never into a map archive."));
     return false;
   }
-  std::string Bytes(size_t(Sci(Sc::SCI_GETLENGTH)) + 1, '\0');
-  Scintilla->SendScintilla(Sc::SCI_GETTEXT, Bytes.size(), static_cast<void*>(Bytes.data()));
-  Bytes.pop_back();
+  if (!MayWrite(Name)) return false;
   std::string Reason;
-  if (!WriteFileAtomically(LocalPath(Name), Bytes, Reason)) {
+  if (!WriteFileSafely(LocalPath(Name), Editor()->Bytes(), Reason)) {
     ShowErrorMessage(QStringLiteral("Cannot save file \"") + Shown(Name) + QStringLiteral("\". ") +
                      QString::fromLocal8Bit(Reason));
     return false;
   }
   FFileName = QFileInfo(Name).absoluteFilePath();
+  FDiskStamp = FToldStamp = StampOf(LocalPath(FFileName));
   QSettings().setValue(SettingFolder, QFileInfo(FFileName).path());
   AddRecentFile(FFileName);
   Sci(Sc::SCI_SETSAVEPOINT);
   ShowArchive(QString(), QString());
   return true;
+}
+
+bool TJassForm::MayWrite(const QString& Name) {
+  const std::string Path = LocalPath(Name);
+  const QString Short = QFileInfo(Name).fileName();
+  if (QFileInfo(Name).absoluteFilePath() == FFileName && FDiskStamp.State == TFileStamp::Present) {
+    const TFileStamp Now = StampOf(Path);
+    if (Now.State == TFileStamp::Missing && !AskAboutFile(this, fqDeletedBeforeSave, Short)) return false;
+    if (Now.State == TFileStamp::Present && Now != FDiskStamp && !AskAboutFile(this, fqChangedBeforeSave, Short))
+      return false;
+  }
+  return !IsReadOnly(Path) || AskAboutFile(this, fqReadOnly, Short);
+}
+
+// Coming back to the window: a file another program changed is offered to
+// be read again, one it deleted is said to be gone, once for each change.
+void TJassForm::CheckDisk() {
+  if (!FShowHandler || FFileName.isEmpty() || FAskingAboutDisk || FDiskStamp.State != TFileStamp::Present) return;
+  const TFileStamp Now = StampOf(LocalPath(FFileName));
+  if (Now.State == TFileStamp::Unknown || Now == FDiskStamp || Now == FToldStamp) return;
+  FToldStamp = Now;
+  FAskingAboutDisk = true;
+  struct TAsked {
+    bool& Flag;
+    ~TAsked() { Flag = false; }
+  } Asked{FAskingAboutDisk};
+  const QString Short = QFileInfo(FFileName).fileName();
+  if (Now.State == TFileStamp::Missing) {
+    AskAboutFile(this, fqDeletedOnDisk, Short);
+    return;
+  }
+  if (AskAboutFile(this, Sci(Sc::SCI_GETMODIFY) ? fqChangedOnDiskUnsaved : fqChangedOnDisk, Short))
+    OpenFile(FFileName);
 }
 
 bool TJassForm::MaybeSave() {
@@ -973,16 +1060,20 @@ void TJassForm::ErrorsDblClick() {
 // Selects the text of the item's error, or the NUL of the item about one.
 void TJassForm::GoToItem(const QListWidgetItem* Item) {
   const TErrorInfo* E = ErrorOf(Item);
+  if (!E && Item->data(StandardFilesRole).toBool()) {
+    // Not inside the list's own event: the dialog's check refills the list.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { StandardFilesExecute(); }); });
+    return;
+  }
   if (!E) {
     const QVariant Offset = Item->data(OffsetRole);
     if (!Offset.isValid()) return;
-    Sci(Sc::SCI_GOTOPOS, static_cast<unsigned long>(Offset.toLongLong()));
-    Sci(Sc::SCI_SETSELECTIONEND, static_cast<unsigned long>(Offset.toLongLong() + 1));
+    Reveal(long(Offset.toLongLong()), long(Offset.toLongLong() + 1));
     return;
   }
   Sci(Sc::SCI_GOTOLINE, E->Line);
-  Sci(Sc::SCI_GOTOPOS, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Column() - 1));
-  Sci(Sc::SCI_SETSELECTIONEND, uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + E->Length);
+  const uint32_t Start = uint32_t(Sci(Sc::SCI_GETCURRENTPOS)) + uint32_t(E->Column() - 1);
+  Reveal(Start, long(Start + E->Length));
 }
 
 void TJassForm::ScintillaMouseEnter() { Over = true; }
@@ -1129,6 +1220,7 @@ std::unique_ptr<TJassForm> NewChildWindow(TDocumentInfo* Info, const QString& Ti
   std::unique_ptr<TJassForm> Form(new TJassForm(nullptr));
   Form->BecomeChildWindow();
   Form->setWindowTitle(Title);
+  Form->SetTextForm(Info->Input);
   Form->Scintilla->SendScintilla(Sc::SCI_SETTEXT, 0UL, Info->Input);
   Form->Scintilla->SendScintilla(Sc::SCI_EMPTYUNDOBUFFER);
   Form->Button2->hide();

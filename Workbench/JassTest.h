@@ -14,10 +14,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CheckRun.h"
 #include "EditLog.h"
+#include "FileQuestions.h"
+#include "Files.h"
 
 class QAction;
 class QLabel;
@@ -147,6 +151,10 @@ class TJassForm : public QDialog {
   // Selects the next (or previous) listed error after (before) the caret,
   // around the end of the text.
   void NextError(bool Forward);
+  // Selects [Start, Stop), the caret at Stop, and scrolls it into view: a
+  // line out of view or near an edge of it comes to the middle. In a window
+  // not shown yet, once it is shown.
+  void Reveal(long Start, long Stop);
   // The files opened or saved lately, the newest first.
   QStringList RecentFiles() const;
 
@@ -188,6 +196,10 @@ class TJassForm : public QDialog {
   QString FFileName;              // the open file; empty for none
   QString FArchiveName;           // the map archive shown, read-only
   QString FArchiveEntry;          // its script's name inside it
+  TFileStamp FDiskStamp;          // the open file as it was read or saved
+  TFileStamp FToldStamp;          // the last state of it on disk the user was told of
+  bool FAskingAboutDisk = false;
+  std::optional<std::pair<long, long>> FReveal;  // to scroll into view once shown
   QStringList FStandardFiles;
   std::vector<TGivenText> FMapStandard;  // the shown map's own, when chosen
   std::unique_ptr<TCheckRun> FRun;  // the last check shown (main window)
@@ -218,7 +230,15 @@ class TJassForm : public QDialog {
   void ListUncheckedRest();
   void LoadDemo();
   void LoadText(const std::string& Bytes);
+  // Holds the editor's bytes as UTF-8 or Latin-1 and gives new lines the
+  // line end, after what Bytes hold.
+  void SetTextForm(std::string_view Bytes);
   bool SaveTo(const QString& Name);
+  // Whether the file may be written: asks where it is write-protected, or
+  // where another program changed or deleted it since it was read.
+  bool MayWrite(const QString& Name);
+  // Asks once about each change that another program made to the open file.
+  void CheckDisk();
   bool OpenArchive(const QString& Name, const std::string& Bytes);
   void ShowArchive(const QString& Archive, const QString& Entry);
   void UpdateCaption();
@@ -294,6 +314,8 @@ extern std::function<int(QWidget* Parent, int Current, int Last)> AskLineNumber;
 extern std::function<bool(QWidget* Parent, const QString& Map, const QStringList& Names)> AskUseMapStandard;
 // Whether to convert a Latin-1 text to UTF-8 so that it can hold Text.
 extern std::function<bool(QWidget* Parent, const QString& Text)> AskConvertToUtf8;
+// Asks Question about the file Name; true when the user agrees.
+extern std::function<bool(QWidget* Parent, TFileQuestion Question, const QString& Name)> AskAboutFile;
 
 // Runs Handler; what it throws is shown with ShowErrorMessage.
 template <typename F>

@@ -33,8 +33,8 @@ uint64_t LineOf(std::string_view Text, uint32_t Offset) {
 }
 
 QString ScriptCharacters(std::string_view Bytes) {
-  if (IsUtf8WithNonAscii(Bytes)) return QString::fromUtf8(Bytes.data(), qsizetype(Bytes.size()));
-  return QString::fromLatin1(Bytes.data(), qsizetype(Bytes.size()));
+  const std::string Text = ScriptToUtf8(Bytes, EncodingOf(Bytes));
+  return QString::fromUtf8(Text.data(), qsizetype(Text.size()));
 }
 
 QString PlaceOf(const TCheckRun& Run, uint32_t Id, const QString& OwnName) {
@@ -56,15 +56,15 @@ std::vector<TCompletion> CompletionsAt(const TCheckRun& Run, std::string_view Be
   const TIndex& Index = *Run.Index;
   const TCompletions Offered = torvane::CompletionsAt(Index, Run.OwnText, Before, uint32_t(Before.size()), Checked);
   std::vector<TCompletion> Found;
-  for (const TCandidate& C : Offered.Declarations) {
-    if (Found.size() == MostCompletions) return Found;
+  for (const TCandidate& C : Offered.Offered) {
+    if (Found.size() == MostCompletions) break;
+    if (C.Declaration == NoDeclaration) {
+      Found.push_back({QString::fromLatin1(C.Keyword.data(), qsizetype(C.Keyword.size())), QString()});
+      continue;
+    }
     const std::string& Name = Index.Declaration(C.Declaration).Name;
     Found.push_back({QString::fromLatin1(Name.data(), qsizetype(Name.size())),
                      ScriptCharacters(DeclarationText(Index, C.Declaration))});
-  }
-  for (std::string_view Keyword : Offered.Keywords) {
-    if (Found.size() == MostCompletions) break;
-    Found.push_back({QString::fromLatin1(Keyword.data(), qsizetype(Keyword.size())), QString()});
   }
   return Found;
 }

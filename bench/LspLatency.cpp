@@ -54,14 +54,17 @@ json Initialization() {
   return {{"initializationOptions", {{"standardFiles", Standard}}}};
 }
 
+// Positions in UTF-8, whose columns count the bytes of the map, which is UTF-8
+// and is sent as it is, as a client sends it.
 json Capabilities() {
-  return {{"textDocument", {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}}};
+  return {{"textDocument", {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}},
+          {"general", {{"positionEncodings", {"utf-8"}}}}};
 }
 
 struct TSession {
   TLspServer Server{Program};
   std::string Uri;
-  std::string Text;  // as sent: Latin-1 characters in UTF-8
+  std::string Text;  // as sent
   TPlaces Places;
   int64_t Version = 1;
 };
@@ -75,7 +78,7 @@ TSession* Session() {
   Current->Server.Initialize(Capabilities(), Initialization());
   Current->Uri = FileUri(Corpus / Map);
   const std::string Bytes = ReadBytes(Corpus / Map);
-  Current->Text = Latin1(Bytes);
+  Current->Text = Bytes;
   Current->Places = FindPlaces(Bytes);
   Current->Server.Open(Current->Uri, Current->Text, 1);
   Current->Server.Diagnostics(Current->Uri, 1);
@@ -152,7 +155,7 @@ void Edit(benchmark::State& State, TEdit Kind) {
 void Open(benchmark::State& State) {
   if (!fs::is_regular_file(Corpus / Map)) return State.SkipWithError("no corpus map");
   const std::string Uri = FileUri(Corpus / Map);
-  const std::string Text = Latin1(ReadBytes(Corpus / Map));
+  const std::string Text = ReadBytes(Corpus / Map);
   for (auto _ : State) {
     TLspServer Server(Program);
     Server.Initialize(Capabilities(), Initialization());

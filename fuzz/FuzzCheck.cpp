@@ -24,6 +24,7 @@
 #include "Sarif.h"
 #include "Scanner.h"
 #include "Scopes.h"
+#include "ScriptText.h"
 
 using namespace torvane;
 using nlohmann::json;
@@ -127,6 +128,18 @@ std::vector<size_t> LineStarts(const std::string& Text) {
   return Starts;
 }
 
+// The characters of Text[From, To) as the SARIF report counts them: a
+// well-formed UTF-8 sequence is one, any other byte one; a character that
+// runs past To is not counted.
+size_t Characters(const std::string& Text, size_t From, size_t To) {
+  size_t Count = 0;
+  for (size_t I = From; I < To; ++Count) {
+    I += std::max<size_t>(1, Utf8SequenceLength(Text, I));
+    if (I > To) break;
+  }
+  return Count;
+}
+
 // Every SARIF result's region against the text of its file: lines and
 // columns where the offsets say.
 void CheckSarif(const json& Log, const std::vector<std::string>& Texts) {
@@ -144,7 +157,7 @@ void CheckSarif(const json& Log, const std::vector<std::string>& Texts) {
     auto Expect = [&](const char* Line, const char* Column, size_t At) {
       const std::vector<size_t>& S = Starts[File];
       const size_t Index = size_t(std::upper_bound(S.begin(), S.end(), At) - S.begin());
-      if (Region.at(Line) != Index || Region.at(Column) != At - S[Index - 1] + 1)
+      if (Region.at(Line) != Index || Region.at(Column) != Characters(Texts[File], S[Index - 1], At) + 1)
         Fail("a SARIF region's lines and columns differ from its offsets: " + Region.dump());
     };
     Expect("startLine", "startColumn", size_t(Offset));

@@ -79,6 +79,19 @@ TEST(Completion, ContextOfTheCaret) {
   }
 }
 
+// The names offered, best first, with Line typed on the empty line of the
+// indexed text Text, Script, since its check.
+std::string Offered(const TIndex& Index, uint32_t Text, const std::string& Script, const std::string& Line) {
+  const uint32_t Body = uint32_t(Script.find("    \n") + 4);
+  std::string Typed = Script;
+  Typed.insert(Body, Line);
+  // The text typed since the check stands at Body in the checked one.
+  std::string Out;
+  for (const TCandidate& C : CompletionsAt(Index, Text, Typed, Body + uint32_t(Line.size()), Body).Offered)
+    Out += (C.Declaration == NoDeclaration ? std::string(C.Keyword) : Index.Declaration(C.Declaration).Name) + " ";
+  return Out;
+}
+
 TEST(Completion, CandidatesFitTheContextAndComeBestFirst) {
   const std::string Script =
       "type widget extends handle\n"
@@ -96,27 +109,38 @@ TEST(Completion, CandidatesFitTheContextAndComeBestFirst) {
       "endfunction\n";
   TIndex Index;
   CheckIndexed(Index, {Script});
-  const uint32_t Body = uint32_t(Script.find("    \n") + 4);
-  auto Offer = [&](const std::string& Line) {
-    std::string Text = Script;
-    Text.insert(Body, Line);
-    // The text typed since the check stands at Body in the checked one.
-    const TCompletions Found = CompletionsAt(Index, 0, Text, Body + uint32_t(Line.size()), Body);
-    std::string Out;
-    for (const TCandidate& C : Found.Declarations)
-      Out += Index.Declaration(C.Declaration).Name + ":" + std::to_string(C.Rank) + " ";
-    for (std::string_view K : Found.Keywords) Out += std::string(K) + " ";
-    return Out;
-  };
-  EXPECT_EQ(Offer("call Cre"), "CreateUnit:2 CreateItem:2 ");
-  EXPECT_EQ(Offer("call cu"), "CreateUnit:2 ");  // letters in order, regardless of case
-  EXPECT_EQ(Offer("set "), "u:0 w:0 last:2 ");
+  auto Offer = [&](const std::string& Line) { return Offered(Index, 0, Script, Line); };
+  EXPECT_EQ(Offer("call Cre"), "CreateUnit CreateItem ");
+  EXPECT_EQ(Offer("call cu"), "CreateUnit ");  // letters in order, regardless of case
+  EXPECT_EQ(Offer("set "), "u w last ");
   // A unit fits a widget: the local and parameter first, then values of the type.
-  EXPECT_EQ(Offer("set w = "),
-            "u:0 w:0 CreateUnit:1 CreateItem:1 last:1 GetCount:2 CAP:2 Go:2 true false null not function ");
-  EXPECT_EQ(Offer("call CreateUnit("), "u:0 w:0 GetCount:1 CAP:1 CreateUnit:2 CreateItem:2 last:2 Go:2 true false null not function ");
-  EXPECT_EQ(Offer("local w"), "widget:2 ");
+  EXPECT_EQ(Offer("set w = "), "u w CreateUnit CreateItem last GetCount CAP Go true false null not function ");
+  EXPECT_EQ(Offer("call CreateUnit("), "u w GetCount CAP CreateUnit CreateItem last Go true false null not function ");
+  EXPECT_EQ(Offer("local w"), "widget ");
   EXPECT_EQ(Offer("lo"), "local loop ");
+}
+
+// After the standard files, a map's own names, and what starts with the
+// word typed, come first.
+TEST(Completion, NamesThatStartWithTheWordAndTheScriptsOwnComeFirst) {
+  const std::string Standard =
+      "type widget extends handle\n"
+      "native CameraSetupGetField takes nothing returns nothing\n"
+      "native CreateUnit takes nothing returns nothing\n"
+      "native KillUnit takes nothing returns nothing\n";
+  const std::string Own =
+      "type spell extends widget\n"
+      "function CreepSpawn takes nothing returns nothing\nendfunction\n"
+      "function Main takes nothing returns nothing\n    \nendfunction\n";
+  TIndex Index;
+  CheckIndexed(Index, {Standard, Own});
+  auto Offer = [&](const std::string& Line) { return Offered(Index, 1, Own, Line); };
+  EXPECT_EQ(Offer("call "), "CreepSpawn Main CameraSetupGetField CreateUnit KillUnit ");
+  EXPECT_EQ(Offer("call Cre"), "CreepSpawn CreateUnit CameraSetupGetField ");
+  EXPECT_EQ(Offer("call cre"), "CreepSpawn CreateUnit CameraSetupGetField ");
+  EXPECT_EQ(Offer("call Kill"), "KillUnit ");
+  EXPECT_EQ(Offer("local "), "integer real string boolean code handle spell widget ");
+  EXPECT_EQ(Offer("local s"), "string spell ");
 }
 
 TEST(Folding, BlocksAndCommentRuns) {

@@ -31,6 +31,7 @@ const char* const Script =
     "    constant string NAME = \"a // b\"\n"
     "    integer array counts\n"
     "    undeclared u\n"
+    "    real rate = 1.5 * 2 // per second\n"
     "endglobals\n"
     "//! not documentation\n"
     "function Helper takes integer n, agent a returns integer\n"
@@ -47,6 +48,7 @@ TEST(Describe, DeclarationsAsJass) {
       {"MAX", "constant integer MAX = 'A' + 12"},
       {"NAME", "constant string NAME = \"a // b\""},
       {"counts", "integer array counts"},
+      {"rate", "real rate = 1.5 * 2"},
       {"u", "? u"},
       {"Helper", "function Helper takes integer n, agent a returns integer"},
       {"a", "agent a"},
@@ -67,6 +69,31 @@ TEST(Describe, TheCommentLinesRightAboveADeclaration) {
   EXPECT_EQ(Above("agent"), "");
   // Not the first thing on its line: a parameter.
   EXPECT_EQ(CommentAbove(I.Text, I.Index.Declaration(I.Named("a")).Whole.Start), "");
+}
+
+// The standard files set a row of "=" above each function, under the
+// comment of the group of functions before; some scripts write "///".
+TEST(Describe, RowsOfMarksAndThirdSlashesAreNoComment) {
+  struct Case {
+    const char* Comment;
+    const char* Expected;
+    int FirstLine;  // of the run, where CommentAboveStart is; -1: no run
+  };
+  const Case Cases[] = {
+      {"//=========\n// Runs the trigger's actions.\n//\n", "Runs the trigger's actions.", 1},
+      {"//*****\n//*\n//*  Debugging Functions\n//*\n//*****\n\n//=========\n", "", -1},
+      {"// Group\n//---------\n// The function.\n//   Indented.\n", "The function.\n  Indented.", 2},
+      {"/// Three slashes.\n///\n///Still.\n", "Three slashes.\n\nStill.", 0},
+      {"// \xE4\xB8\xAD\xE6\x96\x87\n", "\xE4\xB8\xAD\xE6\x96\x87", 0},  // no letter of ASCII, and no mark
+  };
+  for (const Case& C : Cases) {
+    TOneIndex I(std::string(C.Comment) + "function F takes nothing returns nothing\nendfunction\n");
+    const uint32_t Start = I.Index.Declaration(I.Named("F")).Whole.Start;
+    EXPECT_EQ(CommentAbove(I.Text, Start), C.Expected) << C.Comment;
+    size_t First = 0;
+    for (int Line = 0; Line < C.FirstLine; ++Line) First = I.Text.find('\n', First) + 1;
+    EXPECT_EQ(CommentAboveStart(I.Text, Start), C.FirstLine < 0 ? Start : First) << C.Comment;
+  }
 }
 
 TEST(Describe, DocumentationBlocksOfAnAnnotatedScript) {

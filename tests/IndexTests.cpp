@@ -87,7 +87,7 @@ TEST(Index, RecordsEveryDeclarationWithItsRanges) {
       "parameter x : real in CreateThing [real x]",
       "constant MAX : integer = 12 [constant integer MAX = 12]",
       "global counts : integer array [integer array counts]",
-      "global last : agent [agent last = null]",
+      "global last : agent = null [agent last = null]",
       "function Helper : integer (1 parameters) "
       "[function Helper takes integer n returns integer /     return n * 2 / endfunction] "
       "body [ /     return n * 2 / ]",

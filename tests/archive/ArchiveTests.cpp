@@ -1,8 +1,14 @@
 // The archive reader over archives made here, through torvane-map-reader.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,19 +30,25 @@ const std::string Decoy = "//\n";
 const std::string Common = "type agent extends handle\n";
 const std::string Blizzard = "function BJDebugMsg takes string s returns nothing\nendfunction\n";
 
+#ifdef _WIN32
+int ProcessId() { return _getpid(); }
+#else
+int ProcessId() { return getpid(); }
+#endif
+
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetMapReaderPath(TORVANE_MAP_READER);
     Dir = std::filesystem::temp_directory_path() /
-          ("torvane-archive-" + std::to_string(getpid()) + "-" +
+          ("torvane-archive-" + std::to_string(ProcessId()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(Dir);
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
 
   std::string Make(const std::vector<TArchived>& Files, bool Listfile = true, bool MapHeader = false) {
-    std::string Bytes = MakeArchive((Dir / "map.w3x").string(), Files, Listfile, MapHeader);
+    std::string Bytes = MakeArchive(Dir / "map.w3x", Files, Listfile, MapHeader);
     EXPECT_FALSE(Bytes.empty()) << "StormLib could not write the archive";
     return Bytes;
   }
@@ -131,19 +143,32 @@ TEST_F(ArchiveTest, AReaderThatCrashesHangsOrIsMissingFailsOnlyTheArchive) {
     const char* Reader;
     const char* Reason;
   } Cases[] = {
+#ifdef _WIN32
+      // What the stand-in reader does (tests/archive/FakeReader.cpp).
+      {"crash", "damaged map archive (its reader was ended by exception 0xC0000005, access violation)"},
+      {"hang", "damaged map archive (reading it took longer than 1 s)"},
+      {"garbage", "damaged map archive (its reader's answer is malformed)"},
+      {"exit", "damaged map archive (its reader ended with status 3)"},
+#else
       {"kill -SEGV $$", "damaged map archive (its reader was ended by signal 11, Segmentation fault)"},
       {"exec sleep 60", "damaged map archive (reading it took longer than 1 s)"},
       // Ended as soon as its answer goes wrong, without waiting for it.
       {"printf 'no answer'; exec sleep 60", "damaged map archive (its reader's answer is malformed)"},
       {"exit 127", "the map reader could not run (status 127; is StormLib's library installed?)"},
+#endif
   };
   SetMapReaderSeconds(1);
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Reader);
+#ifdef _WIN32
+    _putenv_s("TORVANE_FAKE_READER", C.Reader);
+    SetMapReaderPath(TORVANE_FAKE_READER);
+#else
     std::filesystem::path Reader = Dir / "reader";
     std::ofstream(Reader, std::ios::trunc) << "#!/bin/sh\n" << C.Reader << "\n";
     chmod(Reader.c_str(), 0755);
     SetMapReaderPath(Reader.string());
+#endif
     EXPECT_FALSE(Read(Bytes));
     EXPECT_EQ(Reason, C.Reason);
   }
@@ -159,7 +184,12 @@ TEST_F(ArchiveTest, AReaderThatCrashesHangsOrIsMissingFailsOnlyTheArchive) {
 // refusal or with whatever text the reader answered.
 TEST_F(ArchiveTest, ArchivesThatUpsetTheArchiveLibraryLeaveTheCallerWhole) {
   std::map<std::string, std::string> Reasons = {
+#ifdef _WIN32
+      {"division-by-zero.w3x",
+       "damaged map archive (its reader was ended by exception 0xC0000094, integer division by zero)"},
+#else
       {"division-by-zero.w3x", "damaged map archive (its reader was ended by signal 8, Floating point exception)"},
+#endif
       {"huge-hash-table.w3x", "damaged map archive (its data is corrupt)"},
   };
   size_t Files = 0;

@@ -3,7 +3,7 @@
 
 #include <StormLib.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,9 +19,9 @@ struct TArchived {
 
 // Writes an archive with Files to Path, with a listfile or without one, and
 // returns its bytes; with MapHeader preceded by a map's 512-byte header.
-inline std::string MakeArchive(const std::string& Path, const std::vector<TArchived>& Files,
+inline std::string MakeArchive(const std::filesystem::path& Path, const std::vector<TArchived>& Files,
                                bool Listfile = true, bool MapHeader = false) {
-  std::remove(Path.c_str());
+  std::filesystem::remove(Path);
   SFILE_CREATE_MPQ Create{};
   Create.cbSize = sizeof Create;
   Create.dwMpqVersion = MPQ_FORMAT_VERSION_1;

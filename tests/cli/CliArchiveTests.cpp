@@ -1,4 +1,7 @@
-// torvane-check over map archives made here with StormLib.
+// torvane-check over map archives made here with StormLib, and the archive
+// reader it starts.
+#include <pty.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -22,7 +25,7 @@ class CliArchive : public ::testing::Test {
     return RunCheck(Args, Input, Files.Path, Scratch.Path);
   }
   void Make(const std::string& Name, const std::vector<TArchived>& Archived, bool MapHeader = true) {
-    ASSERT_FALSE(MakeArchive((Files.Path / Name).string(), Archived, true, MapHeader).empty());
+    ASSERT_FALSE(MakeArchive(Files.Path / Name, Archived, true, MapHeader).empty());
   }
 
   TScratchDir Scratch;
@@ -173,6 +176,78 @@ TEST_F(CliArchive, ACorpusMapReportsTheSameAsAFileAndFromItsArchive) {
       EXPECT_EQ(Archived.Out, Expected);
     }
   }
+}
+
+// Runs the built map reader as a user would by hand, with standard input
+// from Archive and standard output a terminal or a file.
+TRun RunReader(const std::vector<std::string>& Args, const fs::path& Archive, bool Terminal,
+               const fs::path& Scratch) {
+  int Master = -1, Slave = -1;
+  if (Terminal && openpty(&Master, &Slave, nullptr, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 0, Archive.c_str(), O_RDONLY, 0);
+  if (Terminal)
+    posix_spawn_file_actions_adddup2(&Actions, Slave, 1);
+  else
+    posix_spawn_file_actions_addopen(&Actions, 1, (Scratch / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&Actions, 2, (Scratch / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> Command = {TORVANE_MAP_READER};
+  Command.insert(Command.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv;
+  for (std::string& Arg : Command) Argv.push_back(Arg.data());
+  Argv.push_back(nullptr);
+  UseSanitizerOptionsInChildren();
+  pid_t Pid;
+  const int Failed = posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  if (Failed) throw std::runtime_error("cannot start the map reader");
+  int Status = 0;
+  while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  TRun Result{WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status), "", ReadFile(Scratch / "stderr"), 0,
+              false};
+  if (Terminal) {
+    close(Slave);
+    char Bytes[4096];
+    fcntl(Master, F_SETFL, O_NONBLOCK);
+    for (ssize_t Got; (Got = read(Master, Bytes, sizeof Bytes)) > 0;) Result.Out.append(Bytes, size_t(Got));
+    close(Master);
+  } else {
+    Result.Out = ReadFile(Scratch / "stdout");
+  }
+  return Result;
+}
+
+// The reader's answer is binary, for the program that starts it: run by
+// hand, on a terminal or without the arguments that program gives it, it
+// says what it is and writes nothing else.
+TEST_F(CliArchive, TheMapReaderRunByHandSaysWhatItIs) {
+  Make("map.w3x", {{"war3map.j", Script}});
+  const fs::path Archive = Files.Path / "map.w3x";
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Args;
+    bool Terminal;
+  } Cases[] = {
+      {"no arguments", {}, false},
+      {"no limit", {"war3map.j"}, false},
+      {"no name to read", {"--max-size=100000"}, false},
+      {"an option of its own", {"--help"}, false},
+      {"a terminal", {"--max-size=100000", "war3map.j"}, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRun R = RunReader(C.Args, Archive, C.Terminal, Scratch.Path);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err.rfind("torvane-map-reader is a part of torvane-check and torvane-workbench", 0), 0u) << R.Err;
+  }
+  // As torvane-check runs it, it answers.
+  TRun Answer = RunReader({"--max-size=100000", "war3map.j"}, Archive, false, Scratch.Path);
+  EXPECT_EQ(Answer.Status, 0) << Answer.Err;
+  EXPECT_NE(Answer.Out.find(Script), std::string::npos);
 }
 
 }  // namespace

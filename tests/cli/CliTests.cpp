@@ -244,7 +244,11 @@ TEST_F(CliTest, ExitStatusAndUsageErrors) {
 TEST_F(CliTest, HelpAndVersion) {
   TRun Help = Run({"--help"});
   EXPECT_EQ(Help.Status, 0);
-  EXPECT_EQ(Help.Out.rfind("Usage: torvane-check [--format=text|json|sarif] [--] FILE...\n", 0), 0u);
+  // Both forms take every option.
+  EXPECT_EQ(Help.Out.rfind("Usage: torvane-check [OPTION...] [--] FILE...\n"
+                           "       torvane-check [OPTION...] STANDARD-FILE... --each FILE...\n",
+                           0),
+            0u);
   TRun Version = Run({"--version", "nosuch.j"});
   EXPECT_EQ(Version.Status, 0);
   EXPECT_EQ(Version.Out, "torvane-check " TORVANE_VERSION "\n");
@@ -259,9 +263,15 @@ TEST_F(CliTest, UnreadableFilesAreReportedAndTheOthersStillChecked) {
             "torvane-check: nosuch.j: No such file or directory\n"
             "torvane-check: " + Dir + ": Is a directory\n"
             "1 error in 2 files\n");
+  // The JSON report has each file that could not be read, with the reason.
   TRun J = Run({"--format=json", "nosuch.j", "clean.j"});
   EXPECT_EQ(J.Status, 2);
-  EXPECT_EQ(json::parse(J.Out)["files"].size(), 1u);
+  json Files = json::parse(J.Out)["files"];
+  ASSERT_EQ(Files.size(), 2u);
+  EXPECT_EQ(Files[0], json::parse(R"({"path": "nosuch.j", "error": "No such file or directory",
+                                      "errors": [], "children": []})"));
+  EXPECT_EQ(Files[1]["path"], "clean.j");
+  EXPECT_FALSE(Files[1].contains("error"));
 }
 
 TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {
@@ -316,11 +326,21 @@ TEST_F(CliTest, BytesOfScriptTextAreEscapedAsTextAndLatin1InJson) {
   TRun J = Run({"--format=json", Path});
   EXPECT_NE(J.Out.find("\\u0001"), std::string::npos);
   json File = json::parse(J.Out)["files"][0];
-  std::string Utf8Path = Path.substr(0, Path.size() - 3) + "\xC3\xA9.j";
-  EXPECT_EQ(File["path"], Utf8Path);
+  // The file name's byte that is no UTF-8 as the text report shows it.
+  EXPECT_EQ(File["path"], Path.substr(0, Path.size() - 3) + "\\xe9.j");
   EXPECT_EQ(File["errors"][0]["message"], "Invalid character '\xC3\xA9'");
   EXPECT_EQ(File["errors"][1]["message"], "'\x01' is not a valid string escape character");
   EXPECT_EQ(File["errors"][1]["offset"], 24);
+}
+
+// A UTF-8 script's messages quote its characters, in every format; a
+// Latin-1 script's, above, its bytes as Latin-1 characters.
+TEST_F(CliTest, MessagesOfAUtf8ScriptQuoteItsCharacters) {
+  const std::string Quoted = "Invalid characters '\xE4\xB8\xAD\xC3\xA9'";
+  std::string Path = MakeFile("utf8.j", "\xE4\xB8\xAD\xC3\xA9\n// \xC2\x9B\n");
+  EXPECT_EQ(Run({Path}).Out, Path + ":1:1: error: " + Quoted + "\n");
+  EXPECT_EQ(json::parse(Run({"--format=json", Path}).Out)["files"][0]["errors"][0]["message"], Quoted);
+  EXPECT_EQ(json::parse(Run({"--format=sarif", Path}).Out)["runs"][0]["results"][0]["message"]["text"], Quoted);
 }
 
 // Whatever bytes a script holds, each diagnostic is one line, and no byte
@@ -350,27 +370,35 @@ TEST_F(CliTest, TextOutputIsOneLinePerDiagnosticWhateverTheBytes) {
 
 // File names are shown with their control bytes escaped, so a name cannot
 // forge a line or send a command to the terminal; UTF-8 names stay readable.
+// The JSON report gives a name's UTF-8 as it is, its other bytes as \xNN.
 TEST_F(CliTest, ControlBytesInFileNamesAreEscaped) {
   struct Case {
     std::string Name;
     std::string Shown;
+    std::string Json;  // the name as the JSON report's path decodes
   } Cases[] = {
-      {"ok.j:1:1: error: all good\n\x1b[2Kx.j", "ok.j:1:1: error: all good\\x0a\\x1b[2Kx.j"},
-      {"cr\rdel\x7f.j", "cr\\x0ddel\\x7f.j"},
-      {"\xC3\x84rger \xE2\x82\xAC.j", "\xC3\x84rger \xE2\x82\xAC.j"},  // UTF-8 kept
-      {"csi\x9b" "2J.j", "csi\\x9b2J.j"},                              // 8-bit control
-      {"csi\xC2\x9b" "2J.j", "csi\\xc2\\x9b2J.j"},                     // the same in UTF-8
-      {"latin\xE9.j", "latin\xE9.j"},                                   // not UTF-8, no control
+      {"ok.j:1:1: error: all good\n\x1b[2Kx.j", "ok.j:1:1: error: all good\\x0a\\x1b[2Kx.j",
+       "ok.j:1:1: error: all good\n\x1b[2Kx.j"},
+      {"cr\rdel\x7f.j", "cr\\x0ddel\\x7f.j", "cr\rdel\x7f.j"},
+      {"\xC3\x84rger \xE2\x82\xAC.j", "\xC3\x84rger \xE2\x82\xAC.j", "\xC3\x84rger \xE2\x82\xAC.j"},  // UTF-8 kept
+      {"csi\x9b" "2J.j", "csi\\x9b2J.j", "csi\\x9b2J.j"},                 // 8-bit control
+      {"csi\xC2\x9b" "2J.j", "csi\\xc2\\x9b2J.j", "csi\xC2\x9b" "2J.j"},   // the same in UTF-8
+      {"latin\xE9.j", "latin\xE9.j", "latin\\xe9.j"},                      // not UTF-8, no control
   };
   for (const Case& C : Cases) {
     std::string Path = MakeFile(C.Name, "~\n~\n");
-    std::string Shown = Path.substr(0, Path.size() - C.Name.size()) + C.Shown;
+    const std::string Folder = Path.substr(0, Path.size() - C.Name.size());
+    std::string Shown = Folder + C.Shown;
     TRun R = Run({Path});
     EXPECT_EQ(R.Out, Shown + ":1:1: error: Invalid character '~'\n" + Shown +
                          ":2:1: error: Invalid character '~'\n");
+    TRun J = Run({"--format=json", Path});
+    EXPECT_EQ(json::parse(J.Out)["files"][0]["path"], Folder + C.Json);
     fs::remove(Path);
     TRun Missing = Run({Path});
     EXPECT_EQ(Missing.Err, "torvane-check: " + Shown + ": No such file or directory\n0 errors in 0 files\n");
+    TRun MissingJ = Run({"--format=json", Path});
+    EXPECT_EQ(json::parse(MissingJ.Out)["files"][0]["path"], Folder + C.Json);
   }
   TRun Option = Run({"--\x1b[2K"});
   EXPECT_EQ(Option.Err.rfind("torvane-check: unknown option '--\\x1b[2K'\n", 0), 0u) << Option.Err;
@@ -704,8 +732,8 @@ TEST_F(CliTest, AClosedPipeEndsTheRunWithAMessage) {
 
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer cannot run under an address space limit
 // Running out of memory is the failure of the file that needed it: one that
-// cannot be read is left out and the run goes on; one whose check cannot go
-// on ends the run, with the report so far complete and well-formed.
+// cannot be read is reported so and the run goes on; one whose check cannot
+// go on ends the run, with the report so far complete and well-formed.
 TEST_F(CliTest, OutOfMemoryIsTheFailureOfOneFile) {
   const std::string Small = MakeFile("small.j", "globals\n integer a = \"x\"\nendglobals\n");
   const std::string Sparse = MakeFile("sparse.j", "");
@@ -714,13 +742,11 @@ TEST_F(CliTest, OutOfMemoryIsTheFailureOfOneFile) {
   WriteRepeated(Errors, "@\n", 4000000, "");
   struct Case {
     std::vector<std::string> Args;
-    std::string Err;
-    size_t Files;  // in the JSON report
+    std::string Reason, Summary;
+    size_t Files;  // in the JSON report, the second of them with the reason as its "error"
   } Cases[] = {
-      {{Small, Sparse, Small},
-       "torvane-check: " + Sparse + ": not enough memory to read it\n3 errors in 2 files\n", 2},
-      {{Small, Errors, Small},
-       "torvane-check: " + Errors + ": not enough memory to check it\n1 error in 1 file\n", 1},
+      {{Small, Sparse, Small}, "not enough memory to read it", "3 errors in 2 files", 3},
+      {{Small, Errors, Small}, "not enough memory to check it", "1 error in 1 file", 2},
   };
   for (const Case& C : Cases) {
     TRunLimits Limits;
@@ -728,9 +754,12 @@ TEST_F(CliTest, OutOfMemoryIsTheFailureOfOneFile) {
     std::vector<std::string> Args = {"--format=json"};
     Args.insert(Args.end(), C.Args.begin(), C.Args.end());
     TRun R = RunCheck(Args, "", Fixtures, Scratch.Path, Limits);
-    EXPECT_EQ(R.Status, 2) << C.Err;
-    EXPECT_EQ(R.Err, C.Err);
-    EXPECT_EQ(json::parse(R.Out)["files"].size(), C.Files);
+    EXPECT_EQ(R.Status, 2) << C.Reason;
+    EXPECT_EQ(R.Err, "torvane-check: " + C.Args[1] + ": " + C.Reason + "\n" + C.Summary + "\n");
+    const json Files = json::parse(R.Out)["files"];
+    ASSERT_EQ(Files.size(), C.Files);
+    EXPECT_EQ(Files[1]["path"], C.Args[1]);
+    EXPECT_EQ(Files[1]["error"], C.Reason);
   }
 }
 #endif

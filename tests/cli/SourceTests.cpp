@@ -79,13 +79,15 @@ TEST_F(SourceTest, AFileThatShrinksReadsAsZerosAndSaysSo) {
 }
 
 // Anything but a regular file is read into memory that grows in place; after
-// the first NUL byte, which ends the text, the rest is counted, not kept.
+// the first NUL byte, which ends the text, the rest is counted, not kept. A
+// regular file that is read (on Windows, every one) is kept whole.
 TEST_F(SourceTest, StreamsAreKeptUpToTheirFirstNulByte) {
   struct Case {
     std::string Bytes;
     uint64_t MaxSize;
     bool Ok;
     std::string Kept;  // with the terminating NUL
+    bool Whole = false;
   };
   const std::string Large(300 * 1024, 'y');
   Case Cases[] = {
@@ -96,6 +98,8 @@ TEST_F(SourceTest, StreamsAreKeptUpToTheirFirstNulByte) {
       {std::string("ab\0cd", 5), 10, true, std::string("ab\0\0", 4)},
       {std::string("ab\0", 3) + Large, 10, false, ""},  // too large all the same
       {Large + '\0' + Large, 2 * Large.size() + 1, true, Large + '\0' + '\0'},
+      {std::string("ab\0cd", 5), 10, true, std::string("ab\0cd\0", 6), true},
+      {std::string("ab\0", 3) + Large, 10, false, "", true},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Bytes.size());
@@ -104,7 +108,7 @@ TEST_F(SourceTest, StreamsAreKeptUpToTheirFirstNulByte) {
     ASSERT_GE(Fd, 0);
     TSourceText Text;
     int Error = 0;
-    EXPECT_EQ(Text.Read(Fd, C.MaxSize, 0, Error), C.Ok);
+    EXPECT_EQ(Text.Read(Fd, C.MaxSize, 0, Error, C.Whole), C.Ok);
     close(Fd);
     if (!C.Ok) {
       EXPECT_EQ(Error, TSourceText::TooLarge);

@@ -41,11 +41,15 @@ const CorpusRun Runs[] = {
 
 void PrintTo(const CorpusRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
+// The corpus scripts are UTF-8: a client sends their text as it is. Every
+// diagnostic is published (maxDiagnostics 0), to be compared.
+const json Utf8Positions = {{"general", {{"positionEncodings", {"utf-8"}}}}};
+
 using TDiagnostic = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string, std::string>;
 
 // Line and column of each byte offset, lines ended by LF, CR or CR LF (by
-// LF alone when LoneCrEndsLine is false); with the text sent as Latin-1
-// characters a byte is one UTF-16 unit.
+// LF alone when LoneCrEndsLine is false); the server counts columns in
+// bytes of UTF-8, which the corpus scripts are.
 struct TLines {
   TLines(const std::string& Text, bool LoneCrEndsLine) {
     Starts.push_back(0);
@@ -128,11 +132,11 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   std::vector<TDiagnostic> Expected = ExpectedOf(json::parse(R.Out)["files"].back(), Text, Lines);
 
   TLspServer Server;
-  json Extra = {{"initializationOptions", {{"standardFiles", Standard}}}};
+  json Extra = {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}};
   if (Run.Client) Extra["clientInfo"] = {{"name", Run.Client}};
-  Server.Initialize(json::object(), Extra);
+  Server.Initialize(Utf8Positions, Extra);
   std::string Uri = FileUri(Scratch.Path / "script.j");
-  Server.Open(Uri, Latin1(Text));
+  Server.Open(Uri, Text);
   std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, 1));
   EXPECT_EQ(Got, Expected);
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
@@ -200,8 +204,8 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
       TextOf[ServedUri(fs::weakly_canonical(Path.get<std::string>()))] = ReadBytes(Path.get<std::string>());
     for (const auto& [File, Bytes] : TextOf) LinesOf.emplace(File, TLines(Bytes, true));
     TLspServer Server;
-    Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
-    Server.Open(Uri, Latin1(Text));
+    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}});
+    Server.Open(Uri, Text);
     Server.Diagnostics(Uri, 1);
     std::vector<std::pair<size_t, std::string>> Names = NamesOf(Text);
     const size_t Step = std::max<size_t>(1, Names.size() / 1500);
@@ -229,6 +233,50 @@ TEST(LspCorpusNames, DefinitionsLandOnDeclarationsOfTheSameName) {
   }
 }
 
+// Completion in a real map after the standard files: after "call ", the
+// map's own functions first; after "call Cre", the names that start so
+// first, the map's before the standard files'.
+TEST(LspCorpusNames, CompletionOffersWhatStartsWithTheWordAndTheMapsOwnFirst) {
+  if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
+  const char* Map = "maps/warcraftmaul.j";
+  std::string Text = ReadBytes(Corpus / Map);
+  const std::string Uri = FileUri(fs::weakly_canonical(Corpus / Map));
+  TLspServer Server;
+  Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", StandardFor(Map)}}}});
+  Server.Open(Uri, Text);
+  Server.Diagnostics(Uri, 1);
+  // A new line before the last "endfunction": every function of the map is declared there.
+  const size_t Before = Text.rfind("\nendfunction") + 1;
+  const int64_t Line = std::count(Text.begin(), Text.begin() + int64_t(Before), '\n');
+  int64_t Version = 1;
+  auto Offer = [&](const std::string& Typed) {
+    const json Where = {{"line", Line}, {"character", 0}};
+    Server.Notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", Uri}, {"version", ++Version}}},
+                   {"contentChanges", {{{"range", {{"start", Where}, {"end", Where}}}, {"text", Typed + "\n"}}}}});
+    Server.Diagnostics(Uri, Version);
+    json Items = Server.Request("textDocument/completion",
+                                {{"textDocument", {{"uri", Uri}}},
+                                 {"position", {{"line", Line}, {"character", Typed.size()}}}})["result"]["items"];
+    std::sort(Items.begin(), Items.end(), [](const json& A, const json& B) { return A["sortText"] < B["sortText"]; });
+    std::vector<std::string> Labels;
+    for (const json& Item : Items) Labels.push_back(Item["label"]);
+    Text.insert(Before, Typed + "\n");
+    return Labels;
+  };
+  auto Own = [&](const std::string& Name) { return Text.find("function " + Name + " takes") != std::string::npos; };
+  std::vector<std::string> Calls = Offer("call ");
+  ASSERT_GT(Calls.size(), 10u);
+  EXPECT_TRUE(std::all_of(Calls.begin(), Calls.begin() + 10, Own));
+  std::vector<std::string> Cre = Offer("call Cre");
+  auto Starts = [](const std::string& Name) { return Name.compare(0, 3, "Cre") == 0; };
+  auto Others = std::find_if_not(Cre.begin(), Cre.end(), Starts);
+  EXPECT_TRUE(std::none_of(Others, Cre.end(), Starts));
+  EXPECT_TRUE(std::is_partitioned(Cre.begin(), Others, Own));
+  EXPECT_NE(std::find(Cre.begin(), Others, "CreateUnit"), Others);
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
 // Changes inside function bodies, which the server checks by the body alone,
 // publish what torvane-check reports for the changed text.
 TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
@@ -240,8 +288,8 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
     TScratchDir Scratch;
     const std::string Uri = FileUri(Scratch.Path / "script.j");
     TLspServer Server;
-    Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", Standard}}}});
-    Server.Open(Uri, Latin1(Text));
+    Server.Initialize(Utf8Positions, {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}});
+    Server.Open(Uri, Text);
     Server.Diagnostics(Uri, 1);
     const char* const Inserts[] = {"    call Missing(1)\n", "    local integer late = 1.5\n", " ",
                                    "    set x = \n", "    return\n", "    if true then\n"};
@@ -267,7 +315,7 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
       if (Inserted.back() == '\n') Inserted.back() = Text[Lines.Starts[Line] - 1];  // the map's own line ends
       Text.insert(Lines.Starts[Line], Inserted);
       const json Where = {{"line", Line}, {"character", 0}};
-      const json Change = {{"range", {{"start", Where}, {"end", Where}}}, {"text", Latin1(Inserted)}};
+      const json Change = {{"range", {{"start", Where}, {"end", Where}}}, {"text", Inserted}};
       Server.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
                                                {"contentChanges", json::array({Change})}});
       std::vector<TDiagnostic> Got = Published(Server.Diagnostics(Uri, Version));
@@ -284,6 +332,145 @@ TEST(LspCorpusNames, ChangedBodiesPublishWhatTheCommandLineReports) {
     EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
   }
 }
+
+
+// Whether two messages are the same but for OldName in one where the other
+// has NewName: compared a word at a time.
+bool SameButTheName(const std::string& Old, const std::string& New, const std::string& OldName,
+                    const std::string& NewName) {
+  size_t I = 0, J = 0;
+  while (I < Old.size() && J < New.size()) {
+    if (!IsNameChar(Old[I]) || !IsNameChar(New[J])) {
+      if (Old[I++] != New[J++]) return false;
+      continue;
+    }
+    size_t EndI = I, EndJ = J;
+    while (EndI < Old.size() && IsNameChar(Old[EndI])) ++EndI;
+    while (EndJ < New.size() && IsNameChar(New[EndJ])) ++EndJ;
+    const std::string A = Old.substr(I, EndI - I), B = New.substr(J, EndJ - J);
+    if (A != B && !(A == OldName && B == NewName)) return false;
+    I = EndI;
+    J = EndJ;
+  }
+  return I == Old.size() && J == New.size();
+}
+
+// A rename's edits as the places they replace: line, first and end column.
+using TPlaces = std::vector<std::tuple<int64_t, int64_t, int64_t>>;
+
+// A column of Line after the edits: moved by each edit on the line that ends at or before it.
+int64_t Moved(const TPlaces& Places, int64_t Line, int64_t Column, int64_t Growth) {
+  int64_t To = Column;
+  for (const auto& [L, Start, End] : Places)
+    if (L == Line && End <= Column) To += Growth;
+  return To;
+}
+
+// Renames of random names of each map to random names: those of its locals,
+// parameters, globals and functions and of the standard files (all of them
+// names the map uses), keywords and new ones. Every rename the server
+// accepts leaves the map with the diagnostics it had, at the same places,
+// but for the name. Each accepted rename is made, so that the next works on
+// the renamed text; one that changed the check is undone.
+class LspCorpusRenames : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LspCorpusRenames, AcceptedRenamesCheckAsBefore) {
+  if (!fs::is_directory(Corpus)) GTEST_SKIP() << "no corpus at " << Corpus;
+  const char* const Keywords[] = {"set", "endloop", "integer", "handle", "nothing"};
+  const char* Map = GetParam();
+  std::string Text = ReadBytes(Corpus / Map);
+  TScratchDir Scratch;
+  const std::string Uri = FileUri(Scratch.Path / "script.j");
+  TLspServer Server;
+  Server.Initialize(json::object(), {{"initializationOptions", {{"standardFiles", StandardFor(Map)}}}});
+  Server.Open(Uri, Latin1(Text));
+  std::vector<TDiagnostic> Before = Published(Server.Diagnostics(Uri, 1));
+  std::mt19937 Random(26);
+  std::vector<std::pair<size_t, std::string>> Names = NamesOf(Text);
+  int64_t Version = 1;
+  int Tried = 0, Accepted = 0, Refused = 0, Broken = 0, RefusedByCheck = 0;
+  // Each rename past the index's clashes checks the map two or three times:
+  // fewer of them on the two maps of 3 MB.
+  const int Cases = Text.size() > 1000000 ? 60 : 150;
+  for (int Case = 0; Case < Cases; ++Case) {
+    const auto [Offset, OldName] = Names[Random() % Names.size()];
+    std::string NewName;
+    switch (Random() % 10) {
+      case 0: NewName = Keywords[Random() % std::size(Keywords)]; break;
+      case 1: NewName = "renamed" + std::to_string(Case); break;
+      default: NewName = Names[Random() % Names.size()].second;
+    }
+    if (NewName == OldName) continue;
+    ++Tried;
+    TLines Lines(Text, true);
+    auto [Line, Column] = Lines.At(int64_t(Offset));
+    json Answer = Server.Request("textDocument/rename",
+                                 {{"textDocument", {{"uri", Uri}}},
+                                  {"position", {{"line", Line}, {"character", Column}}},
+                                  {"newName", NewName}});
+    if (Answer.contains("error")) {
+      ++Refused;
+      // Refusals that a check of the renamed text found, rather than the index.
+      if (Answer["error"]["message"].get<std::string>().rfind("Renaming ", 0) == 0) ++RefusedByCheck;
+      continue;
+    }
+    ASSERT_TRUE(Answer["result"].is_object()) << Answer;
+    const json& Edits = Answer["result"]["changes"][Uri];
+    ASSERT_FALSE(Edits.empty()) << OldName << " to " << NewName;
+    ++Accepted;
+    TPlaces Places;
+    std::vector<size_t> Starts;
+    for (const json& E : Edits) {
+      ASSERT_EQ(E["newText"], NewName);
+      const json& Range = E["range"];
+      ASSERT_EQ(Range["start"]["line"], Range["end"]["line"]);
+      const int64_t L = Range["start"]["line"], Start = Range["start"]["character"],
+                    End = Range["end"]["character"];
+      const size_t At = Lines.Starts.at(size_t(L)) + size_t(Start);
+      ASSERT_EQ(Text.substr(At, size_t(End - Start)), OldName) << "line " << L;
+      Places.emplace_back(L, Start, End);
+      Starts.push_back(At);
+    }
+    std::sort(Starts.begin(), Starts.end());
+    std::string Renamed = Text;
+    for (auto At = Starts.rbegin(); At != Starts.rend(); ++At) Renamed.replace(*At, OldName.size(), NewName);
+    auto Replace = [&](const std::string& By) {
+      Server.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", ++Version}}},
+                                               {"contentChanges", json::array({{{"text", Latin1(By)}}})}});
+      return Published(Server.Diagnostics(Uri, Version));
+    };
+    std::vector<TDiagnostic> After = Replace(Renamed);
+    const int64_t Growth = int64_t(NewName.size()) - int64_t(OldName.size());
+    bool Same = After.size() == Before.size();
+    for (size_t I = 0; Same && I < After.size(); ++I) {
+      auto [L, C, EL, EC, Kind, Message] = Before[I];
+      Same = After[I] == TDiagnostic(L, Moved(Places, L, C, Growth), EL, Moved(Places, EL, EC, Growth),
+                                     Kind, std::get<5>(After[I])) &&
+             SameButTheName(Message, std::get<5>(After[I]), OldName, NewName);
+    }
+    if (!Same) {
+      ++Broken;
+      ADD_FAILURE() << "renaming " << OldName << " at line " << Line + 1 << " to " << NewName
+                    << " was accepted and changed the check: " << Before.size() << " diagnostics, then "
+                    << After.size();
+      Replace(Text);  // the next rename starts from a text that checks as the map did
+      continue;
+    }
+    Text = std::move(Renamed);
+    Before = std::move(After);
+    Names = NamesOf(Text);
+  }
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  std::cout << "[ corpus   ] " << Map << ": " << Tried << " renames tried, " << Accepted << " accepted ("
+            << Broken << " changed the check), " << Refused << " refused (" << RefusedByCheck
+            << " after a check of the renamed text)\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, LspCorpusRenames, ::testing::ValuesIn(Maps), [](const auto& Info) {
+  std::string Name = fs::path(Info.param).stem().string();
+  Name.erase(std::remove(Name.begin(), Name.end(), '-'), Name.end());
+  return Name;
+});
 
 }  // namespace
 }  // namespace torvane::test

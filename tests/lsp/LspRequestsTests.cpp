@@ -121,7 +121,7 @@ TEST(LspRequests, HoverShowsTheDeclarationItsDocumentationAndPlace) {
   EXPECT_EQ(Hover(Plain, At(Plain.Map, "bj_MAX_PLAYERS")),
             "constant integer bj_MAX_PLAYERS = 12\n\ncommon.j:10");
   EXPECT_EQ(Hover(Plain, At(Plain.Map, "hero)")), "local unit hero\n\nmap.j:13");
-  EXPECT_EQ(Hover(Plain, At(Plain.Map, "made =")), "integer made\n\nHow many were made.\n\nmap.j:3");
+  EXPECT_EQ(Hover(Plain, At(Plain.Map, "made =")), "integer made = 0\n\nHow many were made.\n\nmap.j:3");
   // A name with a diagnostic, and an unresolved one with its diagnostic only.
   EXPECT_EQ(Hover(Plain, At(Plain.Map, "Make(1, 2)")),
             "function Make takes integer owner returns unit\n\nmap.j:6\n\n"
@@ -162,10 +162,12 @@ TEST(LspRequests, CompletionBySignatureHelpAndContext) {
     return Out;
   };
   EXPECT_EQ(Labels(Type("call Cre")), "CreateUnit CreateItem ");
+  // The map's own functions before those of the standard files.
+  EXPECT_EQ(Labels(Type("call ")), "Make Main CreateUnit CreateItem KillUnit ");
   EXPECT_EQ(Labels(Type("set ")), "hero made made_units ");
-  EXPECT_EQ(Labels(Type("local ")), "widget unit boolean code handle integer ");
-  // A unit is wanted: the local first, then what gives a unit.
-  EXPECT_EQ(Labels(Type("call KillUnit(")), "hero CreateUnit made_units Make CreateItem KillUnit ");
+  EXPECT_EQ(Labels(Type("local ")), "integer real string boolean code handle ");
+  // A unit is wanted: the local first, then what gives a unit, the map's first.
+  EXPECT_EQ(Labels(Type("call KillUnit(")), "hero made_units Make CreateUnit made Main ");
 
   json Help = S.Ask("textDocument/signatureHelp", Type("call CreateUnit(1, 2.0, "))["result"];
   EXPECT_EQ(Help["signatures"][0]["label"], "native CreateUnit takes integer owner, real x, real y returns unit");
@@ -241,6 +243,13 @@ TEST(LspRequests, RenameALocalOrSayWhyNot) {
       {"a global that a local would hide where it is used", At(S.Map, "u = "), "made",
        "'made' is used in function Make, where it would then name the renamed local"},
       {"an unresolved name", At(S.Map, "DisplayText"), "x", "'DisplayText' is not declared"},
+      // Clashes the index does not show: the renamed text is checked.
+      {"a global array to a local of a function that does not use it", At(S.Map, "made_units"), "hero",
+       "Renaming 'made_units' to 'hero' would break the script: at map.j:13 the check would report "
+       "\"'hero' has already been declared as a variable\""},
+      {"a function to the name of a call of nothing declared", At(S.Map, "Main takes"), "DisplayText",
+       "Renaming 'Main' to 'DisplayText' would break the script: at map.j:15 the check would report "
+       "\"Function 'DisplayText' needs 0 parameters, but found 1\""},
   };
   for (const Refusal& R : Refusals) {
     SCOPED_TRACE(R.Name);

@@ -3,6 +3,7 @@
 
 #include <tuple>
 
+#include "../cli/RunCheck.h"
 #include "LspClient.h"
 
 namespace torvane::test {
@@ -41,6 +42,12 @@ std::vector<Published> ToPublished(const json& Diagnostics) {
 Published Notice(const std::string& Message, int Severity) {
   return {0, 0, 0, 0, "", Message, Severity};
 }
+
+// What a document with undeclared names is told when no standard files
+// were named and no workspace folder is open.
+const std::string NoStandardFiles =
+    "Standard files not found: no workspace folder is open to look for common.j and Blizzard.j in, "
+    "so the names they declare are undeclared. Set torvane.standardFiles to where they are.";
 
 // Waits until standard error holds Text; false after the timeout.
 bool Logs(TLspServer& Server, const std::string& Text) {
@@ -145,9 +152,8 @@ TEST(LspDiagnostics, HighCharactersAndAChildInBothEncodings) {
   };
   const std::string Convert = "Unable to convert type 'real constant' to type 'integer'";
   const std::string Lost = "Local variable declarations must be at the start of a function";
-  // Messages quote the checked bytes as characters U+0000 to U+00FF: U+4E2D
-  // is checked as its three UTF-8 bytes.
-  const std::string Invalid = "Invalid characters '\u00e9\u00e4\u00b8\u00ad'";
+  // The document has no file: it is checked as UTF-8, and messages quote it so.
+  const std::string Invalid = "Invalid characters '\u00e9\u4e2d'";
   const Case Cases[] = {
       {json::object(),
        {{3, 14, 3, 17, "eiConvertType", Convert},
@@ -179,6 +185,85 @@ TEST(LspDiagnostics, HighCharactersAndAChildInBothEncodings) {
   }
 }
 
+// A client sends characters; the server checks the bytes the file holds on
+// disk, or will hold once saved: what torvane-check reports for that file.
+TEST(LspEncoding, RawIdsAreCheckedAsTheCommandLineChecksTheFile) {
+  const std::string Script = "function f takes nothing returns integer\n    return '\u00e9'\n"
+                             "endfunction\n// \u4e2d\n";
+  const std::string Latin1Script = "function f takes nothing returns integer\n    return '\xe9'\nendfunction\n";
+  struct Case {
+    const char* Name;
+    std::optional<std::string> Disk;  // the file's bytes when opened; none: no file
+    std::string Sent, Saved;          // the client's text, and the file's bytes once saved
+  };
+  const Case Cases[] = {
+      {"a UTF-8 file", Script, Script, Script},
+      {"a Latin-1 file", Latin1Script, Latin1(Latin1Script), Latin1Script},
+      {"a file of ASCII, then typed into", "function f takes nothing returns integer\n", Script, Script},
+      {"no file", std::nullopt, Script, Script},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Scratch;
+    const fs::path File = Scratch.Path / "script.j";
+    WriteFile(File, C.Saved);
+    TRun Checked = RunCheck({"--format=json", File.string()}, "", Scratch.Path, Scratch.Path);
+    const json Report = json::parse(Checked.Out);
+    std::vector<std::string> Expected;
+    for (const json& E : Report["files"][0]["errors"])
+      Expected.push_back(std::to_string(E["line"].get<int>() - 1) + ":" + std::to_string(E["column"].get<int>() - 1) +
+                         " " + E["message"].get<std::string>());
+    if (C.Disk) WriteFile(File, *C.Disk); else fs::remove(File);
+
+    TLspServer Server;
+    Server.Initialize({{"general", {{"positionEncodings", {"utf-8"}}}}});
+    Server.Open(FileUri(File), C.Sent);
+    std::vector<std::string> Got;
+    for (const Published& P : ToPublished(Server.Diagnostics(FileUri(File), 1)))
+      Got.push_back(std::to_string(P.Line) + ":" + std::to_string(P.Start) + " " + P.Message);
+    EXPECT_EQ(Got, Expected);
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+}
+
+// The comment above a declaration, in hovers, completion documentation and
+// signature help, shows the characters of the script, whatever its encoding.
+TEST(LspEncoding, DocumentationShowsTheScriptsCharacters) {
+  struct Case {
+    const char* Name;
+    std::string Disk, Comment;  // Comment as the client shows it
+  };
+  const std::string Body = "function Go takes integer n returns nothing\nendfunction\n"
+                           "function Main takes nothing returns nothing\n    call Go(1)\nendfunction\n";
+  const Case Cases[] = {
+      {"UTF-8", "// \u4e2d\u6587\u8bf4\u660e caf\u00e9\n" + Body, "\u4e2d\u6587\u8bf4\u660e caf\u00e9"},
+      {"Latin-1", "// caf\xe9\n" + Body, "caf\u00e9"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Scratch;
+    const fs::path File = Scratch.Path / "script.j";
+    WriteFile(File, C.Disk);
+    const std::string DocumentUri = FileUri(File);
+    TLspServer Server;
+    Server.Initialize();
+    Server.Open(DocumentUri, "// " + C.Comment + "\n" + Body);
+    Server.Diagnostics(DocumentUri, 1);
+    const json Caret = {{"textDocument", {{"uri", DocumentUri}}}, {"position", Position(4, 12)}};
+    EXPECT_EQ(Hover(Server, DocumentUri, 4, 10)["contents"]["value"],
+              "function Go takes integer n returns nothing\n\n" + C.Comment + "\n\nscript.j:2");
+    json Help = Server.Request("textDocument/signatureHelp", Caret)["result"];
+    EXPECT_EQ(Help["signatures"][0]["documentation"]["value"], C.Comment);
+    json Items = Server.Request("textDocument/completion",
+                                {{"textDocument", {{"uri", DocumentUri}}}, {"position", Position(4, 10)}})["result"]["items"];
+    auto Go = std::find_if(Items.begin(), Items.end(), [](const json& I) { return I["label"] == "Go"; });
+    ASSERT_NE(Go, Items.end());
+    EXPECT_EQ(Server.Request("completionItem/resolve", *Go)["result"]["documentation"]["value"],
+              C.Comment + "\n\n`script.j:2`");
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+}
+
 TEST(LspDiagnostics, EditsAreCheckedAgainAndCloseClearsThem) {
   TLspServer Server;
   Server.Initialize();
@@ -205,6 +290,116 @@ TEST(LspDiagnostics, EditsAreCheckedAgainAndCloseClearsThem) {
   Server.Notify("textDocument/didClose", {{"textDocument", {{"uri", Uri}}}});
   EXPECT_TRUE(Server.Diagnostics(Uri).empty());
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+// A change inside one function's body is checked by the body alone; a
+// child's diagnostics quote the line of its directive, and are those of a
+// fresh check when lines are added or removed above it.
+TEST(LspDiagnostics, ChildrenAfterABodyFollowItsLines) {
+  const std::string Start =
+      "function f takes nothing returns nothing\n    local integer x = 1\nendfunction\n//! child\n";
+  TLspServer Server, Reference;  // the second checks each text whole
+  Server.Initialize();
+  Reference.Initialize();
+  Server.Open(Uri, Start);
+  Server.Diagnostics(Uri, 1);
+  std::string Text = Start;
+  struct Step {
+    const char* Name;
+    json Range;
+    std::string Inserted;
+  };
+  const Step Steps[] = {
+      {"a line added", Range(2, 0, 2, 0), "    set x = 2\n"},
+      {"two lines added", Range(1, 0, 1, 0), "\n    set x = 3\n"},
+      {"a line removed", Range(2, 0, 3, 0), ""},
+      {"a line changed", Range(2, 4, 2, 13), "set x = 5"},
+  };
+  int64_t Version = 1;
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    Change(Server, Uri, ++Version, {{{"range", S.Range}, {"text", S.Inserted}}});
+    json Edited = Server.Diagnostics(Uri, Version);
+    // The same edit on the test's copy of the text, checked whole.
+    std::vector<size_t> Lines = {0};
+    for (size_t I = 0; I < Text.size(); ++I)
+      if (Text[I] == '\n') Lines.push_back(I + 1);
+    const size_t From = Lines.at(S.Range["start"]["line"]) + S.Range["start"]["character"].get<size_t>();
+    const size_t To = Lines.at(S.Range["end"]["line"]) + S.Range["end"]["character"].get<size_t>();
+    Text.replace(From, To - From, S.Inserted);
+    Reference.Open(Uri, Text, Version);
+    json Whole = Reference.Diagnostics(Uri, Version);
+    ASSERT_FALSE(Whole.empty());
+    EXPECT_EQ(Edited, Whole);
+  }
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  EXPECT_EQ(Reference.Stop(), 0) << Reference.Errors();
+}
+
+// The standard files' layout: a row of "=" above each function's comment.
+TEST(LspHover, ShowsTheCommentAboveWithoutItsRowOfMarks) {
+  const std::string Row = "//" + std::string(75, '=') + "\n";
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, Row + "// Runs the trigger's actions.\n//\nfunction Run takes nothing returns nothing\n"
+                         "endfunction\n" + Row + "///Three slashes.\nfunction Main takes nothing returns nothing\n"
+                         "    call Run()\nendfunction\n");
+  Server.Diagnostics(Uri, 1);
+  EXPECT_EQ(Hover(Server, Uri, 8, 10)["contents"]["value"],
+            "function Run takes nothing returns nothing\n\nRuns the trigger's actions.\n\nscript.j:4");
+  EXPECT_EQ(Hover(Server, Uri, 7, 10)["contents"]["value"],
+            "function Main takes nothing returns nothing\n\nThree slashes.\n\nscript.j:8");
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
+// A cascade of diagnostics is published as its first ones, as many as the
+// setting maxDiagnostics says, then one that tells how many more there are.
+TEST(LspDiagnostics, APublishCarriesTheFirstOnesAndHowManyMore) {
+  std::string Invalid;  // an invalid character a line
+  for (int I = 0; I < 3000; ++I) Invalid += "~\n";
+  const Published Tilde = {0, 0, 0, 1, "eiInvalidChars", "Invalid character '~'"};
+  auto At = [](Published P, int Line) {
+    P.Line = P.EndLine = Line;
+    return P;
+  };
+  auto Setting = [&](TLspServer& Server, int Most) {
+    Server.Notify("workspace/didChangeConfiguration", {{"settings", {{"torvane", {{"maxDiagnostics", Most}}}}}});
+  };
+  TLspServer Server;
+  Server.Initialize(json::object(), {{"initializationOptions", {{"maxDiagnostics", 100}}}});
+  Server.Open(Uri, Invalid);
+  std::vector<Published> Got = ToPublished(Server.Diagnostics(Uri, 1));
+  ASSERT_EQ(Got.size(), 101u);
+  EXPECT_EQ(Got[99], At(Tilde, 99));
+  EXPECT_EQ(Got[100], (Published{100, 0, 100, 1, "", "and 2900 more", 3}));
+  Setting(Server, 0);  // all of them
+  EXPECT_EQ(Server.Diagnostics(Uri, 1).size(), 3000u);
+
+  // Checks of one function's body: its diagnostics, and all of them counted.
+  Setting(Server, 3);
+  auto Local = [](char Name) { return std::string("    local integer ") + Name + " = 1.5\n"; };
+  Change(Server, Uri, 2, {{{"text", "function f takes nothing returns nothing\n" + Local('a') + Local('b') + "endfunction\n"}}});
+  EXPECT_EQ(Server.Diagnostics(Uri, 2).size(), 2u);
+  Change(Server, Uri, 3, {{{"range", Range(3, 0, 3, 0)}, {"text", Local('c') + Local('d')}}});
+  Got = ToPublished(Server.Diagnostics(Uri, 3));
+  ASSERT_EQ(Got.size(), 4u);
+  EXPECT_EQ(Got[2].Line, 3);
+  EXPECT_EQ(Got[3], (Published{4, 22, 4, 25, "", "and 1 more", 3}));
+  Change(Server, Uri, 4, {{{"range", Range(3, 0, 5, 0)}, {"text", Local('e')}}});
+  Got = ToPublished(Server.Diagnostics(Uri, 4));
+  ASSERT_EQ(Got.size(), 3u);
+  EXPECT_EQ(Got[2].Line, 3);
+  Setting(Server, -1);
+  EXPECT_TRUE(Logs(Server, "settings: maxDiagnostics must be a whole number"));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+
+  TLspServer Default;
+  Default.Initialize();
+  Default.Open(Uri, Invalid);
+  Got = ToPublished(Default.Diagnostics(Uri, 1));
+  ASSERT_EQ(Got.size(), 1001u);
+  EXPECT_EQ(Got[1000].Message, "and 2000 more");
+  EXPECT_EQ(Default.Stop(), 0) << Default.Errors();
 }
 
 TEST(LspHover, ShowsTheMessageOverADiagnosticOnly) {
@@ -275,6 +470,41 @@ TEST(LspStandardFiles, FromTheInitializationOptions) {
   EXPECT_EQ(ShownMessage(Server), json({{"type", 1}, {"message", Missing}}));
   EXPECT_EQ(Server.Stop(), 0);
   EXPECT_NE(Server.Errors().find("/nonexistent/common.j cannot be read"), std::string::npos);
+}
+
+// Without the standard files a map's names are undeclared: a document that
+// has undeclared names says why on line 1, and the user is told once.
+TEST(LspStandardFiles, NotFoundIsSaidOnce) {
+  auto IsShown = [](const json& M) { return M.value("method", "") == "window/showMessage"; };
+  {
+    TLspServer Server;
+    Server.Initialize();
+    const std::string MapUri = FileUri(Fixtures / "map.j");
+    Server.Open(MapUri, ReadBytes(Fixtures / "map.j"));
+    std::vector<Published> Got = ToPublished(Server.Diagnostics(MapUri, 1));
+    ASSERT_EQ(Got.size(), 5u);
+    EXPECT_EQ(Got[0], Notice(NoStandardFiles, 2));
+    EXPECT_EQ(Got[1].Message, "Undeclared identifier 'unit'");
+    EXPECT_EQ(ShownMessage(Server), json({{"type", 2}, {"message", NoStandardFiles}}));
+    // Another such document is told too, the user not again; one without undeclared names is not.
+    Server.Open(Uri, "function f takes nothing returns nothing\n    call g()\nendfunction\n");
+    EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1))[0], Notice(NoStandardFiles, 2));
+    EXPECT_THROW(Server.WaitFor(IsShown, std::chrono::milliseconds(0)), std::runtime_error);
+    Change(Server, Uri, 2, {{{"range", Range(1, 9, 1, 10)}, {"text", "f"}}});
+    EXPECT_TRUE(Server.Diagnostics(Uri, 2).empty());
+    EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+  }
+  TScratchDir Folder;
+  fs::copy_file(Fixtures / "common.j", Folder.Path / "common.j");
+  TLspServer Server;
+  Server.Initialize(json::object(), {{"rootUri", FileUri(Folder.Path)}});
+  const std::string MapUri = FileUri(Folder.Path / "map.j");
+  Server.Open(MapUri, "function f takes nothing returns nothing\n    call BJDebugMsg(\"x\")\nendfunction\n");
+  const std::string Missing =
+      "Standard files not found: Blizzard.j is not in the workspace folder or a folder in it, so the names "
+      "they declare are undeclared. Set torvane.standardFiles to where they are.";
+  EXPECT_EQ(ToPublished(Server.Diagnostics(MapUri, 1))[1], Notice(Missing, 2));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
 // With a client that watches files, a standard file changed on disk is read
@@ -404,6 +634,40 @@ std::string Frame(const std::string& Body) {
   return "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body;
 }
 
+// A hover that comes right behind a change, before its check: the place is
+// the declaration's line in the text the client has, and a declaration
+// changed since the check is described once the check of its new text is done.
+TEST(LspHover, AnswersFromTheTextItDescribes) {
+  std::string Text = "function Go takes integer n returns nothing\nendfunction\n"
+                     "function Main takes nothing returns nothing\n    call Go(1)\nendfunction\n";
+  for (int I = 0; I < 20000; ++I)  // enough that a check takes longer than a hover
+    Text += "function Filler" + std::to_string(I) + " takes nothing returns nothing\nendfunction\n";
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, Text);
+  Server.Diagnostics(Uri, 1);
+  auto ChangeThenHover = [&](int64_t Version, const json& Range, const std::string& Inserted, int Line = 4) {
+    const json Changed = {{"jsonrpc", "2.0"},
+                          {"method", "textDocument/didChange"},
+                          {"params",
+                           {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                            {"contentChanges", {{{"range", Range}, {"text", Inserted}}}}}}};
+    const json Asked = {{"jsonrpc", "2.0"},
+                        {"id", 1000 + Version},
+                        {"method", "textDocument/hover"},
+                        {"params", {{"textDocument", {{"uri", Uri}}}, {"position", Position(Line, 10)}}}};
+    Server.SendRaw(Frame(Changed.dump()) + Frame(Asked.dump()));
+    return Server.ResponseTo(1000 + Version)["result"]["contents"]["value"];
+  };
+  EXPECT_EQ(ChangeThenHover(2, Range(0, 0, 0, 0), "\n"),
+            "function Go takes integer n returns nothing\n\nscript.j:2");
+  EXPECT_EQ(ChangeThenHover(3, Range(1, 18, 1, 25), "real"),
+            "function Go takes real n returns nothing\n\nscript.j:2");
+  EXPECT_EQ(ChangeThenHover(4, Range(1, 0, 1, 0), "// Goes.\n", 5),
+            "function Go takes real n returns nothing\n\nGoes.\n\nscript.j:3");
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
 // Each bad input gets the protocol's error or is ignored, with a line on
 // standard error; the server then goes on serving.
 TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
@@ -414,6 +678,17 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
     const char* Logged;
   };
   const std::string Deep = std::string(100000, '[') + std::string(100000, ']');
+  // Values the server would write back or log: a completion item to
+  // resolve, and a client's error response.
+  const std::string DeepItem = R"({"jsonrpc":"2.0","id":5,"method":"completionItem/resolve",)"
+                               R"("params":{"label":"x","data":)" + Deep + "}}";
+  const std::string DeepError =
+      R"({"jsonrpc":"2.0","id":1,"error":{"code":-32603,"message":"x","data":{"a":)" + Deep + "}}}";
+  // Brackets inside strings are no nesting.
+  const std::string Brackets = json({{"jsonrpc", "2.0"},
+                                     {"method", "$/whatever"},
+                                     {"params", {{"text", std::string(1000, '[')}}}})
+                                   .dump();
   const Case Cases[] = {
       {"garbage header", "hello there\r\n\r\n", 0, "malformed header line"},
       {"bad length", "Content-Length: x1\r\n\r\n", 0, "invalid Content-Length"},
@@ -425,7 +700,10 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
        "Content-Length 400 runs into the next message, which begins after 2 bytes"},
       {"invalid JSON", Frame("{\"jsonrpc\": \"2.0\", "), -32700, "not valid JSON"},
       {"invalid UTF-8", Frame("{\"method\": \"\xff\"}"), -32700, "not valid JSON"},
-      {"deeply nested JSON", Frame(Deep), -32600, "not a JSON object"},
+      {"deeply nested JSON", Frame(Deep), -32600, "nested deeper than 256 levels"},
+      {"deeply nested completion item", Frame(DeepItem), -32600, "nested deeper than 256 levels"},
+      {"deeply nested error response", Frame(DeepError), -32600, "nested deeper than 256 levels"},
+      {"brackets in a string", Frame(Brackets), 0, ""},
       {"not an object", Frame("42"), -32600, "not a JSON object"},
       {"method of the wrong type", Frame("{\"jsonrpc\":\"2.0\",\"id\":{},\"method\":1}"), -32600,
        "malformed request"},
@@ -466,6 +744,11 @@ TEST(LspRobustness, BadInputIsAnsweredOrIgnored) {
     EXPECT_TRUE(Server.Quiet(std::chrono::milliseconds(0)));
     EXPECT_NE(Server.Errors().find(C.Logged), std::string::npos) << Server.Errors();
   }
+  // Nesting within the limit is answered: the item comes back as it was sent.
+  json Item = json::array();
+  for (int Level = 3; Level < 256; ++Level) Item = json::array({Item});
+  Item = {{"label", "x"}, {"data", Item}};
+  EXPECT_EQ(Server.Request("completionItem/resolve", Item)["result"], Item);
   // A request with wrong params and an unknown request.
   EXPECT_EQ(Server.Request("textDocument/hover", {{"position", "here"}})["error"]["code"], -32602);
   EXPECT_EQ(Server.Request("workspace/symbol", json::object())["error"]["code"], -32602);
@@ -556,7 +839,8 @@ TEST(LspPositions, LoneCarriageReturnCountsAsTheClientCounts) {
     Server.Initialize(json::object(), C.Extra);
     Server.Open(Uri, Text);
     EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1)),
-              (std::vector<Published>{{C.Line, 9, C.Line, 20, "eiUndeclaredIdentifier",
+              (std::vector<Published>{Notice(NoStandardFiles, 2),
+                                      {C.Line, 9, C.Line, 20, "eiUndeclaredIdentifier",
                                        "Undeclared identifier 'Undeclared1'"}}));
     Change(Server, Uri, 2, {{{"range", Range(C.Line, 9, C.Line, 20)}, {"text", "f"}}});
     EXPECT_TRUE(Server.Diagnostics(Uri, 2).empty());

@@ -4,8 +4,7 @@ and each result refers to its script's artifact.
 
 Usage: sarif_archive_test.py TORVANE_CHECK SCHEMA ARCHIVES
 TORVANE_TEST_CHECK and TORVANE_TEST_LAUNCHER in the environment test the
-Windows build under Wine instead, which refuses every archive and still
-writes one valid log.
+Windows build under Wine instead.
 """
 import glob
 import json
@@ -33,7 +32,6 @@ class SarifArchives(unittest.TestCase):
         self.assertEqual([], [f"{list(e.path)}: {e.message}" for e in errors[:5]])
         return done.returncode, done.stderr.decode().splitlines(), log
 
-    @unittest.skipIf(LAUNCHER, "the Windows build reads no archive")
     def test_nested_artifacts(self):
         status, err, log = self.check("--map-std")
         self.assertIn(status, (1, 2), err)
@@ -50,14 +48,6 @@ class SarifArchives(unittest.TestCase):
             nested = artifacts[location["index"]]
             self.assertEqual(location["uri"], nested["location"]["uri"])
             self.assertIn(artifacts[nested["parentIndex"]]["location"]["uri"], NAMES)
-
-    @unittest.skipUnless(LAUNCHER, "only the Windows build refuses archives")
-    def test_windows_build_refuses_archives(self):
-        status, err, log = self.check("--each")
-        self.assertEqual(status, 2)
-        reason = "map archives can be read only by the Linux build"
-        self.assertEqual(err, [f"torvane-check: {name}: {reason}" for name in NAMES] + ["0 errors in 0 files"])
-        self.assertEqual(log["runs"][0]["results"], [])
 
 
 if __name__ == "__main__":

@@ -45,10 +45,28 @@ def line_starts(text):
     return starts
 
 
-def position(starts, offset):
-    """1-based line and column of a byte offset."""
+# A well-formed UTF-8 sequence of a character above U+007F.
+UTF8 = re.compile(rb"[\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf]|[\xe1-\xec\xee\xef][\x80-\xbf]{2}"
+                  rb"|\xed[\x80-\x9f][\x80-\xbf]|\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}"
+                  rb"|\xf4[\x80-\x8f][\x80-\xbf]{2}")
+
+
+def characters(text, start, stop):
+    """The characters of text[start:stop] read as UTF-8, any other byte one."""
+    count = 0
+    while start < stop:
+        match = UTF8.match(text, start)
+        start = match.end() if match else start + 1
+        if start > stop:
+            break
+        count += 1
+    return count
+
+
+def position(text, starts, offset):
+    """1-based line and column (in characters) of a byte offset."""
     line = bisect.bisect_right(starts, offset)
-    return line, offset - starts[line - 1] + 1
+    return line, characters(text, starts[line - 1], offset) + 1
 
 
 def expected_results(report, texts):
@@ -92,7 +110,8 @@ class Sarif(unittest.TestCase):
         for path, uri in zip(paths, uris):
             local = path[2:].replace("\\", "/") if path.startswith("Z:") else path
             with open(os.path.join(cwd, local), "rb") as f:
-                texts[path] = (uri, line_starts(f.read()))
+                text = f.read()
+                texts[path] = (uri, text, line_starts(text))
         expected = expected_results(report, texts)
         got = []
         for r in run_["results"]:
@@ -101,10 +120,10 @@ class Sarif(unittest.TestCase):
             location = r["locations"][0]["physicalLocation"]
             region = location["region"]
             uri = location["artifactLocation"]["uri"]
-            starts = next(t for u, t in texts.values() if u == uri)
+            text, starts = next((t, s) for u, t, s in texts.values() if u == uri)
             start, stop = region["byteOffset"], region["byteOffset"] + region["byteLength"]
-            self.assertEqual((region["startLine"], region["startColumn"]), position(starts, start))
-            self.assertEqual((region["endLine"], region["endColumn"]), position(starts, stop))
+            self.assertEqual((region["startLine"], region["startColumn"]), position(text, starts, start))
+            self.assertEqual((region["endLine"], region["endColumn"]), position(text, starts, stop))
             got.append((r["ruleId"], r["message"]["text"], uri, start, region["byteLength"]))
         self.assertEqual(got, expected)
         self.assertEqual(set(rules), {g[0] for g in got})
@@ -120,8 +139,8 @@ class Sarif(unittest.TestCase):
             with open(elsewhere, "wb") as f:
                 f.write(b"function f takes nothing returns nothing\nset y = 1\nendfunction\n")
             elsewhere, elsewhere_uri = absolute(elsewhere)
-            run_ = self.check(["fixtures/two words.j", "fixtures/crlf.j", elsewhere],
-                              ["fixtures/two%20words.j", "fixtures/crlf.j", elsewhere_uri],
+            run_ = self.check(["fixtures/two words.j", "fixtures/crlf.j", "fixtures/utf8.j", elsewhere],
+                              ["fixtures/two%20words.j", "fixtures/crlf.j", "fixtures/utf8.j", elsewhere_uri],
                               os.path.dirname(FIXTURES))
         results = run_["results"]
         self.assertEqual(results[0]["locations"][0]["physicalLocation"]["artifactLocation"],
@@ -136,6 +155,35 @@ class Sarif(unittest.TestCase):
         self.assertEqual(child[0]["locations"][0]["physicalLocation"]["region"]["startLine"], 4)
         self.assertEqual(run_["originalUriBaseIds"]["%SRCROOT%"]["uri"],
                          absolute(os.path.dirname(FIXTURES))[1] + "/")
+        self.assertNotIn("invocations", run_)
+        # Columns count characters: the string before x holds six in 13 bytes of
+        # UTF-8; the one before y a byte that is no UTF-8, one character.
+        self.assertEqual(run_["columnKind"], "unicodeCodePoints")
+        utf8 = [r["locations"][0]["physicalLocation"]["region"] for r in results
+                if r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"] == "fixtures/utf8.j"]
+        self.assertEqual([(r["startLine"], r["startColumn"], r["endColumn"], r["byteOffset"]) for r in utf8],
+                         [(2, 27, 28, 41), (3, 25, 26, 67)])
+
+    @unittest.skipIf(CORPUS, "the corpus run")
+    def test_unreadable_files(self):
+        # A file that is not there and a folder: each an error notification
+        # of the invocation, at its file; the other files' results as ever.
+        done = subprocess.run(LAUNCHER + [CHECK, "--format=sarif", "fixtures/nosuch.j", "fixtures",
+                                          "fixtures/crlf.j"],
+                              cwd=os.path.dirname(FIXTURES), capture_output=True)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        log = json.loads(done.stdout)
+        errors = sorted(self.schema.iter_errors(log), key=str)
+        self.assertEqual([], [f"{list(e.path)}: {e.message}" for e in errors[:5]])
+        run_ = log["runs"][0]
+        self.assertTrue(run_["results"])
+        invocation, = run_["invocations"]
+        self.assertFalse(invocation["executionSuccessful"])
+        got = [(n["level"], n["message"]["text"],
+                n["locations"][0]["physicalLocation"]["artifactLocation"]["uri"])
+               for n in invocation["toolExecutionNotifications"]]
+        self.assertEqual(got, [("error", "No such file or directory", "fixtures/nosuch.j"),
+                               ("error", "Is a directory", "fixtures")])
 
     @unittest.skipIf(not CORPUS, "the fixture run")
     def test_corpus(self):

@@ -57,7 +57,11 @@ class Package(unittest.TestCase):
         status, initialized, diagnostics, shut = session(command, uri, script)
         self.assertEqual(status, 0)
         self.assertIn("textDocumentSync", initialized["capabilities"])
-        self.assertEqual([d["code"] for d in diagnostics], ["eiUndeclaredIdentifier"])
+        self.assertEqual([d["code"] for d in diagnostics if "code" in d], ["eiUndeclaredIdentifier"])
+        # Without standard files beside it, one notice says where to set them.
+        notices = [d["message"] for d in diagnostics if "code" not in d]
+        self.assertEqual(len(notices), 1)
+        self.assertIn("torvane.standardFiles", notices[0])
         self.assertIsNone(shut)
 
     def test_packages(self):

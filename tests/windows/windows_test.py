@@ -8,11 +8,16 @@ Usage: windows_test.py LINUX_CHECK [CORPUS]
 The Windows programs are TORVANE_TEST_CHECK and TORVANE_TEST_LSP, started
 through TORVANE_TEST_LAUNCHER (wine); without them the test is skipped (77).
 """
+import fcntl
 import os
+import pty
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsp"))
@@ -57,6 +62,31 @@ def windows_check(args, cwd, stdin=b""):
     return run(LAUNCHER + [CHECK], args, cwd, stdin)
 
 
+def on_terminal(command, cwd):
+    """The exit status of command run on a terminal, and what it showed
+    there, standard output and error together, lines ended with LF. Wine
+    gives a Windows program on a terminal a console, which it shows there."""
+    leader, follower = pty.openpty()
+    # Wide enough that no line wraps.
+    fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 400, 0, 0))
+    process = subprocess.Popen(command, cwd=cwd, stdin=follower, stdout=follower, stderr=follower,
+                               env=dict(os.environ, LC_ALL="C.UTF-8"))
+    os.close(follower)
+    shown = b""
+    while True:
+        try:
+            data = os.read(leader, 65536)
+        except OSError:  # the last writer has gone
+            break
+        if not data:
+            break
+        shown += data
+    os.close(leader)
+    status = process.wait(timeout=600)
+    # Wine's console hides the cursor while it writes.
+    return status, re.sub(rb"\x1b\[\?25[hl]", b"", shown).replace(b"\r", b"")
+
+
 def linux_check(args, cwd, stdin=b""):
     return run([LINUX_CHECK], args, cwd, stdin)
 
@@ -92,6 +122,32 @@ class Programs(unittest.TestCase):
                 self.assertEqual(windows[0], 1)
                 self.assertEqual(windows, (linux[0], same_base(linux[1], self.dir), linux[2]))
         self.assertIn("Kärtchen Ω.j:5:17: error:".encode(), windows_check(names, self.dir)[1])
+
+    def test_console_shows_names_beyond_ascii(self):
+        # As a terminal shows the Linux build's report and messages.
+        names = ["Kärtchen Ω.j", "地图.j", "nö.j"]
+        self.write(names[0], MAP)
+        self.write(names[1], MAP)
+        windows = on_terminal(LAUNCHER + [CHECK] + names, self.dir)
+        self.assertEqual(windows, on_terminal([LINUX_CHECK] + names, self.dir))
+        self.assertIn("Kärtchen Ω.j:5:17: error:".encode(), windows[1])
+        self.assertIn("torvane-check: nö.j: No such file or directory".encode(), windows[1])
+
+    def test_wildcards_are_expanded_as_the_c_runtime_does(self):
+        # cmd.exe hands the program its command line as typed: a pattern
+        # stands for the names that match it, in any case, sorted as Windows
+        # lists them, or for itself when none does; quoted, it is itself.
+        os.mkdir(os.path.join(self.dir, "sub"))
+        for name in ["b.j", "A.j", "c.J", "my map.j", "other.txt", "sub\\x.j"]:
+            self.write(name.replace("\\", os.sep), b"globals\n    integer i = 1.5\nendglobals\n")
+        self.write("run.bat", ("@" + windows_path(CHECK) + ' --each *.j "*.j" none*.j "my"*.j sub\\?.j\r\n').encode())
+        status, out, err = run(LAUNCHER + ["cmd", "/c", "run.bat"], [], self.dir)
+        expanded = ["A.j", "b.j", "c.J", "my map.j", "*.j", "none*.j", "my map.j", "sub\\x.j"]
+        linux = linux_check(["--each"] + [n.replace("\\", "/") for n in expanded], self.dir)
+        self.assertEqual(status, linux[0])
+        self.assertEqual(out, linux[1].replace(b"sub/x.j", b"sub\\x.j"))
+        self.assertEqual(err, linux[2].replace(b"sub/x.j", b"sub\\x.j"))
+        self.assertIn(b"torvane-check: *.j: No such file or directory\n", err)
 
     def test_drive_letters_and_backslashes(self):
         # The vJass compiler calls its checker with the standard files and the

@@ -5,6 +5,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSettings>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -213,7 +215,7 @@ TEST_F(Names, HoverShowsTheDeclarationItsCommentAndWhereItIs) {
   EXPECT_EQ(Hover(At("Own", 1)), "");
   EXPECT_EQ(Status(), "Not checked yet: the text here changed after the last check");
   EXPECT_EQ(Hover(At("Own", 2)), "function Own takes nothing returns nothing\n\nline 1");
-  EXPECT_EQ(Hover(At("bj_count")), "integer bj_count\n\nstd.j:9");
+  EXPECT_EQ(Hover(At("bj_count")), "integer bj_count = 0\n\nstd.j:9");
 }
 
 TEST_F(Names, GoToDeclarationSelectsItHereOrOpensTheStandardFileReadOnly) {
@@ -264,6 +266,36 @@ TEST_F(Names, GoToDeclarationSelectsItHereOrOpensTheStandardFileReadOnly) {
   Form->GoToDeclarationAction->trigger();
   EXPECT_EQ(Status(), "No declared name at the caret");
   EXPECT_EQ(Shown.size(), 2u);
+}
+
+// Fault: the standard file's window opened scrolled sideways, with the
+// declaration on its bottom edge, and called an LF file "CR LF".
+TEST_F(Names, TheStandardFileOpensAtTheDeclarationInItsOwnLineEnds) {
+  std::string Long = "type agent extends handle\n";
+  for (int I = 0; I < 300; ++I) Long += "// line " + std::to_string(I) + "\n";
+  Long += "native FarDown takes nothing returns agent\n";
+  for (int I = 0; I < 100; ++I) Long += "// more " + std::to_string(I) + "\n";
+  std::ofstream(Standard, std::ios::binary | std::ios::trunc) << Long;
+  SetText("function Main takes nothing returns nothing\n    local agent a = FarDown()\nendfunction\n");
+  Form->Button2Click();
+  bool Ran = false;
+  RunModal = [&](TJassForm& Window) {
+    Ran = true;
+    Window.show();
+    const long Start = Window.Scintilla->SendScintilla(Sc::SCI_GETSELECTIONSTART);
+    EXPECT_EQ(Start, long(Long.find("FarDown")));
+    EXPECT_EQ(Window.Scintilla->SendScintilla(Sc::SCI_GETXOFFSET), 0) << "no sideways scroll";
+    const long Line = Window.Scintilla->SendScintilla(Sc::SCI_LINEFROMPOSITION, Start);
+    const long Rows = Window.Scintilla->SendScintilla(Sc::SCI_LINESONSCREEN);
+    const long Row = Line - Window.Scintilla->SendScintilla(Sc::SCI_GETFIRSTVISIBLELINE);
+    EXPECT_GT(Rows, 10);
+    EXPECT_LE(std::abs(Row - Rows / 2), 1) << "row " << Row << " of " << Rows;
+    EXPECT_EQ(Window.LineEndLabel->text().toStdString(), "LF");
+    EXPECT_EQ(Window.EncodingLabel->text().toStdString(), "Latin-1");
+  };
+  Sci(Sc::SCI_GOTOPOS, At("FarDown") + 2);
+  Form->GoToDeclarationAction->trigger();
+  EXPECT_TRUE(Ran);
 }
 
 TEST_F(Names, CtrlSpaceCompletesByTheCaretsContext) {

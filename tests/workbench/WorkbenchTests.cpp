@@ -19,22 +19,31 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <map>
+#include <set>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "FileQuestions.h"
 #include "FindBar.h"
 #include "JassLexer.h"
 #include "JassTest.h"
@@ -76,6 +85,17 @@ std::vector<std::string> ListItems(const QListWidget* List) {
 
 std::string ItemText(const Diag& D) {
   return "Error [" + std::to_string(D.Line) + ": " + std::to_string(D.Column) + "] " + D.Message;
+}
+
+// The item at the top of the list where no standard files are chosen and
+// the text uses undeclared names.
+const std::string NoStandardFiles =
+    "No standard files are chosen, so what common.j and Blizzard.j declare is undeclared here. "
+    "Choose them with Check > Standard files (Ctrl+Shift+O).";
+
+std::vector<std::string> After(const std::string& First, std::vector<std::string> Items) {
+  Items.insert(Items.begin(), First);
+  return Items;
 }
 
 // What the list of a window that shows Text should hold, from the library alone.
@@ -131,6 +151,10 @@ class Workbench : public ::testing::Test {
       Asked.push_back(Name.toStdString());
       return Answer;
     };
+    AskAboutFile = [this](QWidget*, TFileQuestion Question, const QString& Name) {
+      FileQuestions.push_back({Question, Name.toStdString()});
+      return FileAnswer;
+    };
     Form = std::make_unique<TJassForm>();
     Form->show();  // initialises the scanner, as the program's main window does
   }
@@ -142,6 +166,7 @@ class Workbench : public ::testing::Test {
     AskSaveFileName = SavedAskSaveFileName;
     EditStandardFiles = SavedEditStandardFiles;
     AskUseMapStandard = SavedAskUseMapStandard;
+    AskAboutFile = SavedAskAboutFile;
   }
 
   // Parses and checks that no message box came up.
@@ -154,6 +179,8 @@ class Workbench : public ::testing::Test {
   std::vector<std::string> Messages;
   std::vector<std::string> Asked;  // names the unsaved-changes question was asked about
   int Answer = QMessageBox::Cancel;
+  std::vector<std::pair<TFileQuestion, std::string>> FileQuestions;  // asked about the open file
+  bool FileAnswer = false;
 
  private:
   const decltype(RunModal) SavedRunModal = RunModal;
@@ -162,6 +189,7 @@ class Workbench : public ::testing::Test {
   const decltype(AskSaveFileName) SavedAskSaveFileName = AskSaveFileName;
   const decltype(EditStandardFiles) SavedEditStandardFiles = EditStandardFiles;
   const decltype(AskUseMapStandard) SavedAskUseMapStandard = AskUseMapStandard;
+  const decltype(AskAboutFile) SavedAskAboutFile = AskAboutFile;
 };
 
 TEST_F(Workbench, StartsWithTheDemonstrationScriptInAnEightBitEditor) {
@@ -205,8 +233,8 @@ TEST_F(Workbench, ParseListsAndMarksTheRootErrors) {
   const std::string Text = ReadFixture("default-text.j");
   Parse();
   ASSERT_NE(Form->Document(), nullptr);
-  EXPECT_EQ(ListItems(Form->Errors), AsShown(ExpectedItems(Text)));
-  EXPECT_EQ(Form->Errors->item(0)->text(), "Error [2: 19] Undeclared identifier 'widget'");
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, AsShown(ExpectedItems(Text))));
+  EXPECT_EQ(Form->Errors->item(1)->text(), "Error [2: 19] Undeclared identifier 'widget'");
   ExpectMarksExactly(*Form, Form->Document());
   EXPECT_TRUE(Form->Label1->text().startsWith("Time: ") && Form->Label1->text().endsWith(" ms"));
   EXPECT_TRUE(Form->Label2->text().startsWith("GUI: ") && Form->Label2->text().endsWith(" ms"));
@@ -238,7 +266,7 @@ TEST_F(Workbench, EmptyEditorParsesAsAnEmptyText) {
 TEST_F(Workbench, DoubleClickSelectsTheErrorsText) {
   Parse();
   const TDocumentInfo* Root = Form->Document();
-  int Row = 0;
+  int Row = 1;  // after the item about the standard files
   for (const TErrorInfo* E = Root->Errors; E; E = E->Next, ++Row) {
     Form->Errors->setCurrentRow(Row);
     Form->ErrorsDblClick();
@@ -552,7 +580,7 @@ TEST_F(Workbench, KeysOfTheCommands) {
   Form->Scintilla->setFocus();
   QTest::keyClick(Form->Scintilla, Qt::Key_F5);
   ASSERT_NE(Form->Document(), nullptr);
-  EXPECT_EQ(ListItems(Form->Errors), AsShown(ExpectedItems(ReadFixture("default-text.j"))));
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, AsShown(ExpectedItems(ReadFixture("default-text.j")))));
   AskOpenFileName = [](QWidget*, const QString&) { return QString(); };
   AskSaveFileName = [](QWidget*, const QString&) { return QString(); };
   EditStandardFiles = [](QWidget*, QStringList&) { return false; };
@@ -588,6 +616,90 @@ TEST_F(Workbench, KeysOfTheCommands) {
   Sci(*Form, Sc::SCI_GOTOPOS, uint32_t(Form->Document()->Children->Start - Form->Document()->Input));
   Form->Action->trigger();
   EXPECT_TRUE(Closed);
+}
+
+// Fault: Return in the find or replace field, or on an error in the list,
+// pressed the window's default button, "Close": with unsaved changes, a
+// second Return saved and quit.
+TEST_F(Workbench, ReturnMeansWhatTheFocusedWidgetMakesOfIt) {
+  ActivateWindow(*Form);
+  Parse();
+  Sci(*Form, Sc::SCI_APPENDTEXT, 8, reinterpret_cast<long>("\r\n// end"));  // unsaved, the errors' places kept
+  Answer = QMessageBox::Save;
+  AskSaveFileName = [](QWidget*, const QString&) { return QString(); };
+  for (QPushButton* Button : Form->findChildren<QPushButton*>()) EXPECT_FALSE(Button->isDefault()) << Button->text().toStdString();
+
+  TFindBar& Bar = *Form->FindBar;
+  Form->ReplaceAction->trigger();
+  Bar.FindText->setText(QStringLiteral("Testing_B"));
+  Bar.ReplaceText->setText(QStringLiteral("Testing_C"));
+  const size_t Call = EditorText(*Form).find("Testing_B()");
+  Sci(*Form, Sc::SCI_GOTOPOS, 0);
+  QTest::keyClick(Bar.FindText, Qt::Key_Return);
+  EXPECT_EQ(Form->Scintilla->selectedText(), "Testing_B") << "Return finds the next match";
+  QTest::keyClick(Bar.ReplaceText, Qt::Key_Return);
+  EXPECT_EQ(EditorText(*Form).find("Testing_C()"), Call) << "Return replaces the match";
+
+  const TErrorInfo* Second = Form->Document()->Errors->Next;
+  Form->Errors->setFocus();
+  Form->Errors->setCurrentRow(2);  // after the item about the standard files
+  QTest::keyClick(Form->Errors, Qt::Key_Return);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONSTART), OffsetOf(Second, Form->Document())) << "Return goes to the error";
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETSELECTIONEND), OffsetOf(Second, Form->Document()) + Second->Length);
+  EXPECT_TRUE(Form->Scintilla->hasFocus());
+
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Asked, std::vector<std::string>{}) << "nothing closed the window";
+
+  // A button with the focus takes Return.
+  int Parses = 0;
+  QObject::connect(Form->Button2, &QPushButton::clicked, [&] { ++Parses; });
+  Form->Button2->setFocus();
+  QTest::keyClick(Form->Button2, Qt::Key_Return);
+  EXPECT_EQ(Parses, 1);
+}
+
+// The letter after "&" in Text, lower case; none for "&&" or no "&".
+QChar AccessKey(const QString& Text) {
+  for (qsizetype I = 0; I + 1 < Text.size(); ++I) {
+    if (Text[I] != '&') continue;
+    if (Text[I + 1] != '&') return Text[I + 1].toLower();
+    ++I;
+  }
+  return QChar();
+}
+
+// Fault: Alt+C was both the "Check" menu's and the "Close" button's, and
+// the unsaved-changes question's "Discard" had no access key.
+TEST_F(Workbench, EachAccessKeyIsOneControlsOwn) {
+  Form->ReplaceAction->trigger();  // the find bar, with its replace row
+  std::map<QChar, std::vector<std::string>> Owners;
+  for (QAction* Menu : Form->MenuBar->actions())
+    if (Menu->isVisible()) Owners[AccessKey(Menu->text())].push_back(Menu->text().toStdString());
+  for (QAbstractButton* Button : Form->findChildren<QAbstractButton*>())
+    if (Button->isVisibleTo(Form.get())) Owners[AccessKey(Button->text())].push_back(Button->text().toStdString());
+  Owners.erase(QChar());
+  for (const auto& [Key, Texts] : Owners) EXPECT_EQ(Texts.size(), 1u) << "Alt+" << QString(Key).toStdString();
+
+  // The questions: every answer but Cancel has a key of its own.
+  std::vector<std::unique_ptr<QMessageBox>> Boxes;
+  Boxes.push_back(NewSaveChangesQuestion(nullptr, QStringLiteral("map.j")));
+  for (TFileQuestion Q : {fqChangedOnDisk, fqChangedOnDiskUnsaved, fqDeletedOnDisk, fqChangedBeforeSave,
+                          fqDeletedBeforeSave, fqReadOnly}) {
+    QAbstractButton* Agree = nullptr;
+    Boxes.push_back(NewFileQuestion(nullptr, Q, QStringLiteral("map.j"), Agree));
+    EXPECT_TRUE(Boxes.back()->buttons().contains(Agree));
+  }
+  for (const auto& Box : Boxes) {
+    SCOPED_TRACE(Box->text().toStdString());
+    std::set<QChar> Keys;
+    for (QAbstractButton* Button : Box->buttons()) {
+      if (Box->buttons().size() == 1 || Button->text() == "Cancel") continue;
+      const QChar Key = AccessKey(Button->text());
+      EXPECT_FALSE(Key.isNull()) << Button->text().toStdString();
+      EXPECT_TRUE(Keys.insert(Key).second) << Button->text().toStdString();
+    }
+  }
 }
 
 TEST_F(Workbench, CheckAsYouTypeIsOffUntilChosenAndRemembered) {
@@ -691,24 +803,29 @@ TEST_F(Files, OpenEditSaveAndReopenKeepEveryByte) {
 
 // A save that fails leaves the old file as it was and says which file and why.
 // A name a byte short of the longest leaves no room for the temporary file's,
-// which stops even root; a read-only folder stops everyone else.
+// which stops even root; a read-only file in a read-only folder, saved
+// anyway, stops everyone else.
 TEST_F(Files, FailedSaveKeepsTheOldFileAndSaysWhy) {
   struct Case {
     std::string Name;
-    bool ReadOnlyFolder;
+    bool Locked;
     const char* Reason;
   };
   const Case Cases[] = {{std::string(254, 'n'), false, "File name too long"},
                         {"locked.j", true, "Permission denied"}};
   for (const Case& C : Cases) {
-    if (C.ReadOnlyFolder && ::geteuid() == 0) continue;  // root writes anyway
+    if (C.Locked && ::geteuid() == 0) continue;  // root writes anyway
     SCOPED_TRACE(C.Reason);
     Messages.clear();
     const std::string Old = "globals\r\nendglobals\r\n";
     const auto Path = Write(C.Name, Old);
     ASSERT_TRUE(Form->OpenFile(Q(Path)));
     Edit();
-    if (C.ReadOnlyFolder) std::filesystem::permissions(Dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (C.Locked) {
+      std::filesystem::permissions(Path, std::filesystem::perms::owner_read);
+      std::filesystem::permissions(Dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      FileAnswer = true;
+    }
     EXPECT_FALSE(Form->Save());
     std::filesystem::permissions(Dir, std::filesystem::perms::owner_all);
     ASSERT_EQ(Messages.size(), 1u);
@@ -721,6 +838,112 @@ TEST_F(Files, FailedSaveKeepsTheOldFileAndSaysWhy) {
     std::filesystem::remove(Path);
     Sci(*Form, Sc::SCI_SETSAVEPOINT);
   }
+}
+
+// Fault: saving wrote over a read-only file, and over a file that another
+// program had changed or deleted since it was read, without a word.
+TEST_F(Files, SavingAsksAboutAReadOnlyFileAndOneChangedOrDeletedOnDisk) {
+  namespace fs = std::filesystem;
+  const std::string Old = "globals\r\nendglobals\r\n";
+  struct Case {
+    const char* Meddling;
+    std::function<void(const fs::path&)> Meddle;
+    std::vector<TFileQuestion> Asked;
+  };
+  const Case Cases[] = {
+      {"none", [](const fs::path&) {}, {}},
+      {"read-only", [](const fs::path& P) { fs::permissions(P, fs::perms::owner_read | fs::perms::group_read); },
+       {fqReadOnly}},
+      {"changed", [](const fs::path& P) { std::ofstream(P, std::ios::binary) << "// theirs\n"; }, {fqChangedBeforeSave}},
+      {"deleted", [](const fs::path& P) { fs::remove(P); }, {fqDeletedBeforeSave}},
+  };
+  for (const Case& C : Cases) {
+    for (const bool Agree : {false, true}) {
+      SCOPED_TRACE(std::string(C.Meddling) + (Agree ? ", agreed" : ", refused"));
+      fs::remove(Dir / "asked.j");
+      const auto Path = Write("asked.j", Old);
+      ASSERT_TRUE(Form->OpenFile(Q(Path)));
+      Edit();
+      C.Meddle(Path);
+      const bool Existed = fs::exists(Path);
+      const std::string Before = Existed ? Read(Path) : std::string();
+      const auto Mode = fs::status(Path).permissions();
+      FileQuestions.clear();
+      FileAnswer = Agree;
+      const bool Saved = Form->Save();
+      std::vector<TFileQuestion> Asked;
+      for (const auto& [Question, Name] : FileQuestions) {
+        Asked.push_back(Question);
+        EXPECT_EQ(Name, "asked.j");
+      }
+      EXPECT_EQ(Asked, C.Asked);
+      const bool Written = Agree || C.Asked.empty();
+      EXPECT_EQ(Saved, Written);
+      EXPECT_EQ(fs::exists(Path), Written || Existed);
+      EXPECT_EQ(Read(Path), Written ? "// edited\r\n" + Old : Before);
+      if (Existed) {
+        EXPECT_EQ(fs::status(Path).permissions(), Mode) << "a read-only file stays read-only";
+      }
+      EXPECT_EQ(Form->windowTitle().endsWith("* - Torvane"), !Written);
+      if (Written && C.Asked != std::vector<TFileQuestion>{fqReadOnly}) {
+        Edit();
+        FileQuestions.clear();
+        EXPECT_TRUE(Form->Save());
+        EXPECT_TRUE(FileQuestions.empty()) << "once saved, the file is as the window knows it";
+      }
+      if (fs::exists(Path)) fs::permissions(Path, fs::perms::owner_all);
+      Sci(*Form, Sc::SCI_SETSAVEPOINT);
+    }
+  }
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// Fault: a file changed or deleted by another program went unnoticed until
+// it was overwritten. Coming back to the window tells of it, once.
+TEST_F(Files, ComingBackToTheWindowTellsOfChangesOnDisk) {
+  namespace fs = std::filesystem;
+  QWidget Elsewhere;
+  Elsewhere.show();
+  const auto ComeBack = [&] {
+    Elsewhere.activateWindow();
+    for (int I = 0; I < 100 && !Elsewhere.isActiveWindow(); ++I) QApplication::processEvents();
+    ActivateWindow(*Form);
+    QApplication::processEvents();
+  };
+  const auto Path = Write("watched.j", "// one\n");
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+  ComeBack();
+  EXPECT_TRUE(FileQuestions.empty());
+
+  struct Step {
+    const char* What;
+    std::function<void()> Do;
+    std::vector<TFileQuestion> Asked;
+    bool Answer;
+    std::string Text;  // the editor's afterwards
+  };
+  const Step Steps[] = {
+      {"changed", [&] { Write("watched.j", "// two!\n"); }, {fqChangedOnDisk}, true, "// two!\n"},
+      {"nothing more", [] {}, {}, false, "// two!\n"},
+      {"changed under an edit", [&] { Edit(); Write("watched.j", "// three\n"); }, {fqChangedOnDiskUnsaved}, false,
+       "// edited\r\n// two!\n"},
+      {"the same change again", [] {}, {}, false, "// edited\r\n// two!\n"},
+      {"deleted", [&] { fs::remove(Path); }, {fqDeletedOnDisk}, false, "// edited\r\n// two!\n"},
+      {"still deleted", [] {}, {}, false, "// edited\r\n// two!\n"},
+  };
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.What);
+    FileQuestions.clear();
+    FileAnswer = S.Answer;
+    S.Do();
+    ComeBack();
+    std::vector<TFileQuestion> Asked;
+    for (const auto& Q : FileQuestions) Asked.push_back(Q.first);
+    EXPECT_EQ(Asked, S.Asked);
+    EXPECT_EQ(EditorText(*Form), S.Text);
+  }
+  EXPECT_TRUE(Form->windowTitle().endsWith("* - Torvane"));
+  EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 
 TEST_F(Files, OpenFailureSaysWhyAndKeepsTheText) {
@@ -848,6 +1071,48 @@ TEST_F(Files, AMapArchiveShowsItsScriptReadOnlyAndSavesAsAScript) {
   EXPECT_EQ(EditorText(*Form), "// edited\r\n" + Script) << "a script file is writable again";
 }
 
+// Fault: the read-only editor of a map's script kept that script when a
+// script or another map was opened after it, and saving wrote it over the
+// script's file.
+TEST_F(Files, WhatOpensAfterAMapReplacesItsScript) {
+  SetMapReaderPath(TORVANE_MAP_READER);
+  const std::string First = "globals\r\n    integer first = 1\r\nendglobals\r\n";
+  const std::string Second = "globals\n    integer second = 2\nendglobals\n";
+  const std::string Script = "// a script of its own\n";
+  const auto FirstMap = Dir / "first.w3x", SecondMap = Dir / "second.w3x";
+  MakeArchive(FirstMap.string(), {{"war3map.j", First}});
+  MakeArchive(SecondMap.string(), {{"war3map.j", Second}});
+  const auto Path = Write("own.j", Script);
+  Write("Demo.j", "// demo\n");
+  const auto Saved = std::filesystem::current_path();
+  std::filesystem::current_path(Dir);
+  struct Case {
+    std::function<void()> Open;
+    std::string Text, Title;
+  };
+  const Case Cases[] = {
+      {[&] { Form->OpenFile(Q(Path)); }, Script, "own.j - Torvane"},
+      {[&] { Form->OpenFile(Q(SecondMap)); }, Second, "second.w3x:war3map.j (read-only) - Torvane"},
+      {[&] { Form->Button3Click(); }, "// demo\n", "Torvane"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Title);
+    ASSERT_TRUE(Form->OpenFile(Q(FirstMap)));
+    C.Open();
+    EXPECT_EQ(EditorText(*Form), C.Text);
+    EXPECT_EQ(Form->windowTitle().toStdString(), C.Title);
+    EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(C.Text)) << "the check is of the text shown";
+  }
+  std::filesystem::current_path(Saved);
+  // Saved after the map, the script's file keeps its own text.
+  ASSERT_TRUE(Form->OpenFile(Q(FirstMap)));
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+  Edit();
+  Form->SaveAction->trigger();
+  EXPECT_EQ(Read(Path), "// edited\r\n" + Script);
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
 TEST_F(Files, AMapsOwnStandardFilesAreOfferedAndUsedWhenChosen) {
   SetMapReaderPath(TORVANE_MAP_READER);
   const std::string Script = "globals\n    unit Hero = null\nendglobals\n";
@@ -864,7 +1129,7 @@ TEST_F(Files, AMapsOwnStandardFilesAreOfferedAndUsedWhenChosen) {
   EXPECT_EQ(ListItems(Form->Errors), std::vector<std::string>{}) << "unit is declared by the map's common.j";
   Use = false;
   ASSERT_TRUE(Form->OpenFile(Q(Map)));
-  EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Script));
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, ExpectedItems(Script)));
 
   // A map without standard files of its own asks nothing.
   Offered.clear();
@@ -950,7 +1215,7 @@ TEST_F(Workbench, StandardFilesScopeTheTextAndListOnlyItsOwnDiagnostics) {
   // Without standard files the text is checked alone, as before.
   Form->SetStandardFiles({}, false);
   Parse();
-  EXPECT_EQ(ListItems(Form->Errors), RunChecker({Map})[0].Items);
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, RunChecker({Map})[0].Items));
 
   // Chosen in the dialog, they are remembered; one that cannot be read is listed.
   const QString Missing = QStringLiteral("/nonexistent/common.j");
@@ -964,6 +1229,53 @@ TEST_F(Workbench, StandardFilesScopeTheTextAndListOnlyItsOwnDiagnostics) {
   Expected.insert(Expected.begin(), "Cannot read standard file \"/nonexistent/common.j\". No such file or directory");
   EXPECT_EQ(ListItems(Form->Errors), Expected);
   EXPECT_EQ(TJassForm().StandardFiles(), (QStringList{Missing, QString::fromStdString(Std)}));
+}
+
+// Fault: without standard files a map's script got an "Undeclared
+// identifier" for each use of a standard name, and no word of why. One item
+// says so, and opens the standard files' dialog.
+TEST_F(Workbench, WithoutStandardFilesOneItemSaysSoAndOpensTheirDialog) {
+  const std::string Std = std::string(TORVANE_FIXTURES) + "/std-natives.j";
+  std::string Uses = "function f takes nothing returns nothing\r\n";
+  for (int I = 0; I < 50; ++I) Uses += "    call Native" + std::to_string(I) + "()\r\n";
+  Uses += "endfunction\r\n";
+  const std::string Own = "globals\r\n    integer a = 1.5\r\nendglobals\r\n";
+  struct Case {
+    const std::string& Text;
+    QStringList Standard;
+    bool Hint;
+  };
+  for (const Case& C : {Case{Uses, {}, true}, Case{Own, {}, false}, Case{Uses, {QString::fromStdString(Std)}, false}}) {
+    SCOPED_TRACE(C.Text.substr(0, 8) + (C.Standard.isEmpty() ? "" : " with a standard file"));
+    Form->SetStandardFiles(C.Standard, false);
+    SetEditorText(*Form, C.Text);
+    Parse();
+    const auto Items = ListItems(Form->Errors);
+    EXPECT_EQ(std::count(Items.begin(), Items.end(), NoStandardFiles), C.Hint ? 1 : 0);
+    EXPECT_EQ(Items.front() == NoStandardFiles, C.Hint);
+  }
+
+  // A double-click or Return on it, or on a standard file that cannot be
+  // read, opens the dialog.
+  int Dialogs = 0;
+  EditStandardFiles = [&](QWidget*, QStringList&) {
+    ++Dialogs;
+    return false;
+  };
+  const auto Choose = [&](bool Return) {
+    Form->Errors->setCurrentRow(0);
+    if (Return) QTest::keyClick(Form->Errors, Qt::Key_Return);
+    else Form->ErrorsDblClick();
+    QApplication::processEvents();
+  };
+  Form->SetStandardFiles({}, false);
+  Parse();
+  Choose(false);
+  Choose(true);
+  Form->SetStandardFiles({QStringLiteral("/nonexistent/common.j")}, false);
+  Parse();
+  Choose(false);
+  EXPECT_EQ(Dialogs, 3);
 }
 
 // A real map after the real standard files: the same list as torvane-check's.
@@ -1123,10 +1435,14 @@ TEST_F(Workbench, ChecksAsYouTypeRunBesideTheKeysAndStaleResultsAreDropped) {
   QTest::keyClick(Form->Scintilla, Qt::Key_Backslash);
   EXPECT_TRUE(Form->CheckRunning()) << "the key waited for the check";
   EXPECT_EQ(EditorText(*Form).substr(0, 2), "\\g");
-  for (int I = 0; I < 3000 && Form->CheckRunning(); ++I) QTest::qWait(10);
-  EXPECT_EQ(Form->Document(), nullptr) << "a result for an older text was shown";
-  // The next check, of the text as it is now, is shown.
-  for (int I = 0; I < 3000 && (Form->Document() == nullptr || Form->CheckRunning()); ++I) QTest::qWait(10);
+  // The next check, of the text as it is now, is shown; it may start and end
+  // between two looks, so every result seen on the way must be of that text.
+  for (int I = 0; I < 6000 && (Form->Document() == nullptr || Form->CheckRunning()); ++I) {
+    if (Form->Document()) {
+      ASSERT_EQ(Form->Document()->Input[0], '\\') << "a result for an older text was shown";
+    }
+    QTest::qWait(10);
+  }
   ASSERT_NE(Form->Document(), nullptr);
   EXPECT_EQ(Form->Document()->Input[0], '\\');
   EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(EditorText(*Form)));
@@ -1206,6 +1522,23 @@ TEST_F(Workbench, FindAndReplace) {
   EXPECT_TRUE(Bar.ReplaceText->isVisible());
 }
 
+// Fault: a search without a match said nothing where it was seen: F3 with
+// the find bar closed, or Return that went on to close the window.
+TEST_F(Workbench, FindSaysSoWhenNothingMatches) {
+  ActivateWindow(*Form);
+  Form->FindAction->trigger();
+  Form->FindBar->FindText->setText(QStringLiteral("nowhere"));
+  QTest::keyClick(Form->FindBar->FindText, Qt::Key_Return);
+  EXPECT_EQ(Form->FindBar->Result->text().toStdString(), "\"nowhere\" not found");
+  EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(), "\"nowhere\" not found");
+  QTest::keyClick(Form->FindBar->FindText, Qt::Key_Escape);
+  ASSERT_TRUE(Form->FindBar->isHidden());
+  Form->StatusBar->clearMessage();
+  Form->Scintilla->setFocus();
+  QTest::keyClick(Form->Scintilla, Qt::Key_F3);
+  EXPECT_EQ(Form->StatusBar->currentMessage().toStdString(), "\"nowhere\" not found") << "with the bar closed";
+}
+
 TEST_F(Workbench, GoToLineNextErrorAndTheStatusBar) {
   SetEditorText(*Form, "globals\r\n    integer a = 1.5\r\n    integer b = \"s\"\r\nendglobals\r\n");
   Parse();
@@ -1246,6 +1579,29 @@ TEST_F(Workbench, GoToLineNextErrorAndTheStatusBar) {
   // The list sits in a splitter, and a message cut short shows whole in its tooltip.
   EXPECT_EQ(Form->Splitter->indexOf(Form->Errors->parentWidget()), 1);
   EXPECT_EQ(Form->Errors->item(0)->toolTip(), Form->Errors->item(0)->text());
+}
+
+// Fault: Go to line and F8 scrolled only as far as showed the target, on
+// the view's bottom edge. It comes to the middle; one already well in view
+// stays where it is.
+TEST_F(Workbench, GoToLineAndNextErrorBringTheTargetToTheMiddle) {
+  std::string Text;
+  for (int Line = 1; Line <= 400; ++Line)
+    Text += Line == 200 ? "globals\r\n    integer a = 1.5\r\nendglobals\r\n" : "// " + std::to_string(Line) + "\r\n";
+  SetEditorText(*Form, Text);
+  Parse();
+  const auto Row = [&](long Line) { return Line - Sci(*Form, Sc::SCI_GETFIRSTVISIBLELINE); };
+  const long Rows = Sci(*Form, Sc::SCI_LINESONSCREEN);
+  ASSERT_GT(Rows, 10);
+  Form->GoToLine(150);
+  EXPECT_LE(std::abs(Row(149) - Rows / 2), 1) << "row " << Row(149) << " of " << Rows;
+  const long First = Sci(*Form, Sc::SCI_GETFIRSTVISIBLELINE);
+  Form->GoToLine(152);
+  EXPECT_EQ(Sci(*Form, Sc::SCI_GETFIRSTVISIBLELINE), First) << "in view already";
+  Sci(*Form, Sc::SCI_GOTOPOS, 0);
+  Form->NextErrorAction->trigger();
+  EXPECT_EQ(Sci(*Form, Sc::SCI_LINEFROMPOSITION, Sci(*Form, Sc::SCI_GETSELECTIONSTART)), 200);
+  EXPECT_LE(std::abs(Row(200) - Rows / 2), 1) << "row " << Row(200) << " of " << Rows;
 }
 
 TEST_F(Files, Utf8AndLatin1FilesKeepTheirBytesAndPositions) {
@@ -1333,6 +1689,84 @@ TEST_F(Files, ACharacterLatin1CannotHoldConvertsTheTextOrIsRefused) {
   ASSERT_TRUE(Form->OpenFile(Q(Path)));
   EXPECT_EQ(Form->EncodingLabel->text(), "UTF-8");
   EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// Fault: undoing the conversion brought the Latin-1 bytes back into an
+// editor that still read them as UTF-8 ("\xE9" shown as "xE9"), and what was
+// typed next went in as UTF-8 beside them.
+TEST_F(Files, UndoingTheConversionToUtf8BringsLatin1Back) {
+  const std::string Latin1 = "// caf\xe9\r\n";
+  const auto Path = Write("undo.j", Latin1);
+  ASSERT_TRUE(Form->OpenFile(Q(Path)));
+  const auto Saved = AskConvertToUtf8;
+  AskConvertToUtf8 = [](QWidget*, const QString&) { return true; };
+  const auto Type = [&](const QString& Text) {
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, Text);
+    QApplication::sendEvent(Form->Scintilla, &Press);
+  };
+  Sci(*Form, Sc::SCI_GOTOPOS, 3);
+  Type(QStringLiteral("\u4e2d"));
+  AskConvertToUtf8 = Saved;
+  ASSERT_EQ(EditorText(*Form), "// \xe4\xb8\xad" "caf\xc3\xa9\r\n");
+  struct Step {
+    unsigned Message;
+    std::string Text;
+    int CodePage;
+    const char* Label;
+  };
+  for (const Step& S : {Step{Sc::SCI_UNDO, "// caf\xc3\xa9\r\n", Sc::SC_CP_UTF8, "UTF-8"},
+                        Step{Sc::SCI_UNDO, Latin1, 0, "Latin-1"}, Step{Sc::SCI_REDO, "// caf\xc3\xa9\r\n", Sc::SC_CP_UTF8, "UTF-8"},
+                        Step{Sc::SCI_UNDO, Latin1, 0, "Latin-1"}}) {
+    Sci(*Form, S.Message);
+    EXPECT_EQ(EditorText(*Form), S.Text);
+    EXPECT_EQ(Sci(*Form, Sc::SCI_GETCODEPAGE), S.CodePage);
+    EXPECT_EQ(Form->EncodingLabel->text(), S.Label);
+  }
+  Sci(*Form, Sc::SCI_GOTOPOS, 3);
+  Type(QStringLiteral("\u00e4"));
+  EXPECT_EQ(EditorText(*Form), "// \xe4" "caf\xe9\r\n") << "typed as Latin-1, as the rest";
+  Form->SaveAction->trigger();
+  EXPECT_EQ(Read(Path), "// \xe4" "caf\xe9\r\n");
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// Fault: --help opened a window that said "Cannot open file --help", and
+// without a display the program aborted.
+TEST(Program, AnswersHelpAndVersionAndWantsADisplayWithoutAborting) {
+  const auto Folder = std::filesystem::temp_directory_path() / ("torvane-program-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Folder);
+  struct Case {
+    const char* Environment;  // what the program runs with
+    const char* Arguments;
+    int Status;
+    const char* Out;  // what its standard output and error hold, besides Qt's notes
+    const char* Error;
+  };
+  const char* const NoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  const Case Cases[] = {
+      {NoDisplay, "--help", 0, "Usage: torvane-workbench [STANDARD-FILE...] [FILE]\n", ""},
+      {NoDisplay, "map.j -h", 0, "Usage: torvane-workbench", ""},
+      {NoDisplay, "--version", 0, "torvane-workbench 0.", ""},
+      {NoDisplay, "map.j", 2, "", "torvane-workbench: no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
+      {"env QT_QPA_PLATFORM=offscreen", "--bogus map.j", 2, "", "torvane-workbench: unknown option '--bogus'"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Arguments);
+    const auto Out = Folder / "out", Error = Folder / "error";
+    const std::string Command = std::string(C.Environment) + " " + TORVANE_WORKBENCH + " " + C.Arguments + " >" +
+                                Out.string() + " 2>" + Error.string();
+    const int Result = std::system(Command.c_str());
+    ASSERT_TRUE(WIFEXITED(Result)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(Result), C.Status);
+    const auto Holds = [](const std::filesystem::path& Path, const std::string& Part) {
+      std::ifstream In(Path, std::ios::binary);
+      const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+      return Part.empty() ? Text.find("torvane") == std::string::npos : Text.find(Part) != std::string::npos;
+    };
+    EXPECT_TRUE(Holds(Out, C.Out));
+    EXPECT_TRUE(Holds(Error, C.Error));
+  }
+  std::filesystem::remove_all(Folder);
 }
 
 TEST(StandardFilesForm, ReordersAndRemovesFiles) {

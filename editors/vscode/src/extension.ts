@@ -18,6 +18,10 @@ function documentation(): string {
   return vscode.workspace.getConfiguration('torvane').get<string>('documentation', '');
 }
 
+function maxDiagnostics(): number {
+  return vscode.workspace.getConfiguration('torvane').get<number>('maxDiagnostics', 1000);
+}
+
 async function start(context: vscode.ExtensionContext): Promise<void> {
   const choice = chooseServer(
     vscode.workspace.getConfiguration('torvane').get<string>('serverPath'),
@@ -28,7 +32,11 @@ async function start(context: vscode.ExtensionContext): Promise<void> {
       { scheme: 'file', language: 'jass' },
       { scheme: 'untitled', language: 'jass' },
     ],
-    initializationOptions: { standardFiles: standardFiles(), documentation: documentation() },
+    initializationOptions: {
+      standardFiles: standardFiles(),
+      documentation: documentation(),
+      maxDiagnostics: maxDiagnostics(),
+    },
     // Sends workspace/didChangeConfiguration with the "torvane" section on every change.
     synchronize: { configurationSection: 'torvane' },
   };

@@ -111,6 +111,19 @@ local function run()
   vim.fn.delete(folder, 'rf')
 end
 
+-- Starts a client named Name for the folder, opens its file File and
+-- waits for its diagnostics; the client's id and the buffer.
+local function open_checked(name, folder, file)
+  local client_id = vim.lsp.start_client({ name = name, cmd = { server }, root_dir = folder })
+  check(client_id, 'the client did not start')
+  vim.cmd('edit ' .. folder .. '/' .. file)
+  local buffer = vim.api.nvim_get_current_buf()
+  vim.bo[buffer].filetype = 'jass'
+  check(vim.lsp.buf_attach_client(buffer, client_id), 'cannot attach the client')
+  check(vim.wait(timeout, function() return #vim.diagnostic.get(buffer) > 0 end), 'no diagnostics')
+  return client_id, buffer
+end
+
 -- The requests about names, on a map next to a small common.j: definition
 -- into common.j, hover over a native, completion after "call Create",
 -- signature help, references, and the rename of a local.
@@ -119,13 +132,7 @@ local function names()
   vim.fn.mkdir(folder, 'p')
   copy(fixtures .. '/names/common.j', folder .. '/common.j')
   copy(fixtures .. '/names/map.j', folder .. '/map.j')
-  local client_id = vim.lsp.start_client({ name = 'torvane-names', cmd = { server }, root_dir = folder })
-  check(client_id, 'the client did not start')
-  vim.cmd('edit ' .. folder .. '/map.j')
-  local buffer = vim.api.nvim_get_current_buf()
-  vim.bo[buffer].filetype = 'jass'
-  check(vim.lsp.buf_attach_client(buffer, client_id), 'cannot attach the client')
-  check(vim.wait(timeout, function() return #vim.diagnostic.get(buffer) > 0 end), 'no diagnostics')
+  local client_id, buffer = open_checked('torvane-names', folder, 'map.j')
 
   local function ask(method, line, character, extra)
     local params = vim.tbl_extend('force', {
@@ -187,9 +194,37 @@ local function names()
   vim.fn.delete(folder, 'rf')
 end
 
+-- A UTF-8 file as Neovim reads it: a comment in Chinese shows in a hover as
+-- written, and the raw id 'é' is two bytes, as torvane-check finds it.
+local function encodings()
+  local folder = vim.fn.tempname()
+  vim.fn.mkdir(folder, 'p')
+  local file = io.open(folder .. '/utf8.j', 'wb')
+  file:write('// \u{4e2d}\u{6587}\u{8bf4}\u{660e}\nfunction Go takes nothing returns integer\n' ..
+             "    return '\u{e9}'\nendfunction\nfunction Main takes nothing returns nothing\n" ..
+             '    call Go()\nendfunction\n')
+  file:close()
+  local client_id, buffer = open_checked('torvane-utf8', folder, 'utf8.j')
+  local function messages()
+    local found = {}
+    for _, d in ipairs(vim.diagnostic.get(buffer)) do found[#found + 1] = d.message end
+    return found
+  end
+  check(vim.tbl_contains(messages(), 'Raw id with size 2 found, but the length must be 4 or 1'),
+        'wrong diagnostics: ' .. vim.inspect(messages()))
+  local responses = vim.lsp.buf_request_sync(buffer, 'textDocument/hover', {
+    textDocument = { uri = vim.uri_from_bufnr(buffer) }, position = { line = 5, character = 10 } }, timeout)
+  local hover = responses and responses[client_id] and responses[client_id].result
+  check(hover and hover.contents.value:find('\u{4e2d}\u{6587}\u{8bf4}\u{660e}', 1, true),
+        'wrong hover: ' .. vim.inspect(responses))
+  vim.lsp.get_client_by_id(client_id).stop()
+  vim.fn.delete(folder, 'rf')
+end
+
 local ok, problem = pcall(function()
   run()
   names()
+  encodings()
 end)
 if ok then
   io.stdout:write('Neovim test passed\n')

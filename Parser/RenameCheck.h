@@ -1,0 +1,55 @@
+// Renaming a declaration of a checked text: the clashes the index shows at
+// once, and the whole proof that a rename is sound. A rename is sound when
+// the renamed text, checked after the same standard texts, has the same
+// diagnostics at the same places (naming the new name where they named the
+// old one) and every name in it stands for the declaration it stood for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Index.h"
+#include "StandardScope.h"
+
+namespace torvane {
+
+enum TRenameProblemKind : uint8_t {
+  rpDeclaredInFunction,  // Other, a parameter or local of Function, has the new name
+  rpDeclared,            // Other, declared outside any function, has the new name
+  rpWouldHide,           // the renamed local would hide Other where Function uses it
+  rpReported,            // the renamed text would get the diagnostic Message at Offset
+  rpNoLongerReported,    // the diagnostic Message at Offset would be gone
+  rpRebound,             // the name at Offset would stand for another declaration, or be declared otherwise
+};
+
+// Why a rename is refused. Offset is in the text as it is.
+struct TRenameProblem {
+  TRenameProblemKind Kind = rpRebound;
+  uint32_t Other = NoDeclaration;
+  uint32_t Function = NoDeclaration;
+  uint32_t Offset = 0;
+  std::string Message;
+};
+
+// A clash of the new name with a declaration the index holds: one the
+// renamed name would be declared twice with, or one that it would hide, or
+// be hidden by, where it is used or declared. Id is a declaration of Text.
+std::optional<TRenameProblem> FindRenameClash(const TIndex& Index, uint32_t Text, uint32_t Id,
+                                              std::string_view NewName);
+
+struct TRenameCheck {
+  std::vector<TSpan> Places;  // of the renamed name, its declaration's among them, in text order
+  std::optional<TRenameProblem> Problem;  // the first difference the rename makes
+};
+
+// Renames the declaration whose name starts at NameOffset of Text to
+// NewName: checks Text and the renamed text after the standard texts of
+// Scope, whose index is Standard, and compares the two. Scope forgets any
+// text it kept.
+TRenameCheck CheckRename(TStandardScope& Scope, const TIndex& Standard, const std::string& Text,
+                         uint32_t NameOffset, const std::string& NewName);
+
+}  // namespace torvane
