@@ -345,8 +345,8 @@ void TPipeline::Finish(TPlace& Place, TUnit& Unit) {
     Unit.LastRecord = Place.Root.LastError;
   }
   Place.Root.Errors = Place.Root.LastError = nullptr;
-  // A child document cannot come up here (the marks stop at directives);
-  // one would have made the check fail.
+  // A child document makes the check fail: the marks stop at the
+  // directives that start lines, the checks tell the others.
   for (TDocumentInfo* Child = Place.Root.Children; Child;) {
     TDocumentInfo* Next = Child->Next;
     Child->Free();
@@ -383,7 +383,11 @@ bool TPipeline::CheckHeaders() {
         Unit.First = CurrentToken;
         Unit.First.Document = nullptr;
         Unit.Cursor = Cursor;
+        // A directive after invalid characters opens a child in the middle
+        // of a line, which the marks do not see.
+        const bool InRoot = CurrentDocumentInfo == &FHeaders.Root && !FHeaders.Root.Children;
         Finish(FHeaders, Unit);
+        if (!InRoot) FFailed = true;
       } catch (...) {
         Finish(FHeaders, Unit);
         Fail();
