@@ -6,7 +6,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Blocks.h"
@@ -46,9 +48,12 @@ struct TUnit {
 // calling thread appends, the others read what it has published.
 struct TChunk {
   static constexpr size_t Size = 1024;
-  TUnit Units[Size];
   std::atomic<TChunk*> Next{nullptr};
+  // Made as the calling thread hands the functions on, not cleared first.
+  alignas(TUnit) unsigned char Storage[Size * sizeof(TUnit)];
+  TUnit& Unit(size_t I) { return reinterpret_cast<TUnit*>(Storage)[I]; }
 };
+static_assert(std::is_trivially_destructible_v<TUnit>, "units are never destroyed");
 
 // One of the places the functions are checked in: a view of the scope that
 // follows the scope's chain, never back, a root for the records, and where
@@ -129,7 +134,7 @@ class TPipeline final : public TFunctionTaker {
  private:
   TUnit& At(TPlace& Place, size_t Index);
   void Show(TPlace& Place, const TUnit& Unit);
-  void Prefetch(const TPlace& Place, const TUnit& Next);
+  void PrefetchNames(const TPlace& Place, const TUnit& Next);
   void Start(TPlace& Place, TUnit& Unit);
   void Finish(TPlace& Place, TUnit& Unit);
   void Fail();
@@ -180,7 +185,7 @@ TPipeline::TPipeline(TDocument* Scope, const char* Text, size_t Size, unsigned T
       FScope(Scope),
       FText(Text),
       FStretches(Size / StretchSize + 1),
-      FFirst(std::make_unique<TChunk>()),
+      FFirst(new TChunk),
       FLast(FFirst.get()) {
   for (size_t I = 0; I < FStretches.size(); ++I) {
     FStretches[I].From = uint32_t(I * StretchSize);
@@ -227,6 +232,10 @@ TTextPlace TPipeline::BodyEnd() {
       if (FMark < Marks.size()) {
         const TLineMark& Mark = Marks[FMark];
         if (Mark.Kind != lmEndFunction) return {};
+        // The lines this thread reads next, far from those it read last:
+        // the next functions' headers and ends, the marks after this one.
+        for (size_t Ahead = FMark + 1; Ahead < Marks.size() && Ahead <= FMark + 4; ++Ahead)
+          Prefetch(FText + Marks[Ahead].First);
         return {FText + Mark.First, FLinesBefore + Mark.Line, FText + Mark.LineStart};
       }
     }
@@ -254,7 +263,7 @@ bool TPipeline::Take(TFunction* Function) {
     FSnapshotLast = FScope->FLast;
     FSnapshotCount = FScope->FCount;
   }
-  TUnit& Unit = FLast->Units[FCount % TChunk::Size];
+  TUnit& Unit = *new (&FLast->Unit(FCount % TChunk::Size)) TUnit;
   Unit.Function = Function;
   Unit.First = CurrentToken;
   Unit.Cursor = Cursor;
@@ -283,7 +292,7 @@ TUnit& TPipeline::At(TPlace& Place, size_t Index) {
     Place.Chunk = Place.Chunk->Next.load(std::memory_order_acquire);
     Place.First += TChunk::Size;
   }
-  return Place.Chunk->Units[Index - Place.First];
+  return Place.Chunk->Unit(Index - Place.First);
 }
 
 // The names the function sees, into Place's view.
@@ -310,7 +319,7 @@ void TPipeline::Show(TPlace& Place, const TUnit& Unit) {
 
 // Starts loading the table slots that Show will write for Next, the unit
 // after the one just shown.
-void TPipeline::Prefetch(const TPlace& Place, const TUnit& Next) {
+void TPipeline::PrefetchNames(const TPlace& Place, const TUnit& Next) {
   for (const TIdentifier* Name = Place.Shown; Name != Next.Last;) {
     Name = Name ? Name->Next : FScope->FFirst;
     Place.View.PrefetchShow(Name);
@@ -412,7 +421,7 @@ bool TPipeline::CheckBodies(TPlace& Bodies) {
     if (FFailed.load(std::memory_order_relaxed)) continue;
     try {
       Start(Bodies, Unit);
-      if (I + 1 < Until) Prefetch(Bodies, At(Bodies, I + 1));
+      if (I + 1 < Until) PrefetchNames(Bodies, At(Bodies, I + 1));
       ParseFunctionBody(Unit.Function->Header.Returns);
       const bool Whole = CurrentToken.Token == ttEndFunction && CurrentToken.Document == &Bodies.Root &&
                          CurrentToken.Start == Unit.End.At && CurrentToken.Line == Unit.End.Line &&
@@ -476,7 +485,7 @@ template <typename F>
 void TPipeline::ForEach(F Visit) {
   size_t Index = 0;
   for (TChunk* Chunk = FFirst.get(); Chunk && Index < FCount; Chunk = Chunk->Next.load())
-    for (size_t I = 0; I < TChunk::Size && Index < FCount; ++I, ++Index) Visit(Chunk->Units[I]);
+    for (size_t I = 0; I < TChunk::Size && Index < FCount; ++I, ++Index) Visit(Chunk->Unit(I));
 }
 
 // The records of a function go right after the record that came before it;

@@ -36,18 +36,17 @@ struct TThreadsReport {
 };
 
 // CheckTextOnThreads does what CheckText(Scope, Text) does, with the same
-// tree, diagnostics in the same order, the same names in Scope and the
-// calling thread's scanner at the same end (CheckedEnd), and uses Helpers
-// for the headers and bodies of functions. The text's mapped pages stay
-// (ReadPassed is not called). A function is checked in order on the
-// calling thread where where its check ends cannot be told from its lines
-// (FindFunctionEnd), or its header's first token is not "takes" in the
-// text itself. The text is checked again on the calling thread alone when
-// a function's check ended before the "endfunction" that starts a line, in
-// the middle of one; or when a check on another thread fails and the
-// text's first child would go to ChildFinished (children are handed on as
-// they come, so from the first one on the text is checked in order). An
-// index (CurrentIndex) or no helper: CheckText.
+// tree, records in the same order, children, names in Scope, and the
+// calling thread's scanner at the same end (CheckedEnd); Size is the length
+// of Text before its NUL. The calling thread checks the declarations in
+// order and hands on each function's header and body to Helpers; mapped
+// pages stay (ReadPassed is not called). It keeps to the calling thread a
+// function whose body may end otherwise than at the next line that starts
+// with "endfunction" (see MarkLines), or whose name is not in Text itself;
+// the rest of the text from the first child handed to ChildFinished on;
+// and it checks the whole text again there when a function's check ended
+// elsewhere than where its marks said. An index (CurrentIndex) or no
+// helper: CheckText.
 TDocumentInfo* CheckTextOnThreads(TDocument* Scope, const char* Text, size_t Size,
                                   THelperThreads& Helpers, TThreadsReport* Report = nullptr);
 
