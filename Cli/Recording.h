@@ -14,10 +14,11 @@ class TRecordedReport final : public TReportWriter {
  public:
   TRecordedReport() : TReportWriter(FSpool) {}
 
+  // Between files.
   void Inside(const std::string& Archive, const std::string& Entry) override;
+  void Unreadable(const std::string& Path, const std::string& Reason) override;
   // Text must stay alive until Replay: the writer fed then may read it.
   void BeginFile(const std::string& Path, const char* Text) override;
-  void Unreadable(const std::string& Path, const std::string& Reason) override;
   void Error(const TReportedError& Error) override;
   void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
