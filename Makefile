@@ -145,7 +145,7 @@ windows: PACKAGES := $(WINDOWS_PACKAGES)
 windows: deps
 	cmake/stormlib-windows.sh $(CURDIR)/$(BUILD_WINDOWS) $(JOBS)
 	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=Release -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF -DBUILD_TESTING=ON \
 	  -DSTORMLIB_INCLUDE_DIR=$(STORMLIB_WINDOWS)/include -DSTORMLIB_LIBRARY=$(STORMLIB_WINDOWS)/lib/libstorm.a \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine
 	cmake --build $(BUILD_WINDOWS) $(JOBS) --target torvane-check torvane-lsp torvane-map-reader
@@ -165,7 +165,7 @@ test-windows: release windows
 	  TORVANE_TEST_LSP=$(CURDIR)/$(BUILD_WINDOWS)/torvane-lsp.exe \
 	  ctest --output-on-failure $(JOBS) -R '$(WINDOWS_TESTS)' -E '^($(WINDOWS_SKIPPED))$$'
 	cmake --build $(BUILD_WINDOWS) $(JOBS)
-	cd $(BUILD_WINDOWS) && $(WINE_ENV) ctest --output-on-failure $(JOBS)
+	cd $(BUILD_WINDOWS) && $(WINE_ENV) ctest --output-on-failure --no-tests=error $(JOBS)
 
 dist-linux: deps
 	cmake -S . -B $(BUILD_DIST) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \

@@ -6,6 +6,7 @@
 #include "Platform.h"
 #include "ReaderChild.h"
 #include "ScriptChoice.h"
+#include "TriggerSources.h"
 
 namespace torvane {
 
@@ -23,11 +24,6 @@ std::string DefaultReaderPath() {
 }
 #endif
 
-std::string Unreadable(const std::string& Name, const TArchiveEntry& Entry, uint64_t MaxSize) {
-  if (Entry.Status == esTooLarge) return Name + ": larger than " + std::to_string(MaxSize) + " bytes";
-  return Name + " cannot be read: " + Entry.Text;
-}
-
 // The map's script out of the two places it may be, the decoy rule applied.
 bool TakeScript(TArchiveEntry& Root, TArchiveEntry& Scripts, uint64_t MaxSize, TMapFile& Script,
                 std::string& Reason) {
@@ -40,7 +36,7 @@ bool TakeScript(TArchiveEntry& Root, TArchiveEntry& Scripts, uint64_t MaxSize, T
                                   : nullptr;
   const std::string* Chosen = RootText || ScriptsText ? ChooseScript(RootText, ScriptsText) : nullptr;
   if (Failed && (!Chosen || !DeclaresAnything(*Chosen))) {
-    Reason = Unreadable(Failed == &Root ? RootScriptName : ScriptsScriptName, *Failed, MaxSize);
+    Reason = UnreadableEntry(Failed == &Root ? RootScriptName : ScriptsScriptName, *Failed, MaxSize);
     return false;
   }
   if (!Chosen) {
@@ -57,7 +53,7 @@ bool TakeStandard(TArchiveEntry& Entry, const char* Name, uint64_t MaxSize,
                   std::optional<TMapFile>& File, std::string& Reason) {
   if (Entry.Status == esMissing) return true;
   if (Entry.Status != esFound) {
-    Reason = Unreadable(Name, Entry, MaxSize);
+    Reason = UnreadableEntry(Name, Entry, MaxSize);
     return false;
   }
   File = TMapFile{Name, std::move(Entry.Text)};
@@ -79,31 +75,39 @@ bool HasMapExtension(std::string_view Name) {
          (Lower(End[3]) == 'x' || Lower(End[3]) == 'm');
 }
 
-std::vector<std::string> MapArchiveNames(bool Standard) {
-  std::vector<std::string> Names = {RootScriptName, ScriptsScriptName};
-  if (Standard) {
-    Names.push_back(MapCommonName);
-    Names.push_back(MapBlizzardName);
+TReaderQuestion MapReaderQuestion(TMapParts Parts) {
+  TReaderQuestion Question{{RootScriptName, ScriptsScriptName}, Parts.Triggers};
+  if (Parts.Standard) {
+    Question.Names.push_back(MapCommonName);
+    Question.Names.push_back(MapBlizzardName);
   }
-  return Names;
+  return Question;
 }
 
-bool MapFromAnswer(TReaderAnswer& Answer, bool Standard, uint64_t MaxSize, TMapArchive& Map,
+bool MapFromAnswer(TReaderAnswer& Answer, TMapParts Parts, uint64_t MaxSize, TMapArchive& Map,
                    std::string& Reason) {
   if (!Answer.Opened) {
     Reason = "damaged map archive (" + Answer.Reason + ")";
     return false;
   }
   if (!TakeScript(Answer.Entries[0], Answer.Entries[1], MaxSize, Map.Script, Reason)) return false;
-  return !Standard || (TakeStandard(Answer.Entries[2], MapCommonName, MaxSize, Map.Common, Reason) &&
-                       TakeStandard(Answer.Entries[3], MapBlizzardName, MaxSize, Map.Blizzard, Reason));
+  if (Parts.Standard &&
+      !(TakeStandard(Answer.Entries[2], MapCommonName, MaxSize, Map.Common, Reason) &&
+        TakeStandard(Answer.Entries[3], MapBlizzardName, MaxSize, Map.Blizzard, Reason)))
+    return false;
+  if (Parts.Triggers && Answer.Triggers) {
+    for (TTriggerSource& Source : Answer.Triggers->Sources)
+      Map.Triggers.push_back({std::string(TriggerTextsName) + ":" + Source.Name, std::move(Source.Text)});
+    Map.TriggersNote = std::move(Answer.Triggers->Note);
+  }
+  return true;
 }
 
 void SetMapReaderPath(const std::string& Path) { ReaderPath = Path; }
 
 void SetMapReaderSeconds(int Seconds) { ReaderSeconds = Seconds; }
 
-bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxSize,
+bool ReadMapArchive(const char* Bytes, size_t Size, TMapParts Parts, uint64_t MaxSize,
                     TMapArchive& Map, std::string& Reason) {
   Map = {};
   if (!IsMapArchive(Bytes, Size)) {
@@ -113,12 +117,25 @@ bool ReadMapArchive(const char* Bytes, size_t Size, bool Standard, uint64_t MaxS
 #if TORVANE_MAP_READER
   // Made once, whichever thread reads the first archive.
   static const std::string Beside = DefaultReaderPath();
-  std::vector<std::string> Names = MapArchiveNames(Standard);
+  const std::string& Reader = ReaderPath.empty() ? Beside : ReaderPath;
   TReaderAnswer Answer;
-  return RunMapReader(ReaderPath.empty() ? Beside : ReaderPath, ReaderSeconds, Bytes, Size, Names, MaxSize, Answer, Reason) &&
-         MapFromAnswer(Answer, Standard, MaxSize, Map, Reason);
+  if (RunMapReader(Reader, ReaderSeconds, Bytes, Size, MapReaderQuestion(Parts), MaxSize, Answer,
+                   Reason))
+    return MapFromAnswer(Answer, Parts, MaxSize, Map, Reason);
+  if (!Parts.Triggers) return false;
+  // StormLib may fail on the triggers' files alone: the map without them,
+  // and the note says why.
+  const std::string TriggersReason = Reason;
+  TMapParts Without = Parts;
+  Without.Triggers = false;
+  if (!RunMapReader(Reader, ReaderSeconds, Bytes, Size, MapReaderQuestion(Without), MaxSize, Answer,
+                    Reason) ||
+      !MapFromAnswer(Answer, Without, MaxSize, Map, Reason))
+    return false;
+  Map.TriggersNote = std::string(TriggerTextsName) + " cannot be read: " + TriggersReason;
+  return true;
 #else
-  (void)Standard;
+  (void)Parts;
   (void)MaxSize;
   Reason = "this build cannot read map archives (it was made without StormLib)";
   return false;

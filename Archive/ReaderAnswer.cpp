@@ -47,7 +47,39 @@ bool ReadFile(const std::function<bool(char*, size_t)>& Read, uint64_t Size, TAr
   }
 }
 
+// The triggers' sources up to their end ('D'), names and texts within
+// Budget bytes in all, each source charged for its bookkeeping too.
+bool ReadTriggers(const std::function<bool(char*, size_t)>& Read, uint64_t Budget,
+                  TTriggerSources& Sources) {
+  constexpr uint64_t SourceCost = 64;
+  if (!ReadText(Read, MaxReason, Sources.Note)) return false;
+  for (;;) {
+    char Kind;
+    if (!Read(&Kind, 1)) return false;
+    if (Kind == 'D') return true;
+    if (Kind != 'R' || Budget < SourceCost) return false;
+    Budget -= SourceCost;
+    TTriggerSource& Source = Sources.Sources.emplace_back();
+    if (!ReadText(Read, Budget, Source.Name)) return false;
+    Budget -= Source.Name.size();
+    if (!ReadText(Read, Budget, Source.Text)) return false;
+    Budget -= Source.Text.size();
+  }
+}
+
 }  // namespace
+
+std::string UnreadableEntry(const std::string& Name, const TArchiveEntry& Entry, uint64_t MaxSize) {
+  if (Entry.Status == esTooLarge) return Name + ": larger than " + std::to_string(MaxSize) + " bytes";
+  return Name + " cannot be read: " + Entry.Text;
+}
+
+void TAnswerWriter::Triggers(const TTriggerSources& Sources) {
+  if (!Put("T") || !PutText(Sources.Note)) return;
+  for (const TTriggerSource& Source : Sources.Sources)
+    if (!Put("R") || !PutText(Source.Name) || !PutText(Source.Text)) return;
+  Put("D");
+}
 
 bool TAnswerWriter::PutNumber(uint64_t Value) {
   char Bytes[8];
@@ -73,6 +105,7 @@ void EncodeAnswer(const TReaderAnswer& Answer, TAnswerWriter& Writer) {
       case esMissing: Writer.Missing(); break;
     }
   }
+  if (Answer.Triggers) Writer.Triggers(*Answer.Triggers);
 }
 
 std::string EncodeAnswer(const TReaderAnswer& Answer) {
@@ -85,15 +118,15 @@ std::string EncodeAnswer(const TReaderAnswer& Answer) {
   return Out;
 }
 
-bool DecodeAnswer(const std::function<bool(char*, size_t)>& Read, size_t Names, uint64_t MaxText,
-                  TReaderAnswer& Answer) {
+bool DecodeAnswer(const std::function<bool(char*, size_t)>& Read, const TReaderQuestion& Question,
+                  uint64_t MaxText, TReaderAnswer& Answer) {
   Answer = {};
   char Head;
   if (!Read(&Head, 1)) return false;
   if (Head == 'A') return ReadText(Read, MaxReason, Answer.Reason);
   if (Head != 'O') return false;
   Answer.Opened = true;
-  for (size_t I = 0; I < Names; ++I) {
+  for (size_t I = 0; I < Question.Names.size(); ++I) {
     TArchiveEntry& Entry = Answer.Entries.emplace_back();
     char Status;
     uint64_t Size;
@@ -112,17 +145,20 @@ bool DecodeAnswer(const std::function<bool(char*, size_t)>& Read, size_t Names, 
       default: return false;
     }
   }
-  return true;
+  if (!Question.Triggers) return true;
+  char Kind;
+  return Read(&Kind, 1) && Kind == 'T' && ReadTriggers(Read, MaxText, Answer.Triggers.emplace());
 }
 
-bool DecodeAnswer(std::string_view Bytes, size_t Names, TReaderAnswer& Answer, uint64_t MaxText) {
+bool DecodeAnswer(std::string_view Bytes, const TReaderQuestion& Question, TReaderAnswer& Answer,
+                  uint64_t MaxText) {
   auto Read = [&](char* Into, size_t Size) {
     if (Size > Bytes.size()) return false;
     Bytes.copy(Into, Size);
     Bytes.remove_prefix(Size);
     return true;
   };
-  return DecodeAnswer(Read, Names, MaxText, Answer) && Bytes.empty();
+  return DecodeAnswer(Read, Question, MaxText, Answer) && Bytes.empty();
 }
 
 }  // namespace torvane

@@ -9,10 +9,11 @@
 namespace torvane {
 
 bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes, size_t Size,
-                  const std::vector<std::string>& Names, uint64_t MaxSize,
+                  const TReaderQuestion& Question, uint64_t MaxSize,
                   TReaderAnswer& Answer, std::string& Reason) {
   std::vector<std::string> Command = {ReaderPath, "--max-size=" + std::to_string(MaxSize)};
-  Command.insert(Command.end(), Names.begin(), Names.end());
+  if (Question.Triggers) Command.push_back(ReaderTriggersOption);
+  Command.insert(Command.end(), Question.Names.begin(), Question.Names.end());
   TReaderProcess Reader;
   if (!Reader.Start(Command, Bytes, Size, std::chrono::steady_clock::now() + std::chrono::seconds(Seconds),
                     Reason))
@@ -21,7 +22,7 @@ bool RunMapReader(const std::string& ReaderPath, int Seconds, const char* Bytes,
   // Each text is read straight into its place, never longer than a file
   // may be (or than a reason needs).
   const bool Decoded =
-      DecodeAnswer([&](char* Into, size_t Size) { return Reader.Read(Into, Size); }, Names.size(),
+      DecodeAnswer([&](char* Into, size_t Size) { return Reader.Read(Into, Size); }, Question,
                    std::max<uint64_t>(MaxSize, 1 << 16), Answer) &&
       Reader.AtEnd();
   // A reader that has not ended by itself when its answer went wrong is ended.

@@ -1,10 +1,11 @@
-// torvane-map-reader [--max-size=BYTES] NAME...
+// torvane-map-reader [--max-size=BYTES] [--triggers] NAME...
 //
 // Reads the archive on its standard input (which must be a file, not a
-// pipe) and writes on its standard output whether it opened and each named
-// file it holds (ReaderAnswer.h). The checker and the workbench start it for
-// every archive, so that a damaged or hostile archive that upsets the
-// archive library ends this process, not theirs.
+// pipe) and writes on its standard output whether it opened, each named
+// file it holds and, with --triggers, the triggers' sources
+// (ReaderAnswer.h). The checker and the workbench start it for every
+// archive, so that a damaged or hostile archive that upsets the archive
+// library ends this process, not theirs.
 #ifdef _WIN32
 #include <windows.h>
 #include <fcntl.h>
@@ -124,25 +125,28 @@ extern "C" const char* __asan_default_options() {
 int main(int Argc, char** Argv) {
   uint64_t MaxSize = 0x7FFFFFFF;
   bool SizeGiven = false, Other = false;
-  std::vector<std::string> Names;
+  torvane::TReaderQuestion Question;
   for (int I = 1; I < Argc; ++I) {
     if (std::strncmp(Argv[I], "--max-size=", 11) == 0) {
       MaxSize = std::min<uint64_t>(std::strtoull(Argv[I] + 11, nullptr, 10), MaxSize);
       SizeGiven = true;
+    } else if (std::strcmp(Argv[I], torvane::ReaderTriggersOption) == 0) {
+      Question.Triggers = true;
     } else if (Argv[I][0] == '-') {
       Other = true;
     } else {
-      Names.push_back(Argv[I]);
+      Question.Names.push_back(Argv[I]);
     }
   }
   // Its answer is binary, for the program that started it with a limit and
-  // the names to read: run by hand, it says what it is instead.
-  if (OutputIsTerminal() || !SizeGiven || Names.empty() || Other) {
+  // something to read: run by hand, it says what it is instead.
+  const bool Asked = !Question.Names.empty() || Question.Triggers;
+  if (OutputIsTerminal() || !SizeGiven || !Asked || Other) {
     std::fputs(NotByHand, stderr);
     return 2;
   }
   LimitResources();
   torvane::TAnswerWriter Writer(WriteAnswer);
-  torvane::ReadArchiveEntries(ArchivePath(), Names, MaxSize, Writer);
+  torvane::ReadArchiveEntries(ArchivePath(), Question, MaxSize, Writer);
   return Writer.Good() ? 0 : 1;
 }

@@ -11,11 +11,12 @@
 
 namespace torvane {
 
-// Opens the archive at Path read-only and reads each of Names by its name
-// (never from a listing: protected maps delete their listfile), writing the
-// answer to Writer as it goes, a file in pieces. A file larger than MaxSize
-// bytes is not read.
-void ReadArchiveEntries(const std::filesystem::path& Path, const std::vector<std::string>& Names, uint64_t MaxSize,
+// Opens the archive at Path read-only and reads each of the Question's
+// names by its name (never from a listing: protected maps delete their
+// listfile), writing the answer to Writer as it goes, a file in pieces;
+// then, when asked, the triggers' sources, for which their two files are
+// read whole. A file larger than MaxSize bytes is not read.
+void ReadArchiveEntries(const std::filesystem::path& Path, const TReaderQuestion& Question, uint64_t MaxSize,
                         TAnswerWriter& Writer);
 
 }  // namespace torvane

@@ -35,7 +35,8 @@ bool OpenMapArchive(TSource& Source, bool MapStandard, uint64_t MaxSize,
     return false;
   }
   TMapArchive Map;
-  if (!ReadMapArchive(Source.Text.data(), Source.Text.size() - 1, MapStandard, MaxSize, Map, Reason))
+  if (!ReadMapArchive(Source.Text.data(), Source.Text.size() - 1, {.Standard = MapStandard}, MaxSize, Map,
+                      Reason))
     return false;
   const std::string Archive = Source.Path;
   for (std::optional<TMapFile>* File : {&Map.Common, &Map.Blizzard}) {

@@ -34,7 +34,7 @@ void TChildReports::Take(TDocumentInfo* Child) {
     if (FMessages.empty() || FMessages.back() != Message) FMessages.push_back(std::move(Message));
     TReportedChild At = Reported(Child);
     FMarkers.push_back({uint32_t(At.Line), uint32_t(At.Column), uint32_t(At.Offset),
-                        uint32_t(At.Length), uint32_t(FMessages.size() - 1)});
+                        uint32_t(At.Length), uint32_t(FMessages.size() - 1), Child->MarkerSeverity()});
   }
   // The markers of its own children, which the library makes at the end.
   Child->GenerateChildErrors();
@@ -55,6 +55,7 @@ int TChildReports::WriteFile(TReportWriter& Writer, const TCheckedFile& File) {
     Marker.Offset = M->Offset;
     Marker.Length = M->Length;
     Marker.Message = FMessages[M->Message];
+    Marker.Severity = M->Severity;
     Writer.Error(Marker);
   }
   const int Failed = FRecorder.Replay(Writer);

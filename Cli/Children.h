@@ -46,6 +46,7 @@ class TChildReports {
   struct TMarker {
     uint32_t Line, Column, Offset, Length;
     uint32_t Message;  // in FMessages
+    TSeverity Severity;
   };
 
   std::vector<TMarker> FMarkers;

@@ -22,6 +22,7 @@
 #include "CheckThreads.h"
 #include "Children.h"
 #include "CheckLocal.h"
+#include "LineTable.h"
 #include "Output.h"
 #include "ParallelCheck.h"
 #include "Platform.h"
@@ -56,11 +57,15 @@ const char Usage[] =
     "stands for its script, war3map.j, named MAP.w3x:war3map.j.\n"
     "\n"
     "Options:\n"
-    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE (default)\n"
+    "  --format=text     one line per problem: PATH:LINE:COLUMN: error: MESSAGE, or\n"
+    "                    warning: for what the game runs but is doubtful (default)\n"
     "  --format=json     one JSON document with every file's problems\n"
     "  --format=sarif    a SARIF 2.1.0 log, for code-scanning services\n"
     "  --max-size=BYTES  refuse a file larger than BYTES (at most and by default 2147483647)\n"
     "  --jobs=N          check on N threads at once (by default one for each processor)\n"
+    "  --no-warnings     leave the warnings out of the report and the counts\n"
+    "  --warnings-as-errors\n"
+    "                    end with status 1 for a warning too\n"
     "  --each            check each file after this one after the files before it,\n"
     "                    which are checked once\n"
     "  --map-std         check a map archive that carries its own scripts\\common.j and\n"
@@ -68,13 +73,15 @@ const char Usage[] =
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
-    "Exit status: 0 no problem found, 1 problems found, 2 a usage error or a file\n"
-    "that could not be read.\n";
+    "Exit status: 0 no error found (warnings may have been), 1 errors found, 2 a\n"
+    "usage error or a file that could not be read.\n";
 
 struct TOptions {
   bool Json = false;
   bool Sarif = false;
   bool MapStandard = false;
+  bool HideWarnings = false;
+  bool WarningsAsErrors = false;
   size_t Each = SIZE_MAX;  // where the files checked each on its own begin
   uint64_t MaxSize = MaxSourceSize;
   unsigned Jobs = 0;  // 0: one for each processor
@@ -129,6 +136,10 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Each = Options.Files.size();
     } else if (Arg == "--map-std") {
       Options.MapStandard = true;
+    } else if (Arg == "--no-warnings") {
+      Options.HideWarnings = true;
+    } else if (Arg == "--warnings-as-errors") {
+      Options.WarningsAsErrors = true;
     } else if (Arg.rfind("--max-size=", 0) == 0 &&
                ParseNumber(Arg.substr(std::strlen("--max-size=")), 0, MaxSourceSize, Options.MaxSize)) {
     } else if (Arg.rfind("--jobs=", 0) == 0 && ParseJobs(Arg.substr(std::strlen("--jobs=")), Options.Jobs)) {
@@ -168,15 +179,15 @@ constexpr size_t OnThreadsFrom = size_t(256) << 10;
 // One run over files: where its report and its lines for standard error
 // go, what it found, and the threads a large text may be checked on.
 struct TRun {
-  TRun(const TOptions& Options, TReportWriter& Writer, TSink& Err, THelperThreads* Helpers = nullptr)
-      : Options(Options), Writer(Writer), Err(Err), Helpers(Helpers) {}
+  TRun(const TOptions& Options, TReportWriter& Report, TSink& Err, THelperThreads* Helpers = nullptr)
+      : Options(Options), Writer(Report, Options.HideWarnings), Err(Err), Helpers(Helpers) {}
   const TOptions& Options;
-  TReportWriter& Writer;
+  TTally Writer;  // counts what it reports
   TSink& Err;
   THelperThreads* Helpers;
   TChildReports Children;
   bool Trouble = false;
-  size_t Errors = 0, Files = 0;
+  size_t Files = 0;
 };
 
 // "torvane-check: PATH: REASON" on the run's standard error; sets Trouble.
@@ -203,9 +214,9 @@ void ReportNulByte(TRun& Run, const TSource& Source) {
   const char* Terminator = Text + Source.Text.size() - 1;
   const char* End = CheckedEnd();
   if (!End || End == Terminator) return;
-  TTextPosition At = PositionOf(Text, End);
-  Run.Err.Write("torvane-check: " + TerminalName(Source.Path) + ":" + std::to_string(At.Line) + ":" +
-                std::to_string(At.Column) + ": contains a NUL byte; the text after it was not checked\n");
+  const TLineColumn At = LineAndColumn(std::string_view(Text, size_t(Terminator - Text)), size_t(End - Text));
+  Run.Err.Write("torvane-check: " + TerminalName(Source.Path) + ":" + std::to_string(At.Line + 1) + ":" +
+                std::to_string(At.Column + 1) + ": contains a NUL byte; the text after it was not checked\n");
   Run.Trouble = true;
 }
 
@@ -240,7 +251,6 @@ void ReportSource(TRun& Run, const TSource& Source, TDocumentInfo* Root) {
     Complain(Run, Source, "the file shrank while it was checked");
   } else {
     ReportNulByte(Run, Source);
-    Run.Errors += Root->CountErrors() + Run.Children.CountErrors();
     ++Run.Files;
     if (int Lost = Run.Children.WriteFile(Run.Writer, {Source.Path, Root}))
       Complain(Run, Source,
@@ -334,7 +344,7 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
 bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg,
                    TSource& Source, std::deque<TSource>& Own) {
   if (!ReadFile(Run, Arg, Source, Own)) return true;
-  const size_t Before = Run.Errors;
+  const size_t Errors = Run.Writer.Errors, Warnings = Run.Writer.Warnings;
   bool Go = true;
   if (!Own.empty()) {
     Go = CheckAfterOwnStandard(Run, Own, Source);
@@ -346,9 +356,8 @@ bool CheckEachFile(TRun& Run, TStandardScope& Standard, const std::string& Arg,
       Go = OutOfMemory(Run, nullptr, Source);
     }
   }
-  const size_t Errors = Run.Errors - Before;
   Run.Err.Write(TerminalName(Source.Archive.empty() ? Source.Path : Source.Archive) + ": " +
-                std::to_string(Errors) + (Errors == 1 ? " error\n" : " errors\n"));
+                Counted(Run.Writer.Errors - Errors, Run.Writer.Warnings - Warnings) + "\n");
   return Go;
 }
 
@@ -372,7 +381,6 @@ bool WriteEachFile(TRun& Run, TEachFile& File, const TFileSink& Out) {
   Run.Err.Write(File.Err.Text);
   if (Lost) Complain(Run, File.Source, "its report could not be kept: " + ErrorText(Lost));
   Run.Trouble |= File.Run.Trouble;
-  Run.Errors += File.Run.Errors;
   Run.Files += File.Run.Files;
   return File.Go && !Out.Error();
 }
@@ -430,7 +438,7 @@ int Check(const TOptions& Options) {
   TDocument Document;
   Document.Init();
   Run.Children.Attach();
-  Writer->BeginReport();
+  Run.Writer.BeginReport();
   if (Options.Each != SIZE_MAX) {
     CheckEach(Run, Out, Threads);
   } else {
@@ -440,14 +448,15 @@ int Check(const TOptions& Options) {
     }
   }
   Run.Children.Detach();
-  Writer->EndReport();
+  Run.Writer.EndReport();
   FinishOutput(Run, Out);
-  Err.Write(Summary(Run.Errors, Run.Files) + "\n");
+  Err.Write(Summary(Run.Writer.Errors, Run.Writer.Warnings, Run.Files) + "\n");
 
   Document.Free();
 
   if (Run.Trouble) return ExitTrouble;
-  return Run.Errors ? ExitErrors : ExitClean;
+  const bool Failed = Run.Writer.Errors || (Options.WarningsAsErrors && Run.Writer.Warnings);
+  return Failed ? ExitErrors : ExitClean;
 }
 
 struct TCheckThread {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "ChildMessage.h"
 #include "Platform.h"
 #include "ScriptText.h"
 
@@ -83,16 +84,18 @@ void TTextWriter::Error(const TReportedError& E) {
   FLine.clear();
   if (!FChildNames.empty()) {
     FLine += FChildPrefix;
-    FLine += "in ";
-    AppendScriptTerminalText(FLine, FChildNames.back());
-    FLine += " at ";
-    AppendPosition(FLine, E.Line, E.Column);
+    FLine += SeverityNames[E.Severity];
     FLine += ": ";
+    FPrefix.clear();
+    AppendChildMessagePrefix(FPrefix, FChildNames.back(), E.Line, E.Column);
+    AppendScriptTerminalText(FLine, FPrefix);
   } else {
     FLine += FPath;
     FLine += ':';
     AppendPosition(FLine, E.Line, E.Column);
-    FLine += ": error: ";
+    FLine += ": ";
+    FLine += SeverityNames[E.Severity];
+    FLine += ": ";
   }
   AppendScriptTerminalText(FLine, E.Message);
   FLine += '\n';
@@ -103,7 +106,7 @@ void TTextWriter::BeginChild(const TReportedChild& Child) {
   if (FChildNames.empty()) {
     FChildPrefix = FPath + ':';
     AppendPosition(FChildPrefix, Child.Line, Child.Column);
-    FChildPrefix += ": error: ";
+    FChildPrefix += ": ";
   }
   FChildNames.push_back(Child.Name);
 }
@@ -141,6 +144,8 @@ void TJsonWriter::Error(const TReportedError& E) {
   FLevels.back().AnyError = true;
   FItem += "{\"kind\": ";
   AppendJsonString(FItem, ErrorTypeNames[E.Kind]);
+  FItem += ", \"severity\": ";
+  AppendJsonString(FItem, SeverityNames[E.Severity]);
   AppendField(FItem, "line", int64_t(E.Line));
   AppendField(FItem, "column", E.Column);
   AppendField(FItem, "offset", E.Offset);
@@ -179,8 +184,8 @@ void TJsonWriter::EndReport() { FSink.Write(FAnyFile ? "\n]}\n" : "]}\n"); }
 // Distance and Column subtract addresses, not pointers: a false position must
 // print as a wrong number, not be undefined.
 TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E) {
-  return {E->ErrorType, uint64_t(E->Line) + 1, E->Column(), Distance(Document->Input, E->Start),
-          E->Length, E->ToString()};
+  return {E->ErrorType, E->Severity, uint64_t(E->Line) + 1, E->Column(),
+          Distance(Document->Input, E->Start), E->Length, E->ToString()};
 }
 
 TReportedChild Reported(const TDocumentInfo* Child) {
@@ -215,8 +220,7 @@ void AppendTerminalText(std::string& Out, std::string_view Text) {
     if (IsControl(Byte)) {
       AppendHexByte(Out, Byte);
     } else if (Byte >= 0xA0) {
-      Out += char(0xC0 | (Byte >> 6));
-      Out += char(0x80 | (Byte & 0x3F));
+      AppendUtf8(Out, Byte);
     } else {
       Out += C;
     }
@@ -248,9 +252,39 @@ std::string TerminalName(std::string_view Name) {
   return Out;
 }
 
-std::string Summary(size_t Errors, size_t Files) {
-  return std::to_string(Errors) + (Errors == 1 ? " error in " : " errors in ") +
-         std::to_string(Files) + (Files == 1 ? " file" : " files");
+namespace {
+
+// The tally writes nothing of its own.
+class TNoSink final : public TSink {
+ public:
+  void Write(std::string_view) override {}
+};
+
+TNoSink NoSink;
+
+}  // namespace
+
+TTally::TTally(TReportWriter& Writer, bool HideWarnings)
+    : TReportWriter(NoSink), FWriter(Writer), FHideWarnings(HideWarnings) {}
+
+void TTally::Error(const TReportedError& Error) {
+  if (Error.Severity == svWarning) {
+    if (FHideWarnings) return;
+    ++Warnings;
+  } else {
+    ++Errors;
+  }
+  FWriter.Error(Error);
+}
+
+std::string Counted(size_t Errors, size_t Warnings) {
+  std::string Text = std::to_string(Errors) + (Errors == 1 ? " error" : " errors");
+  if (Warnings) Text += " and " + std::to_string(Warnings) + (Warnings == 1 ? " warning" : " warnings");
+  return Text;
+}
+
+std::string Summary(size_t Errors, size_t Warnings, size_t Files) {
+  return Counted(Errors, Warnings) + " in " + std::to_string(Files) + (Files == 1 ? " file" : " files");
 }
 
 }  // namespace torvane::cli

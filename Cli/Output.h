@@ -49,6 +49,7 @@ struct TCheckedFile {
 // holds it. Line and Column count from 1, Column in bytes.
 struct TReportedError {
   TErrorType Kind = eiInvalidChars;
+  TSeverity Severity = svError;
   uint64_t Line = 0;
   int64_t Column = 0;
   int64_t Offset = 0;
@@ -117,9 +118,10 @@ class TReportWriter {
   int FUtf8 = -1;  // unknown until asked
 };
 
-// PATH:LINE:COLUMN: error: MESSAGE, one line per record. A child's records
-// carry the position of the directive in the root's text that leads to it,
-// then "in NAME at LINE:COLUMN: " inside the child's own text.
+// PATH:LINE:COLUMN: error: MESSAGE ("warning:" for a warning), one line per
+// record. A child's records carry the position of the directive in the
+// root's text that leads to it, then "in NAME at LINE:COLUMN: " inside the
+// child's own text.
 class TTextWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
@@ -133,12 +135,14 @@ class TTextWriter final : public TReportWriter {
   std::string FPath;                      // escaped for the terminal
   std::string FChildPrefix;               // of the root's child being written
   std::vector<std::string> FChildNames;   // of the open children, innermost last
+  std::string FPrefix;                    // "in NAME at L:C: " of the record being written
   std::string FLine;
 };
 
 // {"files": [{"path", "errors", "children"}, ...]} with a final line break;
-// a file that could not be read has an "error" too, the reason. Paths are
-// written as UTF-8 (AppendJsonName), script text as Latin-1.
+// each record of "errors" has its "kind" and "severity"; a file that could
+// not be read has an "error" too, the reason. Paths are written as UTF-8
+// (AppendJsonName), script text as Latin-1.
 class TJsonWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
@@ -163,6 +167,32 @@ class TJsonWriter final : public TReportWriter {
   std::string FItem;
 };
 
+// Passes everything on to Writer, counting the records, and leaves the
+// warnings out with HideWarnings. It forwards every call of TReportWriter.
+class TTally final : public TReportWriter {
+ public:
+  TTally(TReportWriter& Writer, bool HideWarnings);
+  void BeginReport() override { FWriter.BeginReport(); }
+  void Inside(const std::string& Archive, const std::string& Entry) override {
+    FWriter.Inside(Archive, Entry);
+  }
+  void BeginFile(const std::string& Path, const char* Text) override { FWriter.BeginFile(Path, Text); }
+  void Unreadable(const std::string& Path, const std::string& Reason) override {
+    FWriter.Unreadable(Path, Reason);
+  }
+  void Error(const TReportedError& Error) override;
+  void BeginChild(const TReportedChild& Child) override { FWriter.BeginChild(Child); }
+  void EndChild() override { FWriter.EndChild(); }
+  void EndFile() override { FWriter.EndFile(); }
+  void EndReport() override { FWriter.EndReport(); }
+
+  size_t Errors = 0, Warnings = 0;  // of the records passed on
+
+ private:
+  TReportWriter& FWriter;
+  bool FHideWarnings;
+};
+
 // The records of Document's own list, and its children with their subtrees.
 void WriteErrors(TReportWriter& Writer, const TDocumentInfo* Document);
 void WriteChildren(TReportWriter& Writer, const TDocumentInfo* Document);
@@ -178,7 +208,10 @@ void AppendTerminalText(std::string& Out, std::string_view Text);
 // else as it is.
 std::string TerminalName(std::string_view Name);
 
-// "N errors in M files", singular where a count is 1.
-std::string Summary(size_t Errors, size_t Files);
+// "N errors in M files", or "N errors and W warnings in M files" when there
+// are warnings; singular where a count is 1.
+std::string Summary(size_t Errors, size_t Warnings, size_t Files);
+// "N errors", or "N errors and W warnings".
+std::string Counted(size_t Errors, size_t Warnings);
 
 }  // namespace torvane::cli

@@ -69,6 +69,7 @@ void TRecordedReport::Unreadable(const std::string& Path, const std::string& Rea
 void TRecordedReport::Error(const TReportedError& E) {
   Put(FSink, ErrorTag);
   Put(FSink, E.Kind);
+  Put(FSink, E.Severity);
   Put(FSink, TPlace{E.Line, E.Column, E.Offset, E.Length});
   PutString(FSink, E.Message);
   ++FRecords;
@@ -110,7 +111,8 @@ int TRecordedReport::Replay(TReportWriter& Writer) {
         if (Whole) Writer.Unreadable(Path, Reason);
         break;
       case ErrorTag:
-        Whole = Get(FSpool, E.Kind) && Get(FSpool, At) && GetString(FSpool, E.Message);
+        Whole = Get(FSpool, E.Kind) && Get(FSpool, E.Severity) && Get(FSpool, At) &&
+                GetString(FSpool, E.Message);
         if (Whole) {
           E.Line = At.Line;
           E.Column = At.Column;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "ChildMessage.h"
 #include "Platform.h"
 
 namespace torvane::cli {
@@ -11,6 +12,11 @@ namespace torvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The line table keeps a line start about every KiB of text: its memory does
+// not grow with the number of lines, and an offset is found by reading on
+// from at most about a KiB before its own line.
+constexpr size_t LineMarkSpacing = 1024;
 
 const char* const ShortDescriptions[ErrorTypeCount] = {
     "Invalid characters",
@@ -54,6 +60,18 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "Recursive call in a local declaration",
     "Function call without a parameter list",
     "Nesting too deep",
+    "Local or parameter hiding a type or a global",
+    "Native declared after a function",
+    "Call with too many arguments",
+    "Function that can end without a return",
+    "Null returned as an integer or code",
+    "Return bug",
+    "Native passed as code",
+    "Array index that is not an integer",
+    "Global read before it is set",
+    "Native that fails in globals",
+    "String literal too long",
+    "Lone '.'",
 };
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {
@@ -130,7 +148,8 @@ void TSarifWriter::Inside(const std::string& Archive, const std::string& Entry) 
 
 void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
   SetFileText(Text);
-  FText = Text;
+  FFile = Text;
+  FCursor = {};
   FChildNames.clear();
   FArtifact = -1;
   if (FArchive.empty()) {
@@ -163,36 +182,40 @@ void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
   FEntry.clear();
 }
 
-void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64_t Offset,
-                             uint64_t Length) {
+void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message,
+                             uint64_t Offset, uint64_t Length) {
   if (FRuleIndex[Kind] < 0) {
     FRuleIndex[Kind] = int(FRules.size());
     FRules.push_back(Kind);
   }
   // Lines and columns from the offsets, so that they always agree: a region
   // may run over line breaks (a string literal may hold some).
-  if (FText) {
-    FLines.Build(FText);
-    FText = nullptr;
+  if (FFile) {
+    FText = FFile;
+    FLines.Build(FText, TLineBreaks::Any, LineMarkSpacing);
+    FFile = nullptr;
   }
-  auto [StartLine, StartColumn] = FLines.At(Offset);
-  auto [EndLine, EndColumn] = FLines.At(Offset + Length);
+  const TUtf8Characters Characters{FText};
+  const TLineColumn Start = FLines.At(FText, Offset, Characters, TInsideCharacter::Start, FCursor);
+  const TLineColumn End = FLines.At(FText, Offset + Length, Characters, TInsideCharacter::Start, FCursor);
   FItem = FAnyResult ? ",\n    " : "\n    ";
   FAnyResult = true;
   FItem += "{\"ruleId\": ";
   AppendJsonString(FItem, ErrorTypeNames[Kind]);
   AppendField(FItem, "ruleIndex", FRuleIndex[Kind]);
-  FItem += ", \"level\": \"error\", \"message\": {\"text\": ";
+  FItem += ", \"level\": \"";
+  FItem += SeverityNames[Severity];
+  FItem += "\", \"message\": {\"text\": ";
   AppendScriptString(FItem, Message);
   FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
   AppendJsonString(FItem, FUri);
   if (FRelative) FItem += ", \"uriBaseId\": \"%SRCROOT%\"";
   if (FArtifact >= 0) AppendField(FItem, "index", FArtifact);
   FItem += "}, \"region\": {\"startLine\": ";
-  FItem += std::to_string(StartLine);
-  AppendField(FItem, "startColumn", int64_t(StartColumn));
-  AppendField(FItem, "endLine", int64_t(EndLine));
-  AppendField(FItem, "endColumn", int64_t(EndColumn));
+  FItem += std::to_string(Start.Line + 1);
+  AppendField(FItem, "startColumn", int64_t(Start.Column + 1));
+  AppendField(FItem, "endLine", int64_t(End.Line + 1));
+  AppendField(FItem, "endColumn", int64_t(End.Column + 1));
   AppendField(FItem, "byteOffset", int64_t(Offset));
   AppendField(FItem, "byteLength", int64_t(Length));
   FItem += "}}}]}";
@@ -201,12 +224,13 @@ void TSarifWriter::AddResult(TErrorType Kind, const std::string& Message, uint64
 
 void TSarifWriter::Error(const TReportedError& E) {
   if (FChildNames.empty()) {
-    AddResult(E.Kind, E.Message, uint64_t(E.Offset), E.Length);
+    AddResult(E.Kind, E.Severity, E.Message, uint64_t(E.Offset), E.Length);
     return;
   }
-  std::string Message = "in " + FChildNames.back() + " at " + std::to_string(E.Line) + ":" +
-                        std::to_string(E.Column) + ": " + E.Message;
-  AddResult(E.Kind, Message, FDirectiveOffset, FDirectiveLength);
+  std::string Message;
+  AppendChildMessagePrefix(Message, FChildNames.back(), E.Line, E.Column);
+  Message += E.Message;
+  AddResult(E.Kind, E.Severity, Message, FDirectiveOffset, FDirectiveLength);
 }
 
 void TSarifWriter::BeginChild(const TReportedChild& Child) {
@@ -240,7 +264,9 @@ void TSarifWriter::EndReport() {
     AppendJsonString(Out, ErrorTypeNames[FRules[I]]);
     Out += ", \"shortDescription\": {\"text\": ";
     AppendJsonString(Out, ShortDescriptions[FRules[I]]);
-    Out += "}, \"defaultConfiguration\": {\"level\": \"error\"}}";
+    Out += "}, \"defaultConfiguration\": {\"level\": \"";
+    Out += SeverityNames[DefaultSeverity(FRules[I])];
+    Out += "\"}}";
   }
   Out += FRules.empty() ? "]}}" : "\n  ]}}";
   if (!FArtifacts.empty()) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "LineIndex.h"
+#include "LineTable.h"
 #include "Output.h"
 #include "Scanner.h"
 
@@ -16,9 +16,10 @@ namespace torvane::cli {
 // One run of the tool "torvane", written as the files are checked. A
 // child's diagnostics, and those of its own children, are located at the
 // directive in the file's text that leads to them; the rules (one per kind of
-// diagnostic that occurred) follow the results, at the end, and so do the
-// files that could not be read. Columns count the characters of a text read
-// as UTF-8, each byte outside well-formed UTF-8 one character.
+// diagnostic that occurred, with the kind's usual level) follow the results,
+// at the end, and so do the files that could not be read. Each result has
+// the level of its own diagnostic. Columns count the characters of a text
+// read as UTF-8, each byte outside well-formed UTF-8 one character.
 class TSarifWriter final : public TReportWriter {
  public:
   // Paths are made relative to WorkingDirectory when they lie below it.
@@ -36,7 +37,8 @@ class TSarifWriter final : public TReportWriter {
   void EndReport() override;
 
  private:
-  void AddResult(TErrorType Kind, const std::string& Message, uint64_t Offset, uint64_t Length);
+  void AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message, uint64_t Offset,
+                 uint64_t Length);
 
   std::string FVersion, FWorkingDirectory;
   std::string FUri;
@@ -47,8 +49,10 @@ class TSarifWriter final : public TReportWriter {
   int FArtifact = -1;                  // the file's artifact, or -1
   std::vector<std::string> FArtifacts; // each artifact's JSON
   std::vector<std::pair<std::string, int>> FArchives;  // each archive's URI and artifact
-  const char* FText = nullptr;  // the file's, indexed at its first result
-  TLineIndex FLines;
+  const char* FFile = nullptr;  // the file's text, until its lines are found at its first result
+  std::string_view FText;       // then the same
+  TLineTable FLines;
+  TColumnCursor FCursor;
   std::vector<std::string> FChildNames;  // of the open children, innermost last
   uint64_t FDirectiveOffset = 0, FDirectiveLength = 0;  // of the root's child being written
   std::vector<TErrorType> FRules;     // in the order of their first use

@@ -198,17 +198,4 @@ bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason, ui
   return Ok;
 }
 
-TTextPosition PositionOf(const char* Text, const char* At) {
-  uint64_t Line = 1;
-  const char* LineStart = Text;
-  for (const char* P = Text; P < At; ++P) {
-    if (*P == '\n' || *P == '\r') {
-      if (*P == '\r' && P + 1 < At && P[1] == '\n') ++P;
-      ++Line;
-      LineStart = P + 1;
-    }
-  }
-  return {Line, uint64_t(At - LineStart) + 1};
-}
-
 }  // namespace torvane::cli

@@ -94,13 +94,4 @@ inline constexpr uint64_t MaxSourceSize = 0x7FFFFFFF;
 bool ReadSource(const std::string& Arg, TSource& Source, std::string& Reason,
                 uint64_t MaxSize = MaxSourceSize);
 
-// A position as the scanner counts lines: LF, CR and CR LF each end one line.
-// Both counted from 1; the column in bytes.
-struct TTextPosition {
-  uint64_t Line;
-  uint64_t Column;
-};
-
-TTextPosition PositionOf(const char* Text, const char* At);
-
 }  // namespace torvane::cli

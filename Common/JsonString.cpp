@@ -30,8 +30,7 @@ void AppendJsonString(std::string& Out, std::string_view Text) {
   for (char C : Text) {
     auto Byte = static_cast<unsigned char>(C);
     if (Byte >= 0x80) {
-      Out += char(0xC0 | (Byte >> 6));
-      Out += char(0x80 | (Byte & 0x3F));
+      AppendUtf8(Out, Byte);
     } else {
       AppendAscii(Out, C);
     }

@@ -2,18 +2,23 @@
 
 namespace torvane {
 
-namespace {
-
-void AppendLatin1(std::string& Out, unsigned char Byte) {
-  if (Byte < 0x80) {
-    Out += char(Byte);
+void AppendUtf8(std::string& Out, uint32_t Code) {
+  if (Code < 0x80) {
+    Out += char(Code);
+  } else if (Code < 0x800) {
+    Out += char(0xC0 | (Code >> 6));
+    Out += char(0x80 | (Code & 0x3F));
+  } else if (Code < 0x10000) {
+    Out += char(0xE0 | (Code >> 12));
+    Out += char(0x80 | ((Code >> 6) & 0x3F));
+    Out += char(0x80 | (Code & 0x3F));
   } else {
-    Out += char(0xC0 | (Byte >> 6));
-    Out += char(0x80 | (Byte & 0x3F));
+    Out += char(0xF0 | (Code >> 18));
+    Out += char(0x80 | ((Code >> 12) & 0x3F));
+    Out += char(0x80 | ((Code >> 6) & 0x3F));
+    Out += char(0x80 | (Code & 0x3F));
   }
 }
-
-}  // namespace
 
 size_t Utf8SequenceLength(std::string_view Text, size_t I) {
   auto At = [&](size_t K) { return static_cast<unsigned char>(Text[K]); };
@@ -72,11 +77,41 @@ std::string ScriptToUtf8(std::string_view Bytes, TScriptEncoding Encoding) {
       Out.append(Bytes, I, Length);
       I += Length;
     } else {
-      AppendLatin1(Out, Byte);
+      AppendUtf8(Out, Byte);
       ++I;
     }
   }
   return Out;
+}
+
+void AppendScriptBytes(std::string& Out, std::string_view Text, TScriptEncoding Encoding,
+                       std::vector<size_t>& Wide, size_t Base) {
+  if (Encoding == TScriptEncoding::Utf8) {
+    Out.append(Text);
+    return;
+  }
+  Out.reserve(Out.size() + Text.size());
+  for (size_t I = 0; I < Text.size();) {
+    size_t Ascii = I;
+    while (Ascii < Text.size() && static_cast<unsigned char>(Text[Ascii]) < 0x80) ++Ascii;
+    if (Ascii > I) {
+      Out.append(Text, I, Ascii - I);
+      I = Ascii;
+      continue;
+    }
+    const auto Lead = static_cast<unsigned char>(Text[I]);
+    const size_t Length = Utf8SequenceLength(Text, I);
+    if (!Length) {
+      Out += Text[I++];
+    } else if (Lead <= 0xC3) {  // U+0080 to U+00FF
+      Out += char(((Lead & 0x1F) << 6) | (static_cast<unsigned char>(Text[I + 1]) & 0x3F));
+      I += 2;
+    } else {
+      Wide.push_back(Base + Out.size());
+      Out.append(Text, I, Length);
+      I += Length;
+    }
+  }
 }
 
 }  // namespace torvane

@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "Blocks.h"
+#include "ChildMessage.h"
+#include "LineTable.h"
 #include "Platform.h"
 #include "Scanner.h"
 
@@ -22,28 +24,11 @@ constexpr size_t Chunk = 64;
 constexpr size_t BytesPerUse = 10;
 constexpr size_t BytesPerDeclaration = 100;
 
-// Line and column, both from 1, of a byte offset, lines ended as the checker
-// ends them: by LF, CR LF or a lone CR; columns count bytes.
-std::string LineAndColumn(std::string_view Text, size_t Offset) {
-  size_t Line = 1, Start = 0;
-  for (size_t I = 0; I < Offset && I < Text.size(); ++I) {
-    if (Text[I] == '\r' && I + 1 < Offset && Text[I + 1] == '\n') ++I;
-    if (Text[I] == '\n' || Text[I] == '\r') {
-      ++Line;
-      Start = I + 1;
-    }
-  }
-  return std::to_string(Line) + ":" + std::to_string(Offset - Start + 1);
-}
-
-// The line ends of Text as the checker counts them: LF, CR LF and a lone CR.
-size_t LineEnds(std::string_view Text) {
-  size_t Count = 0;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-    if (Text[I] == '\n' || Text[I] == '\r') ++Count;
-  }
-  return Count;
+// "LINE:COLUMN", both from 1, of a byte offset, in the checker's lines;
+// columns count bytes.
+std::string PositionText(std::string_view Text, size_t Offset) {
+  const TLineColumn At = LineAndColumn(Text, Offset);
+  return std::to_string(At.Line + 1) + ":" + std::to_string(At.Column + 1);
 }
 
 // What a standard file's own diagnostics (Found) and a NUL byte in it say
@@ -58,12 +43,12 @@ std::vector<TNotice> NoticesOf(const std::string& Path, const std::string& Bytes
     Notices.push_back(
         {0, 0, false,
          Name + " has " + std::to_string(All) + (All == 1 ? " error, at " : " errors, the first at ") +
-             LineAndColumn(Bytes, First.Offset) + ": " + ScriptToUtf8(First.Message, EncodingOf(Bytes))});
+             PositionText(Bytes, First.Offset) + ": " + ScriptToUtf8(First.Message, EncodingOf(Bytes))});
   }
   size_t Nul = Bytes.find('\0');
   if (Nul != std::string::npos)
     Notices.push_back({0, 0, false,
-                       Name + " contains a NUL byte at " + LineAndColumn(Bytes, Nul) +
+                       Name + " contains a NUL byte at " + PositionText(Bytes, Nul) +
                            "; the text after it was not checked"});
   return Notices;
 }
@@ -75,7 +60,7 @@ class TCollector {
   explicit TCollector(size_t Most) : FMost(Most) {}
 
   template <class TMessage>
-  void Add(size_t Offset, size_t Length, TErrorType Kind, TMessage Message) {
+  void Add(size_t Offset, size_t Length, const TErrorInfo* E, TMessage Message) {
     if (FMost && FFound.Kept.size() == FMost) {
       if (!FFound.More++) {
         FFound.MoreOffset = Offset;
@@ -83,16 +68,17 @@ class TCollector {
       }
       return;
     }
-    FFound.Kept.push_back({Offset, Length, ErrorTypeNames[Kind], Message()});
+    FFound.Kept.push_back({Offset, Length, ErrorTypeNames[E->ErrorType], Message(), E->Severity});
   }
 
   // The diagnostics of a child and of its own children, all placed on the
   // directive [Offset, Offset + Length) of the root text.
   void AddChild(const TDocumentInfo* Child, size_t Offset, size_t Length) {
     for (const TErrorInfo* E = Child->Errors; E; E = E->Next)
-      Add(Offset, Length, E->ErrorType, [&] {
-        return "in " + Child->Name + " at " + std::to_string(uint64_t(E->Line) + 1) + ":" +
-               std::to_string(E->Column()) + ": " + E->ToString();
+      Add(Offset, Length, E, [&] {
+        std::string Message;
+        AppendChildMessagePrefix(Message, Child->Name, uint64_t(E->Line) + 1, E->Column());
+        return Message + E->ToString();
       });
     for (const TDocumentInfo* Grandchild : Child->ChildrenInTextOrder())
       AddChild(Grandchild, Offset, Length);
@@ -118,7 +104,7 @@ void TFoundProblems::Cut(size_t Most) {
 TFoundProblems CollectProblems(const TDocumentInfo* Root, const char* Text, size_t Most) {
   TCollector Found(Most);
   for (const TErrorInfo* E = Root->Errors; E; E = E->Next)
-    Found.Add(size_t(Distance(Text, E->Start)), E->Length, E->ErrorType, [&] { return E->ToString(); });
+    Found.Add(size_t(Distance(Text, E->Start)), E->Length, E, [&] { return E->ToString(); });
   for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
     Found.AddChild(Child, size_t(Distance(Text, Child->Start)), size_t(Distance(Child->Start, Child->Stop)));
   return Found.Take();
@@ -266,7 +252,7 @@ bool TChecker::CheckBody(TAnalysis& Analysis) {
   // directive: those after the body are derived again when its lines change.
   const bool ChildAfter = std::any_of(FDirectives.begin(), FDirectives.end(),
                                       [&](uint32_t Directive) { return Directive > Stop; });
-  if (ChildAfter && LineEnds(NewBody) != LineEnds(std::string_view(Old).substr(Start, Stop - Start)))
+  if (ChildAfter && CountLineBreaks(NewBody) != CountLineBreaks(std::string_view(Old).substr(Start, Stop - Start)))
     return false;
 
   TIndex Body(&FStandard->Index);

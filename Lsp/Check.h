@@ -27,6 +27,7 @@ struct TFoundProblem {
   size_t Length;
   std::string Kind;     // the TErrorType name
   std::string Message;  // bytes as the checker renders them
+  TSeverity Severity = svError;
 };
 
 // The diagnostics of a check as far as they are kept: the first ones in

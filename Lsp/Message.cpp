@@ -37,24 +37,6 @@ long Hex4(std::string_view Text, size_t I) {
   return Value;
 }
 
-void AppendUtf8(std::string& Out, unsigned long Code) {
-  if (Code < 0x80) {
-    Out += char(Code);
-  } else if (Code < 0x800) {
-    Out += char(0xC0 | (Code >> 6));
-    Out += char(0x80 | (Code & 0x3F));
-  } else if (Code < 0x10000) {
-    Out += char(0xE0 | (Code >> 12));
-    Out += char(0x80 | ((Code >> 6) & 0x3F));
-    Out += char(0x80 | (Code & 0x3F));
-  } else {
-    Out += char(0xF0 | (Code >> 18));
-    Out += char(0x80 | ((Code >> 12) & 0x3F));
-    Out += char(0x80 | ((Code >> 6) & 0x3F));
-    Out += char(0x80 | (Code & 0x3F));
-  }
-}
-
 // The value of the JSON string literal Literal (without its quotes).
 std::string Decode(std::string_view Literal) {
   std::string Out;
@@ -101,7 +83,7 @@ std::string Decode(std::string_view Literal) {
           I += 6;
           Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
         }
-        AppendUtf8(Out, static_cast<unsigned long>(Code));
+        AppendUtf8(Out, static_cast<uint32_t>(Code));
         break;
       }
       default:

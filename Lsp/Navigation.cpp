@@ -21,7 +21,7 @@ enum THighlightKind { hkText = 1, hkRead = 2, hkWrite = 3 };
 }  // namespace
 
 json Definition(const TView& View, const json& Params) {
-  std::optional<TNameAt> Name = View.NameAt(Params);
+  std::optional<TIndexedName> Name = View.NameAt(Params);
   if (!Name || Name->Target == NoDeclaration) return nullptr;
   const TIndexedDeclaration& D = View.Index().Declaration(Name->Target);
   std::optional<json> Where = View.Location(D.Text, D.NameSpan);
@@ -29,7 +29,7 @@ json Definition(const TView& View, const json& Params) {
 }
 
 json References(const TView& View, const json& Params) {
-  std::optional<TNameAt> Name = View.NameAt(Params);
+  std::optional<TIndexedName> Name = View.NameAt(Params);
   if (!Name || Name->Target == NoDeclaration) return nullptr;
   bool WithDeclaration = false;
   if (Params.contains("context") && Params["context"].is_object())
@@ -42,7 +42,7 @@ json References(const TView& View, const json& Params) {
 }
 
 json DocumentHighlight(const TView& View, const json& Params) {
-  std::optional<TNameAt> Name = View.NameAt(Params);
+  std::optional<TIndexedName> Name = View.NameAt(Params);
   if (!Name || Name->Target == NoDeclaration) return nullptr;
   const std::string_view Text = View.Bytes(View.OwnText());
   const uint32_t Declared = View.Index().Declaration(Name->Target).NameSpan.Start;

@@ -54,7 +54,7 @@ std::string WordAt(const TView& View, const json& Params) {
 std::pair<uint32_t, TSpan> Target(const TView& View, const json& Params) {
   if (!Params.is_object()) throw std::invalid_argument("params is not an object");
   if (View.Stale()) Refuse("The document changed since its last check: rename once it is checked again");
-  std::optional<TNameAt> Name = View.NameAt(Params);
+  std::optional<TIndexedName> Name = View.NameAt(Params);
   if (!Name) {
     std::string Word = WordAt(View, Params);
     if (IsReserved(Word)) Refuse(Quoted(Word) + " is a keyword or a built-in type, not a name to rename");

@@ -521,7 +521,9 @@ void TServer::Publish(const TAnalysis& Analysis) {
   for (const TNotice& Notice : Analysis.Notices)
     Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
   for (const TFoundProblem& Problem : Analysis.Problems.Kept) {
-    Add(Problem.Offset, Problem.Length, 1, Analysis.Text.Characters(Problem.Message));
+    // The protocol's severities: 1 error, 2 warning.
+    Add(Problem.Offset, Problem.Length, Problem.Severity == svWarning ? 2 : 1,
+        Analysis.Text.Characters(Problem.Message));
     Diagnostics.back()["code"] = Problem.Kind;
   }
   const TFoundProblems& Found = Analysis.Problems;

@@ -15,20 +15,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "LineTable.h"
 #include "ScriptText.h"
 
 namespace torvane::lsp {
 
 enum class TPositionEncoding { Utf8, Utf16, Utf32 };
-
-// What ends a line when positions are counted.
-enum class TLineBreaks {
-  Any,     // LF, CR LF and a lone CR, as the protocol has it
-  LfOnly,  // LF alone; any CR is a character of its line, as Vim and Emacs show it
-};
 
 const char* EncodingName(TPositionEncoding Encoding);
 
@@ -41,6 +35,12 @@ struct TPosition {
 
 class TDocumentText {
  public:
+  // Where a PositionOf stopped, for the next one to go on from there.
+  struct TCursor {
+    TColumnCursor Columns;
+    TPositionEncoding Encoding = TPositionEncoding::Utf16;
+  };
+
   // Text is UTF-8, as a JSON string decodes.
   void Assign(std::string_view Text);
   // The bytes of a file as they are, in Encoding.
@@ -63,35 +63,35 @@ class TDocumentText {
   bool OffsetOf(TPosition Position, TPositionEncoding Encoding, size_t& Offset) const;
   // The client position of a byte offset (at most the size of the text).
   // Fastest when called with increasing offsets.
-  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding) const;
+  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding) const {
+    return PositionOf(Offset, Encoding, FCursor);
+  }
+  // The same, going on from where Cursor stopped: with a cursor of its own
+  // and the lines indexed, a thread only reads the text.
+  TPosition PositionOf(size_t Offset, TPositionEncoding Encoding, TCursor& Cursor) const;
+  // Finds where the lines start, which the first OffsetOf, PositionOf or
+  // LineOf does otherwise. Once they are found, LineOf, like Bytes, only
+  // reads, and threads may call it at once.
+  void IndexLines() const;
+  // The line of a byte offset (at most the size of the text).
+  uint64_t LineOf(size_t Offset) const;
 
  private:
-  void IndexLines() const;
-  void ReindexLines(size_t From, size_t To, size_t Length);
-
+  // The lines, found when first asked for and kept up to date after.
+  const TLineTable& Lines() const {
+    IndexLines();
+    return FLines;
+  }
   // The length in bytes and the width in Encoding's units of the character at Offset.
-  std::pair<size_t, uint64_t> CharacterAt(size_t Offset, size_t& Wide, TPositionEncoding Encoding) const;
+  TCharacterSize CharacterAt(size_t Offset, TPositionEncoding Encoding) const;
 
   std::string FBytes;
   TLineBreaks FLineBreaks = TLineBreaks::Any;
   TScriptEncoding FEncoding = TScriptEncoding::Latin1;
   std::vector<size_t> FWide;  // Latin-1: sorted offsets of characters above U+00FF
-  mutable std::vector<size_t> FLineStarts;
+  mutable TLineTable FLines;
   mutable bool FLinesIndexed = false;
-  // Where the last PositionOf stopped, to go on from there.
-  struct TCursor {
-    size_t Line = SIZE_MAX;
-    size_t Offset = 0;
-    uint64_t Units = 0;
-    size_t Wide = 0;  // index into FWide of the first character at or after Offset
-    TPositionEncoding Encoding = TPositionEncoding::Utf16;
-  };
-  mutable TCursor FCursor;
+  mutable TCursor FCursor;  // of the last PositionOf without one
 };
-
-// Bytes 0x80 to 0xFF as the characters U+0080 to U+00FF, in UTF-8.
-inline std::string Latin1ToUtf8(std::string_view Bytes) {
-  return ScriptToUtf8(Bytes, TScriptEncoding::Latin1);
-}
 
 }  // namespace torvane::lsp

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "Describe.h"
 #include "Platform.h"
 
 namespace torvane::lsp {
@@ -19,64 +20,15 @@ std::optional<size_t> TView::CurrentOffset(const json& Position) const {
 std::optional<uint32_t> TView::CheckedOffset(const json& Position, bool* Exact) const {
   std::optional<size_t> Current = CurrentOffset(Position);
   if (!Current) return std::nullopt;
-  size_t Offset = *Current;
-  bool Inside = false;
-  for (auto It = FDocument.EditLog.rbegin(); It != FDocument.EditLog.rend(); ++It) {
-    if (Offset >= It->From + It->Length) {
-      Offset = Offset - It->Length + (It->To - It->From);
-    } else if (Offset > It->From) {
-      Offset = It->From;
-      Inside = true;
-    }
-  }
-  if (Exact) *Exact = !Inside;
-  return uint32_t(Offset);
+  return uint32_t(FDocument.EditLog.NearestChecked(*Current, Exact));
 }
 
-std::optional<TNameAt> TView::NameAt(const json& Params) const {
+std::optional<TIndexedName> TView::NameAt(const json& Params) const {
   if (!Params.is_object()) throw std::invalid_argument("params is not an object");
   bool Exact = false;
   std::optional<uint32_t> At = CheckedOffset(Params.at("position"), &Exact);
   if (!At || !Exact) return std::nullopt;
-  TNameAt Name;
-  const uint32_t Declared = Index().DeclarationAt(OwnText(), *At);
-  if (Declared != NoDeclaration) {
-    Name.Target = Declared;
-    Name.Span = Index().Declaration(Declared).NameSpan;
-    Name.Declaration = true;
-    return Name;
-  }
-  const TIndexedUse* Use = Index().UseAt(OwnText(), *At);
-  if (!Use) return std::nullopt;
-  Name.Target = Index().Resolve(*Use);
-  Name.Span = Use->Span;
-  Name.Use = Use;
-  return Name;
-}
-
-std::optional<size_t> TView::ToCurrent(uint32_t Checked) const {
-  size_t Offset = Checked;
-  for (const TEdit& E : FDocument.EditLog) {
-    if (Offset >= E.To)
-      Offset = Offset + E.Length - (E.To - E.From);
-    else if (Offset > E.From)
-      return std::nullopt;
-  }
-  return Offset;
-}
-
-std::optional<TSpan> TView::CurrentSpan(TSpan Span) const {
-  size_t Start = Span.Start, Stop = Span.Stop;
-  for (const TEdit& E : FDocument.EditLog) {
-    const bool Overlaps = E.To > Start && E.From < Stop;
-    const bool InsertedInside = E.From > Start && E.From < Stop;
-    if (Overlaps || InsertedInside) return std::nullopt;
-    if (E.To <= Start) {
-      Start = Start + E.Length - (E.To - E.From);
-      Stop = Stop + E.Length - (E.To - E.From);
-    }
-  }
-  return TSpan{uint32_t(Start), uint32_t(Stop)};
+  return Index().NameAt(OwnText(), *At);
 }
 
 std::optional<json> TView::Range(uint32_t Text, TSpan Span) const {
@@ -121,7 +73,7 @@ uint64_t TView::Line(uint32_t Text, uint32_t Offset) const {
 std::string TView::Place(uint32_t Text, uint32_t Offset) const {
   std::string Path = Text == OwnText() ? FDocument.Path : Analysis().Standard->Sources.at(Text).Path;
   std::string Name = Path.empty() ? FDocument.Uri : Utf8FromPath(PathFromUtf8(Path).filename());
-  return Name + ":" + std::to_string(Line(Text, Offset));
+  return WhereDeclared(Name, Line(Text, Offset));
 }
 
 }  // namespace torvane::lsp

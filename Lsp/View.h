@@ -13,15 +13,6 @@
 
 namespace torvane::lsp {
 
-// The name at a position: the declaration it names or the use it is, the
-// declaration it stands for (NoDeclaration when none) and its span.
-struct TNameAt {
-  uint32_t Target = NoDeclaration;
-  TSpan Span;
-  bool Declaration = false;
-  const TIndexedUse* Use = nullptr;
-};
-
 class TView {
  public:
   // Document must have an Analysis.
@@ -33,7 +24,7 @@ class TView {
   uint32_t OwnText() const { return Analysis().OwnText; }
   TPositionEncoding Encoding() const { return FEncoding; }
   // Whether the document changed since its last check.
-  bool Stale() const { return !FDocument.EditLog.empty(); }
+  bool Stale() const { return !FDocument.EditLog.Empty(); }
 
   // The current text's offset of a client position; nullopt outside the text.
   std::optional<size_t> CurrentOffset(const json& Position) const;
@@ -43,13 +34,13 @@ class TView {
   std::optional<uint32_t> CheckedOffset(const json& Position, bool* Exact = nullptr) const;
   // The indexed name at the request's "position", in the document; nullopt
   // where there is none, or where the text was typed since the check.
-  std::optional<TNameAt> NameAt(const json& Params) const;
+  std::optional<TIndexedName> NameAt(const json& Params) const;
   // The current offset of an offset of the checked text, nullopt when the
   // bytes right around it were replaced since.
-  std::optional<size_t> ToCurrent(uint32_t Checked) const;
+  std::optional<size_t> ToCurrent(uint32_t Checked) const { return FDocument.EditLog.ToCurrent(Checked); }
   // The current span of a span of the checked document, nullopt when it
   // was changed since the check.
-  std::optional<TSpan> CurrentSpan(TSpan Span) const;
+  std::optional<TSpan> CurrentSpan(TSpan Span) const { return FDocument.EditLog.ToCurrent(Span); }
   // The client position of an offset of the current text.
   TPosition CurrentPosition(size_t Offset) const {
     return FDocument.Text.PositionOf(Offset, FEncoding);

@@ -222,16 +222,14 @@ void TOpenDocument::Change(size_t From, size_t To, std::string_view Inserted) {
   Text.Replace(From, To, Inserted);
   To = std::min(To, Before);
   From = std::min(From, To);
-  EditLog.push_back({++Edits, From, To, Text.Bytes().size() + (To - From) - Before});
+  EditLog.Replace(++Edits, From, To - From, Text.Bytes().size() + (To - From) - Before);
   Dirty = true;
 }
 
 void TOpenDocument::Accept(std::shared_ptr<const TAnalysis> Completed) {
   if (Analysis && Analysis->Edits > Completed->Edits) return;
   Analysis = std::move(Completed);
-  auto Covered = std::find_if(EditLog.begin(), EditLog.end(),
-                              [&](const TEdit& E) { return E.Sequence > Analysis->Edits; });
-  EditLog.erase(EditLog.begin(), Covered);
+  EditLog.Forget(Analysis->Edits);
 }
 
 TOpenDocument& TWorkspace::Open(const std::string& Uri, int64_t Version) {

@@ -12,17 +12,11 @@
 #include <vector>
 
 #include "Check.h"
+#include "EditLog.h"
 #include "Protocol.h"
 #include "Text.h"
 
 namespace torvane::lsp {
-
-// A change of an open document: the bytes [From, To) of the text of that
-// time were replaced by Length bytes.
-struct TEdit {
-  uint64_t Sequence;  // the document's count of changes after it
-  size_t From, To, Length;
-};
 
 struct TOpenDocument {
   std::string Uri;
@@ -32,8 +26,9 @@ struct TOpenDocument {
   TDocumentText Text;
   bool Dirty = true;  // changed since its last check was asked for
   uint64_t Edits = 0;  // changes applied so far
-  // The changes since the text of Analysis was taken, oldest first.
-  std::vector<TEdit> EditLog;
+  // The changes since the text of Analysis was taken; the generation of a
+  // change is the count of changes (Edits) once it was made.
+  TEditLog EditLog;
   std::shared_ptr<const TAnalysis> Analysis;  // the last completed check
   // Requests that wait for the next check: the first, or one of a change
   // that their answer needs.

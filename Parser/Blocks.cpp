@@ -11,6 +11,9 @@ TORVANE_CHECK_LOCAL TScope* CurrentScope = nullptr;
 TORVANE_CHECK_LOCAL TScope* GlobalScope = nullptr;
 TORVANE_CHECK_LOCAL TFunction* CurrentFunction = nullptr;
 TORVANE_CHECK_LOCAL TFunctionTaker* FunctionTaker = nullptr;
+// Whether the text being checked has declared a function: the game takes no
+// native after one.
+static TORVANE_CHECK_LOCAL bool FunctionDeclared = false;
 
 void MatchLineEnd() {
   if (CurrentToken.Token == ttEnd) return;
@@ -38,6 +41,9 @@ static void ParseGlobal() {
   Variable->VariableType = VarType;
   if (IsArray) Variable->Include(vfArray);
   if (IsConstant) Variable->Include(vfConstant);
+  // Whether the global has a value when the globals are set: an array's
+  // elements have one.
+  Variable->Initialized = IsArray || CurrentToken.Token == ttAssign;
 
   if (Accept(ttAssign)) {
     if (IsArray)
@@ -122,8 +128,12 @@ static void ParseFunction() {
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
+  if (CurrentToken.Token == ttNative && FunctionDeclared) ReportHere(eiNativeAfterFunction);
   bool IsNative = Accept(ttNative);
-  if (!IsNative) Match(ttFunction);
+  if (!IsNative) {
+    Match(ttFunction);
+    FunctionDeclared = true;
+  }
 
   TFunction* Function = CurrentScope->DeclareFunction();
   Function->Native = IsNative;
@@ -221,6 +231,7 @@ TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const ch
 const char* CheckedEnd() { return CurrentToken.Token == ttEnd ? CurrentToken.Start : nullptr; }
 
 void ParseDocument(TDocument* Document) {
+  FunctionDeclared = false;
   GlobalScope = Document;
   Document->Parent = nullptr;
   CurrentScope = GlobalScope;

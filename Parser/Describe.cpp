@@ -166,6 +166,11 @@ std::string DeclarationText(const TIndex& Index, uint32_t Id) {
   return D.Name;
 }
 
+std::string WhereDeclared(std::string_view FileName, uint64_t Line) {
+  if (FileName.empty()) return "line " + std::to_string(Line);
+  return std::string(FileName) + ":" + std::to_string(Line);
+}
+
 std::string CommentAbove(std::string_view Text, uint32_t Offset) {
   TCommentRun Run = CommentRunAbove(Text, Offset);
   // Empty lines at either end of the run are no part of what it says.

@@ -16,6 +16,10 @@ namespace torvane {
 // "constant integer bj_MAX_PLAYERS = 12", "integer count = 0", "local unit u".
 std::string DeclarationText(const TIndex& Index, uint32_t Id);
 
+// Where a declaration is, for a reader: "common.j:2871", the name of its
+// file and the line (from 1) of its name; "line 12" without a file name.
+std::string WhereDeclared(std::string_view FileName, uint64_t Line);
+
 // The run of "//" comment lines right above the line of Offset, without
 // their slashes (a third one too, "///"), when the line holds nothing but
 // blanks before Offset; otherwise, or without such lines, an empty string.

@@ -7,6 +7,7 @@
 #include "Documents.h"
 #include "Index.h"
 #include "TypesUtils.h"
+#include "UnfitForGlobals.h"
 
 namespace torvane {
 
@@ -42,7 +43,20 @@ bool IsComparisonOperator(TTokenType Token) {
 }
 
 bool IsArithmeticOperator(TTokenType Token) {
-  return Token == ttAdd || Token == ttSub || Token == ttMul || Token == ttDiv;
+  return Token == ttAdd || Token == ttSub || Token == ttMul || Token == ttDiv || Token == ttMod;
+}
+
+// TType::BaseType, without a call for a type that knows its base.
+TType* BaseOf(TType* Type) { return Type && Type->Base ? Type->Base : TType::BaseType(Type); }
+
+bool IsInteger(TType* Type) {
+  TType* Base = BaseOf(Type);
+  return Base == IntegerType || Base == IntegerConstantType;
+}
+
+bool IsReal(TType* Type) {
+  TType* Base = BaseOf(Type);
+  return Base == RealType || Base == RealConstantType;
 }
 
 // Whether Token continues an expression after an operand.
@@ -50,15 +64,18 @@ bool IsOperator(TTokenType Token) {
   return IsArithmeticOperator(Token) || IsComparisonOperator(Token) || IsLogicOperator(Token);
 }
 
-bool IsLiteral(TTokenType Token) {
+// The literals but reals, which ParseFactor takes apart.
+bool IsLiteralButReal(TTokenType Token) {
   switch (Token) {
-    case ttNumber: case ttOctal: case ttHex: case ttRawId: case ttReal:
+    case ttNumber: case ttOctal: case ttHex: case ttRawId:
     case ttString: case ttTrue: case ttFalse: case ttNull:
       return true;
     default:
       return false;
   }
 }
+
+bool IsLiteral(TTokenType Token) { return Token == ttReal || IsLiteralButReal(Token); }
 
 TType* LiteralType(TTokenType Token) {
   switch (Token) {
@@ -93,7 +110,7 @@ void SkipGroup(TRangeInfo& Range) {
 }
 
 // Consumes one factor without descending into it.
-void SkipFactor(TRangeInfo& Range) {
+[[gnu::noinline]] void SkipFactor(TRangeInfo& Range) {
   while (CurrentToken.Token == ttNot || CurrentToken.Token == ttAdd ||
          CurrentToken.Token == ttSub)
     Next(Range);
@@ -143,8 +160,10 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
   if (CurrentToken.Token == ttIdentifier) {
     U.Expand();
     TFunction* Function = CurrentScope->FindFunction(false);
-    if (Function && !Function->Header.Parameters.empty()) {
-      TErrorInfo* Error = TErrorInfo::Create(eiCodeParams, U);
+    if (Function && (!Function->Header.Parameters.empty() || Function->Native)) {
+      // The game cannot run a native as code.
+      TErrorInfo* Error =
+          TErrorInfo::Create(Function->Header.Parameters.empty() ? eiNativeAsCode : eiCodeParams, U);
       Error->CalledFunction = Function;
       Error->Report();
     }
@@ -210,34 +229,47 @@ void ParseRootExpression(TType* Target) {
   return Result;
 }
 
-// Every operand of a chain is checked against the first one, not against
-// the boolean result: a < b < c passes for three numbers. Left is the first
-// operand's type; R is re-created for each operand.
+// Whether a value of type Right may be compared with one of type Left.
+static bool Comparable(TType* Right, TType* Left) {
+  TType* Base = TType::BaseType(Right);
+  TType* LeftBase = TType::BaseType(Left);
+  return CompitableBaseTypes(Base, LeftBase) || CompitableBaseTypes(LeftBase, Base) || Base == LeftBase;
+}
+
+// A boolean compared with null: the game runs it, but it is doubtful.
+static bool BooleanWithNull(TType* Right, TType* Left) {
+  TType* Base = TType::BaseType(Right);
+  TType* LeftBase = TType::BaseType(Left);
+  return (IsBoolean(Right) && LeftBase == NullType) || (Base == NullType && IsBoolean(Left));
+}
+
+// Comparisons chain from left to right, as the game reads them: "a == b !=
+// c" compares the boolean that "a == b" gives with c. Left is the first
+// operand's type; Chain spans the comparisons so far, R each right operand.
 [[gnu::noinline]] static TType* ParseComparisonChain(TRangeInfo& R, TType* Left) {
-  bool IsOrdering = IsOrderingOperator(CurrentToken.Token);
-
-  auto ValidateResult = [&](TType* Type) {
-    if (!Type) return;
-    if (!Left) {
-      Left = Type;
-      return;
-    }
-    TType* Base = TType::BaseType(Type);
-    if (IsOrdering) CompitableArithmetic(Type, R);
-    TType* LeftBase = TType::BaseType(Left);
-    if (CompitableBaseTypes(Base, LeftBase) || CompitableBaseTypes(LeftBase, Base) ||
-        Base == LeftBase)
-      return;
-    ReportConvert(R, Type, Left);
-  };
-
-  ValidateResult(Left);
+  TRangeInfo Chain = R;
   do {
-    if (CurrentToken.Token == ttAssign) ReportHere(eiDoubleEquals);
+    const TTokenType Operator = CurrentToken.Token;
+    const bool IsOrdering = IsOrderingOperator(Operator);
+    if (Left && IsOrdering) CompitableArithmetic(Left, Chain);
+    if (Operator == ttAssign) ReportHere(eiDoubleEquals);
     Next(R);
     R.Create();
-    ValidateResult(ParseArithmetic(R));
-    IsOrdering = IsOrderingOperator(CurrentToken.Token);
+    TType* Right = ParseArithmetic(R);
+    if (Left && Right) {
+      if (IsOrdering) CompitableArithmetic(Right, R);
+      if (!Comparable(Right, Left)) {
+        TErrorInfo* Error = TErrorInfo::Create(eiConvertType, R);
+        Error->FromType = Right;
+        Error->ToType = Left;
+        if (!IsOrdering && BooleanWithNull(Right, Left))
+          ReportWarning(Error);
+        else
+          Error->Report();
+      }
+    }
+    Chain.Expand(R);
+    Left = BooleanType;
   } while (IsComparisonOperator(CurrentToken.Token));
   return BooleanType;
 }
@@ -251,11 +283,52 @@ static TType* ParseComparison(TRangeInfo& Range) {
   return Result;
 }
 
+// The type of a product of Term and a factor of type Factor, as far as "%"
+// cares: a real once a factor is, unknown once one is.
+static TType* Product(TType* Term, TType* Factor) {
+  if (!Factor) return nullptr;
+  return IsReal(Factor) ? Factor : Term;
+}
+
+// Where a term of an arithmetic chain starts: its first operand's start.
+struct TTermStart {
+  const char* Start;
+  uint32_t Line;
+  const char* LineStart;
+  TDocumentInfo* Document;
+};
+
+// "%" and its right operand, after a left operand of type Left that starts
+// at LeftStart and ends with R; the type of the remainder, nullptr when an
+// operand is unknown or not an integer.
+[[gnu::noinline]] static TType* ParseRemainder(TRangeInfo& R, TType* Left, const TTermStart& LeftStart) {
+  if (Left && !IsInteger(Left)) {
+    TRangeInfo Range = R;
+    if (LeftStart.Document == R.Document) {  // a range stays in one text
+      Range.Start = LeftStart.Start;
+      Range.Line = LeftStart.Line;
+      Range.LineStart = LeftStart.LineStart;
+    }
+    ReportConvert(Range, Left, IntegerType);
+  }
+  Next(R);
+  R.Create();
+  TType* Right = ParseFactor(R);
+  if (Right && !IsInteger(Right)) ReportConvert(R, Right, IntegerType);
+  return Left && Right && IsInteger(Left) && IsInteger(Right) ? IntegerType : nullptr;
+}
+
 // "*" and "/" bind no tighter than "+" and "-": one chain, left to right.
 // The chain keeps the type of its first operand, Result, unless a real
-// widens it. R is re-created for each operand.
+// widens it. R is re-created for each operand. "%" takes integers, and
+// binds as "*" and "/" do: its left operand is the Term, the operand before
+// it or the product that operand ends, which starts at TermStart.
 [[gnu::noinline]] static TType* ParseArithmeticChain(TRangeInfo& R, TType* Result) {
-  bool IsAdd = CurrentToken.Token == ttAdd;
+  TTokenType Operator = CurrentToken.Token;
+  bool IsAdd = Operator == ttAdd;
+  TType* Term = Result;
+  bool InProduct = false;  // whether TermStart holds the start of Term
+  TTermStart TermStart;
 
   auto ValidateResult = [&](TType* Type) {
     if (!Type) return;
@@ -281,12 +354,33 @@ static TType* ParseComparison(TRangeInfo& Range) {
 
   ValidateResult(Result);
   do {
-    // A joined string followed by "-", "*" or "/" restarts the chain.
+    // A joined string followed by "-", "*", "/" or "%" restarts the chain.
     if (!IsAdd && TType::BaseType(Result) == StringType) Result = nullptr;
-    Next(R);
-    R.Create();
-    ValidateResult(ParseFactor(R));
-    IsAdd = CurrentToken.Token == ttAdd;
+    if (IsAdd || Operator == ttSub) {
+      InProduct = false;
+      Next(R);
+      R.Create();
+      Term = ParseFactor(R);
+      ValidateResult(Term);
+    } else {
+      if (!InProduct) {
+        TermStart = {R.Start, R.Line, R.LineStart, R.Document};  // the operand before starts the product
+        InProduct = true;
+      }
+      if (Operator == ttMod) [[unlikely]] {
+        // A remainder that is not of integers silences the rest of the chain.
+        Term = ParseRemainder(R, Term, TermStart);
+        if (!Term) Result = nullptr;
+      } else {
+        Next(R);
+        R.Create();
+        TType* Operand = ParseFactor(R);
+        ValidateResult(Operand);
+        Term = Product(Term, Operand);
+      }
+    }
+    Operator = CurrentToken.Token;
+    IsAdd = Operator == ttAdd;
   } while (IsArithmeticOperator(CurrentToken.Token));
   return Result;
 }
@@ -339,6 +433,13 @@ TType* ParseExpression(TRangeInfo& Range) {
   return Result;
 }
 
+// A real literal. A "." alone scans as one; the game does not take it for one.
+[[gnu::noinline]] static TType* ParseReal(TRangeInfo& Range) {
+  if (CurrentToken.Stop - CurrentToken.Start == 1) ReportHere(eiLoneDot);
+  Next(Range);
+  return RealConstantType;
+}
+
 static TType* ParseFactor(TRangeInfo& Range) {
   // Every nesting level (parentheses, unary operators, indexes, arguments)
   // passes through here once; past the limit the factor is skipped flat.
@@ -350,7 +451,7 @@ static TType* ParseFactor(TRangeInfo& Range) {
   TDepthGuard Guard;
 
   TTokenType Token = CurrentToken.Token;
-  if (IsLiteral(Token)) {
+  if (IsLiteralButReal(Token)) {
     Next(Range);
     return LiteralType(Token);
   }
@@ -372,47 +473,101 @@ static TType* ParseFactor(TRangeInfo& Range) {
       return ParseFunctionReference(Range);
     case ttIdentifier:
       return ParseName(Range);
+    case ttReal:
+      return ParseReal(Range);
     default:
       Expected(ttExpression);
       return nullptr;
   }
 }
 
+// "[" index "]" after the name of Variable (nullptr: unknown) at NameToken.
+[[gnu::noinline]] static void ParseIndex(TRangeInfo& Range, const TTokenInfo& NameToken, TVariable* Variable) {
+  Next(Range);
+  if (Variable && !Variable->Has(vfArray))
+    ReportIdentifier(eiVariableNotArray, NameToken, Variable);
+  TRangeInfo Index;
+  Index.Create();
+  TType* IndexType = ParseExpressionAt(Index);
+  if (IndexType != IntegerType && IndexType != IntegerConstantType && !CanConvertType(IndexType, IntegerType))
+    ReportType(eiArrayIndex, Index, IndexType);
+  Range.Expand(Index);
+  if (CurrentToken.Token == ttSquareClose)
+    Next(Range);
+  else
+    Expected(ttSquareClose);
+}
+
 TType* ParseVariable(TRangeInfo& Range, TVariable* Variable) {
   TTokenInfo NameToken = CurrentToken;
   if (Variable) {
-    if (Variable == DeclaredVariable)
+    if (Variable == DeclaredVariable) {
       ReportIdentifier(eiUsedInDeclaration, CurrentToken, Variable);
-    else if (!Variable->Initialized && Variable->Has(vfLocal))
-      ReportIdentifier(eiUninitializedVariable, CurrentToken, Variable);
+    } else if (!Variable->Initialized) {
+      if (Variable->Has(vfLocal))
+        ReportIdentifier(eiUninitializedVariable, CurrentToken, Variable);
+      // A global without a value stops the thread that sets the globals.
+      else if (InGlobalInit)
+        ReportIdentifier(eiGlobalNotSet, CurrentToken, Variable);
+    }
   }
   Next(Range);
   TType* Result = Variable ? Variable->VariableType : nullptr;
   if (CurrentToken.Token == ttSquareOpen) {
-    Next(Range);
-    if (Variable && !Variable->Has(vfArray))
-      ReportIdentifier(eiVariableNotArray, NameToken, Variable);
-    TRangeInfo Index;
-    Index.Create();
-    ParseExpressionAt(Index);
-    Range.Expand(Index);
-    if (CurrentToken.Token == ttSquareClose)
-      Next(Range);
-    else
-      Expected(ttSquareClose);
+    ParseIndex(Range, NameToken, Variable);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
   }
   return Result;
 }
 
+// A call of Function, which is not constant, in a constant function or
+// initialiser. A constant global that a native initialises runs in the
+// game: only a warning there.
+[[gnu::noinline]] static void ReportNotConstant(TFunction* Function) {
+  TErrorInfo* Error = TErrorInfo::Create(eiFunctionInConstant);
+  Error->CalledFunction = Function;
+  if (InGlobalInit && Function->Native)
+    ReportWarning(Error);
+  else
+    Error->Report();
+}
+
+// Whether a global's initial value may not call Function.
+[[gnu::noinline]] static bool FailsInGlobals(const TFunction* Function) {
+  return !Function->Native || UnfitForGlobals(Function->NameHash, Function->Name);
+}
+
+// A call of Function at the current token in a global's initial value:
+// of a user function, or of a native that fails there.
+[[gnu::noinline]] static void ReportCallInGlobals(TFunction* Function) {
+  ReportCalled(Function->Native ? eiNativeInGlobals : eiFunctionInGlobal, CurrentToken, Function);
+}
+
+// What is wrong with the Count arguments (-1: no list) of a call of
+// Function (nullptr: unknown) at NameToken.
+[[gnu::noinline]] static void ReportArguments(const TTokenInfo& NameToken, TFunction* Function, int32_t Count) {
+  if (Count == -1) {
+    TErrorInfo::Create(eiNoFunctionParams, NameToken)->Report();
+  } else if (Function && size_t(Count) != Function->Header.Parameters.size()) {
+    TErrorInfo* Error = TErrorInfo::Create(eiParameterCount, NameToken);
+    Error->CalledFunction = Function;
+    Error->ParameterCount = Count;
+    Error->Report();
+  } else {
+    TErrorInfo* Error = TErrorInfo::Create(eiTooManyArguments, NameToken);
+    Error->ParameterCount = Count;
+    Error->Report();
+  }
+}
+
 TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   TTokenInfo NameToken = CurrentToken;
   if (Function) {
-    if (InGlobalInit && !Function->Native)
-      ReportCalled(eiFunctionInGlobal, CurrentToken, Function);
+    if (InGlobalInit && FailsInGlobals(Function))
+      ReportCallInGlobals(Function);
     else if (InConstant && !Function->Constant)
-      ReportCalled(eiFunctionInConstant, CurrentToken, Function);
+      ReportNotConstant(Function);
     else if (InLocalInit && Function == CurrentFunction)
       ReportHere(eiRecursiveLocals);
   }
@@ -422,14 +577,9 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   Next(Range);
   TType* Result = Function ? Function->Header.Returns : nullptr;
   int32_t Count = ParseFunctionParameters(Range, Function);
-  if (Count == -1) {
-    TErrorInfo::Create(eiNoFunctionParams, NameToken)->Report();
-  } else if (Function && size_t(Count) != Function->Header.Parameters.size()) {
-    TErrorInfo* Error = TErrorInfo::Create(eiParameterCount, NameToken);
-    Error->CalledFunction = Function;
-    Error->ParameterCount = Count;
-    Error->Report();
-  }
+  // One comparison for no list (-1) and for too many arguments.
+  if (uint32_t(Count) > uint32_t(MaxArguments) || (Function && size_t(Count) != Function->Header.Parameters.size()))
+    ReportArguments(NameToken, Function, Count);
   return Result;
 }
 

@@ -330,11 +330,17 @@ uint32_t TIndex::DeclarationAt(uint32_t Number, uint32_t At) const {
   return Declaration(Low - 1).NameSpan.Touches(At) ? Low - 1 : NoDeclaration;
 }
 
-uint32_t TIndex::TargetAt(uint32_t Number, uint32_t At) const {
+std::optional<TIndexedName> TIndex::NameAt(uint32_t Number, uint32_t At) const {
   const uint32_t Declared = DeclarationAt(Number, At);
-  if (Declared != NoDeclaration) return Declared;
+  if (Declared != NoDeclaration) return TIndexedName{Declared, Declaration(Declared).NameSpan, true, nullptr};
   const TIndexedUse* Use = UseAt(Number, At);
-  return Use ? Resolve(*Use) : NoDeclaration;
+  if (!Use) return std::nullopt;
+  return TIndexedName{Resolve(*Use), Use->Span, false, Use};
+}
+
+uint32_t TIndex::TargetAt(uint32_t Number, uint32_t At) const {
+  const std::optional<TIndexedName> Name = NameAt(Number, At);
+  return Name ? Name->Target : NoDeclaration;
 }
 
 uint32_t TIndex::FunctionAt(uint32_t Number, uint32_t At) const {

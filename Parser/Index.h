@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,14 @@ struct TTextSpan {
   bool operator==(const TTextSpan&) const = default;
 };
 
+// A name at a place of an indexed text: the name of a declaration, or a use.
+struct TIndexedName {
+  uint32_t Target = NoDeclaration;   // the declaration it names or resolved to
+  TSpan Span;                        // the name's bytes
+  bool Declaration = false;          // the name of a declaration, else a use
+  const TIndexedUse* Use = nullptr;  // the use, when it is one
+};
+
 // The index of the texts of one check, in check order. An index may rest
 // on a Base: the index of texts checked before in the same scope (the
 // standard files), whose declarations its uses may resolve to. Texts and
@@ -108,6 +117,8 @@ class TIndex {
   const TIndexedUse* UseAt(uint32_t Text, uint32_t Offset) const;
   // The declaration whose name touches Offset in Text, or NoDeclaration.
   uint32_t DeclarationAt(uint32_t Text, uint32_t Offset) const;
+  // The declared or looked-up name touching Offset in Text, or nullopt.
+  std::optional<TIndexedName> NameAt(uint32_t Text, uint32_t Offset) const;
   // What the name at Offset stands for: the declaration it names or the one
   // its use resolved to; NoDeclaration when it is neither.
   uint32_t TargetAt(uint32_t Text, uint32_t Offset) const;

@@ -16,7 +16,7 @@ constexpr struct TInvalidChars {
   bool Is[256] = {};
   constexpr TInvalidChars() {
     for (int C = 0; C < 256; ++C) Is[C] = C > 32 && !IdentifierChars.Is[C];
-    for (char C : std::string_view(".$\"'/=!<>,()[]+-*")) Is[uint8_t(C)] = false;
+    for (char C : std::string_view(".$\"'/=!<>,()[]+-*%")) Is[uint8_t(C)] = false;
   }
 } InvalidChars;
 
@@ -40,12 +40,13 @@ TTokenType KeywordOrIdentifier(const char* Word, size_t Length) {
   return ttIdentifier;
 }
 
-bool IsEscape(char C) { return C == '\\' || C == 'b' || C == 'f' || C == 'n' || C == 'r' || C == 't'; }
-
 }  // namespace
 
-TLineLexer::TLineLexer(const char* Start, const char* Stop, TLexState State)
-    : FCursor(Start), FStop(Stop), FState(State) {}
+TLineLexer::TLineLexer(const char* Start, const char* Stop, TLexState State, bool TextStart)
+    : FCursor(Start), FStop(Stop), FState(State) {
+  if (TextStart && State == lsCode && Stop - Start >= 3 && SkipByteOrderMark(Start) != Start)
+    Push(Start + 3, lkBlank);
+}
 
 bool TLineLexer::Next(TLexPiece& Piece) {
   while (FTaken == FCount) {  // a scan may end a string without a piece
@@ -95,6 +96,7 @@ void TLineLexer::Scan() {
       for (uint32_t Count = 0;; ++Count, ++P) {
         const char D = At(P);
         if (IsLineEnd(D) || D == '\'') break;
+        if (D == '\\' && IsEscapeChar(At(P + 1))) ++P;
         if (Count > 4 && IsWhite(D)) return Token(P, ttRawId);  // unterminated
       }
       if (At(P) == '\'') ++P;
@@ -120,6 +122,7 @@ void TLineLexer::Scan() {
     case '+': return Token(P + 1, ttAdd);
     case '-': return Token(P + 1, ttSub);
     case '*': return Token(P + 1, ttMul);
+    case '%': return Token(P + 1, ttMod);
     default: break;
   }
   ++P;
@@ -137,6 +140,13 @@ void TLineLexer::Word(const char* Stop) {
 // into identifier characters, which the scanner takes as one identifier.
 void TLineLexer::ScanNumber() {
   const char* P = FCursor;
+  // Identifier characters right after a number, unless they are a keyword,
+  // which starts the next token.
+  const auto RunsOn = [&] {
+    const char* Q = P;
+    while (IsIdentifierChar(At(Q))) ++Q;
+    return Q != P && KeywordOrIdentifier(P, size_t(Q - P)) == ttIdentifier;
+  };
   const auto RunOn = [&] {
     while (IsIdentifierChar(At(P))) ++P;
     FPrevious = ttIdentifier;
@@ -145,14 +155,15 @@ void TLineLexer::ScanNumber() {
   const auto Real = [&] {  // on the "."
     ++P;
     while (IsDigit(At(P))) ++P;
-    while (IsIdentifierChar(At(P))) ++P;  // reported, but one token all the same
+    if (RunsOn())
+      while (IsIdentifierChar(At(P))) ++P;  // reported, but one token all the same
     FPrevious = ttReal;
     Token(P, ttReal);
   };
   const auto Hex = [&] {  // on the "$", or the "x" of "0x"
     ++P;
     while (IsHexDigit(At(P))) ++P;
-    if (IsIdentifierChar(At(P))) return RunOn();
+    if (RunsOn()) return RunOn();
     FPrevious = ttHex;
     Token(P, ttHex);
   };
@@ -160,7 +171,7 @@ void TLineLexer::ScanNumber() {
   if (*P == '$') return Hex();
   if (*P != '0') {
     while (IsDigit(At(P))) ++P;
-    if (IsIdentifierChar(At(P))) return RunOn();
+    if (RunsOn()) return RunOn();
     if (At(P) == '.') return Real();
     FPrevious = ttNumber;
     return Token(P, ttNumber);
@@ -169,12 +180,12 @@ void TLineLexer::ScanNumber() {
   const char C = At(P);
   if (C == '.') return Real();
   if (C == 'x' || C == 'X') return Hex();
-  if (!IsIdentifierChar(C)) {
+  if (!RunsOn()) {
     FPrevious = ttNumber;
     return Token(P, ttNumber);
   }
   while (IsDigit(At(P))) ++P;
-  if (IsIdentifierChar(At(P))) return RunOn();
+  if (RunsOn()) return RunOn();
   FPrevious = ttOctal;
   Token(P, ttOctal);
 }
@@ -208,7 +219,7 @@ void TLineLexer::ScanString(const char* From) {
     Token(P, ttString);
     // An invalid escape of a line break runs on over the whole break.
     const char* Stop = P + 2;
-    Push(Stop, IsEscape(E) ? lkEscape : lkBadEscape);
+    Push(Stop, IsEscapeChar(E) ? lkEscape : lkBadEscape);
     if (E == '\r' && At(Stop) == '\n') Push(Stop + 1, lkToken, ttString);
     FState = lsString;  // the string goes on after the escape
     return;

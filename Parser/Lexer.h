@@ -41,7 +41,9 @@ struct TLexPiece {
 // as its text and escapes), and its kind is the scanner's.
 class TLineLexer {
  public:
-  TLineLexer(const char* Start, const char* Stop, TLexState State);
+  // TextStart: the line is the first of its text, where a UTF-8 byte-order
+  // mark is white space.
+  TLineLexer(const char* Start, const char* Stop, TLexState State, bool TextStart = false);
 
   // Next fills Piece with the next piece of the line and tells whether
   // there was one.

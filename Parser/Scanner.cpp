@@ -51,6 +51,7 @@ constexpr std::array<TCharHandler, 256> MakeCharHandlers() {
   Handlers['+'] = AddProc;
   Handlers['-'] = SubProc;
   Handlers['*'] = MulProc;
+  Handlers['%'] = ModProc;
   return Handlers;
 }
 
@@ -97,13 +98,21 @@ const char* const ErrorTypeNames[] = {
     "eiFunctionInGlobal", "eiArrayInitiation", "eiFunctionInConstant", "eiConstantAssignment",
     "eiVariableAssignmentInConstant", "eiVariableNotArray", "eiVariableArray", "eiCodeArray",
     "eiConstantLocal", "eiCodeParams", "eiRecursiveLocals", "eiNoFunctionParams",
-    "eiNestingTooDeep",
+    "eiNestingTooDeep", "eiShadowing", "eiNativeAfterFunction", "eiTooManyArguments",
+    "eiMissingReturn", "eiReturnNull", "eiReturnBug", "eiNativeAsCode",
+    "eiArrayIndex", "eiGlobalNotSet", "eiNativeInGlobals", "eiStringTooLong",
+    "eiLoneDot",
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
+
+const char* const SeverityNames[] = {"error", "warning"};
+
+TSeverity DefaultSeverity(TErrorType Kind) { return Kind == eiShadowing ? svWarning : svError; }
 
 static TErrorInfo* NewError(TErrorType ErrorType, TDocumentInfo* Document) {
   auto* Error = new TErrorInfo;
   Error->ErrorType = ErrorType;
+  Error->Severity = DefaultSeverity(ErrorType);
   Error->Document = Document ? Document : CurrentToken.Document;
   Error->Info = nullptr;
   Error->InfoPointer = nullptr;
@@ -174,7 +183,7 @@ bool TErrorInfo::Report() {
     Free();
     return false;
   }
-  CurrentToken.Error = true;
+  if (Severity == svError) CurrentToken.Error = true;
   // The list of the text that holds the record's position, which is not the
   // current token's when a directive opened or closed a child meanwhile.
   Append(Document, this);
@@ -204,12 +213,16 @@ void ReportWithText(TErrorType Kind, const TTokenInfo& Token) {
   Error->Report();
 }
 
-void ReportRedeclared(TIdentifier* Earlier) {
-  TErrorInfo* Error = TErrorInfo::Create(eiRedeclared);
+static void ReportDeclared(TErrorType Kind, TIdentifier* Earlier) {
+  TErrorInfo* Error = TErrorInfo::Create(Kind);
   Error->Identifier = Earlier;
   Error->InfoPointer = IdentifierTypeNames[Earlier->IdentifierType];
   Error->Report();
 }
+
+void ReportRedeclared(TIdentifier* Earlier) { ReportDeclared(eiRedeclared, Earlier); }
+
+void ReportShadowing(TIdentifier* Outer) { ReportDeclared(eiShadowing, Outer); }
 
 void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier) {
   TErrorInfo* Error = TErrorInfo::Create(Kind, Token);
@@ -238,6 +251,11 @@ void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
 
 void ReportWrongReturn(const TTokenInfo& ReturnToken, TFunction* Function) {
   ReportCalled(eiWrongReturn, ReturnToken, Function);
+}
+
+bool ReportWarning(TErrorInfo* Error) {
+  Error->Severity = svWarning;
+  return Error->Report();
 }
 
 // ---- Messages --------------------------------------------------------------
@@ -353,6 +371,35 @@ std::string TErrorInfo::ToString() const {
       return "Function calls must have a parameter list";
     case eiNestingTooDeep:
       return "Nesting too deep";
+    case eiShadowing:
+      return Quoted(NameOf(Identifier)) + " hides the " + Text(InfoPointer) + " of the same name";
+    case eiNativeAfterFunction:
+      return "Native declarations must come before the first function";
+    case eiTooManyArguments:
+      return "Calls can pass at most " + std::to_string(MaxArguments) + " arguments, but found " +
+             std::to_string(ParameterCount);
+    case eiMissingReturn:
+      return "Function '" + NameOf(CalledFunction) + "' can reach its end without returning a value";
+    case eiReturnNull:
+      return "Cannot return null from function '" + NameOf(CalledFunction) + "', which returns '" +
+             NameOf(ToType) + "'";
+    case eiReturnBug:
+      return "Returning type '" + NameOf(FromType) + "' as type '" + NameOf(ToType) +
+             "' is the return bug, which the game no longer accepts";
+    case eiNativeAsCode:
+      return "Native '" + NameOf(CalledFunction) + "' can't be passed as code";
+    case eiArrayIndex:
+      return "Array index must be an integer, but found type '" + NameOf(FromType) + "'";
+    case eiGlobalNotSet:
+      return "Global variable '" + NameOf(Identifier) + "' is read in globals before it is set";
+    case eiNativeInGlobals:
+      return "Native '" + NameOf(CalledFunction) +
+             "' can't be called in globals: it crashes the game or returns nothing there";
+    case eiStringTooLong:
+      return "String of " + std::to_string(ByteCount) + " bytes is longer than " +
+             std::to_string(MaxStringBytes) + " bytes";
+    case eiLoneDot:
+      return "A lone '.' is not a real number";
   }
   return "Unknown Error";
 }
@@ -363,6 +410,7 @@ void TDocumentInfo::GenerateChildErrors() {
   for (TDocumentInfo* Child = Children; Child; Child = Child->Next) {
     if (Child->Errors) {
       TErrorInfo* Error = NewError(eiChildErrors, this);
+      Error->Severity = Child->MarkerSeverity();
       Error->Child = Child;
       Error->Start = Child->Start;
       Error->Length = GetLength(Child->Start, Child->Stop);
@@ -380,6 +428,20 @@ size_t TDocumentInfo::CountErrors() const {
   for (const TDocumentInfo* Child = Children; Child; Child = Child->Next)
     Count += Child->CountErrors();
   return Count;
+}
+
+size_t TDocumentInfo::CountWarnings() const {
+  size_t Count = 0;
+  for (const TErrorInfo* E = Errors; E; E = E->Next) Count += E->Severity == svWarning;
+  for (const TDocumentInfo* Child = Children; Child; Child = Child->Next)
+    Count += Child->CountWarnings();
+  return Count;
+}
+
+TSeverity TDocumentInfo::MarkerSeverity() const {
+  for (const TErrorInfo* E = Errors; E; E = E->Next)
+    if (E->Severity == svError) return svError;
+  return svWarning;
 }
 
 std::vector<const TDocumentInfo*> TDocumentInfo::ChildrenInTextOrder() const {
@@ -461,7 +523,7 @@ TDocumentInfo* Parse(const char* Text) {
   Root->Name = "Test";
   Root->Input = Text;
   CurrentDocumentInfo = Root;
-  Cursor = Text;
+  Cursor = SkipByteOrderMark(Text);
   CurrentToken.Token = ttNone;
   CurrentToken.Document = Root;
   CurrentToken.Line = 0;
@@ -474,8 +536,12 @@ TDocumentInfo* Parse(const char* Text) {
 // itself; for any other byte, leaves Byte for its handler and returns false.
 static inline bool ScanWithoutHandler(uint8_t& Byte) {
   // Blanks before a token are common enough to skip here rather than
-  // through their handler.
-  while (*Cursor == ' ' || *Cursor == '\t') ++Cursor;
+  // through their handler; in a local, which the bytes read cannot alias.
+  if (const char* P = Cursor; *P == ' ' || *P == '\t') {
+    do ++P;
+    while (*P == ' ' || *P == '\t');
+    Cursor = P;
+  }
   CurrentToken.Start = Cursor;
   CurrentToken.Error = false;
   Byte = uint8_t(*Cursor);

@@ -33,7 +33,7 @@ struct TTokenInfo {
   TDocumentInfo* Document = nullptr;  // receives diagnostics reported at this token
   uint32_t Line = 0;                // counted from 0
   const char* LineStart = nullptr;
-  bool Error = false;               // a diagnostic is already recorded on this token
+  bool Error = false;               // an error is already recorded on this token
 
   uint32_t Length() const;
   // A new NUL-terminated copy of the token text, released with StrDispose.
@@ -126,11 +126,38 @@ enum TErrorType : uint8_t {
   eiRecursiveLocals,
   eiNoFunctionParams,
   eiNestingTooDeep,  // a construct nested deeper than MaxNestingDepth
+  // What the game rejects, or runs but badly; eiShadowing is a warning.
+  eiShadowing,            // a local or parameter hides a type or a global array
+  eiNativeAfterFunction,  // a native declared after a function of its text
+  eiTooManyArguments,     // a call with more than MaxArguments arguments
+  eiMissingReturn,        // a function that can reach its end without a return
+  eiReturnNull,           // "return null" where integer or code is returned
+  eiReturnBug,            // a return of the wrong type before a later return
+  eiNativeAsCode,         // "function N" where N is a native
+  eiArrayIndex,           // an array read at an index that is not an integer
+  eiGlobalNotSet,         // a global read in globals before it has a value
+  eiNativeInGlobals,      // a native that must not run in globals (NativesUnfitForGlobals)
+  eiStringTooLong,        // a string literal of more than MaxStringBytes bytes
+  eiLoneDot,              // a "." with no digit on either side
 };
 
-inline constexpr int ErrorTypeCount = eiNestingTooDeep + 1;
+inline constexpr int ErrorTypeCount = eiLoneDot + 1;
 // Member names ("eiConvertType"), for machine-readable output.
 extern const char* const ErrorTypeNames[];
+
+// How bad a diagnostic is: an error is what the game refuses or fails on; a
+// warning is what it runs, but is doubtful.
+enum TSeverity : uint8_t { svError, svWarning };
+// "error", "warning".
+extern const char* const SeverityNames[];
+// The severity a record of Kind gets when made; a reporter may change it
+// for the case at hand.
+TSeverity DefaultSeverity(TErrorType Kind);
+
+// The game's limits: arguments of one call, and bytes of one string literal
+// (a longer one crashes the game when a saved game is loaded).
+inline constexpr int32_t MaxArguments = 31;
+inline constexpr uint32_t MaxStringBytes = 1023;
 
 // One diagnostic, linked into the error list of its document.
 struct TErrorInfo {
@@ -144,6 +171,7 @@ struct TErrorInfo {
   TErrorInfo* Prev;
   TDocumentInfo* Document;  // the document whose text Start points into
   TErrorType ErrorType;
+  TSeverity Severity;
   union {
     TTokenType UnexpectedToken;
     TTokenType ExpectedToken;
@@ -159,6 +187,7 @@ struct TErrorInfo {
     TIdentifier* Identifier;
     TFunction* CalledFunction;
     uint32_t RawIdLength;
+    uint32_t ByteCount;  // of a string literal's value
     TType* FromType;
   };
   union {
@@ -172,8 +201,9 @@ struct TErrorInfo {
   static TErrorInfo* Create(TErrorType ErrorType, const TRangeInfo& Range);
 
   // Appends the record to the list of its Document, unless the current token
-  // already carries a diagnostic: then the record is freed. Returns whether
-  // it was kept; after the call the caller no longer owns the record.
+  // already carries an error: then the record is freed. Returns whether it
+  // was kept; after the call the caller no longer owns the record. Only an
+  // error marks the token: a warning never keeps an error off it.
   bool Report();
   // Unlinks the record from its Document's list and frees it.
   void Pull();
@@ -193,6 +223,9 @@ void ReportWithText(TErrorType Kind, const TTokenInfo& Token);
 // ReportRedeclared reports eiRedeclared at the current token: its name is
 // already declared as Earlier.
 void ReportRedeclared(TIdentifier* Earlier);
+// ReportShadowing reports eiShadowing at the current token: a local or
+// parameter that takes the name of Outer, a type or a global.
+void ReportShadowing(TIdentifier* Outer);
 // ReportIdentifier reports Kind at Token about a declared name (the Identifier field).
 void ReportIdentifier(TErrorType Kind, const TTokenInfo& Token, TIdentifier* Identifier);
 // ReportCalled reports Kind at Token about a called function (the CalledFunction field).
@@ -204,6 +237,8 @@ void ReportConvert(const TRangeInfo& Range, TType* From, TType* To);
 // ReportWrongReturn reports eiWrongReturn at ReturnToken, a return that does
 // not fit what Function returns.
 void ReportWrongReturn(const TTokenInfo& ReturnToken, TFunction* Function);
+// ReportWarning reports Error, made with its fields set, as a warning.
+bool ReportWarning(TErrorInfo* Error);
 
 // A document of the tree: the root text, or a child opened by "//!".
 struct TDocumentInfo {
@@ -222,8 +257,12 @@ struct TDocumentInfo {
   // Appends one eiChildErrors record per child with errors, then recurses.
   void GenerateChildErrors();
   // CountErrors is the number of records in the lists of this document and
-  // of all the documents below it.
+  // of all the documents below it; CountWarnings, those of them that are warnings.
   size_t CountErrors() const;
+  size_t CountWarnings() const;
+  // The severity of the eiChildErrors record of this child: an error when
+  // its own list holds one, else a warning.
+  TSeverity MarkerSeverity() const;
   // ChildrenInTextOrder lists the children in the order their directives
   // appear in this document's text (Children holds the newest first).
   std::vector<const TDocumentInfo*> ChildrenInTextOrder() const;

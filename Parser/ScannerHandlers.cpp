@@ -1,6 +1,7 @@
 #include "ScannerHandlers.h"
 
 #include "Scanner.h"
+#include "ScannerKeywordsJumpTable.h"
 #include "WordScan.h"
 
 namespace torvane {
@@ -28,31 +29,54 @@ bool RunOnIdentifier() {
   return true;
 }
 
+// Identifier characters at Cursor, right after a number of kind Kind: a
+// keyword there is the next token, as the game reads it ("if x==1then", as
+// optimisers write), and the number ends before it, reported as Problem
+// when Bad; anything else runs the number on into one identifier.
+[[gnu::noinline]] bool NumberBeforeWord(TTokenType Kind, bool Bad, TErrorType Problem) {
+  if (KeywordAt(Cursor) == ttIdentifier) return RunOnIdentifier();
+  Produce(Kind);
+  if (Bad) ReportHere(Problem);
+  return true;
+}
+
+// The same after a real: anything but a keyword belongs to it, reported.
+[[gnu::noinline]] bool RealBeforeWord() {
+  Produce(ttReal);
+  if (KeywordAt(Cursor) != ttIdentifier) return true;
+  while (IsIdentifierChar(*Cursor)) ++Cursor;
+  CurrentToken.Stop = Cursor;
+  ReportHere(eiInvalidReal);
+  return true;
+}
+
 // Entered on the ".".
 bool RealTail() {
   ++Cursor;
   while (IsDigit(*Cursor)) ++Cursor;
-  Produce(ttReal);
-  if (IsIdentifierChar(*Cursor)) {
-    while (IsIdentifierChar(*Cursor)) ++Cursor;
-    CurrentToken.Stop = Cursor;
-    ReportHere(eiInvalidReal);
-  }
-  return true;
+  if (IsIdentifierChar(*Cursor)) return RealBeforeWord();
+  return Produce(ttReal);
 }
 
 // Entered on the prefix: "$", or the "x" or "X" after a "0".
 bool HexTail() {
-  // Only "0x" and "$" are valid prefixes: "0X" is scanned as hex all the same, and reported.
-  bool Bad = *Cursor == 'X';
   ++Cursor;
-  if (!IsHexDigit(*Cursor)) Bad = true;
+  const bool Bad = !IsHexDigit(*Cursor);
   while (IsHexDigit(*Cursor)) ++Cursor;
-  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  if (IsIdentifierChar(*Cursor)) return NumberBeforeWord(ttHex, Bad, eiInvalidHex);
   Produce(ttHex);
   if (Bad) ReportHere(eiInvalidHex);
   return true;
 }
+
+// The bytes that end a raw id's plain characters: a line end, the closing
+// quote, and the backslash of an escape.
+constexpr struct TRawIdStops {
+  bool Is[256] = {};
+  constexpr TRawIdStops() {
+    for (char C : {'\0', '\n', '\r', '\'', '\\'}) Is[uint8_t(C)] = true;
+  }
+} RawIdStops;
 
 // Moves Cursor past the line break it is on (CR LF is one) and starts the
 // next line: the one step for every line break, in strings too.
@@ -138,13 +162,14 @@ bool SquareCloseProc() { return Single(ttSquareClose); }
 bool AddProc() { return Single(ttAdd); }
 bool SubProc() { return Single(ttSub); }
 bool MulProc() { return Single(ttMul); }
+bool ModProc() { return Single(ttMod); }
 
 // ---- Literals --------------------------------------------------------------
 
 bool NumProc() {
   ++Cursor;
   while (IsDigit(*Cursor)) ++Cursor;
-  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  if (IsIdentifierChar(*Cursor)) return NumberBeforeWord(ttNumber, false, eiNumInIdent);
   if (*Cursor == '.') return RealTail();
   return Produce(ttNumber);
 }
@@ -155,10 +180,11 @@ bool ZeroProc() {
   if (C == '.') return RealTail();
   if (C == 'x' || C == 'X') return HexTail();
   if (!IsIdentifierChar(C)) return Produce(ttNumber);
+  if (!IsDigit(C)) return NumberBeforeWord(ttNumber, false, eiNumInIdent);
   while (IsOctalDigit(*Cursor)) ++Cursor;
   bool Bad = IsDigit(*Cursor);
   while (IsDigit(*Cursor)) ++Cursor;
-  if (IsIdentifierChar(*Cursor)) return RunOnIdentifier();
+  if (IsIdentifierChar(*Cursor)) return NumberBeforeWord(ttOctal, Bad, eiInvalidOctal);
   Produce(ttOctal);
   if (Bad) ReportHere(eiInvalidOctal);
   return true;
@@ -173,7 +199,11 @@ bool RawIdProc() {
   uint32_t Count = 0;
   for (;; ++Count, ++Cursor) {
     char C = *Cursor;
-    if (IsLineEnd(C) || C == '\'') break;
+    if (RawIdStops.Is[uint8_t(C)]) [[unlikely]] {
+      if (C != '\\') break;
+      // An escape is one character of the raw id, as in a string.
+      if (IsEscapeChar(Cursor[1])) ++Cursor;
+    }
     // White space belongs to a raw id while at most four characters have been
     // read; once five have, white space ends it, unterminated.
     if (Count > 4 && IsWhite(C)) {
@@ -197,9 +227,20 @@ bool RawIdProc() {
   return true;
 }
 
+// Reports a string literal, just ended, whose value holds more than
+// MaxStringBytes bytes; each of its Escapes is one byte of the value.
+[[gnu::noinline]] static void CheckStringLength(uint32_t Escapes) {
+  const uint32_t Bytes = CurrentToken.Length() - 2 - Escapes;
+  if (Bytes <= MaxStringBytes) return;
+  TErrorInfo* Error = TErrorInfo::Create(eiStringTooLong);
+  Error->ByteCount = Bytes;
+  Error->Report();
+}
+
 bool StringProc() {
   ++Cursor;
   CurrentToken.Token = ttString;
+  uint32_t Escapes = 0;
   for (;;) {
     Cursor = SkipStringText(Cursor);
     switch (*Cursor) {
@@ -212,6 +253,8 @@ bool StringProc() {
       case '"':
         ++Cursor;
         CurrentToken.Stop = Cursor;
+        if (uint64_t(Cursor - CurrentToken.Start) > MaxStringBytes + 2) [[unlikely]]
+          CheckStringLength(Escapes);
         return true;
       case '\n':
       case '\r':
@@ -221,8 +264,9 @@ bool StringProc() {
         const char* Backslash = Cursor++;
         char E = *Cursor;
         if (E == '\0') break;
-        if (E == '\\' || E == 'b' || E == 'f' || E == 'n' || E == 'r' || E == 't') {
+        if (IsEscapeChar(E)) {
           ++Cursor;
+          ++Escapes;
           break;
         }
         // Report over the backslash and the character, then resume the string.

@@ -44,11 +44,23 @@ inline constexpr struct TSingleTokens {
     Token[uint8_t('+')] = ttAdd;
     Token[uint8_t('-')] = ttSub;
     Token[uint8_t('*')] = ttMul;
+    Token[uint8_t('%')] = ttMod;
   }
 } SingleTokens;
 inline bool IsLineEnd(char C) { return C == '\0' || C == '\n' || C == '\r'; }
 // Every control byte but NUL, LF and CR, and the space.
 inline bool IsWhite(char C) { return C != '\0' && uint8_t(C) <= 32 && C != '\n' && C != '\r'; }
+// Text, or the byte after the UTF-8 byte-order mark it starts with: the
+// game takes the mark for white space.
+inline const char* SkipByteOrderMark(const char* Text) {
+  const bool Mark = uint8_t(Text[0]) == 0xEF && uint8_t(Text[1]) == 0xBB && uint8_t(Text[2]) == 0xBF;
+  return Mark ? Text + 3 : Text;
+}
+// The escapes of a string literal, and of a raw id: a backslash and one of
+// these characters.
+inline bool IsEscapeChar(char C) {
+  return C == '\\' || C == '"' || C == 'b' || C == 'f' || C == 'n' || C == 'r' || C == 't';
+}
 
 // NullProc calls LeaveChild when the scanner leaves Child's text.
 void LeaveChild(TDocumentInfo* Child);
@@ -70,6 +82,7 @@ bool SquareCloseProc();
 bool AddProc();
 bool SubProc();
 bool MulProc();
+bool ModProc();
 
 // Literals.
 bool NumProc();

@@ -72,21 +72,30 @@ inline constexpr TKeywordTable KeywordTable;
 
 }  // namespace keywords
 
-// Scans the word at Cursor into CurrentToken: its end, Hash, NameHash and kind.
-TORVANE_READS_PAST_END inline void ScanWordToken() {
+// The kind of a scanned word: its keyword's, or ttIdentifier.
+inline TTokenType KindOfWord(const TWordScan& Word) {
   using namespace keywords;
-  const TWordScan Word = ScanWord(Cursor);
-  Cursor = Word.Stop;
-  CurrentToken.Stop = Word.Stop;
-  CurrentToken.Hash = Word.Sum;
-  CurrentToken.NameHash = Word.NameHash;
   // A word longer than sixteen bytes has no zero in its head and matches no slot.
   const uint32_t Slot = SlotOf(Word.Sum, Word.Head[0]);
   // Whether a word is a keyword is hard to foretell: chosen without a branch.
   const uint64_t Differ = (Word.Head[0] ^ KeywordTable.Head[Slot][0]) |
                           (Word.Head[1] ^ KeywordTable.Head[Slot][1]);
   const uint8_t Same = uint8_t(-uint8_t(Differ == 0));
-  CurrentToken.Token = TTokenType((KeywordTable.Kind[Slot] & Same) | (ttIdentifier & ~Same));
+  return TTokenType((KeywordTable.Kind[Slot] & Same) | (ttIdentifier & ~Same));
 }
+
+// Scans the word at Cursor into CurrentToken: its end, Hash, NameHash and kind.
+TORVANE_READS_PAST_END inline void ScanWordToken() {
+  const TWordScan Word = ScanWord(Cursor);
+  Cursor = Word.Stop;
+  CurrentToken.Stop = Word.Stop;
+  CurrentToken.Hash = Word.Sum;
+  CurrentToken.NameHash = Word.NameHash;
+  CurrentToken.Token = KindOfWord(Word);
+}
+
+// The keyword that starts at P and ends where identifier characters end,
+// or ttIdentifier.
+TORVANE_READS_PAST_END inline TTokenType KeywordAt(const char* P) { return KindOfWord(ScanWord(P)); }
 
 }  // namespace torvane

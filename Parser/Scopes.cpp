@@ -526,12 +526,19 @@ void TScope::Declare(TIdentifier* Identifier) {
     Park(FIncomplete, Identifier);
     return;
   }
-  // An outer name may only be hidden when it is a plain (non-array) variable;
-  // any other clash is reported, but the new name still hides the old one.
+  // An outer name may be hidden, but for a plain (non-array) variable not
+  // without a word: a local or parameter that hides a type or an array is
+  // doubtful, though the game runs it; any other clash is reported. The new
+  // name hides the old one all the same.
   if (TIdentifier* Outer = FindAbove()) {
     bool PlainVariable = Outer->IdentifierType == itVariable &&
                          !static_cast<TVariable*>(Outer)->Has(vfArray);
-    if (!PlainVariable) ReportRedeclared(Outer);
+    if (!PlainVariable) {
+      if (Parent && (Outer->IdentifierType == itType || Outer->IdentifierType == itVariable))
+        ReportShadowing(Outer);
+      else
+        ReportRedeclared(Outer);
+    }
   }
   if (TIdentifier* Here = Find(false)) {
     ReportRedeclared(Here);

@@ -52,6 +52,8 @@ struct TType : TIdentifier {
 
 struct TVariable : TIdentifier {
   TVariableFlags Flags = 0;
+  // A parameter; a local that has been given a value; a global that has one
+  // when the globals are set (an initial value, or an array's elements).
   bool Initialized = false;
   TType* VariableType = nullptr;
 
@@ -189,8 +191,8 @@ struct TScope {
   void Free();
   // Mark and RollBack work on a top scope (one without Parent): RollBack
   // frees every name declared in it since Mark, with their functions' scopes
-  // and the pool memory they took, and restores what later texts may change
-  // in the names declared before, so that the scope is as it was at Mark.
+  // and the pool memory they took, so that the scope is as it was at Mark
+  // (a later text changes nothing in the names declared before).
   TScopeMark Mark() const;
   void RollBack(const TScopeMark& Mark);
   // Takes the names declared after Last (all of them for nullptr) out of the

@@ -17,6 +17,11 @@ struct TFunctionBody {
   int32_t LoopDepth = 0;        // "loop" blocks around the current statement
   bool LocalsClosed = false;    // a statement other than a local has begun
   bool ReturnMissing = true;    // no "return" seen yet, at any depth
+  // The statements parsed last, of the block being parsed, cannot be left
+  // by reaching their end: they end with a return, on every path. Each
+  // statement sets it; a blank line or a stray token leaves it.
+  bool EndsWithReturn = false;
+  bool ExitSeen = false;        // an "exitwhen" of the innermost loop
   TErrorInfo* LastReturnError = nullptr;  // the previous return's conversion error
 };
 
@@ -39,6 +44,7 @@ static void ParseCondition() { ParseRootExpression(BooleanType); }
 // ["constant"] ["local"] type ["array"] name ["=" expression] line-end.
 // Type is the already resolved type name at the current token, or nullptr.
 static void ParseLocal(TType* Type) {
+  Body.EndsWithReturn = false;
   if (CurrentIndex) CurrentIndex->StartDeclaration();
   if (CurrentToken.Token == ttConstant) {
     ReportHere(eiConstantLocal);
@@ -86,6 +92,7 @@ static void ParseLocal(TType* Type) {
 
 // ["set"] name ["[" expression "]"] "=" expression line-end.
 static void ParseSet(TVariable* Variable) {
+  Body.EndsWithReturn = false;
   Match(ttSet);
 
   TTokenInfo NameToken = CurrentToken;
@@ -109,13 +116,14 @@ static void ParseSet(TVariable* Variable) {
   Match(ttAssign);
 
   ParseRootExpression(Variable ? Variable->VariableType : nullptr);
-  // Only a local's mark is read; a global's, maybe a standard text's, is left alone.
+  // A global keeps what it had when the globals were set.
   if (Variable && Variable->Has(vfLocal)) Variable->Initialized = true;
   MatchLineEnd();
 }
 
 // ["call"] name "(" arguments ")" line-end.
 static void ParseCall(TFunction* Function) {
+  Body.EndsWithReturn = false;
   Match(ttCall);
   if (!Function) Function = CurrentScope->FindFunction(false);
   TRangeInfo Scratch;
@@ -124,15 +132,18 @@ static void ParseCall(TFunction* Function) {
   MatchLineEnd();
 }
 
-// "return" [expression] line-end. Only the last return of a function keeps
-// its conversion error: each return withdraws the one before it.
+// "return" [expression] line-end. A return of the wrong type followed by
+// another return is the old return bug, which the game no longer lets
+// through: the later return turns the conversion error of the one before
+// into an eiReturnBug.
 static void ParseReturn() {
   TTokenInfo ReturnToken = CurrentToken;
   if (Body.LastReturnError) {
-    Body.LastReturnError->Pull();
+    Body.LastReturnError->ErrorType = eiReturnBug;
     Body.LastReturnError = nullptr;
   }
   Body.ReturnMissing = false;
+  Body.EndsWithReturn = true;
   // "returns" where a statement starts is taken for a misspelt "return": it
   // is reported, and the statement goes on as a return.
   if (!Accept(ttReturn)) Expected(ttReturn, true);
@@ -147,15 +158,19 @@ static void ParseReturn() {
     TRangeInfo Range;
     Range.Create();
     TType* ValueType = ParseExpression(Range);
-    if (!CanConvertType(ValueType, Returns)) {
+    TType* ReturnsBase = TType::BaseType(Returns);
+    if (ValueType == NullType && (ReturnsBase == IntegerType || ReturnsBase == CodeType)) {
+      // Null converts to an integer and to code elsewhere, but the game
+      // refuses to return it as one.
+      TErrorInfo* Error = TErrorInfo::Create(eiReturnNull, Range);
+      Error->CalledFunction = CurrentFunction;
+      Error->ToType = Returns;
+      Error->Report();
+    } else if (!CanConvertType(ValueType, Returns)) {
       TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
       Error->FromType = ValueType;
       Error->ToType = Returns;
-      // Only a record that sits on the line end may be withdrawn: on a stray
-      // token it has taken that token's one diagnostic, and withdrawing it
-      // would leave the stray token unreported.
-      bool Withdrawable = CurrentToken.Token == ttLine || CurrentToken.Token == ttEnd;
-      if (Error->Report() && Withdrawable) Body.LastReturnError = Error;
+      if (Error->Report()) Body.LastReturnError = Error;
     }
   }
   MatchLineEnd();
@@ -178,6 +193,8 @@ struct TBlockGuard {
 // at a token that ends a function body.
 static void SkipBlock(TTokenType Open, TTokenType Close) {
   ReportHere(eiNestingTooDeep);
+  // What the block holds is not known: no missing return is reported for it.
+  Body.EndsWithReturn = true;
   int Depth = 0;
   while (!EndsFunctionBody(CurrentToken.Token)) {
     if (ChildrenLeft) HandOverChildren(Body.LastReturnError);
@@ -201,7 +218,15 @@ static void ParseIf() {
   ParseCondition();
   Match(ttThen);
   MatchLineEnd();
-  while (!EndsIfBranch(CurrentToken.Token)) ParseStatement();
+  // Every branch ends with a return, and there is an "else": the "if"
+  // cannot be left by reaching "endif".
+  bool AllReturn = true;
+  const auto ParseBranch = [&AllReturn] {
+    Body.EndsWithReturn = false;
+    while (!EndsIfBranch(CurrentToken.Token)) ParseStatement();
+    AllReturn = AllReturn && Body.EndsWithReturn;
+  };
+  ParseBranch();
 
   bool ElseSeen = false;
   while (CurrentToken.Token == ttElseIf || CurrentToken.Token == ttElse) {
@@ -216,8 +241,9 @@ static void ParseIf() {
       Next();
     }
     MatchLineEnd();
-    while (!EndsIfBranch(CurrentToken.Token)) ParseStatement();
+    ParseBranch();
   }
+  Body.EndsWithReturn = ElseSeen && AllReturn;
   Match(ttEndIf);
   MatchLineEnd();
 }
@@ -230,7 +256,12 @@ static void ParseLoop() {
   Match(ttLoop);
   MatchLineEnd();
   ++Body.LoopDepth;
+  const bool OuterExitSeen = Body.ExitSeen;
+  Body.ExitSeen = false;
   while (!EndsFunctionBody(CurrentToken.Token) && CurrentToken.Token != ttEndLoop) ParseStatement();
+  // A loop that no "exitwhen" leaves is never left but by a return.
+  Body.EndsWithReturn = !Body.ExitSeen;
+  Body.ExitSeen = OuterExitSeen;
   --Body.LoopDepth;
   Match(ttEndLoop);
   MatchLineEnd();
@@ -239,6 +270,8 @@ static void ParseLoop() {
 // "exitwhen" condition line-end.
 static void ParseExitWhen() {
   if (Body.LoopDepth <= 0) ReportHere(eiExitWhen);
+  Body.ExitSeen = true;
+  Body.EndsWithReturn = false;
   Match(ttExitwhen);
   ParseCondition();
   MatchLineEnd();
@@ -349,7 +382,11 @@ void ParseStatement() {
 void ParseFunctionBody(TType* Returns) {
   Body = TFunctionBody();
   while (!EndsFunctionBody(CurrentToken.Token)) ParseStatement();
-  if (Body.ReturnMissing && Returns && Returns != NothingType) Match(ttReturn);
+  if (!Returns || Returns == NothingType) return;
+  if (Body.ReturnMissing)
+    Match(ttReturn);
+  else if (!Body.EndsWithReturn)
+    ReportCalled(eiMissingReturn, CurrentToken, CurrentFunction);
 }
 
 }  // namespace torvane

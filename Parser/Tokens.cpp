@@ -36,6 +36,7 @@ const char* const TokenNames[] = {
     "subtraction",
     "division",
     "multiplication",
+    "remainder",
     "globals",
     "endglobals",
     "function",

@@ -39,6 +39,7 @@ enum TTokenType : uint8_t {
   ttSub,
   ttDiv,
   ttMul,
+  ttMod,             // "%", the integer remainder
   ttGlobals,
   ttEndGlobals,
   ttFunction,

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include "ScriptText.h"
+
 namespace torvane {
 
 namespace {
@@ -78,12 +80,12 @@ void TEditor::ConvertToUtf8() {
     return Position + Extra;
   };
   const long Anchor = Moved(SendScintilla(SCI_GETANCHOR)), Caret = Moved(SendScintilla(SCI_GETCURRENTPOS));
-  const QByteArray New = QString::fromLatin1(Old.data(), qsizetype(Old.size())).toUtf8();
+  const std::string New = Latin1ToUtf8(Old);
   SetUtf8(true);
   SendScintilla(SCI_BEGINUNDOACTION);
   SendScintilla(SCI_ADDUNDOACTION, ConvertedToUtf8, 0L);
   SendScintilla(SCI_CLEARALL);
-  SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(New.size()), New.constData());
+  SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(New.size()), New.data());
   SendScintilla(SCI_ENDUNDOACTION);
   SendScintilla(SCI_SETSEL, static_cast<unsigned long>(Anchor), Caret);
 }

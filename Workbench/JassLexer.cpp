@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "LineTable.h"
+
 namespace torvane {
 
 namespace {
@@ -137,11 +139,12 @@ void TJassLexer::styleText(int Start, int End) {
       Editor->SendScintilla(Sc::SCI_GETRANGEPOINTER, static_cast<unsigned long>(Start), Length));
   FStyles.resize(size_t(Length));
   // Lines end as Scintilla ends them: at LF, CR, or CR LF.
+  const std::string_view Range(Text, size_t(Length));
   for (const char *Line = Text, *TextEnd = Text + Length; Line < TextEnd;) {
     const char* Next = Line;
     while (Next < TextEnd && *Next != '\n' && *Next != '\r') ++Next;
-    if (Next < TextEnd) Next += *Next == '\r' && Next + 1 < TextEnd && Next[1] == '\n' ? 2 : 1;
-    TLineLexer Lexer(Line, Next, State);
+    if (Next < TextEnd) Next += LineBreakAt(Range, size_t(Next - Text));
+    TLineLexer Lexer(Line, Next, State, Start == 0 && Line == Text);
     for (TLexPiece Piece; Lexer.Next(Piece);)
       std::fill(FStyles.begin() + (Piece.Start - Text), FStyles.begin() + (Piece.Stop - Text), char(StyleOf(Piece)));
     State = Lexer.State();

@@ -130,9 +130,12 @@ void TJassForm::UpdateTextForm() {
 }
 
 void TJassForm::UpdateErrorCount() {
-  size_t Count = 0;
-  for (const TErrorInfo* E = DocInfo ? DocInfo->Errors : nullptr; E; E = E->Next) ++Count;
-  ErrorCountLabel->setText(Count == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(Count));
+  size_t Errors = 0, Warnings = 0;
+  for (const TErrorInfo* E = DocInfo ? DocInfo->Errors : nullptr; E; E = E->Next)
+    ++(E->Severity == svWarning ? Warnings : Errors);
+  QString Text = Errors == 1 ? QStringLiteral("1 error") : QStringLiteral("%1 errors").arg(Errors);
+  if (Warnings) Text += Warnings == 1 ? QStringLiteral(", 1 warning") : QStringLiteral(", %1 warnings").arg(Warnings);
+  ErrorCountLabel->setText(Text);
 }
 
 QStringList TJassForm::RecentFiles() const { return QSettings().value(SettingRecentFiles).toStringList(); }

@@ -40,8 +40,8 @@ void TJassForm::ConnectNames() {
   // the notice of the same change.
   connect(Scintilla, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int Position, int Type, const char*, int Length, int, int, int, int, int, int) {
-            if (Type & Sc::SC_MOD_BEFOREINSERT) FEdits.Insert(FGeneration, uint32_t(Position), uint32_t(Length));
-            else if (Type & Sc::SC_MOD_BEFOREDELETE) FEdits.Remove(FGeneration, uint32_t(Position), uint32_t(Length));
+            if (Type & Sc::SC_MOD_BEFOREINSERT) FEdits.Insert(FGeneration, size_t(Position), size_t(Length));
+            else if (Type & Sc::SC_MOD_BEFOREDELETE) FEdits.Remove(FGeneration, size_t(Position), size_t(Length));
           });
   // Typing a name narrows the list; anything else closes it.
   connect(Scintilla, &QsciScintillaBase::SCN_CHARADDED, this, [this](int C) {
@@ -63,10 +63,12 @@ std::optional<uint32_t> TJassForm::IndexedOffset(long P) {
     return std::nullopt;
   }
   if (FBorrowedRun) return uint32_t(P);
-  std::optional<uint32_t> Checked = FEdits.ToChecked(uint32_t(P));
-  if (!Checked)
+  const std::optional<size_t> Checked = FEdits.ToChecked(size_t(P));
+  if (!Checked) {
     StatusBar->showMessage(QStringLiteral("Not checked yet: the text here changed after the last check"), MessageTime);
-  return Checked;
+    return std::nullopt;
+  }
+  return uint32_t(*Checked);
 }
 
 QString TJassForm::NameHover(long P, long& Start, long& Stop) {
@@ -74,14 +76,14 @@ QString TJassForm::NameHover(long P, long& Start, long& Stop) {
   if (!At) return QString();
   const TCheckRun& Run = *NamesRun();
   const uint32_t Text = FBorrowedRun ? FShownText : Run.OwnText;
-  const TNameAt Name = NameAt(Run, Text, *At);
-  if (Name.Target == NoDeclaration) return QString();
+  const std::optional<TIndexedName> Name = Run.Index->NameAt(Text, *At);
+  if (!Name || Name->Target == NoDeclaration) return QString();
   // The name's bytes as they are now.
-  const std::optional<TSpan> Span = FBorrowedRun ? Name.Span : FEdits.ToCurrent(Name.Span);
+  const std::optional<TSpan> Span = FBorrowedRun ? Name->Span : FEdits.ToCurrent(Name->Span);
   if (!Span) return QString();
   Start = long(Span->Start);
   Stop = long(Span->Stop);
-  return DescribeDeclaration(Run, Name.Target, FFileName.isEmpty() ? QString() : QFileInfo(FFileName).fileName());
+  return DescribeDeclaration(Run, Name->Target, FFileName.isEmpty() ? QString() : QFileInfo(FFileName).fileName());
 }
 
 void TJassForm::GoToDeclaration(long P) {
@@ -89,12 +91,12 @@ void TJassForm::GoToDeclaration(long P) {
   const std::optional<uint32_t> At = IndexedOffset(P);
   if (!At) return;
   const TCheckRun& Run = *NamesRun();
-  const TNameAt Name = NameAt(Run, FBorrowedRun ? FShownText : Run.OwnText, *At);
-  if (Name.Target == NoDeclaration) {
+  const std::optional<TIndexedName> Name = Run.Index->NameAt(FBorrowedRun ? FShownText : Run.OwnText, *At);
+  if (!Name || Name->Target == NoDeclaration) {
     StatusBar->showMessage(QStringLiteral("No declared name at the caret"), MessageTime);
     return;
   }
-  SelectDeclaration(Run, Name.Target);
+  SelectDeclaration(Run, Name->Target);
 }
 
 void TJassForm::SelectDeclaration(const TCheckRun& Run, uint32_t Id) {
@@ -125,7 +127,7 @@ void TJassForm::Complete() {
   // Text typed since the check stands where it went in: the names the
   // checker would find there are those it found at that place.
   const long Caret = Sci(Sc::SCI_GETCURRENTPOS);
-  const uint32_t At = FEdits.NearestChecked(uint32_t(Caret));
+  const uint32_t At = uint32_t(FEdits.NearestChecked(size_t(Caret)));
   // The text before the caret, read where it lies (the gap in Scintilla's
   // buffer is usually at the caret, so it stays there).
   const auto* Before = reinterpret_cast<const char*>(

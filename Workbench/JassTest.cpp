@@ -161,7 +161,9 @@ QString Shown(const QString& Name) { return QDir::toNativeSeparators(Name); }
 constexpr int WindowWidth = 900;
 constexpr int WindowHeight = 640;
 constexpr int ErrorIndicator = 9;
+constexpr int WarningIndicator = 10;
 constexpr long Red = 0x0000FF;  // Scintilla colours are 0xBBGGRR
+constexpr long Amber = 0x0090E0;
 
 const char DefaultText[] =
     "type event extends handle\r\n"
@@ -855,7 +857,7 @@ bool TJassForm::OpenFile(const QString& Name) {
 bool TJassForm::OpenArchive(const QString& Name, const std::string& Bytes) {
   TMapArchive Map;
   std::string Reason;
-  if (!ReadMapArchive(Bytes.data(), Bytes.size(), true, MaxTextSize, Map, Reason)) {
+  if (!ReadMapArchive(Bytes.data(), Bytes.size(), {.Standard = true}, MaxTextSize, Map, Reason)) {
     ShowErrorMessage(QStringLiteral("Cannot open map \"") + Shown(Name) + QStringLiteral("\". ") +
                      QString::fromStdString(Reason));
     return false;
@@ -1185,8 +1187,10 @@ void ApplyErrors(TDocumentInfo* Document, QListWidget* List) {
     try {
       const uint32_t L = E->Line + 1;
       const uint32_t C = uint32_t(E->Column());
-      auto* Item = new QListWidgetItem(
-          OneLine("Error [" + std::to_string(L) + ": " + std::to_string(C) + "] " + E->ToString()));
+      const bool Warning = E->Severity == svWarning;
+      auto* Item = new QListWidgetItem(OneLine((Warning ? "Warning [" : "Error [") + std::to_string(L) + ": " +
+                                               std::to_string(C) + "] " + E->ToString()));
+      if (Warning) Item->setForeground(QColor(0xE0, 0x90, 0x00));
       Item->setToolTip(Item->text());  // whole, where the list cuts it short
       Item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(E)));
       List->addItem(Item);
@@ -1198,12 +1202,16 @@ void ApplyErrors(TDocumentInfo* Document, QListWidget* List) {
 }
 
 void ApplyErrors(TDocumentInfo* Document, QsciScintilla* Editor) {
-  Editor->SendScintilla(Sc::SCI_INDICSETSTYLE, ErrorIndicator, Sc::INDIC_SQUIGGLE);
-  Editor->SendScintilla(Sc::SCI_INDICSETFORE, ErrorIndicator, Red);
-  Editor->SendScintilla(Sc::SCI_SETINDICATORCURRENT, ErrorIndicator);
-  Editor->SendScintilla(Sc::SCI_INDICATORCLEARRANGE, 0, Editor->SendScintilla(Sc::SCI_GETLENGTH));
+  // Errors squiggle in red, warnings in amber.
+  for (const auto& [Indicator, Colour] : {std::pair{ErrorIndicator, Red}, std::pair{WarningIndicator, Amber}}) {
+    Editor->SendScintilla(Sc::SCI_INDICSETSTYLE, Indicator, Sc::INDIC_SQUIGGLE);
+    Editor->SendScintilla(Sc::SCI_INDICSETFORE, Indicator, Colour);
+    Editor->SendScintilla(Sc::SCI_SETINDICATORCURRENT, Indicator);
+    Editor->SendScintilla(Sc::SCI_INDICATORCLEARRANGE, 0, Editor->SendScintilla(Sc::SCI_GETLENGTH));
+  }
   for (TErrorInfo* E = Document->Errors; E; E = E->Next) {
     try {
+      Editor->SendScintilla(Sc::SCI_SETINDICATORCURRENT, E->Severity == svWarning ? WarningIndicator : ErrorIndicator);
       Editor->SendScintilla(Sc::SCI_INDICATORFILLRANGE, OffsetOf(E->Start, Document->Input), long(E->Length));
     } catch (const std::exception& X) {
       ShowErrorMessage(QString::fromLocal8Bit(X.what()));

@@ -270,10 +270,11 @@ class TJassForm : public QDialog {
 };
 
 // Fills List with the document's own errors, "Error [L: C] message", each
-// item carrying its record.
+// item carrying its record; a warning is "Warning [L: C] message", in amber.
 void ApplyErrors(TDocumentInfo* Document, QListWidget* List);
 // Marks the document's own errors in Editor with the red squiggle of
-// indicator 9, after clearing the indicator everywhere.
+// indicator 9 and its warnings with the amber one of indicator 10, after
+// clearing both everywhere.
 void ApplyErrors(TDocumentInfo* Document, QsciScintilla* Editor);
 // Shows a child document in a modal window; returns when it is closed.
 void ShowDocument(TDocumentInfo* Info);

@@ -5,32 +5,9 @@
 #include "Completion.h"
 #include "Describe.h"
 #include "Encoding.h"
+#include "LineTable.h"
 
 namespace torvane {
-
-TNameAt NameAt(const TCheckRun& Run, uint32_t Number, uint32_t Offset) {
-  TNameAt Name;
-  const TIndex& Index = *Run.Index;
-  const uint32_t Declared = Index.DeclarationAt(Number, Offset);
-  if (Declared != NoDeclaration) {
-    Name.Target = Declared;
-    Name.Span = Index.Declaration(Declared).NameSpan;
-  } else if (const TIndexedUse* Use = Index.UseAt(Number, Offset)) {
-    Name.Target = Index.Resolve(*Use);
-    Name.Span = Use->Span;
-  }
-  return Name;
-}
-
-uint64_t LineOf(std::string_view Text, uint32_t Offset) {
-  uint64_t Line = 1;
-  const size_t End = std::min<size_t>(Offset, Text.size());
-  for (size_t I = 0; I < End; ++I) {
-    if (Text[I] == '\n') ++Line;
-    else if (Text[I] == '\r' && (I + 1 >= Text.size() || Text[I + 1] != '\n')) ++Line;
-  }
-  return Line;
-}
 
 QString ScriptCharacters(std::string_view Bytes) {
   const std::string Text = ScriptToUtf8(Bytes, EncodingOf(Bytes));
@@ -39,9 +16,9 @@ QString ScriptCharacters(std::string_view Bytes) {
 
 QString PlaceOf(const TCheckRun& Run, uint32_t Id, const QString& OwnName) {
   const TIndexedDeclaration& D = Run.Index->Declaration(Id);
-  const QString Line = QString::number(LineOf(Run.Bytes(D.Text), D.NameSpan.Start));
+  const uint64_t Line = LineAndColumn(Run.Bytes(D.Text), D.NameSpan.Start).Line + 1;
   const QString File = D.Text == Run.OwnText ? OwnName : QFileInfo(Run.Indexed.at(D.Text)->Name).fileName();
-  return File.isEmpty() ? QStringLiteral("line ") + Line : File + QStringLiteral(":") + Line;
+  return QString::fromStdString(WhereDeclared(File.toStdString(), Line));
 }
 
 QString DescribeDeclaration(const TCheckRun& Run, uint32_t Id, const QString& OwnName) {

@@ -14,21 +14,6 @@
 
 namespace torvane {
 
-// A name of an indexed text: the declaration it stands for and its bytes.
-struct TNameAt {
-  uint32_t Target = NoDeclaration;
-  TSpan Span;
-};
-
-// The declared or looked-up name touching Offset in the indexed text Number
-// of Run; Target is NoDeclaration where there is none or it resolved to
-// nothing.
-TNameAt NameAt(const TCheckRun& Run, uint32_t Number, uint32_t Offset);
-
-// The line, from 1, of Offset in Text, lines ended as the checker ends them
-// (LF, CR LF or a lone CR).
-uint64_t LineOf(std::string_view Text, uint32_t Offset);
-
 // The bytes of a script as characters: UTF-8 when they are valid UTF-8,
 // Latin-1 otherwise.
 QString ScriptCharacters(std::string_view Bytes);

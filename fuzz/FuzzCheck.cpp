@@ -93,6 +93,7 @@ void CheckJson(const json& Item, const TDocumentInfo* Document) {
   for (const TErrorInfo* E = Document->Errors; E; E = E->Next, ++I) {
     if (I >= Errors.size()) Fail("a record is missing from the JSON report");
     if (Errors[I].at("kind") != ErrorTypeNames[E->ErrorType]) Fail("a JSON kind differs");
+    if (Errors[I].at("severity") != SeverityNames[E->Severity]) Fail("a JSON severity differs");
     if (Errors[I].at("message").get<std::string>().empty()) Fail("an empty message");
     CheckJsonPosition(Errors[I], Document->Input, E->Start, E->Length);
   }

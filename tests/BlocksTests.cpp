@@ -52,14 +52,15 @@ TEST(Blocks, Globals) {
       {"an unknown type switches off the checks of its variable", "globals\nfoo x = 1\nfoo y = x\nendglobals\n",
        {{eiUndeclaredIdentifier, 2, 1, 3, "Undeclared identifier 'foo'"},
         {eiUndeclaredIdentifier, 3, 1, 3, "Undeclared identifier 'foo'"}}},
-      {"initialisers: natives only, constant natives for constants, not the variable itself",
-       "function u takes nothing returns integer\nreturn 1\nendfunction\n"
+      {"initialisers: natives only, not the variable itself; a constant from a native that is not "
+       "constant runs in the game, with a warning",
        "native n takes nothing returns integer\n"
+       "function u takes nothing returns integer\nreturn 1\nendfunction\n"
        "globals\ninteger a = u()\ninteger b = n()\ninteger c = c\nconstant integer d = n()\n"
        "endglobals\n",
        {{eiFunctionInGlobal, 6, 13, 1, "User function 'u' can't be used in globals"},
         {eiUsedInDeclaration, 8, 13, 1, "'c' is used in it's own declaration"},
-        {eiFunctionInConstant, 9, 22, 1, "Function 'n' is not constant"}}},
+        {eiFunctionInConstant, 9, 22, 1, "Function 'n' is not constant", svWarning}}},
   });
 }
 
@@ -68,9 +69,9 @@ TEST(Blocks, Functions) {
       {"a missing return is reported at the end of the body",
        "function f takes nothing returns integer\nendfunction\n",
        {{eiExpectedToken, 2, 1, 11, "Expected 'return', but found 'endfunction'"}}},
-      {"a return in one branch is enough",
+      {"a return in one branch is not enough: the end can be reached",
        "function f takes boolean b returns integer\nif b then\nreturn 1\nendif\nendfunction\n",
-       {}},
+       {{eiMissingReturn, 5, 1, 11, "Function 'f' can reach its end without returning a value"}}},
       {"no return needed for an unknown return type",
        "function f takes nothing returns foo\nendfunction\n",
        {{eiUndeclaredIdentifier, 1, 34, 3, "Undeclared identifier 'foo'"}}},

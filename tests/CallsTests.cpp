@@ -80,8 +80,9 @@ TEST(Calls, ContextRules) {
       Marked(Globals("integer x = «u»()"),
              eiFunctionInGlobal, "User function 'u' can't be used in globals"),
       {Globals("constant integer x = cn()"), {}},
+      // The game runs a constant global that a native sets: only a warning.
       Marked(Globals("constant integer x = «n»()"),
-             eiFunctionInConstant, "Function 'n' is not constant"),
+             {{eiFunctionInConstant, "Function 'n' is not constant", svWarning}}),
       // Only the first rule that applies reports.
       Marked(Globals("constant integer x = «u»()"),
              eiFunctionInGlobal, "User function 'u' can't be used in globals"),
@@ -128,7 +129,9 @@ TEST(Calls, VariableReads) {
 
 TEST(Calls, ArrayReads) {
   CheckCases({
-      {Body("local integer array a\nlocal integer y = a[1] + a[true]"), {}},
+      {Body("local integer array a\nlocal integer y = a[1] + a['A'] + a[$F]"), {}},
+      Marked(Body("local integer array a\nlocal integer y = a[1] + a[«true»]"),
+             eiArrayIndex, "Array index must be an integer, but found type 'boolean constant'"),
       Marked(Body("local integer array a\nlocal integer y = «a»"),
              eiVariableArray, "Variable 'a' is an array"),
       Marked(Body("local integer v = 1\nlocal integer y = «v»[1]"),

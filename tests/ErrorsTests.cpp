@@ -29,11 +29,13 @@ TEST(ErrorKinds, Ordinals) {
   EXPECT_EQ(eiConvertType, 23);
   EXPECT_EQ(eiConstantAssignment, 31);
   EXPECT_EQ(eiNoFunctionParams, 39);
-  EXPECT_EQ(ErrorTypeCount, 41);
+  EXPECT_EQ(eiNestingTooDeep, 40);
+  EXPECT_EQ(ErrorTypeCount, 53);
   EXPECT_STREQ(ErrorTypeNames[eiInvalidChars], "eiInvalidChars");
   EXPECT_STREQ(ErrorTypeNames[eiConvertType], "eiConvertType");
   EXPECT_STREQ(ErrorTypeNames[eiNoFunctionParams], "eiNoFunctionParams");
   EXPECT_STREQ(ErrorTypeNames[eiNestingTooDeep], "eiNestingTooDeep");
+  EXPECT_STREQ(ErrorTypeNames[eiLoneDot], "eiLoneDot");
 }
 
 TEST(ErrorRecord, CreateFromTokensAndRanges) {

@@ -39,7 +39,7 @@ TEST(Expressions, TypesOfChainsAndLiterals) {
       TypeOf("r + 1", "real"),
       TypeOf("\"a\" + s", "string constant"),
       TypeOf("s + u - 1", "integer constant"),
-      TypeOf("1 < 2 < 3", "boolean"),
+      TypeOf("1 == 2 == true", "boolean"),
       TypeOf("-2.5", "real constant"),
       TypeOf("not b", "boolean"),
       TypeOf("(1)", "integer constant"),
@@ -78,9 +78,21 @@ TEST(Expressions, Comparisons) {
       Marked(Body("local boolean x = «true» < «false»"),
              {{eiArithmetic, Arithmetic("boolean constant")},
               {eiArithmetic, Arithmetic("boolean constant")}}),
-      // Every operand is compared with the first, not with the boolean result.
-      Marked(Body("local boolean x = 1 < 2 == «b»"),
-             eiConvertType, Convert("boolean", "integer constant")),
+      // Comparisons chain from left to right: the second compares the
+      // boolean result of the first.
+      {Body("local boolean x = 1 < 2 == b"), {}},
+      Marked(Body("local boolean x = 1 == 2 != «3»"),
+             eiConvertType, Convert("integer constant", "boolean")),
+      Marked(Body("local boolean x = «1 < 2» < «3»"),
+             {{eiArithmetic, Arithmetic("boolean")}, {eiConvertType, Convert("integer constant", "boolean")}}),
+      // A boolean compared with null runs in the game: a warning, which
+      // leaves the token it ends on to the error after it.
+      Marked(Body("local boolean x = b != «null»\nlocal boolean y = null == «true»"),
+             {{eiConvertType, Convert("null", "boolean"), svWarning},
+              {eiConvertType, Convert("boolean constant", "null"), svWarning}}),
+      Marked(Body("if b == «null»«»\nendif"),
+             {{eiConvertType, Convert("null", "boolean"), svWarning},
+              {eiExpectedToken, "Expected 'then', but found 'newline'"}}),
       Marked(Body("if i «=» 1 then\nendif"),
              eiDoubleEquals, "You need two equal signs to do a equality test"),
       // After the report, "=" is checked like "==".

@@ -68,6 +68,14 @@ TEST(Literals, DecimalAndOctal) {
         {ttNumber, "1", 0, 7}},
        {{eiInvalidOctal, 1, 3, 4, "Invalid octal number"}}},
       {"-7", {{ttSub, "-", 0, 0}, {ttNumber, "7", 0, 1}}, {}},
+      // A keyword right after a number is the next token, as the game reads
+      // it: optimisers write "if x==1then".
+      {"1then", {{ttNumber, "1", 0, 0}, {ttThen, "then", 0, 1}}, {}},
+      {"0then", {{ttNumber, "0", 0, 0}, {ttThen, "then", 0, 1}}, {}},
+      {"07and", {{ttOctal, "07", 0, 0}, {ttAnd, "and", 0, 2}}, {}},
+      {"08or", {{ttOctal, "08", 0, 0}, {ttOr, "or", 0, 2}}, {{eiInvalidOctal, 1, 1, 2, "Invalid octal number"}}},
+      {"1thenx", {{ttIdentifier, "1thenx", 0, 0}}, {{eiNumInIdent, 1, 1, 6, NumInIdent}}},
+      {"1Then", {{ttIdentifier, "1Then", 0, 0}}, {{eiNumInIdent, 1, 1, 5, NumInIdent}}},
   });
 }
 
@@ -76,7 +84,7 @@ TEST(Literals, Hex) {
       {"0x1F", {{ttHex, "0x1F", 0, 0}}, {}},
       {"$ff", {{ttHex, "$ff", 0, 0}}, {}},
       {"$0aB9", {{ttHex, "$0aB9", 0, 0}}, {}},
-      {"0X1F", {{ttHex, "0X1F", 0, 0}}, {{eiInvalidHex, 1, 1, 4, "Invalid hex number"}}},
+      {"0X1F", {{ttHex, "0X1F", 0, 0}}, {}},
       {"0x", {{ttHex, "0x", 0, 0}}, {{eiInvalidHex, 1, 1, 2, "Invalid hex number"}}},
       {"0X", {{ttHex, "0X", 0, 0}}, {{eiInvalidHex, 1, 1, 2, "Invalid hex number"}}},
       {"$", {{ttHex, "$", 0, 0}}, {{eiInvalidHex, 1, 1, 1, "Invalid hex number"}}},
@@ -86,6 +94,11 @@ TEST(Literals, Hex) {
       {"$g", {{ttIdentifier, "$g", 0, 0}}, {{eiNumInIdent, 1, 1, 2, NumInIdent}}},
       {"0X1g", {{ttIdentifier, "0X1g", 0, 0}}, {{eiNumInIdent, 1, 1, 4, NumInIdent}}},
       {"0x1F.5", {{ttHex, "0x1F", 0, 0}, {ttReal, ".5", 0, 4}}, {}},
+      {"$FF==0x00then",
+       {{ttHex, "$FF", 0, 0}, {ttEqual, "==", 0, 3}, {ttHex, "0x00", 0, 5}, {ttThen, "then", 0, 9}}, {}},
+      // The hex digits come first: "e" of "else" is one.
+      {"0x0else", {{ttIdentifier, "0x0else", 0, 0}}, {{eiNumInIdent, 1, 1, 7, NumInIdent}}},
+      {"0xthen", {{ttHex, "0x", 0, 0}, {ttThen, "then", 0, 2}}, {{eiInvalidHex, 1, 1, 2, "Invalid hex number"}}},
   });
 }
 
@@ -108,6 +121,9 @@ TEST(Literals, Reals) {
       {".y", {{ttReal, ".y", 0, 0}}, {{eiInvalidReal, 1, 1, 2, InvalidReal}}},
       {"0._", {{ttReal, "0._", 0, 0}}, {{eiInvalidReal, 1, 1, 3, InvalidReal}}},
       {"a.b", {{ttIdentifier, "a", 0, 0}, {ttReal, ".b", 0, 1}}, {{eiInvalidReal, 1, 2, 2, InvalidReal}}},
+      {"0.then", {{ttReal, "0.", 0, 0}, {ttThen, "then", 0, 2}}, {}},
+      {"1.5or", {{ttReal, "1.5", 0, 0}, {ttOr, "or", 0, 3}}, {}},
+      {"1.5thenx", {{ttReal, "1.5thenx", 0, 0}}, {{eiInvalidReal, 1, 1, 8, InvalidReal}}},
   });
 }
 
@@ -126,6 +142,12 @@ TEST(Literals, RawIds) {
       {"''", {{ttRawId, "''", 0, 0}}, {{eiInvalidRawId, 1, 1, 2, Size(0)}}},
       {"'ab'", {{ttRawId, "'ab'", 0, 0}}, {{eiInvalidRawId, 1, 1, 4, Size(2)}}},
       {"'a\\'", {{ttRawId, "'a\\'", 0, 0}}, {{eiInvalidRawId, 1, 1, 4, Size(2)}}},
+      // The escapes of strings are one character each.
+      {"'\\\\'", {{ttRawId, "'\\\\'", 0, 0}}, {}},
+      {"'\\n'", {{ttRawId, "'\\n'", 0, 0}}, {}},
+      {"'a\\tb\\\"'", {{ttRawId, "'a\\tb\\\"'", 0, 0}}, {}},
+      {"'\\q'", {{ttRawId, "'\\q'", 0, 0}}, {{eiInvalidRawId, 1, 1, 4, Size(2)}}},
+      {"'ab\\n'", {{ttRawId, "'ab\\n'", 0, 0}}, {{eiInvalidRawId, 1, 1, 6, Size(3)}}},
       {"'abcde'", {{ttRawId, "'abcde'", 0, 0}}, {{eiInvalidRawId, 1, 1, 7, Size(5)}}},
       {"'ab cd'", {{ttRawId, "'ab cd'", 0, 0}}, {{eiInvalidRawId, 1, 1, 7, Size(5)}}},
       // Five spaces: white space ends a raw id only once five characters are read.
@@ -164,12 +186,12 @@ TEST(Literals, Strings) {
       {"\"'\xc3\xa9~\"", {{ttString, "\"'\xc3\xa9~\"", 0, 0}}, {}},
       {"\"a\\qb\" x", {{ttString, "\"a\\qb\"", 0, 0}, {ttIdentifier, "x", 0, 7}},
        {{eiInvalidStringEscape, 1, 3, 2, BadEscape('q')}}},
-      // An escaped quote is reported and does not close the string.
-      {"\"a\\\"b\"", {{ttString, "\"a\\\"b\"", 0, 0}}, {{eiInvalidStringEscape, 1, 3, 2, BadEscape('"')}}},
+      // An escaped quote is a quote in the string.
+      {"\"a\\\"b\"", {{ttString, "\"a\\\"b\"", 0, 0}}, {}},
       // Only the first problem of a string is reported.
       {"\"\\q\\w\"", {{ttString, "\"\\q\\w\"", 0, 0}}, {{eiInvalidStringEscape, 1, 2, 2, BadEscape('q')}}},
       {"\"a\\q", {{ttString, "\"a\\q", 0, 0}}, {{eiInvalidStringEscape, 1, 3, 2, BadEscape('q')}}},
-      {"\"a\\\"", {{ttString, "\"a\\\"", 0, 0}}, {{eiInvalidStringEscape, 1, 3, 2, BadEscape('"')}}},
+      {"\"a\\\"", {{ttString, "\"a\\\"", 0, 0}}, {{eiUnterminatedString, 1, 1, 4, Unterminated}}},
       {"\"abc", {{ttString, "\"abc", 0, 0}}, {{eiUnterminatedString, 1, 1, 4, Unterminated}}},
       {"x \"ab\\", {{ttIdentifier, "x", 0, 0}, {ttString, "\"ab\\", 0, 2}},
        {{eiUnterminatedString, 1, 3, 4, Unterminated}}},
@@ -182,6 +204,24 @@ TEST(Literals, Strings) {
        {{ttString, "\"0123456789abcdefghij0123456789abcdefghij", 0, 0}},
        {{eiUnterminatedString, 1, 1, 41, Unterminated}}},
   });
+}
+
+// A string literal whose value is longer than 1023 bytes crashes the game
+// when a saved game is loaded: an escape is one byte of the value.
+TEST(Literals, LongStrings) {
+  const auto Quoted = [](const std::string& Value) { return "\"" + Value + "\""; };
+  const auto TooLong = [](int Bytes) {
+    return "String of " + std::to_string(Bytes) + " bytes is longer than 1023 bytes";
+  };
+  const std::string Longest(1023, 'a'), Escaped = std::string(1022, 'a') + "\\n";
+  const std::string Over = Quoted(Longest + "b"), Lines = Quoted("x\n" + Longest);
+  ExpectLexed({
+      {Quoted(Longest), {{ttString, Quoted(Longest), 0, 0}}, {}},
+      {Quoted(Escaped), {{ttString, Quoted(Escaped), 0, 0}}, {}},
+      {Over, {{ttString, Over, 0, 0}}, {{eiStringTooLong, 1, 1, 1026, TooLong(1024)}}},
+  });
+  // Marked from the opening quote, on its line.
+  EXPECT_EQ(Lex("x " + Lines).Diags, (std::vector<Diag>{{eiStringTooLong, 1, 3, 1027, TooLong(1025)}}));
 }
 
 // Line breaks inside a string are counted, so what follows lies on later lines.

@@ -105,8 +105,8 @@ TEST(Scanner, Operators) {
       {">=", Kinds({ttGreaterOrEqual})},
       {">==", Kinds({ttGreaterOrEqual, ttAssign})},
       {"<>", Kinds({ttLess, ttGreater})},
-      {",()[]+-*/", Kinds({ttComma, ttParentOpen, ttParentClose, ttSquareOpen, ttSquareClose,
-                           ttAdd, ttSub, ttMul, ttDiv})},
+      {",()[]+-*/%", Kinds({ttComma, ttParentOpen, ttParentClose, ttSquareOpen, ttSquareClose,
+                            ttAdd, ttSub, ttMul, ttDiv, ttMod})},
       {"-5", Kinds({ttSub, ttNumber})},
       {"x-1", Kinds({ttIdentifier, ttSub, ttNumber})},
   };
@@ -146,6 +146,7 @@ TEST(Scanner, EveryByteAlone) {
         case '+': Kind = ttAdd; break;
         case '-': Kind = ttSub; break;
         case '*': Kind = ttMul; break;
+        case '%': Kind = ttMod; break;
         default: HasError = true; break;  // "!" included
       }
     }
@@ -210,10 +211,10 @@ TEST(Scanner, InvalidCharacterRuns) {
 }
 
 TEST(Scanner, InvalidRunKeepsItsTextInInfo) {
-  Scanning S("x ?%^ y");
+  Scanning S("x ?&^ y");
   Next();
   ASSERT_NE(S.Root->Errors, nullptr);
-  EXPECT_STREQ(S.Root->Errors->Info, "?%^");
+  EXPECT_STREQ(S.Root->Errors->Info, "?&^");
   EXPECT_EQ(S.Root->Errors->Start, S.At(2));
   EXPECT_EQ(S.Root->Errors->Length, 3u);
 }
@@ -478,7 +479,7 @@ TEST(Reporting, WhichTokensAreQuoted) {
 }
 
 TEST(Reporting, AScanningErrorAbsorbsLaterOnes) {
-  for (const char* Text : {"018", "0X1", "12ab", "'ab'", "\"\\q\""}) {
+  for (const char* Text : {"018", "0x", "12ab", "'ab'", "\"\\q\""}) {
     Scanning S(Text);
     Expected(ttIdentifier);
     Unexpected();

@@ -133,7 +133,7 @@ TEST(Scopes, DeclareFunctionGivesAScopeUnderTheCurrentOne) {
   EXPECT_EQ(F->Scope->Find(true), IntegerType);
 }
 
-TEST(Scopes, OuterNamesMayBeHiddenOnlyWhenPlainVariables) {
+TEST(Scopes, OuterNamesMayBeHiddenWithAWordUnlessPlainVariables) {
   // Global scope: a plain variable v, an array a, a function f; above it the
   // built-in types. Each name is then declared again in a function's scope.
   TRun Run("v a f v a f integer");
@@ -147,16 +147,17 @@ TEST(Scopes, OuterNamesMayBeHiddenOnlyWhenPlainVariables) {
   TVariable* A = F->Scope->DeclareVariable();
   TVariable* G = F->Scope->DeclareVariable();
   TVariable* I = F->Scope->DeclareVariable();
-  // All four are declared and hide the outer names.
+  // All four are declared and hide the outer names: a type or an array
+  // with a warning, a function with an error.
   EXPECT_STREQ(V->Name, "v");
   EXPECT_STREQ(A->Name, "a");
   EXPECT_STREQ(G->Name, "f");
   EXPECT_STREQ(I->Name, "integer");
   EXPECT_EQ(Run.Diags(),
             (std::vector<Diag>{
-                {eiRedeclared, 1, 9, 1, "'a' has already been declared as a variable"},
+                {eiShadowing, 1, 9, 1, "'a' hides the variable of the same name", svWarning},
                 {eiRedeclared, 1, 11, 1, "'f' has already been declared as a function"},
-                {eiRedeclared, 1, 13, 7, "'integer' has already been declared as a type"},
+                {eiShadowing, 1, 13, 7, "'integer' hides the type of the same name", svWarning},
             }));
 }
 
@@ -324,9 +325,21 @@ TEST(Scopes, RedeclarationInScripts) {
        "globals\ninteger array a\nendglobals\n"
        "function f takes nothing returns nothing\n"
        "local integer a\nlocal integer f\nlocal integer code\nendfunction\n",
-       {{eiRedeclared, 5, 15, 1, "'a' has already been declared as a variable"},
+       {{eiShadowing, 5, 15, 1, "'a' hides the variable of the same name", svWarning},
         {eiRedeclared, 6, 15, 1, "'f' has already been declared as a function"},
-        {eiRedeclared, 7, 15, 4, "'code' has already been declared as a type"}}},
+        {eiShadowing, 7, 15, 4, "'code' hides the type of the same name", svWarning}}},
+      {"parameters named like an array and a type, then used as the variables they are",
+       "globals\ninteger array a\nendglobals\n"
+       "function f takes integer a, string handle returns string\nif a > 0 then\nendif\n"
+       "return handle\nendfunction\n",
+       {{eiShadowing, 4, 26, 1, "'a' hides the variable of the same name", svWarning},
+        {eiShadowing, 4, 36, 6, "'handle' hides the type of the same name", svWarning}}},
+      {"a warning leaves its token to an error: the local is declared twice",
+       "globals\ninteger array a\nendglobals\n"
+       "function f takes integer a returns nothing\nlocal integer a\nendfunction\n",
+       {{eiShadowing, 4, 26, 1, "'a' hides the variable of the same name", svWarning},
+        {eiShadowing, 5, 15, 1, "'a' hides the variable of the same name", svWarning},
+        {eiRedeclared, 5, 15, 1, "'a' has already been declared as a variable"}}},
       {"local named like a parameter",
        "function f takes integer p returns nothing\nlocal integer p\nendfunction\n",
        {{eiRedeclared, 2, 15, 1, "'p' has already been declared as a variable"}}},

@@ -91,26 +91,35 @@ TEST(StandardScope, LaterTextsGetTheDiagnosticsOfOneScope) {
   Scope.Free();
 }
 
-// A later text is checked in a scope of its own: the standard declarations
-// stay as they were, even those it assigns, extends or declares again.
-TEST(StandardScope, LaterTextsLeaveTheStandardScopeAlone) {
+// A global has a value when the globals are set, or it has none, whatever a
+// function sets later: a later text changes nothing in the standard
+// declarations, not even their chain, and what it declared is forgotten.
+TEST(StandardScope, ALaterTextChangesNothingInTheStandardDeclarations) {
   Init();
   TStandardScope Scope;
   Scope.Init();
   Scope.AddStandard(Standard.c_str())->Free();
+  auto* Count = static_cast<TVariable*>(FindName(Scope.Scope, "count"));
   auto* Limit = static_cast<TVariable*>(FindName(Scope.Scope, "LIMIT"));
+  ASSERT_NE(Count, nullptr);
   ASSERT_NE(Limit, nullptr);
   const TIdentifier* Last = Scope.Scope.FLast;
-  const uint32_t Count = Scope.Scope.FCount;
-  Scope.CheckAfter(
-      "type box extends widget\nglobals\n  integer count\nendglobals\n"
-      "function F takes nothing returns nothing\n  set LIMIT = 2\nendfunction\n",
-      [&](TDocumentInfo*) {
-        EXPECT_FALSE(Limit->Initialized);
-        EXPECT_EQ(FindName(Scope.Scope, "F"), nullptr);
-      });
+  const uint32_t Names = Scope.Scope.FCount;
+  // The standard text's own "set count" leaves it without a value for the globals.
+  EXPECT_FALSE(Count->Initialized);
+  EXPECT_TRUE(Limit->Initialized);
+  Scope.CheckAfter("function F takes nothing returns nothing\n  set count = 2\nendfunction\n"
+                   "globals\n  integer copy = count\nendglobals\n",
+                   [&](TDocumentInfo* Root) {
+                     EXPECT_FALSE(Count->Initialized);
+                     EXPECT_EQ(Diagnostics(Root), (std::vector<Diag>{{eiGlobalNotSet, 5, 18, 5,
+                                                                       "Global variable 'count' is read in "
+                                                                       "globals before it is set"}}));
+                   });
+  EXPECT_FALSE(Count->Initialized);
+  EXPECT_EQ(FindName(Scope.Scope, "F"), nullptr);
   EXPECT_EQ(Scope.Scope.FLast, Last);
-  EXPECT_EQ(Scope.Scope.FCount, Count);
+  EXPECT_EQ(Scope.Scope.FCount, Names);
   EXPECT_EQ(Last->Next, nullptr);
   Scope.Free();
 }

@@ -95,23 +95,27 @@ TEST(Statements, Returns) {
       {"returns in place of return counts as a return",
        "function f takes nothing returns integer\nreturns 0\nendfunction\n",
        {{eiExpectedToken, 2, 1, 7, "Expected 'return', but found 'returns'"}}},
-      {"a later return withdraws the conversion error",
+      {"a return of the wrong type before another return is the return bug",
        "function f takes boolean b returns integer\nif b then\nreturn 2.5\nendif\nreturn 1\n"
        "endfunction\n",
-       {}},
+       {{eiReturnBug, 3, 8, 3,
+         "Returning type 'real constant' as type 'integer' is the return bug, which the game no longer accepts"}}},
       {"the last return keeps its conversion error",
        "function f takes nothing returns integer\nreturn 1\nreturn 2.5\nendfunction\n",
        {{eiConvertType, 3, 8, 3, "Unable to convert type 'real constant' to type 'integer'"}}},
-      {"a wrong-return error is never withdrawn",
+      {"a return without a value after one of the wrong type",
        "function f takes nothing returns integer\nreturn 2.5\nreturn\nendfunction\n",
-       {{eiWrongReturn, 3, 1, 6, "Cannot return without a value from function 'f'"}}},
-      {"a conversion error dropped on a marked token is not withdrawn later",
+       {{eiReturnBug, 2, 8, 3,
+         "Returning type 'real constant' as type 'integer' is the return bug, which the game no longer accepts"},
+        {eiWrongReturn, 3, 1, 6, "Cannot return without a value from function 'f'"}}},
+      {"a conversion error dropped on a marked token stays dropped",
        "function f takes nothing returns integer\nreturn (2.5\nreturn 1\nendfunction\n",
        {{eiExpectedToken, 2, 12, 0, "Expected 'closing parenthesis', but found 'newline'"}}},
-      {"an error that took a stray token's place is not withdrawn",
+      {"a return bug that took a stray token's place keeps it",
        "function f takes nothing returns integer\nreturn 2.5 x\nreturn 1\nendfunction\n",
-       {{eiConvertType, 2, 8, 3, "Unable to convert type 'real constant' to type 'integer'"}}},
-      {"the withdrawn error belongs to the function",
+       {{eiReturnBug, 2, 8, 3,
+         "Returning type 'real constant' as type 'integer' is the return bug, which the game no longer accepts"}}},
+      {"the return bug is a matter of one function",
        "function f takes nothing returns integer\nreturn 2.5\nendfunction\n"
        "function g takes nothing returns integer\nreturn 1\nendfunction\n",
        {{eiConvertType, 2, 8, 3, "Unable to convert type 'real constant' to type 'integer'"}}},
@@ -120,11 +124,11 @@ TEST(Statements, Returns) {
 
 // A return whose value ends where a directive opens a child document: its
 // conversion error points into the root's text and is in the root's list; it
-// took the one diagnostic of the child's first token, so the next return does
-// not withdraw it, and both lists stay intact.
+// took the one diagnostic of the child's first token, a next return makes it
+// a return bug where it is, and both lists stay intact.
 TEST(Statements, ReturnErrorBeforeADirectiveStaysInTheRoot) {
   const std::string Head = "function f takes nothing returns integer\nreturn 2.5 ~ //! x\n";
-  const std::vector<Diag> RootDiags = {
+  std::vector<Diag> RootDiags = {
       {eiInvalidChars, 2, 12, 1, "Invalid character '~'"},
       {eiConvertType, 2, 8, 3, "Unable to convert type 'real constant' to type 'integer'"},
       {eiChildErrors, 2, 14, 5, "Some command has errors"},
@@ -144,6 +148,10 @@ TEST(Statements, ReturnErrorBeforeADirectiveStaysInTheRoot) {
 
   for (const std::string& Tail : {std::string("endfunction\n"), std::string("return 1\nendfunction\n")}) {
     SCOPED_TRACE(Tail);
+    if (Tail != "endfunction\n")
+      RootDiags[1] = {eiReturnBug, 2, 8, 3,
+                      "Returning type 'real constant' as type 'integer' is the return bug, which the game no "
+                      "longer accepts"};
     WithCheckedScript(Head + Tail, [&](TDocumentInfo* Root, TDocument*) {
       EXPECT_EQ(Diagnostics(Root), RootDiags);
       CheckList(Root);

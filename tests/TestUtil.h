@@ -27,17 +27,20 @@ struct Diag {
   uint32_t Column;
   uint32_t Length;
   std::string Message;
+  TSeverity Severity = svError;
 
   bool operator==(const Diag&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& Out, const Diag& D) {
-  return Out << "{" << ErrorTypeNames[D.Kind] << ", " << D.Line << ", " << D.Column << ", "
-             << D.Length << ", \"" << D.Message << "\"}";
+  Out << "{" << ErrorTypeNames[D.Kind] << ", " << D.Line << ", " << D.Column << ", " << D.Length << ", \""
+      << D.Message << "\"";
+  if (D.Severity == svWarning) Out << ", svWarning";
+  return Out << "}";
 }
 
 inline Diag ToDiag(const TErrorInfo* E) {
-  return {E->ErrorType, E->Line + 1, uint32_t(E->Column()), E->Length, E->ToString()};
+  return {E->ErrorType, E->Line + 1, uint32_t(E->Column()), E->Length, E->ToString(), E->Severity};
 }
 
 inline std::vector<Diag> Diagnostics(const TDocumentInfo* Document) {
@@ -118,6 +121,7 @@ inline std::string Convert(const std::string& From, const std::string& To) {
 struct MarkedDiag {
   TErrorType Kind;
   std::string Message;
+  TSeverity Severity = svError;
 };
 
 // Takes the marks out of Script and gives each diagnostic of Expected, in
@@ -136,7 +140,7 @@ inline ScriptCase Marked(const std::string& Script, const std::vector<MarkedDiag
       if (Index >= Expected.size()) break;
       MarkStart = Result.Script.size();
       Result.Expected.push_back({Expected[Index].Kind, Line, uint32_t(MarkStart - LineStart) + 1, 0,
-                                 Expected[Index].Message});
+                                 Expected[Index].Message, Expected[Index].Severity});
       I += Open.size();
     } else if (Script.compare(I, Close.size(), Close) == 0) {
       EXPECT_FALSE(Result.Expected.empty()) << "a close mark without an open one in " << Script;

@@ -9,14 +9,15 @@ namespace {
 
 
 TEST(TokenKinds, OrdinalsAndDisplayNames) {
-  EXPECT_EQ(TokenTypeCount, 62);
+  EXPECT_EQ(TokenTypeCount, 63);
   EXPECT_EQ(sizeof(TTokenType), 1u);
   EXPECT_EQ(ttLine, 2);
   EXPECT_EQ(ttEnd, 3);
   EXPECT_EQ(ttMul, 30);
   EXPECT_EQ(FirstKeyword, ttGlobals);
-  EXPECT_EQ(ttGlobals, 31);
-  EXPECT_EQ(ttDebug, 61);
+  EXPECT_EQ(ttMod, 31);
+  EXPECT_EQ(ttGlobals, 32);
+  EXPECT_EQ(ttDebug, 62);
 
   // The messages quote these names; the keywords' names are checked by
   // scanning them (KeywordsTests).
@@ -55,6 +56,7 @@ TEST(TokenKinds, OrdinalsAndDisplayNames) {
       {ttSub, "subtraction"},
       {ttDiv, "division"},
       {ttMul, "multiplication"},
+      {ttMod, "remainder"},
   };
   for (const auto& N : Names) EXPECT_STREQ(TokenNames[N.Kind], N.Name) << int(N.Kind);
 }

@@ -15,13 +15,17 @@
 #include <map>
 
 #include "MakeArchive.h"
+#include "MakeTriggers.h"
 #include "MapArchive.h"
 #include "ReaderAnswer.h"
 #include "ScriptChoice.h"
 
 using namespace torvane;
 using torvane::test::MakeArchive;
+using torvane::test::MakeWct;
+using torvane::test::MakeWtg;
 using torvane::test::TArchived;
+using torvane::test::TMadeTrigger;
 
 namespace {
 
@@ -29,6 +33,11 @@ const std::string Real = "globals\n  integer x = 1\nendglobals\nfunction main ta
 const std::string Decoy = "//\n";
 const std::string Common = "type agent extends handle\n";
 const std::string Blizzard = "function BJDebugMsg takes string s returns nothing\nendfunction\n";
+
+// A question for Names files of no matter which names.
+TReaderQuestion Asked(size_t Names, bool Triggers = false) {
+  return {std::vector<std::string>(Names, "f"), Triggers};
+}
 
 #ifdef _WIN32
 int ProcessId() { return _getpid(); }
@@ -54,7 +63,19 @@ class ArchiveTest : public ::testing::Test {
   }
 
   bool Read(const std::string& Bytes, bool Standard = false, uint64_t MaxSize = 0x7FFFFFFF) {
-    return ReadMapArchive(Bytes.data(), Bytes.size(), Standard, MaxSize, Map, Reason);
+    return ReadMapArchive(Bytes.data(), Bytes.size(), {.Standard = Standard}, MaxSize, Map, Reason);
+  }
+
+  // The triggers' program of a map with these two files, as names and texts.
+  std::vector<std::pair<std::string, std::string>> Program(const std::string& Wct, const std::string& Wtg,
+                                                           uint64_t MaxSize = 0x7FFFFFFF) {
+    std::string Bytes = Make({{"war3map.j", Real}, {"war3map.wct", Wct}, {"war3map.wtg", Wtg}});
+    EXPECT_TRUE(ReadMapArchive(Bytes.data(), Bytes.size(), {.Triggers = true}, MaxSize, Map, Reason))
+        << Reason;
+    EXPECT_EQ(Map.Script.Text, Real);
+    std::vector<std::pair<std::string, std::string>> Texts;
+    for (const TMapFile& File : Map.Triggers) Texts.emplace_back(File.Name, File.Text);
+    return Texts;
   }
 
   std::filesystem::path Dir;
@@ -178,6 +199,101 @@ TEST_F(ArchiveTest, AReaderThatCrashesHangsOrIsMissingFailsOnlyTheArchive) {
   EXPECT_EQ(Reason, "cannot start " + (Dir / "none").string() + ": No such file or directory");
 }
 
+const std::string Table = "library Table\r\nendlibrary\r\n";
+const std::string Demo = "scope Demo initializer Init\r\nendscope\r\n";
+
+// The custom script, then the enabled triggers written as custom text in the
+// order of the list: what the editor makes the map's script of.
+TEST_F(ArchiveTest, TheTriggersProgramInTheOrderOfTheMapsScript) {
+  const std::vector<TMadeTrigger> Triggers = {
+      {"Table", Table},
+      {"Old Table", Table, false},
+      {"Readme", ""},
+      {"Demo", Demo},
+      {"Melee Initialization", "", true, false},
+  };
+  using TTexts = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(Program(MakeWct(0, "", Triggers), MakeWtg(4, Triggers)),
+            (TTexts{{"war3map.wct:Table", Table}, {"war3map.wct:Demo", Demo}}));
+  EXPECT_EQ(Map.TriggersNote, "");
+  EXPECT_EQ(Program(MakeWct(1, "globals\r\nendglobals\r\n", Triggers), MakeWtg(7, Triggers)),
+            (TTexts{{"war3map.wct:custom script", "globals\r\nendglobals\r\n"},
+                    {"war3map.wct:Table", Table},
+                    {"war3map.wct:Demo", Demo}}));
+  EXPECT_EQ(Map.TriggersNote, "");
+}
+
+// The blocks of a trigger cannot be read past; the records after them are
+// read back from the end of the list as far as they can be told apart, and
+// a trigger between is named by its place, once said.
+TEST_F(ArchiveTest, TriggersAfterBlocksAreNamedFromTheEndOfTheList) {
+  const TMadeTrigger Melee{"Melee Initialization", "", true, false};
+  const std::vector<TMadeTrigger> First = {Melee, {"Table", Table}, {"Old", Demo, false}, {"Demo", Demo}};
+  const std::vector<TMadeTrigger> Between = {
+      {"Table", Table}, Melee, {"Lib", Table, false}, {"Timer", "", true, false}, {"Demo", Demo}};
+  for (uint32_t Version : {0u, 1u}) {
+    SCOPED_TRACE(Version);
+    const uint32_t List = Version == 0 ? 4 : 7;
+    using TTexts = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(Program(MakeWct(Version, "", First), MakeWtg(List, First)),
+              (TTexts{{"war3map.wct:Table", Table}, {"war3map.wct:Demo", Demo}}));
+    EXPECT_EQ(Map.TriggersNote, "");
+    EXPECT_EQ(Program(MakeWct(Version, "", Between), MakeWtg(List, Between)),
+              (TTexts{{"war3map.wct:Table", Table}, {"war3map.wct:trigger 3", Table}, {"war3map.wct:Demo", Demo}}));
+    EXPECT_EQ(Map.TriggersNote,
+              "1 trigger is named by its place in the list and taken whether enabled or not (the trigger "
+              "\"Melee Initialization\" in war3map.wtg is made of the editor's blocks, which cannot be read "
+              "past without its tables)");
+  }
+}
+
+// Without a program to check, the map is read all the same, and the note
+// says why: the caller checks war3map.j instead.
+TEST_F(ArchiveTest, WithoutTriggersTextsTheScriptIsWhatThereIs) {
+  const std::vector<TMadeTrigger> Triggers = {{"Table", Table + std::string(200, ' ')}};
+  const std::vector<TMadeTrigger> Melee = {{"Melee Initialization", "", true, false}};
+  EXPECT_TRUE(Program(MakeWct(1, "", Melee), MakeWtg(7, Melee)).empty());
+  EXPECT_EQ(Map.TriggersNote, "war3map.wct holds no custom text");
+  EXPECT_TRUE(Program(MakeWct(1, "", Triggers), MakeWtg(7, Triggers), 200).empty());
+  EXPECT_EQ(Map.TriggersNote, "war3map.wct: larger than 200 bytes");
+  std::string Bytes = Make({{"war3map.j", Real}});
+  ASSERT_TRUE(ReadMapArchive(Bytes.data(), Bytes.size(), {.Triggers = true}, 0x7FFFFFFF, Map, Reason));
+  EXPECT_TRUE(Map.Triggers.empty());
+  EXPECT_EQ(Map.TriggersNote, "no war3map.wct inside");
+  ASSERT_TRUE(Read(Make({{"war3map.j", Real}, {"war3map.wct", MakeWct(1, "", Triggers)}})));
+  EXPECT_TRUE(Map.Triggers.empty() && Map.TriggersNote.empty()) << "not asked for";
+}
+
+// StormLib may crash on the triggers' files alone: the map is read without
+// them, and the note says why.
+TEST_F(ArchiveTest, AReaderThatFailsOnTheTriggersLeavesTheScript) {
+  std::string Bytes = Make({{"war3map.j", Real}, {"war3map.wct", MakeWct(1, "", {{"Table", Table}})}});
+#ifdef _WIN32
+  // The stand-in answers the question without the triggers as the reader
+  // would.
+  TReaderAnswer Without;
+  Without.Opened = true;
+  Without.Entries = {{esFound, Real}, {esMissing, ""}};
+  const std::filesystem::path Answer = Dir / "answer";
+  std::ofstream(Answer, std::ios::binary | std::ios::trunc) << EncodeAnswer(Without);
+  _putenv_s("TORVANE_FAKE_READER", "triggers");
+  _putenv_s("TORVANE_FAKE_ANSWER", Answer.string().c_str());
+  SetMapReaderPath(TORVANE_FAKE_READER);
+  const char* Crash = "its reader was ended by exception 0xC0000005, access violation";
+#else
+  std::filesystem::path Reader = Dir / "reader";
+  std::ofstream(Reader, std::ios::trunc) << "#!/bin/sh\ncase \" $* \" in *\" --triggers \"*) kill -SEGV $$;; esac\n"
+                                         << "exec " << TORVANE_MAP_READER << " \"$@\"\n";
+  chmod(Reader.c_str(), 0755);
+  SetMapReaderPath(Reader.string());
+  const char* Crash = "its reader was ended by signal 11, Segmentation fault";
+#endif
+  ASSERT_TRUE(ReadMapArchive(Bytes.data(), Bytes.size(), {.Triggers = true}, 0x7FFFFFFF, Map, Reason)) << Reason;
+  EXPECT_EQ(Map.Script.Text, Real);
+  EXPECT_TRUE(Map.Triggers.empty());
+  EXPECT_EQ(Map.TriggersNote, std::string("war3map.wct cannot be read: damaged map archive (") + Crash + ")");
+}
+
 // Archives on which StormLib itself fails (found by fuzzing: it divides by
 // zero, writes past its buffers, allocates what a damaged table claims).
 // Whatever becomes of the reader's process, the caller goes on with a
@@ -198,7 +314,8 @@ TEST_F(ArchiveTest, ArchivesThatUpsetTheArchiveLibraryLeaveTheCallerWhole) {
     std::ifstream In(Entry.path(), std::ios::binary);
     std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     Reason.clear();
-    if (!Read(Bytes, true)) {
+    if (!ReadMapArchive(Bytes.data(), Bytes.size(), {.Standard = true, .Triggers = true}, 0x7FFFFFFF, Map,
+                        Reason)) {
       EXPECT_NE(Reason, "");
     }
     auto Expected = Reasons.find(Entry.path().filename().string());
@@ -234,15 +351,15 @@ TEST(ReaderAnswer, OnlyAWholeAnswerDecodes) {
   Answer.Entries = {{esFound, "abc"}, {esMissing, ""}, {esFailed, "why"}, {esTooLarge, ""}, {esFound, ""}};
   std::string Bytes = EncodeAnswer(Answer);
   TReaderAnswer Back;
-  ASSERT_TRUE(DecodeAnswer(Bytes, 5, Back));
+  ASSERT_TRUE(DecodeAnswer(Bytes, Asked(5), Back));
   EXPECT_EQ(Back.Entries[0].Text, "abc");
   EXPECT_EQ(Back.Entries[2].Status, esFailed);
   EXPECT_EQ(Back.Entries[2].Text, "why");
   EXPECT_EQ(Back.Entries[4].Status, esFound);
-  EXPECT_FALSE(DecodeAnswer(Bytes, 4, Back));
-  EXPECT_FALSE(DecodeAnswer(Bytes, 6, Back));
-  for (size_t Cut = 0; Cut < Bytes.size(); ++Cut) EXPECT_FALSE(DecodeAnswer(Bytes.substr(0, Cut), 5, Back));
-  EXPECT_FALSE(DecodeAnswer("X", 0, Back));
+  EXPECT_FALSE(DecodeAnswer(Bytes, Asked(4), Back));
+  EXPECT_FALSE(DecodeAnswer(Bytes, Asked(6), Back));
+  for (size_t Cut = 0; Cut < Bytes.size(); ++Cut) EXPECT_FALSE(DecodeAnswer(Bytes.substr(0, Cut), Asked(5), Back));
+  EXPECT_FALSE(DecodeAnswer("X", Asked(0), Back));
 }
 
 // A file comes in pieces that must add up to the size it announced; one
@@ -265,7 +382,7 @@ TEST(ReaderAnswer, AFileIsItsPiecesUpToItsAnnouncedSize) {
                              W.Piece("cde");
                              W.EndFile();
                            }),
-                           1, Back));
+                           Asked(1), Back));
   EXPECT_EQ(Back.Entries[0].Text, "abcde");
   // Announced larger than the whole answer: a damaged table's claim.
   ASSERT_TRUE(DecodeAnswer(Answer([](TAnswerWriter& W) {
@@ -273,7 +390,7 @@ TEST(ReaderAnswer, AFileIsItsPiecesUpToItsAnnouncedSize) {
                              W.Piece("ab");
                              W.Failed("its data is cut short");
                            }),
-                           1, Back));
+                           Asked(1), Back));
   EXPECT_EQ(Back.Entries[0].Status, esFailed);
   EXPECT_EQ(Back.Entries[0].Text, "its data is cut short");
   for (const auto& Wrong : {std::function<void(TAnswerWriter&)>([](TAnswerWriter& W) {
@@ -286,7 +403,7 @@ TEST(ReaderAnswer, AFileIsItsPiecesUpToItsAnnouncedSize) {
                               W.Piece("abc");  // less
                               W.EndFile();
                             })})
-    EXPECT_FALSE(DecodeAnswer(Answer(Wrong), 1, Back));
+    EXPECT_FALSE(DecodeAnswer(Answer(Wrong), Asked(1), Back));
   // An announced size beyond the limit is refused before any piece.
   std::string Huge = Answer([](TAnswerWriter& W) { W.BeginFile(uint64_t(1) << 40); });
   EXPECT_FALSE(DecodeAnswer([&](char* Into, size_t Size) {
@@ -294,7 +411,7 @@ TEST(ReaderAnswer, AFileIsItsPiecesUpToItsAnnouncedSize) {
     Huge.copy(Into, Size);
     Huge.erase(0, Size);
     return true;
-  }, 1, 1 << 20, Back));
+  }, Asked(1), 1 << 20, Back));
 }
 
 }  // namespace

@@ -236,6 +236,8 @@ TEST_F(CliArchive, TheMapReaderRunByHandSaysWhatItIs) {
       {"no name to read", {"--max-size=100000"}, false},
       {"an option of its own", {"--help"}, false},
       {"a terminal", {"--max-size=100000", "war3map.j"}, true},
+      {"the triggers without a limit", {"--triggers", "war3map.j"}, false},
+      {"the triggers on a terminal", {"--max-size=100000", "--triggers"}, true},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -244,10 +246,16 @@ TEST_F(CliArchive, TheMapReaderRunByHandSaysWhatItIs) {
     EXPECT_EQ(R.Out, "");
     EXPECT_EQ(R.Err.rfind("torvane-map-reader is a part of torvane-check and torvane-workbench", 0), 0u) << R.Err;
   }
-  // As torvane-check runs it, it answers.
-  TRun Answer = RunReader({"--max-size=100000", "war3map.j"}, Archive, false, Scratch.Path);
-  EXPECT_EQ(Answer.Status, 0) << Answer.Err;
-  EXPECT_NE(Answer.Out.find(Script), std::string::npos);
+  // As torvane-check runs it, it answers, asked for the triggers or not.
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"--max-size=100000", "war3map.j"}, {"--max-size=100000", "--triggers", "war3map.j"}}) {
+    TRun Answer = RunReader(Args, Archive, false, Scratch.Path);
+    EXPECT_EQ(Answer.Status, 0) << Answer.Err;
+    EXPECT_NE(Answer.Out.find(Script), std::string::npos);
+  }
+  TRun Triggers = RunReader({"--max-size=100000", "--triggers"}, Archive, false, Scratch.Path);
+  EXPECT_EQ(Triggers.Status, 0) << Triggers.Err;
+  EXPECT_EQ(Triggers.Err, "");
 }
 
 }  // namespace

@@ -241,6 +241,54 @@ TEST_F(CliTest, ExitStatusAndUsageErrors) {
   }
 }
 
+// What the game runs is a warning: shown as such, counted apart, and a
+// failure only with --warnings-as-errors.
+TEST_F(CliTest, WarningsAreShownApartAndFailTheRunOnlyWhenAsked) {
+  const std::string Doubtful = MakeFile("doubtful.j",
+                                        "globals\ninteger array a\nendglobals\n"
+                                        "function f takes boolean b returns boolean\n"
+                                        "local integer a = 1\nreturn b == null\nendfunction\n");
+  const std::string Wrong = MakeFile("wrong.j", "function g takes nothing returns integer\nreturn null\nendfunction\n");
+  const std::string Standard = MakeFile("standard.j", "type unit extends handle\n");
+  const std::string Shadow = Doubtful + ":5:15: warning: 'a' hides the variable of the same name";
+  const std::string Null = Doubtful + ":6:13: warning: Unable to convert type 'null' to type 'boolean'";
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::vector<std::string> Out;
+    std::string Err;
+  };
+  const std::vector<Case> Cases = {
+      {{Doubtful}, 0, {Shadow, Null}, "0 errors and 2 warnings in 1 file\n"},
+      {{"--warnings-as-errors", Doubtful}, 1, {Shadow, Null}, "0 errors and 2 warnings in 1 file\n"},
+      {{"--no-warnings", Doubtful}, 0, {}, "0 errors in 1 file\n"},
+      {{"--no-warnings", "--warnings-as-errors", Doubtful}, 0, {}, "0 errors in 1 file\n"},
+      {{Doubtful, Wrong},
+       1,
+       {Shadow, Null, Wrong + ":2:8: error: Cannot return null from function 'g', which returns 'integer'"},
+       "1 error and 2 warnings in 2 files\n"},
+      {{Standard, "--each", Wrong, Doubtful},
+       1,
+       {Wrong + ":2:8: error: Cannot return null from function 'g', which returns 'integer'", Shadow, Null},
+       Wrong + ": 1 error\n" + Doubtful + ": 0 errors and 2 warnings\n1 error and 2 warnings in 3 files\n"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(C.Args));
+    TRun R = Run(C.Args);
+    EXPECT_EQ(R.Status, C.Status);
+    EXPECT_EQ(Lines(R.Out), C.Out);
+    EXPECT_EQ(R.Err, C.Err);
+  }
+  TRun R = Run({"--format=json", Doubtful});
+  const json Report = json::parse(R.Out);
+  const json& Errors = Report["files"][0]["errors"];
+  ASSERT_EQ(Errors.size(), 2u);
+  EXPECT_EQ(Errors[0]["kind"], "eiShadowing");
+  EXPECT_EQ(Errors[0]["severity"], "warning");
+  EXPECT_EQ(Errors[1]["kind"], "eiConvertType");
+  EXPECT_EQ(Errors[1]["severity"], "warning");
+}
+
 TEST_F(CliTest, HelpAndVersion) {
   TRun Help = Run({"--help"});
   EXPECT_EQ(Help.Status, 0);

@@ -246,7 +246,7 @@ TEST(LspRequests, RenameALocalOrSayWhyNot) {
       // Clashes the index does not show: the renamed text is checked.
       {"a global array to a local of a function that does not use it", At(S.Map, "made_units"), "hero",
        "Renaming 'made_units' to 'hero' would break the script: at map.j:13 the check would report "
-       "\"'hero' has already been declared as a variable\""},
+       "\"'hero' hides the variable of the same name\""},
       {"a function to the name of a call of nothing declared", At(S.Map, "Main takes"), "DisplayText",
        "Renaming 'Main' to 'DisplayText' would break the script: at map.j:15 the check would report "
        "\"Function 'DisplayText' needs 0 parameters, but found 1\""},

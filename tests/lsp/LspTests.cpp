@@ -292,6 +292,20 @@ TEST(LspDiagnostics, EditsAreCheckedAgainAndCloseClearsThem) {
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
 }
 
+// A warning is published with the protocol's warning severity, an error
+// with its error severity.
+TEST(LspDiagnostics, WarningsHaveTheirOwnSeverity) {
+  TLspServer Server;
+  Server.Initialize();
+  Server.Open(Uri, "function f takes boolean b returns boolean\nreturn b == null\nendfunction\n"
+                   "function g takes nothing returns integer\nreturn null\nendfunction\n");
+  EXPECT_EQ(ToPublished(Server.Diagnostics(Uri, 1)),
+            (std::vector<Published>{
+                {1, 12, 1, 16, "eiConvertType", "Unable to convert type 'null' to type 'boolean'", 2},
+                {4, 7, 4, 11, "eiReturnNull", "Cannot return null from function 'g', which returns 'integer'", 1}}));
+  EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+}
+
 // A change inside one function's body is checked by the body alone; a
 // child's diagnostics quote the line of its directive, and are those of a
 // fresh check when lines are added or removed above it.

@@ -76,14 +76,14 @@ def expected_results(report, texts):
     def add_child(child, uri, offset, length):
         for e in child["errors"]:
             message = f"in {child['name']} at {e['line']}:{e['column']}: {e['message']}"
-            results.append((e["kind"], message, uri, offset, length))
+            results.append((e["kind"], e["severity"], message, uri, offset, length))
         for grandchild in child["children"]:
             add_child(grandchild, uri, offset, length)
 
     for f in report["files"]:
         uri = texts[f["path"]][0]
         for e in f["errors"]:
-            results.append((e["kind"], e["message"], uri, e["offset"], e["length"]))
+            results.append((e["kind"], e["severity"], e["message"], uri, e["offset"], e["length"]))
         for child in f["children"]:
             add_child(child, uri, child["offset"], child["length"])
     return results
@@ -115,7 +115,6 @@ class Sarif(unittest.TestCase):
         expected = expected_results(report, texts)
         got = []
         for r in run_["results"]:
-            self.assertEqual(r["level"], "error")
             self.assertEqual(rules[r["ruleIndex"]], r["ruleId"])
             location = r["locations"][0]["physicalLocation"]
             region = location["region"]
@@ -124,7 +123,7 @@ class Sarif(unittest.TestCase):
             start, stop = region["byteOffset"], region["byteOffset"] + region["byteLength"]
             self.assertEqual((region["startLine"], region["startColumn"]), position(text, starts, start))
             self.assertEqual((region["endLine"], region["endColumn"]), position(text, starts, stop))
-            got.append((r["ruleId"], r["message"]["text"], uri, start, region["byteLength"]))
+            got.append((r["ruleId"], r["level"], r["message"]["text"], uri, start, region["byteLength"]))
         self.assertEqual(got, expected)
         self.assertEqual(set(rules), {g[0] for g in got})
         return run_

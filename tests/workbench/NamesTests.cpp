@@ -1,7 +1,6 @@
 // The workbench's names, from the index of its own check: the colours of
 // natives and standard names, hover, go to declaration (F12, Ctrl+click)
-// and completion (Ctrl+Space); and the edit log that carries the check's
-// offsets over the edits made since.
+// and completion (Ctrl+Space).
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -24,7 +23,6 @@
 #include <unistd.h>
 
 #include "CompletionList.h"
-#include "EditLog.h"
 #include "JassLexer.h"
 #include "JassTest.h"
 #include "ToolTip.h"
@@ -332,63 +330,6 @@ TEST_F(Names, CtrlSpaceCompletesByTheCaretsContext) {
   QTest::keyClick(Form->Scintilla, Qt::Key_Escape);
   EXPECT_FALSE(Form->CompletionList->isVisible());
   EXPECT_TRUE(Form->isVisible());
-}
-
-// Edits as Scintilla reports them, one after another, and where the
-// checked text's offsets land.
-TEST(EditLog, CarriesOffsetsOverTheEditsSinceTheCheck) {
-  struct Edit {
-    bool Insert;
-    uint32_t At, Length;
-  };
-  struct Case {
-    const char* Name;
-    std::vector<Edit> Edits;
-    std::vector<std::pair<uint32_t, std::optional<uint32_t>>> ToChecked;  // current -> checked
-    std::vector<std::pair<TSpan, std::optional<TSpan>>> ToCurrent;        // checked -> current
-  };
-  const Case Cases[] = {
-      {"nothing", {}, {{0, 0}, {7, 7}}, {{{2, 5}, TSpan{2, 5}}}},
-      {"a run of keys at 10",
-       {{true, 10, 1}, {true, 11, 1}, {true, 12, 1}},
-       {{9, 9}, {10, 10}, {11, std::nullopt}, {13, 10}, {20, 17}},
-       {{{2, 5}, TSpan{2, 5}}, {{10, 12}, TSpan{13, 15}}, {{8, 12}, std::nullopt}}},
-      {"typed and erased again",
-       {{true, 10, 3}, {false, 12, 1}, {false, 11, 1}},
-       {{10, 10}, {11, 10}, {12, 11}},
-       {{{10, 12}, TSpan{11, 13}}}},
-      {"removed",
-       {{false, 4, 3}},
-       {{3, 3}, {4, 7}, {5, 8}},
-       {{{0, 4}, TSpan{0, 4}}, {{5, 6}, std::nullopt}, {{7, 9}, TSpan{4, 6}}}},
-      {"two places, the later first",
-       {{true, 20, 2}, {true, 5, 1}},
-       {{4, 4}, {6, 5}, {21, 20}, {22, std::nullopt}, {24, 21}},
-       {{{6, 8}, TSpan{7, 9}}, {{20, 21}, TSpan{23, 24}}}},
-  };
-  for (const Case& C : Cases) {
-    TEditLog Log;
-    uint64_t Generation = 0;
-    for (const Edit& E : C.Edits) {
-      if (E.Insert) Log.Insert(++Generation, E.At, E.Length);
-      else Log.Remove(++Generation, E.At, E.Length);
-    }
-    for (const auto& [Current, Checked] : C.ToChecked) EXPECT_EQ(Log.ToChecked(Current), Checked) << C.Name << " " << Current;
-    for (const auto& [Checked, Current] : C.ToCurrent)
-      EXPECT_EQ(Log.ToCurrent(Checked), Current) << C.Name << " " << Checked.Start;
-  }
-
-  // A check that took the text between two keys forgets the first only.
-  TEditLog Log;
-  Log.Insert(1, 10, 1);
-  Log.Seal();
-  Log.Insert(2, 11, 1);
-  EXPECT_EQ(Log.Size(), 2u) << "a key after the text was taken is an edit of its own";
-  Log.Forget(1);
-  EXPECT_EQ(Log.ToChecked(13), 12u);
-  EXPECT_EQ(Log.ToChecked(11), 11u);
-  Log.Forget(2);
-  EXPECT_EQ(Log.Size(), 0u);
 }
 
 }  // namespace

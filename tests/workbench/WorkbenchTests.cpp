@@ -84,7 +84,8 @@ std::vector<std::string> ListItems(const QListWidget* List) {
 }
 
 std::string ItemText(const Diag& D) {
-  return "Error [" + std::to_string(D.Line) + ": " + std::to_string(D.Column) + "] " + D.Message;
+  return (D.Severity == svWarning ? "Warning [" : "Error [") + std::to_string(D.Line) + ": " +
+         std::to_string(D.Column) + "] " + D.Message;
 }
 
 // The item at the top of the list where no standard files are chosen and
@@ -129,15 +130,21 @@ uint32_t OffsetOf(const TErrorInfo* E, const TDocumentInfo* Document) {
 }
 
 // Fails on any byte whose indicator-9 state differs from "inside one of the
-// document's errors".
+// document's errors", or whose indicator-10 state from "inside one of its
+// warnings".
 void ExpectMarksExactly(const TJassForm& Form, const TDocumentInfo* Document) {
   const long Length = Sci(Form, Sc::SCI_GETLENGTH);
-  std::vector<bool> Marked(size_t(Length), false);
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next)
-    for (uint32_t P = OffsetOf(E, Document); P < OffsetOf(E, Document) + E->Length; ++P) Marked[P] = true;
-  for (long P = 0; P < Length; ++P) {
-    EXPECT_EQ(Sci(Form, Sc::SCI_INDICATORVALUEAT, 9, P) != 0, Marked[size_t(P)]) << "at byte " << P;
-    EXPECT_EQ((Sci(Form, Sc::SCI_INDICATORALLONFOR, P) & (1 << 9)) != 0, Marked[size_t(P)]) << "at byte " << P;
+  for (const TSeverity Severity : {svError, svWarning}) {
+    const long Indicator = Severity == svError ? 9 : 10;
+    std::vector<bool> Marked(size_t(Length), false);
+    for (const TErrorInfo* E = Document->Errors; E; E = E->Next)
+      if (E->Severity == Severity)
+        for (uint32_t P = OffsetOf(E, Document); P < OffsetOf(E, Document) + E->Length; ++P) Marked[P] = true;
+    for (long P = 0; P < Length; ++P) {
+      EXPECT_EQ(Sci(Form, Sc::SCI_INDICATORVALUEAT, Indicator, P) != 0, Marked[size_t(P)]) << "at byte " << P;
+      EXPECT_EQ((Sci(Form, Sc::SCI_INDICATORALLONFOR, P) & (1 << Indicator)) != 0, Marked[size_t(P)])
+          << "at byte " << P;
+    }
   }
 }
 
@@ -253,6 +260,23 @@ TEST_F(Workbench, SecondParseReplacesTheFirstRunsListAndMarks) {
   EXPECT_EQ(ListItems(Form->Errors), ExpectedItems(Text));
   EXPECT_EQ(Form->Errors->count(), 1);
   ExpectMarksExactly(*Form, Form->Document());
+}
+
+// Warnings are listed and marked apart from errors, and counted apart.
+TEST_F(Workbench, WarningsAreListedAndMarkedApart) {
+  const std::string Text =
+      "globals\r\ninteger array a\r\nendglobals\r\nfunction f takes boolean b returns boolean\r\n"
+      "local integer a = 1\r\nreturn b == null and x\r\nendfunction";
+  SetEditorText(*Form, Text);
+  Parse();
+  const std::vector<std::string> Items = {"Warning [5: 15] 'a' hides the variable of the same name",
+                                          "Warning [6: 13] Unable to convert type 'null' to type 'boolean'",
+                                          "Error [6: 22] Undeclared identifier 'x'"};
+  EXPECT_EQ(ListItems(Form->Errors), After(NoStandardFiles, Items));
+  EXPECT_EQ(Items, ExpectedItems(Text));
+  EXPECT_NE(Form->Errors->item(1)->foreground(), Form->Errors->item(3)->foreground());
+  ExpectMarksExactly(*Form, Form->Document());
+  EXPECT_EQ(Form->ErrorCountLabel->text(), "1 error, 2 warnings");
 }
 
 TEST_F(Workbench, EmptyEditorParsesAsAnEmptyText) {
@@ -1179,7 +1203,9 @@ std::vector<CheckerFile> RunChecker(const std::vector<std::string>& Paths) {
     for (const QJsonValue& Error : File.toObject()[QStringLiteral("errors")].toArray()) {
       const QJsonObject E = Error.toObject();
       const std::string Message = E[QStringLiteral("message")].toString().toLatin1().toStdString();
-      Result.Items.push_back(OneLine("Error [" + std::to_string(E[QStringLiteral("line")].toInt()) + ": " +
+      const bool Warning = E[QStringLiteral("severity")].toString() == QStringLiteral("warning");
+      Result.Items.push_back(OneLine((Warning ? "Warning [" : "Error [") +
+                                     std::to_string(E[QStringLiteral("line")].toInt()) + ": " +
                                      std::to_string(E[QStringLiteral("column")].toInt()) + "] " + Message)
                                  .toStdString());
     }

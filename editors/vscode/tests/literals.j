@@ -6,12 +6,14 @@ set a = "tab\t end\\" + "bad \q \" still inside"
 //                ^^ constant.character.escape.jass
 //                  ^ punctuation.definition.string.end.jass
 //                           ^^ invalid.illegal.escape.jass
-//                              ^^ invalid.illegal.escape.jass
+//                              ^^ constant.character.escape.jass
 //                                ^^^^^^^^^^^^ string.quoted.double.jass
-set b = 'hfoo' + 'A' + 'abc'
+set b = 'hfoo' + 'A' + 'abc' + '\n' + 'a\\bc'
 //      ^^^^^^ constant.numeric.rawid.jass
 //               ^^^ constant.numeric.rawid.jass
 //                     ^^^^^ invalid.illegal.rawid.jass
+//                             ^^^^ constant.numeric.rawid.jass
+//                                    ^^^^^^^ constant.numeric.rawid.jass
 set c = $FF + 0x1f + 017 + 42 + 0 + 1. + .5 + 3.25
 //      ^^^ constant.numeric.hex.jass
 //            ^^^^ constant.numeric.hex.jass

@@ -6,10 +6,11 @@
 //                        ^^ keyword.operator.comparison.jass
 //                           ^^ constant.numeric.decimal.jass
 //                              ^^^^ keyword.control.jass
-        set count = count + 1
+        set count = count + 1 % 7
 //      ^^^ keyword.other.jass
 //          ^^^^^ - entity.name.type.jass
 //                        ^ keyword.operator.arithmetic.jass
+//                            ^ keyword.operator.arithmetic.jass
     elseif x != null then
 //  ^^^^^^ keyword.control.jass
 //              ^^^^ constant.language.jass

@@ -4,9 +4,12 @@
 
 namespace torvane {
 
-// Typing and erasing at the end of the last insertion grow or shrink it,
-// so that a run of keys stays one edit.
-void TEditLog::Insert(uint64_t Generation, uint32_t At, uint32_t Length) {
+void TEditLog::Replace(uint64_t Generation, size_t From, size_t Removed, size_t Inserted) {
+  FEdits.push_back({Generation, From, Removed, Inserted});
+  Seal();
+}
+
+void TEditLog::Insert(uint64_t Generation, size_t At, size_t Length) {
   if (FEdits.size() > FSealed) {
     TEdit& Last = FEdits.back();
     if (At == Last.From + Last.Inserted) {
@@ -18,7 +21,7 @@ void TEditLog::Insert(uint64_t Generation, uint32_t At, uint32_t Length) {
   FEdits.push_back({Generation, At, 0, Length});
 }
 
-void TEditLog::Remove(uint64_t Generation, uint32_t At, uint32_t Length) {
+void TEditLog::Remove(uint64_t Generation, size_t At, size_t Length) {
   if (FEdits.size() > FSealed) {
     TEdit& Last = FEdits.back();
     if (At >= Last.From && At + Length == Last.From + Last.Inserted) {
@@ -38,9 +41,9 @@ void TEditLog::Forget(uint64_t Generation) {
   FSealed = FSealed > Count ? FSealed - Count : 0;
 }
 
-uint32_t TEditLog::Walk(uint32_t Current, bool& Inside) const {
-  uint32_t Offset = Current;
-  Inside = false;
+size_t TEditLog::NearestChecked(size_t Current, bool* Exact) const {
+  size_t Offset = Current;
+  bool Inside = false;
   for (auto E = FEdits.rbegin(); E != FEdits.rend(); ++E) {
     if (Offset >= E->From + E->Inserted) {
       Offset = Offset - E->Inserted + E->Removed;
@@ -49,31 +52,39 @@ uint32_t TEditLog::Walk(uint32_t Current, bool& Inside) const {
       Inside = true;
     }
   }
+  if (Exact) *Exact = !Inside;
   return Offset;
 }
 
-std::optional<uint32_t> TEditLog::ToChecked(uint32_t Current) const {
-  bool Inside = false;
-  const uint32_t Offset = Walk(Current, Inside);
-  if (Inside) return std::nullopt;
+std::optional<size_t> TEditLog::ToChecked(size_t Current) const {
+  bool Exact = false;
+  const size_t Offset = NearestChecked(Current, &Exact);
+  if (!Exact) return std::nullopt;
   return Offset;
 }
 
-uint32_t TEditLog::NearestChecked(uint32_t Current) const {
-  bool Inside = false;
-  return Walk(Current, Inside);
+std::optional<size_t> TEditLog::ToCurrent(size_t Checked) const {
+  size_t Offset = Checked;
+  for (const TEdit& E : FEdits) {
+    if (Offset >= E.From + E.Removed)
+      Offset = Offset + E.Inserted - E.Removed;
+    else if (Offset > E.From)
+      return std::nullopt;
+  }
+  return Offset;
 }
 
 std::optional<TSpan> TEditLog::ToCurrent(TSpan Span) const {
+  size_t Start = Span.Start, Stop = Span.Stop;
   for (const TEdit& E : FEdits) {
-    if (E.From + E.Removed > Span.Start && E.From < Span.Stop) return std::nullopt;  // overlaps
-    if (E.From > Span.Start && E.From < Span.Stop) return std::nullopt;              // inserted inside
-    if (E.From + E.Removed <= Span.Start) {
-      Span.Start = Span.Start + E.Inserted - E.Removed;
-      Span.Stop = Span.Stop + E.Inserted - E.Removed;
+    if (E.From + E.Removed > Start && E.From < Stop) return std::nullopt;  // overlaps
+    if (E.From > Start && E.From < Stop) return std::nullopt;              // inserted inside
+    if (E.From + E.Removed <= Start) {
+      Start = Start + E.Inserted - E.Removed;
+      Stop = Stop + E.Inserted - E.Removed;
     }
   }
-  return Span;
+  return TSpan{uint32_t(Start), uint32_t(Stop)};
 }
 
 }  // namespace torvane
