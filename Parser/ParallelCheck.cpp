@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Blocks.h"
@@ -145,6 +146,8 @@ class TPipeline final : public TFunctionTaker {
   // tell; At is nullptr when it may end otherwise.
   TTextPlace BodyEnd();
   void Mark(TStretch& Stretch);
+  // The scope as the first function handed on sees it, for the views.
+  void TakeSnapshot();
   // Waits until every function handed on has its header parsed.
   void AwaitHeaders();
   template <typename F>
@@ -164,11 +167,9 @@ class TPipeline final : public TFunctionTaker {
   size_t FCount = 0;
   size_t FKept = 0;
   bool FSettled = false;
-  // The views start as copies of one made once, by the first thread that
-  // needs one: the scope as the first function handed on saw it.
+  // The views start as copies of the scope as the first function handed on
+  // saw it, made by the calling thread before it hands that function on.
   TIdentifier* FSnapshotLast = nullptr;
-  uint32_t FSnapshotCount = 0;
-  std::once_flag FSnapshotMade;
   TScope FSnapshot;
   TPlace FHeaders;        // under FHeaderLock
   std::mutex FHeaderLock;
@@ -259,10 +260,7 @@ bool TPipeline::Take(TFunction* Function) {
     FLast->Next.store(Chunk, std::memory_order_release);
     FLast = Chunk;
   }
-  if (!FCount) {
-    FSnapshotLast = FScope->FLast;
-    FSnapshotCount = FScope->FCount;
-  }
+  if (!FCount) TakeSnapshot();
   TUnit& Unit = *new (&FLast->Unit(FCount % TChunk::Size)) TUnit;
   Unit.Function = Function;
   Unit.First = CurrentToken;
@@ -278,6 +276,21 @@ bool TPipeline::Take(TFunction* Function) {
   CurrentToken.LineStart = End.LineStart;
   Next();
   return true;
+}
+
+// The scope's table as it is now is the view of its names so far: a copy
+// of it, when it has one, else a view that shows them one by one.
+void TPipeline::TakeSnapshot() {
+  FSnapshotLast = FScope->FLast;
+  if (FScope->FTable) {
+    FSnapshot.CopyView(*FScope);
+    return;
+  }
+  FSnapshot.StartView(*FScope, 2 * FScope->FCount);
+  for (TIdentifier* Name = FSnapshotLast ? FScope->FFirst : nullptr; Name; Name = Name->Next) {
+    FSnapshot.Show(Name);
+    if (Name == FSnapshotLast) break;
+  }
 }
 
 void TPipeline::AwaitHeaders() {
@@ -298,14 +311,6 @@ TUnit& TPipeline::At(TPlace& Place, size_t Index) {
 // The names the function sees, into Place's view.
 void TPipeline::Show(TPlace& Place, const TUnit& Unit) {
   if (!Place.Started) {
-    std::call_once(FSnapshotMade, [&] {
-      // Room to grow by as much again before the table does.
-      FSnapshot.StartView(*FScope, 2 * FSnapshotCount);
-      for (TIdentifier* Name = FSnapshotLast ? FScope->FFirst : nullptr; Name; Name = Name->Next) {
-        FSnapshot.Show(Name);
-        if (Name == FSnapshotLast) break;
-      }
-    });
     Place.View.CopyView(FSnapshot);
     Place.Shown = FSnapshotLast;
     Place.Started = true;
@@ -439,6 +444,17 @@ bool TPipeline::CheckBodies(TPlace& Bodies) {
 }
 
 void TPipeline::Work(TPlace& Bodies) {
+  // Here a child stays in its function's tree, which makes the text be
+  // checked again, and no page is given back: on the calling thread too,
+  // whose hooks wait until the check is settled.
+  struct THooks {
+    TChildFinished Finished = std::exchange(ChildFinished, nullptr);
+    TReadPassed Passed = std::exchange(ReadPassed, nullptr);
+    ~THooks() {
+      ChildFinished = Finished;
+      ReadPassed = Passed;
+    }
+  } Hooks;
   for (;;) {
     // Once closed, nothing more is published.
     const bool Closed = FClosed.load(std::memory_order_acquire);

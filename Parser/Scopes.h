@@ -205,7 +205,8 @@ struct TScope {
   // its own, whose table holds Of's base names (Continue) and those of Of's
   // chain that Show enters, in their order. StartView begins it on an
   // emptied scope, with room for Room names before the table grows, or
-  // CopyView as a copy of another view of Of; Free ends it. PrefetchShow
+  // CopyView as a copy of another view of Of or of Of itself (its table
+  // holds just what a view of all its names would); Free ends it. PrefetchShow
   // starts loading what Show will write for Identifier.
   void StartView(const TScope& Of, uint32_t Room);
   void CopyView(const TScope& View);

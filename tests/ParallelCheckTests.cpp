@@ -34,6 +34,24 @@ class TTestHelpers final : public THelperThreads {
   std::vector<std::thread> FThreads;
 };
 
+// Helpers that run their tasks only when waited for: the calling thread
+// checks every function itself.
+class TLateHelpers final : public THelperThreads {
+ public:
+  unsigned Count() const override { return 1; }
+  void Start(size_t Tasks, const std::function<void(size_t)>& Task) override {
+    FTasks = Tasks;
+    FTask = &Task;
+  }
+  void Wait() override {
+    for (size_t I = 0; I < FTasks; ++I) (*FTask)(I);
+  }
+
+ private:
+  size_t FTasks = 0;
+  const std::function<void(size_t)>* FTask = nullptr;
+};
+
 // Every record of the tree, the children's after the root's, as text.
 void Render(const TDocumentInfo* Document, std::string& Out) {
   Out += Document->Name + "\n";
@@ -170,29 +188,42 @@ TEST(ParallelCheck, EveryCorpusScriptAsOnOneThread) {
 
 // Children handed on as the check finishes them, as torvane-check has them:
 // the functions handed on before the first child are settled then; when one
-// of them did not end where it had to, the text is checked again.
+// of them did not end where it had to, or opened a child itself (a directive
+// after invalid characters), the text is checked again and each child is
+// told once, whichever thread checked the function. The late helpers leave
+// every function to the calling thread; a text with a child between
+// functions would wait for them there.
 TEST(ParallelCheck, HandsChildrenOnAsOneThreadDoes) {
   if (!ChecksRunConcurrently) GTEST_SKIP() << "checks run one at a time on this platform";
   const std::string F = "function F takes nothing returns integer\n  return 1\nendfunction\n";
-  const std::string Scripts[] = {
-      F + F + "//! first\n" + F + "//! second\n" + F,
-      "function M takes nothing returns nothing\n  call M() endfunction\nendfunction\n" + F + "//! child\n" + F,
+  const struct {
+    std::string Script;
+    bool Late;
+  } Cases[] = {
+      {F + F + "//! first\n" + F + "//! second\n" + F, false},
+      {"function M takes nothing returns nothing\n  call M() endfunction\nendfunction\n" + F + "//! child\n" + F,
+       false},
+      {"function D takes nothing returns nothing\n  ~//! inside\n  call D() endfunction\nendfunction\n" + F, true},
   };
   auto Take = [](void* User, TDocumentInfo* Child) {
     Render(Child, *static_cast<std::string*>(User));
     Child->Free();
   };
-  for (const std::string& Script : Scripts) {
-    std::string Reports[2];
-    for (unsigned Helpers : {0u, 2u}) {
-      std::string& Out = Reports[Helpers ? 1 : 0];
+  for (const auto& Case : Cases) {
+    const std::string& Script = Case.Script;
+    std::string Reports[3];
+    for (int Helpers = 0; Helpers < (Case.Late ? 3 : 2); ++Helpers) {
+      std::string& Out = Reports[Helpers];
       ChildFinished = Take;
       ChildFinishedUser = &Out;
       TDocument Scope;
       Scope.Init();
-      TTestHelpers Threads(Helpers);
-      TDocumentInfo* Root = Helpers ? CheckTextOnThreads(&Scope, Script.c_str(), Script.size(), Threads)
-                                    : CheckText(&Scope, Script.c_str());
+      TTestHelpers Threads(2);
+      TLateHelpers Late;
+      TDocumentInfo* Root =
+          Helpers == 0 ? CheckText(&Scope, Script.c_str())
+                       : CheckTextOnThreads(&Scope, Script.c_str(), Script.size(),
+                                            Helpers == 1 ? static_cast<THelperThreads&>(Threads) : Late);
       ChildFinished = nullptr;
       ChildFinishedUser = nullptr;
       Render(Root, Out);
@@ -200,5 +231,8 @@ TEST(ParallelCheck, HandsChildrenOnAsOneThreadDoes) {
       Scope.Free();
     }
     EXPECT_EQ(Reports[1], Reports[0]) << Script;
+    if (Case.Late) {
+      EXPECT_EQ(Reports[2], Reports[0]) << Script << " on the calling thread";
+    }
   }
 }
