@@ -130,8 +130,9 @@ asan: deps
 	cmake --build $(BUILD_ASAN) $(JOBS)
 
 # ThreadSanitizer over the tests of checks on several threads at once (CTest
-# label "threads"): the library's, and torvane-check's with --jobs. Not part
-# of make test: the build and the run take a few minutes.
+# label "threads"): the library's, torvane-check's with --jobs and
+# torvane-lsp's with documents checked at once. Not part of make test: the
+# build and the run take a few minutes.
 TSAN_OPTIONS := halt_on_error=1:exitcode=86:second_deadlock_stack=1
 tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_TSAN=ON \

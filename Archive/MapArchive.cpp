@@ -119,8 +119,7 @@ bool ReadMapArchive(const char* Bytes, size_t Size, TMapParts Parts, uint64_t Ma
   static const std::string Beside = DefaultReaderPath();
   const std::string& Reader = ReaderPath.empty() ? Beside : ReaderPath;
   TReaderAnswer Answer;
-  if (RunMapReader(Reader, ReaderSeconds, Bytes, Size, MapReaderQuestion(Parts), MaxSize, Answer,
-                   Reason))
+  if (RunMapReader(Reader, ReaderSeconds, Bytes, Size, MapReaderQuestion(Parts), MaxSize, Answer, Reason))
     return MapFromAnswer(Answer, Parts, MaxSize, Map, Reason);
   if (!Parts.Triggers) return false;
   // StormLib may fail on the triggers' files alone: the map without them,

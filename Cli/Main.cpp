@@ -374,8 +374,8 @@ struct TEachFile {
   bool Go = true;
 };
 
-// Writes File's report and lines into Run's and adds its counts; false when
-// the run cannot go on.
+// Writes File's report and lines into Run's, whose writer counts its
+// records again; false when the run cannot go on.
 bool WriteEachFile(TRun& Run, TEachFile& File, const TFileSink& Out) {
   const int Lost = File.Report.Replay(Run.Writer);
   Run.Err.Write(File.Err.Text);

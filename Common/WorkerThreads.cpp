@@ -15,13 +15,16 @@ TWorkerThreads::TWorkerThreads(unsigned Jobs, std::span<const size_t> StackSizes
   }
 }
 
-TWorkerThreads::~TWorkerThreads() {
+TWorkerThreads::~TWorkerThreads() { StopThreads(FLock, FStop, FWake, FThreads); }
+
+void StopThreads(std::mutex& Lock, bool& Stop, std::condition_variable& Wake,
+                 std::vector<std::unique_ptr<TStackThread>>& Threads) {
   {
-    std::lock_guard<std::mutex> Lock(FLock);
-    FStop = true;
+    std::lock_guard<std::mutex> Guard(Lock);
+    Stop = true;
   }
-  FWake.notify_all();
-  for (auto& Thread : FThreads) Thread->Join();
+  Wake.notify_all();
+  for (auto& Thread : Threads) Thread->Join();
 }
 
 void TWorkerThreads::Drain() {

@@ -53,6 +53,11 @@ class TWorkerThreads {
   bool FStop = false;
 };
 
+// Ends threads that wait on Wake for work: sets Stop under Lock, wakes them
+// all and joins each of Threads.
+void StopThreads(std::mutex& Lock, bool& Stop, std::condition_variable& Wake,
+                 std::vector<std::unique_ptr<TStackThread>>& Threads);
+
 // Runs Work(I) for every I in [0, Tasks) on Threads, never more than Ahead
 // (at least 1) past the first index that Done has not had, and Done(I) for
 // each I in order, as soon as Work(I) and every Done before it have run, on

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <string_view>
 #include <mutex>
+#include <string_view>
 
 #include "Blocks.h"
 #include "ChildMessage.h"
+#include "FailAt.h"
 #include "LineTable.h"
 #include "Platform.h"
 #include "Scanner.h"
@@ -110,25 +111,24 @@ TFoundProblems CollectProblems(const TDocumentInfo* Root, const char* Text, size
   return Found.Take();
 }
 
-TChecker::TChecker() {
-  static std::once_flag Initialized;
-  std::call_once(Initialized, [] { Init(); });
-  FScope.Init();
+TStandardAnalysis::~TStandardAnalysis() {
+  // A check of them cut short leaves its tree with the scope.
+  if (Scope.Scope.Info) Scope.Scope.Info->Free();
+  Scope.Scope.Info = nullptr;
+  Scope.Free();
 }
 
-TChecker::~TChecker() { FScope.Free(); }
-
-void TChecker::Prepare(const std::vector<TStandardSource>& Given, TLineBreaks LineBreaks) {
-  if (FStandard && FStandard->Given == Given) return;
-  FKept = nullptr;
-  FScope.Free();
-  FScope.Init();
+std::shared_ptr<const TStandardAnalysis> AnalyseStandard(const std::vector<TStandardSource>& Given,
+                                                         TLineBreaks LineBreaks) {
+  static std::once_flag Initialized;
+  std::call_once(Initialized, [] { Init(); });
   auto Standard = std::make_shared<TStandardAnalysis>();
   Standard->Given = Given;
+  Standard->LineBreaks = LineBreaks;
   size_t Size = 0;
   for (const TStandardSource& Source : Given) Size += Source.Bytes ? Source.Bytes->size() : 0;
   Standard->Index.Reserve(Size / BytesPerDeclaration, 0);
-  CurrentIndex = &Standard->Index;
+  TIndexing Indexing(&Standard->Index);
   for (const TStandardSource& Source : Given) {
     if (!Source.Bytes) {
       Standard->Notices.push_back({0, 0, true, Source.Problem});
@@ -136,7 +136,7 @@ void TChecker::Prepare(const std::vector<TStandardSource>& Given, TLineBreaks Li
     }
     const std::string& Bytes = *Source.Bytes;
     Standard->Index.Reserve(0, Bytes.size() / BytesPerUse);
-    TDocumentInfo* Root = FScope.AddStandard(Bytes.c_str());
+    TDocumentInfo* Root = Standard->Scope.AddStandard(Bytes.c_str());
     // Only the first is told.
     TFoundProblems Found = CollectProblems(Root, Bytes.c_str(), 1);
     Root->Free();
@@ -146,78 +146,109 @@ void TChecker::Prepare(const std::vector<TStandardSource>& Given, TLineBreaks Li
     Text.SetLineBreaks(LineBreaks);
     Text.AssignBytes(Bytes, EncodingOf(Bytes));
   }
-  CurrentIndex = nullptr;
-  FStandard = std::move(Standard);
+  return Standard;
 }
 
-std::shared_ptr<TAnalysis> TChecker::Start(TCheckJob& Job) {
+std::shared_ptr<TAnalysis> BeginAnalysis(TCheckJob& Job) {
   auto Analysis = std::make_shared<TAnalysis>();
+  Analysis->Asked = Job.Asked;
   Analysis->Uri = std::move(Job.Uri);
   Analysis->Version = Job.Version;
   Analysis->Opening = Job.Opening;
   Analysis->Edits = Job.Edits;
   Analysis->Text = std::move(Job.Text);
   Analysis->MostProblems = Job.MostProblems;
-  Analysis->Standard = FStandard;
-  Analysis->OwnText = FStandard->Index.EndText();
   return Analysis;
 }
 
-std::shared_ptr<TAnalysis> TChecker::Check(TCheckJob Job) {
-  Prepare(Job.Standard, Job.Text.LineBreaks());
-  std::shared_ptr<TAnalysis> Analysis = Start(Job);
-  if (!CheckBody(*Analysis)) CheckWhole(*Analysis);
-  Analysis->Notices = FStandard->Notices;
-  const std::vector<TFoundProblem>& Found = Analysis->Problems.Kept;
-  if (!Job.MissingStandard.empty() && std::any_of(Found.begin(), Found.end(), [](const TFoundProblem& P) {
-        return P.Kind == ErrorTypeNames[eiUndeclaredIdentifier];
-      })) {
-    Analysis->MissingStandard = std::move(Job.MissingStandard);
-    Analysis->Notices.push_back({0, 0, false, Analysis->MissingStandard});
+void Fail(TAnalysis& Analysis, const std::string& Why) {
+  Analysis.Problems = TFoundProblems();
+  Analysis.MissingStandard.clear();
+  Analysis.Index = nullptr;
+  Analysis.BodyOnly = false;
+  Analysis.Failure = Why;
+  Analysis.Notices = {{0, 0, true, "The check of this document failed: " + Why}};
+}
+
+void TDocumentChecker::Forget() {
+  // A check cut short leaves its tree with the scope.
+  if (FScope.Info) FScope.Info->Free();
+  FScope.Info = nullptr;
+  FScope.Free();
+  FKept = nullptr;
+  FStandard = nullptr;
+}
+
+void TDocumentChecker::Check(const std::shared_ptr<TAnalysis>& Analysis,
+                             std::shared_ptr<const TStandardAnalysis> Standard, const std::string& MissingStandard) {
+  Analysis->Standard = Standard;
+  Analysis->OwnText = Standard->Index.EndText();
+  try {
+    if (!CheckBody(*Analysis)) {
+      Forget();
+      FStandard = std::move(Standard);
+      FScope.Continue(FStandard->Scope.Scope);
+      CheckWhole(*Analysis);
+    }
+    Analysis->Notices = Analysis->Standard->Notices;
+    const std::vector<TFoundProblem>& Found = Analysis->Problems.Kept;
+    if (!MissingStandard.empty() && std::any_of(Found.begin(), Found.end(), [](const TFoundProblem& P) {
+          return P.Kind == ErrorTypeNames[eiUndeclaredIdentifier];
+        })) {
+      Analysis->MissingStandard = MissingStandard;
+      Analysis->Notices.push_back({0, 0, false, Analysis->MissingStandard});
+    }
+    const std::string& Bytes = Analysis->Text->Bytes();
+    size_t Nul = Bytes.find('\0');
+    if (Nul != std::string::npos)
+      Analysis->Notices.push_back({Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
+    FKept = Analysis;
+  } catch (...) {
+    Forget();
+    throw;
   }
-  const std::string& Bytes = Analysis->Text.Bytes();
-  size_t Nul = Bytes.find('\0');
-  if (Nul != std::string::npos)
-    Analysis->Notices.push_back({Nul, 1, true, "contains a NUL byte; the text after it was not checked"});
-  FKept = Analysis;
-  return Analysis;
 }
 
-TRenameCheck TChecker::CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName) {
-  Prepare(Analysis.Standard->Given, Analysis.Text.LineBreaks());
-  FKept = nullptr;  // the scope forgets the kept text's declarations
-  return torvane::CheckRename(FScope, FStandard->Index, Analysis.Text.Bytes(), NameOffset, NewName);
+TRenameCheck CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName) {
+  TFailRename Failing(NewName);
+  return torvane::CheckRename(Analysis.Standard->Scope, Analysis.Standard->Index, Analysis.Text->Bytes(),
+                              NameOffset, NewName);
 }
 
-void TChecker::CheckWhole(TAnalysis& Analysis) {
+void TDocumentChecker::CheckWhole(TAnalysis& Analysis) {
   auto Index = std::make_shared<TIndex>(&FStandard->Index);
   // A text is checked again and again as it is edited: the last check's
   // sizes are a good guess, and the size of the text a first one.
-  const size_t Size = Analysis.Text.Bytes().size();
-  if (FKept)
+  const size_t Size = Analysis.Text->Bytes().size();
+  if (FDeclarations)
     Index->Reserve(FDeclarations + FDeclarations / 8, FUses + FUses / 8);
   else
     Index->Reserve(Size / BytesPerDeclaration, Size / BytesPerUse);
-  const char* Text = Analysis.Text.Bytes().c_str();
-  CurrentIndex = Index.get();
-  TDocumentInfo* Root = FScope.Keep(Text);
-  CurrentIndex = nullptr;
+  const char* Text = Analysis.Text->Bytes().c_str();
+  TDocumentInfo* Root;
+  {
+    TIndexing Indexing(Index.get());
+    Root = CheckText(&FScope, Text);
+  }
+  struct TFree {
+    TDocumentInfo* Root;
+    ~TFree() { Root->Free(); }
+  } Free{Root};
   Analysis.Problems = CollectProblems(Root, Text, Analysis.MostProblems);
   FDirectives.clear();
   for (const TDocumentInfo* Child : Root->ChildrenInTextOrder())
     FDirectives.push_back(uint32_t(Distance(Text, Child->Start)));
-  Root->Free();
   FDeclarations = Index->EndDeclaration() - Index->FirstDeclaration();
   FUses = Index->Text(Analysis.OwnText).Uses.size();
   Analysis.Index = std::move(Index);
 }
 
-bool TChecker::CheckBody(TAnalysis& Analysis) {
+bool TDocumentChecker::CheckBody(TAnalysis& Analysis) {
   if (!FKept || FKept->Uri != Analysis.Uri || FKept->Opening != Analysis.Opening ||
-      FKept->Standard != FStandard)
+      FKept->Standard != Analysis.Standard)
     return false;
-  const std::string& Old = FKept->Text.Bytes();
-  const std::string& New = Analysis.Text.Bytes();
+  const std::string& Old = FKept->Text->Bytes();
+  const std::string& New = Analysis.Text->Bytes();
   // The changes lie between the bytes both texts begin and end with.
   const size_t Shorter = std::min(Old.size(), New.size());
   size_t Same = 0;
@@ -256,15 +287,16 @@ bool TChecker::CheckBody(TAnalysis& Analysis) {
     return false;
 
   TIndex Body(&FStandard->Index);
-  const uint32_t Line = uint32_t(Analysis.Text.PositionOf(Start, TPositionEncoding::Utf8).Line);
-  CurrentIndex = &Body;
-  TDocumentInfo* Root = CheckFunctionBody(&FScope.Scope, reinterpret_cast<TFunction*>(F.Key),
-                                          New.c_str(), Start, uint32_t(Stop + Delta), Line);
-  CurrentIndex = nullptr;
-  if (!Root) {
-    FKept = nullptr;  // the function's locals no longer match its text
-    return false;
+  const uint32_t Line = uint32_t(Analysis.Text->LineOf(Start));
+  TDocumentInfo* Root;
+  {
+    TIndexing Indexing(&Body);
+    Root = CheckFunctionBody(&FScope, reinterpret_cast<TFunction*>(F.Key), New.c_str(), Start,
+                             uint32_t(Stop + Delta), Line);
   }
+  // Without a root the function's locals no longer match its text: the
+  // text is checked whole.
+  if (!Root) return false;
   const std::vector<TFoundProblem> Found = CollectProblems(Root, New.c_str(), 0).Kept;
   Root->Free();
 

@@ -1,13 +1,11 @@
-// The check of an open document on the checking thread: after the standard
-// files, which are checked once and kept while they stay the same, with the
-// index of names of both. The last document checked keeps its declarations
-// too, so that a change inside one function's body is checked by that body
-// alone.
+// The check of an open document: after the standard files, whose analysis
+// is made once and shared by every document checked after the same ones,
+// with the index of names of both. Each document keeps its declarations, so
+// that a change inside one function's body is checked by that body alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,24 +62,41 @@ struct TStandardSource {
 };
 
 // The standard files as one check of them saw them: those that could be
-// read, with their texts (numbered as in Index) and their positions, and
-// their index; and the notices of all of them, which tell their own
-// diagnostics.
+// read, with their texts (numbered as in Index) and their positions, their
+// scope and their index; and the notices of all of them, which tell their
+// own diagnostics. Only read once made: documents are checked after it on
+// any number of threads at once, each in a scope of its own that goes on
+// from Scope (a rename's check of a text after them too, TStandardScope::CheckAfter).
 struct TStandardAnalysis {
   std::vector<TStandardSource> Given;    // as the check was asked for
+  TLineBreaks LineBreaks = TLineBreaks::Any;  // of Texts
   std::vector<TStandardSource> Sources;  // those read, in checking order
   std::vector<TDocumentText> Texts;      // the same bytes, for positions
   std::vector<TNotice> Notices;  // on line 1 of each document checked after them
+  TStandardScope Scope;
   TIndex Index;
+
+  TStandardAnalysis() { Scope.Init(); }
+  ~TStandardAnalysis();
+  TStandardAnalysis(const TStandardAnalysis&) = delete;
+  TStandardAnalysis& operator=(const TStandardAnalysis&) = delete;
 };
+
+// Checks the standard files Given; positions in them count lines by LineBreaks.
+std::shared_ptr<const TStandardAnalysis> AnalyseStandard(const std::vector<TStandardSource>& Given,
+                                                         TLineBreaks LineBreaks);
 
 // What a check of an open document is given: the text of one version.
 struct TCheckJob {
+  uint64_t Asked = 0;  // counts the checks asked for: a later one reads newer standard files
   std::string Uri;
   int64_t Version = 0;
   uint64_t Opening = 0;  // which opening of the URI
   uint64_t Edits = 0;    // the document's changes applied to Text
-  TDocumentText Text;    // with the line breaks the client counts
+  // With the line breaks the client counts. Shared by the checks of one
+  // version, and by their analyses: its lines are indexed by the first
+  // check of it, on the thread that checks it, before any other reads them.
+  std::shared_ptr<const TDocumentText> Text;
   // The standard files it is checked after: all of them, or for a standard
   // file itself those before it.
   std::vector<TStandardSource> Standard;
@@ -89,16 +104,20 @@ struct TCheckJob {
   // then has undeclared names; empty when they were.
   std::string MissingStandard;
   size_t MostProblems = 0;  // of the diagnostics, those kept; 0: all
+  TPositionEncoding Encoding = TPositionEncoding::Utf16;  // of the client's positions
 };
 
 // A completed check: the text it checked, its diagnostics and the index of
-// the standard files and it, in which the document is the last text.
+// the standard files and it, in which the document is the last text. A check
+// that failed (an exception cut it short) has only its text, Failure and
+// the notice that tells it.
 struct TAnalysis {
+  uint64_t Asked = 0;
   std::string Uri;
   int64_t Version = 0;
   uint64_t Opening = 0;
   uint64_t Edits = 0;
-  TDocumentText Text;
+  std::shared_ptr<const TDocumentText> Text;
   size_t MostProblems = 0;
   TFoundProblems Problems;
   // The standard files' notices, that they were not found (when names are
@@ -109,43 +128,54 @@ struct TAnalysis {
   std::shared_ptr<const TIndex> Index;
   uint32_t OwnText = 0;
   bool BodyOnly = false;  // checked by one function's body, the rest taken from the check before
+  std::string Failure;    // why the check failed; empty when it did not
+  std::string Publication;  // its publishDiagnostics notification, as sent
 };
 
-// The checks of one thread: the library's state is process-wide, so a
-// process has one checker, used from one thread.
-class TChecker {
- public:
-  TChecker();
-  ~TChecker();
-  TChecker(const TChecker&) = delete;
-  TChecker& operator=(const TChecker&) = delete;
+// The check of Job as it begins: the text and what it is asked with (taken
+// from Job), no findings yet.
+std::shared_ptr<TAnalysis> BeginAnalysis(TCheckJob& Job);
+// Makes a check that failed, because of Why, tell so, and nothing else.
+void Fail(TAnalysis& Analysis, const std::string& Why);
 
-  std::shared_ptr<TAnalysis> Check(TCheckJob Job);
-  // Whether renaming the declaration whose name starts at NameOffset of the
-  // text of Analysis to NewName leaves that text checking as it did.
-  TRenameCheck CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName);
+// The checks of one open document, after the standard files, one at a time
+// on any thread: the document's declarations are kept from one check to the
+// next, in a scope that goes on from the standard files' one.
+class TDocumentChecker {
+ public:
+  TDocumentChecker() { FScope.Init(); }
+  ~TDocumentChecker() { Forget(); }
+  TDocumentChecker(const TDocumentChecker&) = delete;
+  TDocumentChecker& operator=(const TDocumentChecker&) = delete;
+
+  // Checks the text of Analysis after Standard, by the body of one function
+  // when the changes since the last check lie inside it, and fills Analysis
+  // in; MissingStandard is the job's. An exception that cuts the check short
+  // goes on to the caller, and the next check is whole.
+  void Check(const std::shared_ptr<TAnalysis>& Analysis, std::shared_ptr<const TStandardAnalysis> Standard,
+             const std::string& MissingStandard);
 
  private:
-  // Checks the standard files again unless they are those of the last
-  // time; positions in them count lines by LineBreaks.
-  void Prepare(const std::vector<TStandardSource>& Given, TLineBreaks LineBreaks);
-  std::shared_ptr<TAnalysis> Start(TCheckJob& Job);
   void CheckWhole(TAnalysis& Analysis);
   // Checks only the body of the function that holds the changes since the
   // kept text, when they lie inside one; false otherwise.
   bool CheckBody(TAnalysis& Analysis);
+  // Frees the kept declarations.
+  void Forget();
 
-  TStandardScope FScope;
-  std::shared_ptr<TStandardAnalysis> FStandard;
+  std::shared_ptr<const TStandardAnalysis> FStandard;  // the one FScope goes on from
+  TDocument FScope;
   // The text whose declarations FScope keeps, and where its directives are.
   std::shared_ptr<const TAnalysis> FKept;
   std::vector<uint32_t> FDirectives;
   size_t FDeclarations = 0, FUses = 0;  // of the last whole check
 };
 
-// Work for the checking thread, done with its checker; what it returns is
-// then run on the server's thread.
-using TCheckerTask = std::function<std::function<void()>(TChecker&)>;
+// Whether renaming the declaration whose name starts at NameOffset of the
+// text of Analysis to NewName leaves that text checking as it did, after
+// the same standard files. Only reads Analysis: safe on any thread, at once
+// with the checks of any document.
+TRenameCheck CheckRename(const TAnalysis& Analysis, uint32_t NameOffset, const std::string& NewName);
 
 // The diagnostics of a checked root whose text is Text, in the order
 // torvane-check reports them: the first Most (all when Most is 0).

@@ -22,7 +22,7 @@ json Hover(const TView& View, const json& Params, const TDocumentation& Document
   };
   for (const TNotice& Notice : View.Analysis().Notices) Add(Notice.Offset, Notice.Length, Notice.Message);
   for (const TFoundProblem& Problem : View.Analysis().Problems.Kept)
-    Add(Problem.Offset, Problem.Length, View.Analysis().Text.Characters(Problem.Message));
+    Add(Problem.Offset, Problem.Length, View.Analysis().Text->Characters(Problem.Message));
   std::optional<TIndexedName> Name = View.NameAt(Params);
   const bool Named = Name && Name->Target != NoDeclaration;
   if (!Named && Messages.empty()) return nullptr;

@@ -18,12 +18,6 @@ using namespace torvane::lsp;
 
 namespace {
 
-// The checker descends once per nesting level of an expression or block, up
-// to its limit of 2,000 levels of each. Both at their deepest (2,000 nested
-// calls inside 2,000 nested blocks) take 3.2 MiB of stack in the sanitizer
-// build without optimisation; the thread that checks gets five times that.
-constexpr size_t CheckerStackSize = size_t(16) << 20;
-
 struct TItem {
   enum TKind { Message, ParseError, Refused, Checked, TaskDone, End } Kind;
   json Value;
@@ -59,79 +53,25 @@ class TQueue {
   std::deque<TItem> FItems;
 };
 
-// The checks asked for and not yet begun, the newest of each document, and
-// the tasks, which come first.
-class TCheckQueue {
- public:
-  struct TWork {
-    std::optional<TCheckJob> Job;
-    TCheckerTask Task;
-  };
-
-  void Post(TCheckJob Job) {
-    {
-      std::lock_guard<std::mutex> Lock(FMutex);
-      auto Same = std::find_if(FJobs.begin(), FJobs.end(),
-                               [&](const TCheckJob& J) { return J.Uri == Job.Uri; });
-      if (Same != FJobs.end())
-        *Same = std::move(Job);
-      else
-        FJobs.push_back(std::move(Job));
-    }
-    FReady.notify_one();
-  }
-  void Run(TCheckerTask Task) {
-    {
-      std::lock_guard<std::mutex> Lock(FMutex);
-      FTasks.push_back(std::move(Task));
-    }
-    FReady.notify_one();
-  }
-  // The next task or job; nullopt once the queue is closed.
-  std::optional<TWork> Take() {
-    std::unique_lock<std::mutex> Lock(FMutex);
-    FReady.wait(Lock, [this] { return !FJobs.empty() || !FTasks.empty() || FClosed; });
-    if (FClosed) return std::nullopt;
-    TWork Work;
-    if (!FTasks.empty()) {
-      Work.Task = std::move(FTasks.front());
-      FTasks.pop_front();
-    } else {
-      Work.Job = std::move(FJobs.front());
-      FJobs.pop_front();
-    }
-    return Work;
-  }
-  void Close() {
-    {
-      std::lock_guard<std::mutex> Lock(FMutex);
-      FClosed = true;
-    }
-    FReady.notify_one();
-  }
-
- private:
-  std::mutex FMutex;
-  std::condition_variable FReady;
-  std::deque<TCheckJob> FJobs;
-  std::deque<TCheckerTask> FTasks;
-  bool FClosed = false;
-};
-
 struct TWorker {
   TQueue Queue;
-  TCheckQueue Checks;
   TMessageWriter Out{1};
+  TCheckPool Checks{[this](std::shared_ptr<const TAnalysis> Analysis) {
+                      Queue.Push({TItem::Checked, nullptr, "", std::move(Analysis), nullptr});
+                    },
+                    [this](std::function<void()> Then) {
+                      Queue.Push({TItem::TaskDone, nullptr, "", nullptr, std::move(Then)});
+                    },
+                    Log};
   int Status = 1;
 };
 
-// Handles the messages and the completed checks in order; asks for checks
-// of changed documents whenever it has caught up with the client.
+// Handles the messages, the completed checks and what tasks left to do, in
+// order; asks for checks of changed documents whenever it has caught up
+// with the client.
 void Work(void* Argument) {
   auto& Worker = *static_cast<TWorker*>(Argument);
-  TServer Server(
-      Worker.Out, [&](TCheckJob Job) { Worker.Checks.Post(std::move(Job)); },
-      [&](TCheckerTask Task) { Worker.Checks.Run(std::move(Task)); });
+  TServer Server(Worker.Out, Worker.Checks);
   for (;;) {
     if (Worker.Queue.Empty()) Server.CheckChanged();
     TItem Item = Worker.Queue.Pop();
@@ -149,19 +89,6 @@ void Work(void* Argument) {
     if (Server.ExitRequested()) break;
   }
   Worker.Status = Server.ExitStatus();
-}
-
-// Checks the documents the server asks for and does its tasks, one at a
-// time, and hands each outcome back to the server's thread.
-void CheckWork(void* Argument) {
-  auto& Worker = *static_cast<TWorker*>(Argument);
-  TChecker Checker;
-  while (std::optional<TCheckQueue::TWork> Work = Worker.Checks.Take()) {
-    if (Work->Task)
-      Worker.Queue.Push({TItem::TaskDone, nullptr, "", nullptr, Work->Task(Checker)});
-    else
-      Worker.Queue.Push({TItem::Checked, nullptr, "", Checker.Check(std::move(*Work->Job)), nullptr});
-  }
 }
 
 // Starts Body on Thread with a stack of StackSize bytes (0: the default).
@@ -209,13 +136,8 @@ int main(int Argc, char** Argv) {
   torvane::KeepLargeBlocksInHeap();
 
   TWorker Worker;
-  torvane::TStackThread Checking, Thread;
-  if (!Start(Checking, CheckWork, &Worker, CheckerStackSize)) return 2;
-  if (!Start(Thread, Work, &Worker, 0)) {
-    Worker.Checks.Close();
-    Checking.Join();
-    return 2;
-  }
+  torvane::TStackThread Thread;
+  if (!Worker.Checks.Start() || !Start(Thread, Work, &Worker, 0)) return 2;
 
   TMessageReader In(torvane::StandardInput);
   std::string Body, Problem;
@@ -249,7 +171,5 @@ int main(int Argc, char** Argv) {
   }
   Worker.Queue.Push({TItem::End, nullptr, "", nullptr, nullptr});
   Thread.Join();
-  Worker.Checks.Close();
-  Checking.Join();
   return Worker.Status;
 }

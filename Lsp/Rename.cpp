@@ -50,10 +50,11 @@ std::string WordAt(const TView& View, const json& Params) {
 }
 
 // The declaration to rename at the request's position and the span of the
-// name there; a refusal otherwise.
+// name there; a refusal otherwise. A document changed since its last check
+// is renamed in the text of its next.
 std::pair<uint32_t, TSpan> Target(const TView& View, const json& Params) {
   if (!Params.is_object()) throw std::invalid_argument("params is not an object");
-  if (View.Stale()) Refuse("The document changed since its last check: rename once it is checked again");
+  if (View.Stale()) throw TAfterNextCheck();
   std::optional<TIndexedName> Name = View.NameAt(Params);
   if (!Name) {
     std::string Word = WordAt(View, Params);

@@ -40,9 +40,11 @@ std::string DocumentSymbols(const TView& View);
 // Views of every open document; the standard files come with them.
 json WorkspaceSymbols(const std::vector<TView>& Views, const json& Params);
 
-// Rename.cpp. A refused rename throws TRequestError with the reason. A
-// rename that clashes with nothing the index holds is checked whole on the
-// checking thread (TChecker::CheckRename), and answered from its outcome.
+// Rename.cpp. A refused rename throws TRequestError with the reason; one in
+// a document changed since its last check waits for the next
+// (TAfterNextCheck). A rename that clashes with nothing the index holds is
+// checked whole on a thread of the checks (CheckRename, Check.h), and
+// answered from its outcome.
 json PrepareRename(const TView& View, const json& Params);
 struct TRenameRequest {
   std::shared_ptr<const TAnalysis> Analysis;  // the check it was asked of

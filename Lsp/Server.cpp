@@ -70,6 +70,10 @@ TLineBreaks LineBreaksFor(const json& Params) {
   return TLineBreaks::Any;
 }
 
+bool IsWholeNumber(const json& Value) {
+  return Value.is_number_unsigned() || (Value.is_number_integer() && Value.get<int64_t>() >= 0);
+}
+
 const json& Field(const json& Object, const char* Key) {
   if (!Object.is_object()) throw std::invalid_argument("params is not an object");
   return Object.at(Key);
@@ -104,9 +108,7 @@ void Log(const std::string& Line) {
   std::fflush(stderr);
 }
 
-TServer::TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check,
-                 std::function<void(TCheckerTask)> Run)
-    : FOut(Out), FCheck(std::move(Check)), FRun(std::move(Run)), FWorkspace(Log) {}
+TServer::TServer(TMessageWriter& Out, TCheckPool& Checks) : FOut(Out), FChecks(Checks), FWorkspace(Log) {}
 
 void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
 
@@ -257,11 +259,12 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
     const std::string Result = TextHandler(TView(*Document, FEncoding));
     const auto [Before, After] = ResponseAround(Id);
     FOut.Write({Before, Result, After});
-  } else if (Answering) {
-    Answering(TView(*Document, FEncoding));
   } else {
     try {
-      Send(Response(Id, Handler(TView(*Document, FEncoding))));
+      if (Answering)
+        Answering(TView(*Document, FEncoding));
+      else
+        Send(Response(Id, Handler(TView(*Document, FEncoding))));
     } catch (const TAfterNextCheck&) {
       Wait();
     }
@@ -275,13 +278,22 @@ void TServer::Rename(const json& Id, const TView& View, const json& Params) {
     Send(Response(Id, RenameAnswer(View, Request, TRenameCheck())));
     return;
   }
-  FRun([this, Id, Request](TChecker& Checker) -> std::function<void()> {
-    TRenameCheck Check = Checker.CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
-    return [this, Id, Request, Check] {
+  // On a thread of the pool, which only reads the request's check; then
+  // back on this thread, against the document as it is by then.
+  FChecks.Run([this, Id, Request]() -> std::function<void()> {
+    TRenameCheck Check;
+    std::string Failure;
+    try {
+      Check = CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
+    } catch (const std::exception& Error) {
+      Failure = Error.what();
+    }
+    return [this, Id, Request, Check = std::move(Check), Failure] {
       try {
         TOpenDocument* Document = FWorkspace.Find(Request.Analysis->Uri);
         if (!Document || !Document->Analysis)
           throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
+        if (!Failure.empty()) throw TRequestError(RequestFailed, "The check of the rename failed: " + Failure);
         Send(Response(Id, RenameAnswer(TView(*Document, FEncoding), Request, Check)));
       } catch (const TRequestError& Error) {
         Log(std::string("textDocument/rename: ") + Error.what());
@@ -357,6 +369,7 @@ json TServer::Initialize(const json& Params) {
       SetDocumentationFolder(Options["documentation"].get<std::string>());
     if (Options.is_object() && Options.contains("maxDiagnostics"))
       SetMostDiagnostics(Options["maxDiagnostics"], "initializationOptions");
+    if (Options.is_object() && Options.contains("checkThreads")) SetCheckThreads(Options["checkThreads"]);
   }
   FInitialized = true;
 
@@ -439,6 +452,7 @@ void TServer::DidClose(const json& Params) {
   }
   for (const json& Request : FWorkspace.Find(Uri)->Waiting) Send(Response(Request["id"], nullptr));
   FWorkspace.Close(Uri);
+  FChecks.Forget(Uri);
   Send(Notification("textDocument/publishDiagnostics",
                     {{"uri", Uri}, {"diagnostics", json::array()}}));
 }
@@ -508,41 +522,24 @@ void TServer::ShowStandardProblems(const std::vector<TNotice>& Problems) {
   FShownProblems = Problems;
 }
 
-void TServer::Publish(const TAnalysis& Analysis) {
-  json Diagnostics = json::array();
-  auto Add = [&](size_t Offset, size_t Length, int Severity, json Message) {
-    TPosition Start = Analysis.Text.PositionOf(Offset, FEncoding);
-    TPosition End = Analysis.Text.PositionOf(Offset + Length, FEncoding);
-    Diagnostics.push_back({{"range", {{"start", ToJson(Start)}, {"end", ToJson(End)}}},
-                           {"severity", Severity},
-                           {"source", "torvane"},
-                           {"message", std::move(Message)}});
-  };
-  for (const TNotice& Notice : Analysis.Notices)
-    Add(Notice.Offset, Notice.Length, Notice.Error ? 1 : 2, Notice.Message);
-  for (const TFoundProblem& Problem : Analysis.Problems.Kept) {
-    // The protocol's severities: 1 error, 2 warning.
-    Add(Problem.Offset, Problem.Length, Problem.Severity == svWarning ? 2 : 1,
-        Analysis.Text.Characters(Problem.Message));
-    Diagnostics.back()["code"] = Problem.Kind;
-  }
-  const TFoundProblems& Found = Analysis.Problems;
-  if (Found.More) Add(Found.MoreOffset, Found.MoreLength, 3, "and " + std::to_string(Found.More) + " more");
-  Send(Notification("textDocument/publishDiagnostics", {{"uri", Analysis.Uri},
-                                                        {"version", Analysis.Version},
-                                                        {"diagnostics", std::move(Diagnostics)}}));
-}
-
 void TServer::CheckChanged() {
-  for (TOpenDocument* Document : FWorkspace.DirtyDocuments()) {
+  // The longest first: checked at once on a few threads, they are done
+  // soonest so, when the others fill the gaps.
+  std::vector<TOpenDocument*> Dirty = FWorkspace.DirtyDocuments();
+  std::stable_sort(Dirty.begin(), Dirty.end(), [](const TOpenDocument* A, const TOpenDocument* B) {
+    return A->Text.Bytes().size() > B->Text.Bytes().size();
+  });
+  for (TOpenDocument* Document : Dirty) {
     TCheckJob Job = FWorkspace.Job(*Document);
+    Job.Asked = ++FAsked;
     Job.MostProblems = FMostDiagnostics;
-    FCheck(std::move(Job));
+    Job.Encoding = FEncoding;
+    FChecks.Post(std::move(Job));
   }
 }
 
 void TServer::SetMostDiagnostics(const json& Value, const char* Where) {
-  if (!Value.is_number_unsigned() && !(Value.is_number_integer() && Value.get<int64_t>() >= 0)) {
+  if (!IsWholeNumber(Value)) {
     Log(std::string(Where) + ": maxDiagnostics must be a whole number, 0 for all; ignored");
     return;
   }
@@ -551,18 +548,35 @@ void TServer::SetMostDiagnostics(const json& Value, const char* Where) {
   FWorkspace.MarkAllDirty();
 }
 
+void TServer::SetCheckThreads(const json& Value) {
+  if (!IsWholeNumber(Value)) {
+    Log("initializationOptions: checkThreads must be a whole number, 0 for one for each processor; ignored");
+    return;
+  }
+  FChecks.SetThreads(unsigned(std::min<uint64_t>(Value.get<uint64_t>(), 1024)));
+}
+
 void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {
   TOpenDocument* Document = FWorkspace.Find(Analysis->Uri);
   // A check of a document closed (or opened again) meanwhile is dropped.
   if (!Document || Document->Opening != Analysis->Opening) return;
+  if (!Analysis->Failure.empty()) {
+    FOut.Write(Analysis->Publication);
+    for (const json& Request : Document->Waiting) Send(Response(Request["id"], nullptr));
+    Document->Waiting.clear();
+    return;
+  }
   // A standard file is checked after those before it only: the others' checks
   // tell the problems of all of them.
-  if (!FWorkspace.IsStandardFile(Document->Path)) ShowStandardProblems(Analysis->Standard->Notices);
+  if (!FWorkspace.IsStandardFile(Document->Path) && Analysis->Asked > FToldAsked) {
+    FToldAsked = Analysis->Asked;
+    ShowStandardProblems(Analysis->Standard->Notices);
+  }
   if (!Analysis->MissingStandard.empty() && Analysis->MissingStandard != FShownMissing) {
     Send(Notification("window/showMessage", {{"type", 2}, {"message", Analysis->MissingStandard}}));
     FShownMissing = Analysis->MissingStandard;
   }
-  Publish(*Analysis);
+  FOut.Write(Analysis->Publication);
   Document->Accept(std::move(Analysis));
   std::vector<json> Waiting = std::move(Document->Waiting);
   Document->Waiting.clear();

@@ -1,11 +1,12 @@
 // The server's answers to the messages of a client, one message at a time.
-// Checks run on a thread of their own: the server asks for them, and
-// requests are answered from the last completed check meanwhile.
+// Checks run on threads of their own (TCheckPool): the server asks for them,
+// and requests are answered from the last completed check meanwhile.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "CheckPool.h"
 #include "Documentation.h"
 #include "Protocol.h"
 #include "Transport.h"
@@ -16,9 +17,9 @@ namespace torvane::lsp {
 
 class TServer {
  public:
-  // Check hands a job to the checking thread, which gives the completed
-  // check back through Deliver on the server's thread; Run hands it a task.
-  TServer(TMessageWriter& Out, std::function<void(TCheckJob)> Check, std::function<void(TCheckerTask)> Run);
+  // Checks checks the documents; each completed check comes back through
+  // Deliver, on the server's thread.
+  TServer(TMessageWriter& Out, TCheckPool& Checks);
 
   void Handle(const json& Message);
   // Answers a message that was not valid JSON.
@@ -30,7 +31,8 @@ class TServer {
   // its newest text.
   void CheckChanged();
   // A completed check: its diagnostics are published, and the requests that
-  // waited for the document's first check are answered.
+  // waited for the document's first check are answered. A failed check
+  // publishes why, and leaves the last completed one to answer requests.
   void Deliver(std::shared_ptr<const TAnalysis> Analysis);
 
   bool ExitRequested() const { return FExit; }
@@ -43,7 +45,7 @@ class TServer {
   // Answers a request about one document from its view; false when the
   // method is none of them.
   bool HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params);
-  // Answers a rename once the checking thread has checked it whole.
+  // Answers a rename once a thread of the checks has checked it whole.
   void Rename(const json& Id, const TView& View, const json& Params);
   json Initialize(const json& Params);
   void DidOpen(const json& Params);
@@ -54,18 +56,18 @@ class TServer {
   void SetDocumentationFolder(const std::string& Folder);
   // maxDiagnostics of the initialization options (Where) or the settings.
   void SetMostDiagnostics(const json& Value, const char* Where);
+  // checkThreads of the initialization options.
+  void SetCheckThreads(const json& Value);
   void DidChangeWatchedFiles(const json& Params);
   // Asks the client to watch the standard files, when it can be asked to.
   void WatchStandardFiles();
   // A window/showMessage for each problem of the standard files not shown yet.
   void ShowStandardProblems(const std::vector<TNotice>& Problems);
-  void Publish(const TAnalysis& Analysis);
   void Send(const json& Message);
   void SendRequest(const std::string& Method, json Params);
 
   TMessageWriter& FOut;
-  std::function<void(TCheckJob)> FCheck;
-  std::function<void(TCheckerTask)> FRun;
+  TCheckPool& FChecks;
   TWorkspace FWorkspace;
   TDocumentation FDocumentation;
   std::string FRoot;
@@ -77,6 +79,10 @@ class TServer {
   std::vector<std::string> FWatched;
   std::string FWatchId;  // of the registration in force, if any
   int64_t FLastRequest = 0;
+  uint64_t FAsked = 0;  // checks asked for
+  // The latest asked of the checks that told of the standard files: one
+  // asked before it read them before it, and tells nothing new.
+  uint64_t FToldAsked = 0;
   std::vector<TNotice> FShownProblems;
   std::string FShownMissing;  // the last message that the standard files were not found
   // Of a document's diagnostics, those published: the first this many

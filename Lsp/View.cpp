@@ -55,12 +55,12 @@ std::string TView::Uri(uint32_t Text) const {
 }
 
 std::string_view TView::Bytes(uint32_t Text) const {
-  if (Text == OwnText()) return Analysis().Text.Bytes();
+  if (Text == OwnText()) return Analysis().Text->Bytes();
   return *Analysis().Standard->Sources.at(Text).Bytes;
 }
 
 const TDocumentText& TView::Lines(uint32_t Text) const {
-  if (Text == OwnText()) return Analysis().Text;
+  if (Text == OwnText()) return *Analysis().Text;
   return Analysis().Standard->Texts.at(Text);
 }
 

@@ -311,7 +311,11 @@ TCheckJob TWorkspace::Job(TOpenDocument& Document) {
   Job.Version = Document.Version;
   Job.Opening = Document.Opening;
   Job.Edits = Document.Edits;
-  Job.Text = Document.Text;
+  if (!Document.Taken || Document.TakenEdits != Document.Edits) {
+    Document.Taken = std::make_shared<const TDocumentText>(Document.Text);
+    Document.TakenEdits = Document.Edits;
+  }
+  Job.Text = Document.Taken;
   Document.Dirty = false;
   return Job;
 }

@@ -24,6 +24,10 @@ struct TOpenDocument {
   int64_t Version = 0;
   uint64_t Opening = 0;  // tells this opening of the URI from earlier ones
   TDocumentText Text;
+  // The text as the last check was asked of it, for the next one while the
+  // text has not changed since.
+  std::shared_ptr<const TDocumentText> Taken;
+  uint64_t TakenEdits = 0;
   bool Dirty = true;  // changed since its last check was asked for
   uint64_t Edits = 0;  // changes applied so far
   // The changes since the text of Analysis was taken; the generation of a

@@ -160,7 +160,16 @@ static void ParseFunction() {
   MatchLineEnd();
 }
 
+// A check starts as if none had run before it on its thread: one cut short
+// by an exception leaves the marks of the construct it was in.
+static void BeginCheck() {
+  CurrentFunction = nullptr;
+  InConstant = InGlobalInit = InLocalInit = false;
+  DeclaredVariable = nullptr;
+}
+
 TDocumentInfo* CheckText(TDocument* Scope, const char* Text) {
+  BeginCheck();
   TDocumentInfo* Root = Parse(Text);
   if (CurrentIndex) CurrentIndex->OpenText(Root);
   Scope->Info = Root;
@@ -190,10 +199,22 @@ static void ForgetLocals(TScope* Scope) {
 
 TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const char* Text,
                                  uint32_t Start, uint32_t Stop, uint32_t Line) {
-  TIdentifier* Later = Scope->Detach(Function);
+  BeginCheck();
+  // What the text declared after the function comes back, and the root is
+  // freed, also when the check is cut short by an exception.
+  struct TBodyCheck {
+    TDocument* Scope;
+    TIdentifier* Later;
+    TDocumentInfo* Root = nullptr;
+    ~TBodyCheck() {
+      Scope->Info = nullptr;
+      Scope->Attach(Later);
+      if (Root) Root->Free();
+    }
+  } Check{Scope, Scope->Detach(Function)};
   ForgetLocals(Function->Scope);
 
-  auto* Root = new TDocumentInfo;
+  auto* Root = Check.Root = new TDocumentInfo;
   Root->Name = "Test";
   Root->Input = Text;
   CurrentDocumentInfo = Root;
@@ -219,13 +240,9 @@ TDocumentInfo* CheckFunctionBody(TDocument* Scope, TFunction* Function, const ch
   CurrentFunction = nullptr;
   CurrentScope = nullptr;
   GlobalScope = nullptr;
-  Scope->Info = nullptr;
   if (CurrentIndex) CurrentIndex->CloseText();
-
-  Scope->Attach(Later);
-  if (Whole) return Root;
-  Root->Free();
-  return nullptr;
+  if (Whole) Check.Root = nullptr;
+  return Whole ? Root : nullptr;
 }
 
 const char* CheckedEnd() { return CurrentToken.Token == ttEnd ? CurrentToken.Start : nullptr; }

@@ -198,4 +198,17 @@ class TIndex {
 // The index the check being run fills, or nullptr (the default): no index.
 extern TORVANE_CHECK_LOCAL TIndex* CurrentIndex;
 
+// Makes Index the CurrentIndex for as long as it lives, and puts the one
+// before back after, also when the check is cut short by an exception.
+class TIndexing {
+ public:
+  explicit TIndexing(TIndex* Index) : FBefore(CurrentIndex) { CurrentIndex = Index; }
+  ~TIndexing() { CurrentIndex = FBefore; }
+  TIndexing(const TIndexing&) = delete;
+  TIndexing& operator=(const TIndexing&) = delete;
+
+ private:
+  TIndex* FBefore;
+};
+
 }  // namespace torvane

@@ -48,10 +48,9 @@ struct TScratchCheck {
   TIndex Index;
   std::vector<TFlatDiagnostic> Diagnostics;
 
-  TScratchCheck(TStandardScope& Scope, const TIndex& Standard, const std::string& Text) : Index(&Standard) {
-    CurrentIndex = &Index;
+  TScratchCheck(const TStandardScope& Scope, const TIndex& Standard, const std::string& Text) : Index(&Standard) {
+    TIndexing Indexing(&Index);
     Scope.CheckAfter(Text.c_str(), [&](TDocumentInfo* Root) { Diagnostics = Flatten(Root, Text.c_str()); });
-    CurrentIndex = nullptr;
   }
 };
 
@@ -235,7 +234,7 @@ std::optional<TRenameProblem> FindRenameClash(const TIndex& Index, uint32_t Own,
   return std::nullopt;
 }
 
-TRenameCheck CheckRename(TStandardScope& Scope, const TIndex& Standard, const std::string& Text,
+TRenameCheck CheckRename(const TStandardScope& Scope, const TIndex& Standard, const std::string& Text,
                          uint32_t NameOffset, const std::string& NewName) {
   TRenameCheck Result;
   const uint32_t Own = Standard.EndText();

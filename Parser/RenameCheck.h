@@ -47,9 +47,10 @@ struct TRenameCheck {
 
 // Renames the declaration whose name starts at NameOffset of Text to
 // NewName: checks Text and the renamed text after the standard texts of
-// Scope, whose index is Standard, and compares the two. Scope forgets any
-// text it kept.
-TRenameCheck CheckRename(TStandardScope& Scope, const TIndex& Standard, const std::string& Text,
+// Scope, whose index is Standard, and compares the two. Scope and Standard
+// are only read (TStandardScope::CheckAfter): any number of threads may
+// check renames and other texts after them at once.
+TRenameCheck CheckRename(const TStandardScope& Scope, const TIndex& Standard, const std::string& Text,
                          uint32_t NameOffset, const std::string& NewName);
 
 }  // namespace torvane

@@ -18,18 +18,13 @@ TDocumentInfo* TStandardScope::AddStandard(const char* Text) {
 
 TDocumentInfo* TStandardScope::Keep(const char* Text) {
   Forget();
-  Kept = true;
   return CheckText(&Scope, Text);
 }
 
-void TStandardScope::Forget() {
-  Scope.RollBack(Mark);
-  Kept = false;
-}
+void TStandardScope::Forget() { Scope.RollBack(Mark); }
 
 void TStandardScope::CheckAfter(const char* Text,
-                                const std::function<void(TDocumentInfo* Root)>& Use) {
-  if (Kept) Forget();
+                                const std::function<void(TDocumentInfo* Root)>& Use) const {
   struct TLater {
     TDocument Scope;
     TDocumentInfo* Root = nullptr;
@@ -48,7 +43,6 @@ void TStandardScope::CheckAfter(const char* Text,
 void TStandardScope::Free() {
   Scope.Free();
   Mark = TScopeMark();
-  Kept = false;
 }
 
 }  // namespace torvane

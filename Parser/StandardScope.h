@@ -15,7 +15,6 @@ namespace torvane {
 struct TStandardScope {
   TDocument Scope;  // the global scope the standard texts declare into
   TScopeMark Mark;  // where a later text's declarations begin
-  bool Kept = false;  // a text that Keep checked is in Scope
 
   void Init();
   // Checks a standard text after those added before, in the same scope
@@ -23,14 +22,14 @@ struct TStandardScope {
   // frees. Text is NUL-terminated; the scope keeps no pointer into it, only
   // the tree does.
   TDocumentInfo* AddStandard(const char* Text);
-  // Checks Text after the standard texts, forgetting a kept text first, in
-  // a scope of its own that goes on from theirs (TScope::Continue), and
-  // gives its tree to Use while that scope holds what Text declared
-  // (messages name declared names: render them there). Then frees the tree
-  // and that scope. With no text kept the standard texts' scope is only
-  // read: any number of threads may check after it at once, as long as none
-  // adds a text to it or keeps one meanwhile.
-  void CheckAfter(const char* Text, const std::function<void(TDocumentInfo* Root)>& Use);
+  // Checks Text after the standard texts, in a scope of its own that goes on
+  // from theirs (TScope::Continue), and gives its tree to Use while that
+  // scope holds what Text declared (messages name declared names: render
+  // them there). Then frees the tree and that scope. The standard texts'
+  // scope is only read: any number of threads may check after it at once,
+  // as long as none adds a text to it or keeps one (Keep) meanwhile. Forget
+  // a kept text first.
+  void CheckAfter(const char* Text, const std::function<void(TDocumentInfo* Root)>& Use) const;
   // Checks Text after the standard texts and keeps what it declared, until
   // Forget (or the next Keep) forgets it; returns its tree, which the
   // caller frees. CheckFunctionBody may then check the body of one of its

@@ -116,7 +116,8 @@ static void ParseSet(TVariable* Variable) {
   Match(ttAssign);
 
   ParseRootExpression(Variable ? Variable->VariableType : nullptr);
-  // A global keeps what it had when the globals were set.
+  // A global keeps what it had when the globals were set; a standard text's,
+  // which the checks after it share, is never written.
   if (Variable && Variable->Has(vfLocal)) Variable->Initialized = true;
   MatchLineEnd();
 }

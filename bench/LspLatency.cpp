@@ -5,7 +5,11 @@
 // its answer. Each repetition is one edit, opening or request; read the
 // median, and for requests the 99th percentile too. server_cpu_ms is the CPU
 // time the server spent on an edit or opening, peak_mib the server's peak
-// resident memory so far.
+// resident memory so far. EditInTurn: edits in two copies of the map in
+// turn. StandardChange: the corpus maps open, repeated to the number given,
+// and from a change to the standard files (as a client that watches them
+// reports it) to the diagnostics of every map: 20 maps checked on the
+// server's threads against one.
 //
 //   torvane-lsp-latency [--server=PATH] [benchmark options]
 //
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "LspClient.h"
@@ -151,6 +156,38 @@ void Edit(benchmark::State& State, TEdit Kind) {
   State.SetLabel(Map + std::string(" after common.j and Blizzard.j"));
 }
 
+// Two copies of the map open in one server: a space typed in a function
+// body of each in turn, or taken away again. Each document keeps its
+// declarations, so that each edit is checked by the body alone.
+void EditInTurn(benchmark::State& State) {
+  if (!fs::is_regular_file(Corpus / Map)) return State.SkipWithError("no corpus map");
+  static std::unique_ptr<TLspServer> Server;
+  static std::vector<std::pair<std::string, int64_t>> Documents;  // URI and version
+  const std::string Text = ReadBytes(Corpus / Map);
+  const TPlaces Places = FindPlaces(Text);
+  if (!Server) {
+    Server = std::make_unique<TLspServer>(Program);
+    Server->Initialize(Capabilities(), Initialization());
+    for (const char* Name : {"first", "second"}) {
+      Documents.emplace_back(FileUri(fs::temp_directory_path() / "torvane-lsp-bench" / Name / "5211dota.j"), 1);
+      Server->Open(Documents.back().first, Text, 1);
+      Server->Diagnostics(Documents.back().first, 1);
+    }
+  }
+  static size_t Turn = 0;  // over the repetitions
+  for (auto _ : State) {
+    auto& [Uri, Version] = Documents[Turn++ % Documents.size()];
+    const bool Insert = ++Version % 2 == 0;
+    const json Change = {{"range", {{"start", Position(Places.Body, 0)}, {"end", Position(Places.Body, Insert ? 0 : 1)}}},
+                         {"text", Insert ? " " : ""}};
+    auto Start = Clock::now();
+    Server->Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                                              {"contentChanges", json::array({Change})}});
+    Server->Diagnostics(Uri, Version);
+    State.SetIterationTime(Seconds(Start, Server->Arrived()));
+  }
+}
+
 // A fresh server each time: the standard files are checked too.
 void Open(benchmark::State& State) {
   if (!fs::is_regular_file(Corpus / Map)) return State.SkipWithError("no corpus map");
@@ -168,6 +205,66 @@ void Open(benchmark::State& State) {
     State.counters["peak_mib"] = PeakMiB(Server.Pid());
     Server.Stop();
   }
+}
+
+// The standard files change, as a client that watches them reports it.
+void ChangeStandardFiles(TLspServer& Server) {
+  Server.Notify("workspace/didChangeWatchedFiles",
+                {{"changes", {{{"uri", FileUri(Corpus / "std/common.j")}, {"type", 2}}}}});
+}
+
+// A server with Count maps open and checked: the corpus maps in turn, the
+// largest first, each under a URI of its own. One for each Count, kept for
+// the repetitions, as an editor keeps its server; the first few changes of
+// the standard files, which find the server's memory fresh and take longer,
+// are not timed.
+TLspServer* ManyMaps(int64_t Count, std::vector<std::string>& Uris) {
+  static std::map<int64_t, std::pair<std::unique_ptr<TLspServer>, std::vector<std::string>>> Servers;
+  auto& [Server, Opened] = Servers[Count];
+  if (!Server) {
+    const char* const Maps[] = {"maps/5211dota.j", "maps/defendwintercastle.j", "maps/footmen-vs-grunts.j",
+                                "maps/warcraftmaul.j", "maps/tribute-alliance.j"};
+    for (const char* Name : Maps)
+      if (!fs::is_regular_file(Corpus / Name)) return nullptr;
+    Server = std::make_unique<TLspServer>(Program);
+    Server->Initialize(Capabilities(), Initialization());
+    for (int64_t I = 0; I < Count; ++I) {
+      const char* Name = Maps[size_t(I) % std::size(Maps)];
+      Opened.push_back(FileUri(fs::temp_directory_path() / "torvane-lsp-bench" / std::to_string(I) /
+                               fs::path(Name).filename()));
+      Server->Open(Opened.back(), ReadBytes(Corpus / Name), 1);
+    }
+    for (const std::string& Uri : Opened) Server->Diagnostics(Uri, 1);
+    for (int Warming = 0; Warming < 5; ++Warming) {
+      ChangeStandardFiles(*Server);
+      for (const std::string& Uri : Opened) Server->Diagnostics(Uri);
+    }
+  }
+  Uris = Opened;
+  return Server.get();
+}
+
+// The standard files change while Count maps are open: until the
+// diagnostics of every map have come.
+void StandardChange(benchmark::State& State) {
+  const int64_t Count = State.range(0);
+  std::vector<std::string> Uris;
+  TLspServer* Server = ManyMaps(Count, Uris);
+  if (!Server) return State.SkipWithError("no corpus map");
+  for (auto _ : State) {
+    double CpuBefore = ServerCpuSeconds(Server->Pid());
+    auto Start = Clock::now();
+    ChangeStandardFiles(*Server);
+    Clock::time_point Last = Start;
+    for (const std::string& Uri : Uris) {
+      Server->Diagnostics(Uri);
+      Last = std::max(Last, Server->Arrived());
+    }
+    State.SetIterationTime(Seconds(Start, Last));
+    State.counters["server_cpu_ms"] = (ServerCpuSeconds(Server->Pid()) - CpuBefore) * 1e3;
+  }
+  State.counters["peak_mib"] = PeakMiB(Server->Pid());
+  State.SetLabel(std::to_string(Count) + (Count == 1 ? " map" : " maps") + " after common.j and Blizzard.j");
 }
 
 enum TRequest { rqHover, rqDefinition, rqCompletion, rqReferences, rqDocumentSymbol };
@@ -230,6 +327,10 @@ BENCHMARK_CAPTURE(Edit, in_the_globals, edGlobal)
 BENCHMARK_CAPTURE(Edit, whole_text, edWholeText)
     ->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(EditInTurn)->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StandardChange)->Arg(1)->Arg(20)->Iterations(1)->Repetitions(20)->UseManualTime()
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 #define TORVANE_REQUEST(Name, Kind)                                                          \
   BENCHMARK_CAPTURE(Request, Name, Kind)                                                     \
       ->Iterations(1)->Repetitions(100)->UseManualTime()->ReportAggregatesOnly(true)         \

@@ -1,6 +1,7 @@
 // Standard texts checked once: each later text gets the diagnostics of a
 // check of all the texts in one scope, and leaves nothing behind.
 #include <functional>
+#include <stdexcept>
 
 #include "StandardScope.h"
 #include "TestUtil.h"
@@ -91,9 +92,10 @@ TEST(StandardScope, LaterTextsGetTheDiagnosticsOfOneScope) {
   Scope.Free();
 }
 
-// A global has a value when the globals are set, or it has none, whatever a
-// function sets later: a later text changes nothing in the standard
-// declarations, not even their chain, and what it declared is forgotten.
+// A later text is checked in a scope of its own: the standard declarations
+// stay as they were, even those it assigns, extends or declares again, and
+// what it declared is forgotten. A global has a value when the globals are
+// set, or it has none, whatever a function sets later.
 TEST(StandardScope, ALaterTextChangesNothingInTheStandardDeclarations) {
   Init();
   TStandardScope Scope;
@@ -103,11 +105,11 @@ TEST(StandardScope, ALaterTextChangesNothingInTheStandardDeclarations) {
   auto* Limit = static_cast<TVariable*>(FindName(Scope.Scope, "LIMIT"));
   ASSERT_NE(Count, nullptr);
   ASSERT_NE(Limit, nullptr);
-  const TIdentifier* Last = Scope.Scope.FLast;
-  const uint32_t Names = Scope.Scope.FCount;
   // The standard text's own "set count" leaves it without a value for the globals.
   EXPECT_FALSE(Count->Initialized);
   EXPECT_TRUE(Limit->Initialized);
+  const TIdentifier* Last = Scope.Scope.FLast;
+  const uint32_t Names = Scope.Scope.FCount;
   Scope.CheckAfter("function F takes nothing returns nothing\n  set count = 2\nendfunction\n"
                    "globals\n  integer copy = count\nendglobals\n",
                    [&](TDocumentInfo* Root) {
@@ -118,9 +120,44 @@ TEST(StandardScope, ALaterTextChangesNothingInTheStandardDeclarations) {
                    });
   EXPECT_FALSE(Count->Initialized);
   EXPECT_EQ(FindName(Scope.Scope, "F"), nullptr);
+  Scope.CheckAfter(
+      "type box extends widget\nglobals\n  integer count\nendglobals\n"
+      "function F takes nothing returns nothing\n  set count = 2\nendfunction\n",
+      [&](TDocumentInfo*) {
+        EXPECT_FALSE(Count->Initialized);
+        EXPECT_EQ(FindName(Scope.Scope, "F"), nullptr);
+      });
   EXPECT_EQ(Scope.Scope.FLast, Last);
   EXPECT_EQ(Scope.Scope.FCount, Names);
   EXPECT_EQ(Last->Next, nullptr);
+  EXPECT_FALSE(Count->Initialized);
+  Scope.Free();
+}
+
+// A check cut short by an exception (here from the scanner's hook, as by
+// one that runs out of memory) inside a global's or a local's initialiser
+// leaves nothing of it to the next check on the thread.
+TEST(StandardScope, ACheckAfterOneCutShortGetsWhatItGetsAlone) {
+  Init();
+  TStandardScope Scope;
+  Scope.Init();
+  Scope.AddStandard(Standard.c_str())->Free();
+  const std::string Later =
+      "function F takes integer k returns integer\n  local integer n = Tally()\n"
+      "  if k > 0 then\n    set n = F(k - 1)\n  endif\n  return n\nendfunction\n";
+  const std::vector<std::string> Alone = After(Scope, Later);
+  ASSERT_EQ(Alone, InOneScope({Standard}, Later));
+  for (const std::string Cut : {"globals\n  integer a = Tally() // cut\n  integer b\nendglobals\n",
+                                "function G takes nothing returns nothing\n  local integer n = G() // cut\n"
+                                "  return\nendfunction\n"}) {
+    SCOPED_TRACE(Cut);
+    ReadPassed = [](void*, const char*) { throw std::runtime_error("cut short"); };
+    ReadMark = Cut.c_str() + Cut.find("// cut");
+    EXPECT_THROW(After(Scope, Cut), std::runtime_error);
+    ReadPassed = nullptr;
+    ReadMark = nullptr;
+    EXPECT_EQ(After(Scope, Later), Alone);
+  }
   Scope.Free();
 }
 

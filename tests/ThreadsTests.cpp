@@ -48,7 +48,7 @@ void AddNatives(TStandardScope& Standard) {
 }
 
 // Each script checked after Standard.
-std::vector<std::string> CheckAll(TStandardScope& Standard, const std::vector<std::string>& Texts) {
+std::vector<std::string> CheckAll(const TStandardScope& Standard, const std::vector<std::string>& Texts) {
   std::vector<std::string> Reports;
   for (const std::string& Text : Texts)
     Standard.CheckAfter(Text.c_str(), [&](TDocumentInfo* Root) {

@@ -320,6 +320,17 @@ TEST_F(CliTest, UnreadableFilesAreReportedAndTheOthersStillChecked) {
                                       "errors": [], "children": []})"));
   EXPECT_EQ(Files[1]["path"], "clean.j");
   EXPECT_FALSE(Files[1].contains("error"));
+  // So does a run with --each, whose files are checked on several threads
+  // and reported in their order.
+  TRun E = Run({"--format=json", "--jobs=3", "clean.j", "--each", "nosuch.j", "uses.j", "nosuch2.j", "clean.j"});
+  EXPECT_EQ(E.Status, 2);
+  json EachFiles = json::parse(E.Out)["files"];
+  ASSERT_EQ(EachFiles.size(), 5u);
+  const char* const Paths[] = {"clean.j", "nosuch.j", "uses.j", "nosuch2.j", "clean.j"};
+  for (size_t I = 0; I < 5; ++I) {
+    EXPECT_EQ(EachFiles[I]["path"], Paths[I]);
+    EXPECT_EQ(EachFiles[I].value("error", ""), I % 2 ? "No such file or directory" : "") << I;
+  }
 }
 
 TEST_F(CliTest, NulBytePositionFollowsTheLineBreakRule) {

@@ -141,7 +141,8 @@ local function names()
     }, extra or {})
     local responses = vim.lsp.buf_request_sync(buffer, method, params, timeout)
     local response = responses and responses[client_id]
-    check(response and not response.err, method .. ' failed: ' .. vim.inspect(responses))
+    -- Neovim 0.7 calls the error of a response 'error', later ones 'err'.
+    check(response and not (response.err or response.error), method .. ' failed: ' .. vim.inspect(responses))
     return response.result
   end
   local function find(text, line)
