@@ -64,12 +64,13 @@ void CheckText(const std::string& Out, size_t Records) {
     } else if (Byte < 0x80) {
       ++I;
     } else {
-      // Only the Latin-1 characters U+00A0 to U+00FF come out of script text.
-      auto Next = I + 1 < Out.size() ? static_cast<unsigned char>(Out[I + 1]) : 0;
-      bool Latin1 = (Byte == 0xC2 && Next >= 0xA0 && Next <= 0xBF) ||
-                    (Byte == 0xC3 && Next >= 0x80 && Next <= 0xBF);
-      if (!Latin1) Fail("a byte in the text report that is not a Latin-1 character in UTF-8");
-      I += 2;
+      // Characters of a Latin-1 script or of a UTF-8 one, never the C1
+      // controls U+0080 to U+009F, which are written as \xNN.
+      const size_t Length = Utf8SequenceLength(Out, I);
+      if (Length == 0) Fail("a byte in the text report that is not UTF-8");
+      if (Byte == 0xC2 && static_cast<unsigned char>(Out[I + 1]) < 0xA0)
+        Fail("a control character in the text report");
+      I += Length;
     }
   }
   if (Lines != Records) Fail("the text report has " + std::to_string(Lines) + " lines for " +
