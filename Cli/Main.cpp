@@ -69,7 +69,7 @@ const char Usage[] =
     "  --jobs=N          check on N threads at once (by default one for each processor)\n"
     "  --dialect=jass    check every file as plain JASS\n"
     "  --dialect=vjass   check every file as vJass but the standard files (common*.j,\n"
-    "                    Blizzard*.j), which stay plain JASS\n"
+    "                    Blizzard*.j) and AI scripts (.ai), which stay plain JASS\n"
     "  --dialect=auto    check .vj and .vjass files as vJass, .ai files as plain JASS,\n"
     "                    and any other as vJass when a line starts a library, scope,\n"
     "                    struct, interface, module or text macro (by default only\n"
@@ -258,9 +258,9 @@ TScriptDialect DialectOf(const TOptions& Options, size_t Index) {
   if (Options.Dialect == TDialect::Jass) return TScriptDialect::Jass;
   const std::string Name = LowerBaseName(Arg);
   if (Options.Dialect == TDialect::VJass) {
-    const bool Standard = !Options.Project &&
-                          (Name.rfind("common", 0) == 0 || Name.rfind("blizzard", 0) == 0) &&
-                          (EndsWith(Name, ".j") || EndsWith(Name, ".ai"));
+    // An AI script is plain JASS always.
+    const bool Standard = EndsWith(Name, ".ai") || (!Options.Project &&
+                          (Name.rfind("common", 0) == 0 || Name.rfind("blizzard", 0) == 0) && EndsWith(Name, ".j"));
     return Standard ? TScriptDialect::Jass : TScriptDialect::VJass;
   }
   if (Options.Dialect) return DialectByName(Arg, *Options.Dialect);
