@@ -54,18 +54,26 @@ bool TReportWriter::Utf8File() {
   return FUtf8 == 1;
 }
 
-void TReportWriter::AppendScriptString(std::string& Out, std::string_view Bytes) {
-  if (AnyHighByte(Bytes) && Utf8File())
+void TReportWriter::AppendScriptString(std::string& Out, std::string_view Bytes, bool Utf8) {
+  if (Utf8 && AnyHighByte(Bytes))
     AppendJsonUtf8(Out, ScriptToUtf8(Bytes, TScriptEncoding::Utf8));
   else
     AppendJsonString(Out, Bytes);
 }
 
-void TReportWriter::AppendScriptTerminalText(std::string& Out, std::string_view Bytes) {
-  if (AnyHighByte(Bytes) && Utf8File())
+void TReportWriter::AppendScriptTerminalText(std::string& Out, std::string_view Bytes, bool Utf8) {
+  if (Utf8 && AnyHighByte(Bytes))
     Out += TerminalName(ScriptToUtf8(Bytes, TScriptEncoding::Utf8));
   else
     AppendTerminalText(Out, Bytes);
+}
+
+void TReportWriter::AppendScriptString(std::string& Out, std::string_view Bytes) {
+  AppendScriptString(Out, Bytes, AnyHighByte(Bytes) && Utf8File());
+}
+
+void TReportWriter::AppendScriptTerminalText(std::string& Out, std::string_view Bytes) {
+  AppendScriptTerminalText(Out, Bytes, AnyHighByte(Bytes) && Utf8File());
 }
 
 void TFileSink::Write(std::string_view Bytes) {
@@ -110,7 +118,7 @@ void TTextWriter::Error(const TReportedError& E) {
     FLine += SeverityNames[E.Severity];
     FLine += ": ";
   }
-  AppendScriptTerminalText(FLine, E.Message);
+  AppendScriptTerminalText(FLine, E.Message, AnyHighByte(E.Message) && Utf8Message(E));
   FLine += '\n';
   FSink.Write(FLine);
 }
@@ -172,7 +180,7 @@ void TJsonWriter::Error(const TReportedError& E) {
   AppendField(FItem, "offset", E.Offset);
   AppendField(FItem, "length", E.Length);
   FItem += ", \"message\": ";
-  AppendScriptString(FItem, E.Message);
+  AppendScriptString(FItem, E.Message, AnyHighByte(E.Message) && Utf8Message(E));
   if (!E.Path.empty()) {
     FItem += ", \"path\": ";
     AppendJsonString(FItem, E.Path);
@@ -256,15 +264,22 @@ TCharacterSpan CharactersOf(const TDocumentInfo* Document, const TSourcePlace& P
 
 // Distance and Column subtract addresses, not pointers: a false position must
 // print as a wrong number, not be undefined.
-TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E) {
+TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E, TTextEncodings& Encodings) {
   if (Document->Owner && Document->VJass) {
     // An imported file, or an expansion: reported where its text was written.
     const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Length, E->Line, E->LineStart);
     return {E->ErrorType, E->Severity, uint64_t(Place.Line) + 1, Place.Column, Place.Offset, Place.Length,
-            E->ToString(), Place.Document->Name, CharactersOf(Place.Document, Place)};
+            E->ToString(), Place.Document->Name, CharactersOf(Place.Document, Place),
+            Encodings.Utf8(Place.Document->Input)};
   }
   return {E->ErrorType, E->Severity, uint64_t(E->Line) + 1, E->Column(),
-          Distance(Document->Input, E->Start), E->Length, E->ToString(), {}, {}};
+          Distance(Document->Input, E->Start), E->Length, E->ToString(), {}, {}, false};
+}
+
+bool TTextEncodings::Utf8(const char* Text) {
+  for (const auto& Known : FKnown)
+    if (Known.first == Text) return Known.second;
+  return FKnown.emplace_back(Text, EncodingOf(Text) == TScriptEncoding::Utf8).second;
 }
 
 TReportedChild Reported(const TDocumentInfo* Child) {
@@ -273,7 +288,8 @@ TReportedChild Reported(const TDocumentInfo* Child) {
 }
 
 void WriteErrors(TReportWriter& Writer, const TDocumentInfo* Document) {
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Writer.Error(Reported(Document, E));
+  TTextEncodings Encodings;
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Writer.Error(Reported(Document, E, Encodings));
 }
 
 void WriteChildren(TReportWriter& Writer, const TDocumentInfo* Document) {

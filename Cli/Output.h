@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "JsonString.h"
@@ -64,8 +65,10 @@ struct TReportedError {
   // Empty, or the file whose text the position is in: a vJass check's
   // imported file, or the file that defines the macro an expansion came from.
   std::string Path;
-  // With a Path, the same place in characters.
+  // With a Path, the same place in characters, and whether that file is
+  // read as UTF-8: the message quotes its text.
   TCharacterSpan Characters;
+  bool Utf8Text = false;
 };
 
 // A child document as the reports show it: its name and its directive's
@@ -78,8 +81,18 @@ struct TReportedChild {
   int64_t Length = 0;
 };
 
+// Whether each text a document's diagnostics quote is read as UTF-8, found
+// once for each.
+class TTextEncodings {
+ public:
+  bool Utf8(const char* Text);
+
+ private:
+  std::vector<std::pair<const char*, bool>> FKnown;
+};
+
 // The plain records of E, which Document holds, and of a child.
-TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E);
+TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E, TTextEncodings& Encodings);
 TReportedChild Reported(const TDocumentInfo* Child);
 
 // One output format, fed the records of each file in the order of the
@@ -135,6 +148,11 @@ class TReportWriter {
   void AppendScriptString(std::string& Out, std::string_view Bytes);
   // The same for a terminal.
   void AppendScriptTerminalText(std::string& Out, std::string_view Bytes);
+  // Whether E's message quotes a text read as UTF-8: the file's, or that of
+  // the file E's Path names.
+  bool Utf8Message(const TReportedError& E) { return E.Path.empty() ? Utf8File() : E.Utf8Text; }
+  static void AppendScriptString(std::string& Out, std::string_view Bytes, bool Utf8);
+  static void AppendScriptTerminalText(std::string& Out, std::string_view Bytes, bool Utf8);
 
   TSink& FSink;
 

@@ -87,7 +87,10 @@ void TRecordedReport::Error(const TReportedError& E) {
   Put(FSink, TPlace{E.Line, E.Column, E.Offset, E.Length});
   PutString(FSink, E.Message);
   PutString(FSink, E.Path);
-  if (!E.Path.empty()) Put(FSink, E.Characters);
+  if (!E.Path.empty()) {
+    Put(FSink, E.Characters);
+    Put(FSink, E.Utf8Text);
+  }
   ++FRecords;
 }
 
@@ -138,7 +141,8 @@ int TRecordedReport::Replay(TReportWriter& Writer) {
         Whole = Get(FSpool, E.Kind) && Get(FSpool, E.Severity) && Get(FSpool, At) &&
                 GetString(FSpool, E.Message) && GetString(FSpool, E.Path);
         E.Characters = {};
-        if (Whole && !E.Path.empty()) Whole = Get(FSpool, E.Characters);
+        E.Utf8Text = false;
+        if (Whole && !E.Path.empty()) Whole = Get(FSpool, E.Characters) && Get(FSpool, E.Utf8Text);
         if (Whole) {
           E.Line = At.Line;
           E.Column = At.Column;

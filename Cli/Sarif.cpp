@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 
 #include "ChildMessage.h"
 #include "Platform.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 // from at most about a KiB before its own line.
 constexpr size_t LineMarkSpacing = 1024;
 
-const char* const ShortDescriptions[ErrorTypeCount] = {
+const char* const ShortDescriptions[] = {
     "Invalid characters",
     "Identifier beginning with a numeral",
     "Expected token",
@@ -93,6 +94,7 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "this or thistype outside a struct or method",
     "Undefined module",
 };
+static_assert(std::size(ShortDescriptions) == ErrorTypeCount, "every kind of diagnostic has its short description");
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {
   Out += ", \"";
@@ -216,7 +218,7 @@ void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
   FEntry.clear();
 }
 
-void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message,
+void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message, bool Utf8,
                              const TLocation& Location, const TCharacterSpan& Span, uint64_t Offset,
                              uint64_t Length) {
   if (FRuleIndex[Kind] < 0) {
@@ -231,7 +233,7 @@ void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::str
   FItem += ", \"level\": \"";
   FItem += SeverityNames[Severity];
   FItem += "\", \"message\": {\"text\": ";
-  AppendScriptString(FItem, Message);
+  AppendScriptString(FItem, Message, Utf8);
   FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
   AppendJsonString(FItem, Location.Uri);
   if (Location.Relative) FItem += ", \"uriBaseId\": \"%SRCROOT%\"";
@@ -260,8 +262,8 @@ void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::str
   const TUtf8Characters Characters{FText};
   const TLineColumn Start = FLines.At(FText, Offset, Characters, TInsideCharacter::Start, FCursor);
   const TLineColumn End = FLines.At(FText, Offset + Length, Characters, TInsideCharacter::Start, FCursor);
-  AddResult(Kind, Severity, Message, FLocation, {Start.Line + 1, Start.Column + 1, End.Line + 1, End.Column + 1},
-            Offset, Length);
+  AddResult(Kind, Severity, Message, Utf8File(), FLocation,
+            {Start.Line + 1, Start.Column + 1, End.Line + 1, End.Column + 1}, Offset, Length);
 }
 
 void TSarifWriter::Error(const TReportedError& E) {
@@ -271,7 +273,8 @@ void TSarifWriter::Error(const TReportedError& E) {
     std::string Message;
     if (!FChildNames.empty() && FChildNames.back() != E.Path) Message = "in " + FChildNames.back() + ": ";
     Message += E.Message;
-    AddResult(E.Kind, E.Severity, Message, LocationOf(E.Path), E.Characters, uint64_t(E.Offset), E.Length);
+    AddResult(E.Kind, E.Severity, Message, E.Utf8Text, LocationOf(E.Path), E.Characters, uint64_t(E.Offset),
+              E.Length);
     return;
   }
   if (FChildNames.empty()) {

@@ -53,8 +53,8 @@ class TSarifWriter final : public TReportWriter {
   TLocation LocationOf(const std::string& Path) const;
   // The artifact of Entry inside Archive, made the first time.
   TLocation EntryLocation(const std::string& Archive, const std::string& Entry);
-  void AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message, const TLocation& Location,
-                 const TCharacterSpan& Span, uint64_t Offset, uint64_t Length);
+  void AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message, bool Utf8,
+                 const TLocation& Location, const TCharacterSpan& Span, uint64_t Offset, uint64_t Length);
   void AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message, uint64_t Offset,
                  uint64_t Length);
   void AddNotification(const char* Level, const std::string& Path, const std::string& Message);

@@ -118,6 +118,17 @@ TEST_F(CliVJass, EachVJassFileIsAProgramOfItsOwn) {
   EXPECT_EQ(Each.Err, "a.vj: 2 errors\nb.vj: 0 errors\na.vj: 2 errors\n4 errors in 4 files\n");
 }
 
+// A message quotes the text of the file that holds it, read in that file's
+// encoding, not in the one of the file that imported it.
+TEST_F(CliVJass, AnImportedFileIsQuotedInItsOwnEncoding) {
+  Write("main.vj", "//! import \"utf8.j\"\n");
+  Write("utf8.j", "// \xC3\xA9t\xC3\xA9\nfunction F takes nothing returns nothing\n    call \xC3\xA9()\nendfunction\n");
+  TRun Text = Run({"main.vj"});
+  EXPECT_NE(Text.Out.find("\nutf8.j:3:10: error: Invalid characters '\xC3\xA9'\n"), std::string::npos) << Text.Out;
+  json Report = json::parse(Run({"--format=json", "main.vj"}).Out);
+  EXPECT_EQ(Report["files"][0]["children"][0]["errors"][0]["message"], "Invalid characters '\xC3\xA9'");
+}
+
 // A project file names the run's files relative to its own folder, wherever
 // the run starts: its standard files first, then what its patterns find, in
 // the order of the patterns, less what a '!' pattern leaves out.
