@@ -120,10 +120,12 @@ class TRules {
     return Rule.Absolute ? Keys.Absolute : Keys.Relative;
   }
 
-  // Whether Include takes the file of its key Key.
+  // Whether Include takes the file of its key Key: a script it matches or
+  // that lies in a folder it matches, or the file it names without a
+  // wildcard, whatever its name.
   bool Takes(const TRule& Include, const std::string& Key) const {
-    if (Default) return IsScriptName(Key) && Include.Glob.Matches(Key);
-    return Include.Glob.Matches(Key) || (IsScriptName(Key) && Include.Glob.InMatchingFolder(Key));
+    if (Include.Glob.Matches(Key)) return (Include.Glob.Literal() && !Default) || IsScriptName(Key);
+    return !Default && IsScriptName(Key) && Include.Glob.InMatchingFolder(Key);
   }
   bool Excluded(const TFileKeys& Keys) const {
     for (const TRule& Exclude : Excludes) {

@@ -226,6 +226,10 @@ TEST_F(ProjectFolder, PatternsInTheirOrderAndExclusions) {
   ASSERT_EQ(Notes.size(), 1u);
   EXPECT_EQ(Notes[0].Message, "'none/*.j' in 'files' matches no file");
 
+  // A wildcard takes scripts only, and no hidden file; a name, any file.
+  EXPECT_EQ(Found("{\"files\": [\"*\", \"notes.txt\", \"!src\"]}"),
+            (std::vector<std::string>{"b.vjass", "main.j", "std/common.j", "notes.txt"}));
+
   TProject Project;
   TProjectError Error;
   ASSERT_TRUE(ParseProject((FRoot / "torvane.json").string(), "{\"files\": [\"src/**/*.j\", \"!src/old/**\"]}",
