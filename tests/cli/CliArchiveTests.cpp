@@ -192,7 +192,8 @@ TEST_F(CliArchive, AVJassCheckTakesTheTriggersOfAnArchive) {
   std::vector<std::string> Located;
   for (const json& Result : Sarif["results"]) {
     const json& Artifact = Result["locations"][0]["physicalLocation"]["artifactLocation"];
-    const json& Parent = Sarif["artifacts"][Sarif["artifacts"][Artifact["index"].get<size_t>()]["parentIndex"].get<size_t>()];
+    const json& Own = Sarif["artifacts"][Artifact["index"].get<size_t>()];
+    const json& Parent = Sarif["artifacts"][Own["parentIndex"].get<size_t>()];
     Located.push_back(Parent["location"]["uri"].get<std::string>() + ":" + Artifact["uri"].get<std::string>() + ":" +
                       std::to_string(Result["locations"][0]["physicalLocation"]["region"]["startLine"].get<int>()));
   }

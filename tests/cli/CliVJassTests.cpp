@@ -145,7 +145,8 @@ TEST_F(CliVJass, AProjectFileGivesTheFilesDialectAndImportPaths) {
   EXPECT_EQ(R.Status, 0) << R.Out;
   EXPECT_EQ(R.Out, "");
   EXPECT_EQ(R.Err, "map/torvane.json: 'none/*.j' in 'files' matches no file\n0 errors in 3 files\n");
-  json Report = json::parse(RunCheck({"--format=json", "--project=torvane.json"}, "", Files.Path / "map", Scratch.Path).Out);
+  json Report =
+      json::parse(RunCheck({"--format=json", "--project=torvane.json"}, "", Files.Path / "map", Scratch.Path).Out);
   std::vector<std::string> Paths;
   for (const json& File : Report["files"]) Paths.push_back(File["path"]);
   EXPECT_EQ(Paths, (std::vector<std::string>{"std/common.j", "first/use.j", "src/greeting.j"}));
