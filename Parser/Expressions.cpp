@@ -18,6 +18,9 @@ TORVANE_CHECK_LOCAL TVariable* DeclaredVariable = nullptr;
 TORVANE_CHECK_LOCAL int ExpressionDepth = 0;
 TORVANE_CHECK_LOCAL TMemberHook MemberHook = nullptr;
 TORVANE_CHECK_LOCAL TTypeNameHook TypeNameHook = nullptr;
+TORVANE_CHECK_LOCAL TIndexHook IndexHook = nullptr;
+TORVANE_CHECK_LOCAL TNoArgumentsHook NoArgumentsHook = nullptr;
+TORVANE_CHECK_LOCAL TCodeHook CodeHook = nullptr;
 
 static TType* ParseComparison(TRangeInfo& Range);
 static TType* ParseArithmetic(TRangeInfo& Range);
@@ -159,7 +162,9 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
   TRangeInfo U;
   U.Create();
   Next();
-  if (CurrentToken.Token == ttIdentifier) {
+  if (CurrentToken.Token == ttIdentifier && CodeHook && *CurrentToken.Stop == '.') {
+    CodeHook(U);
+  } else if (CurrentToken.Token == ttIdentifier) {
     U.Expand();
     TFunction* Function = CurrentScope->FindFunction(false);
     if (Function && (!Function->Header.Parameters.empty() || Function->Native)) {
@@ -189,8 +194,13 @@ TType* ParseName(TRangeInfo& Range) {
   switch (Found->IdentifierType) {
     case itVariable:
       return ParseVariable(Range, static_cast<TVariable*>(Found));
-    case itFunction:
-      return ParseFunctionCall(Range, static_cast<TFunction*>(Found));
+    case itFunction: {
+      TType* Result = ParseFunctionCall(Range, static_cast<TFunction*>(Found));
+      // vJass: the members or the operator of the call's value.
+      if ((CurrentToken.Token == ttDot || CurrentToken.Token == ttSquareOpen) && MemberHook) [[unlikely]]
+        Result = MemberHook(Range, Result, false);
+      return Result;
+    }
     default:
       if (Found->IdentifierType == itType && TypeNameHook)
         return TypeNameHook(Range, static_cast<TType*>(Found));
@@ -262,7 +272,8 @@ static bool BooleanWithNull(TType* Right, TType* Left) {
     TType* Right = ParseArithmetic(R);
     if (Left && Right) {
       if (IsOrdering) CompitableArithmetic(Right, R);
-      if (!Comparable(Right, Left) && !VJassTypesMeet(Right, Left)) {
+      if (!Comparable(Right, Left) && !VJassTypesMeet(Right, Left) &&
+          !(MixedStructsHook && MixedStructsHook(R, Right, Left))) {
         TErrorInfo* Error = TErrorInfo::Create(eiConvertType, R);
         Error->FromType = Right;
         Error->ToType = Left;
@@ -488,11 +499,16 @@ static TType* ParseFactor(TRangeInfo& Range) {
   }
 }
 
-// "[" index "]" after the name of Variable (nullptr: unknown) at NameToken.
-[[gnu::noinline]] static void ParseIndex(TRangeInfo& Range, const TTokenInfo& NameToken, TVariable* Variable) {
+// "[" index "]" after the name of Variable (nullptr: unknown) at NameToken,
+// whose element is of type Element; returns the type read.
+[[gnu::noinline]] static TType* ParseIndex(TRangeInfo& Range, const TTokenInfo& NameToken, TVariable* Variable,
+                                           TType* Element) {
   Next(Range);
-  if (Variable && !Variable->Has(vfArray))
+  if (Variable && !Variable->Has(vfArray)) [[unlikely]] {
+    // vJass: a value indexed through its type's operator.
+    if (IndexHook) return IndexHook(Range, NameToken, Element);
     ReportIdentifier(eiVariableNotArray, NameToken, Variable);
+  }
   TRangeInfo Index;
   Index.Create();
   TType* IndexType = ParseExpressionAt(Index);
@@ -503,6 +519,7 @@ static TType* ParseFactor(TRangeInfo& Range) {
     Next(Range);
   else
     Expected(ttSquareClose);
+  return Element;
 }
 
 TType* ParseVariable(TRangeInfo& Range, TVariable* Variable, bool Dots) {
@@ -521,8 +538,10 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable, bool Dots) {
   Next(Range);
   TType* Result = Variable ? Variable->VariableType : nullptr;
   if (CurrentToken.Token == ttSquareOpen) {
-    ParseIndex(Range, NameToken, Variable);
-    if (Dots && CurrentToken.Token == ttDot && MemberHook) Result = MemberHook(Range, Result, false);
+    Result = ParseIndex(Range, NameToken, Variable, Result);
+    // vJass: the members or the operator of the element.
+    if (Dots && (CurrentToken.Token == ttDot || CurrentToken.Token == ttSquareOpen) && MemberHook)
+      Result = MemberHook(Range, Result, false);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
   } else if (Dots && CurrentToken.Token == ttDot && MemberHook) {
@@ -589,8 +608,11 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   TType* Result = Function ? Function->Header.Returns : nullptr;
   int32_t Count = ParseFunctionParameters(Range, Function);
   // One comparison for no list (-1) and for too many arguments.
-  if (uint32_t(Count) > uint32_t(MaxArguments) || (Function && size_t(Count) != Function->Header.Parameters.size()))
+  if (uint32_t(Count) > uint32_t(MaxArguments) || (Function && size_t(Count) != Function->Header.Parameters.size())) {
+    // vJass: a member of the function where its list would be, or an operator.
+    if (Count == -1 && NoArgumentsHook && NoArgumentsHook(Range, Function, Result)) return Result;
     ReportArguments(NameToken, Function, Count);
+  }
   return Result;
 }
 

@@ -199,6 +199,60 @@ TDocumentInfo* NewChild(TDocumentInfo* Owner, TDirective& D, const std::string& 
 
 }  // namespace
 
+// The line at P, its first word, when it opens a module ("[private|public]
+// module NAME") or ends the one Open: the module's text is kept.
+void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uint32_t Line, const char* LineStart,
+                               std::unique_ptr<TModuleText>& Open) {
+  TLineReader Reader{P, LineEndOf(P)};
+  if (Reader.WordIs("endmodule")) {
+    if (!Open) return;
+    Open->BodyStop = LineStart;
+    Open->EndLine = Line;
+    FModuleNames[Open->NameStart] = Open.get();
+    FModules.push_back(std::move(Open));
+    return;
+  }
+  if (!Reader.WordIs("private") && !Reader.WordIs("public")) Reader.P = P;
+  const char *Start, *Stop;
+  if (!Reader.WordIs("module") || !Reader.Word(Start, Stop)) return;
+  Open = std::make_unique<TModuleText>();
+  Open->Name.assign(Start, Stop);
+  Open->Document = Document;
+  Open->NameStart = Start;
+  Open->Line = Line;
+  Open->Body = LineAfter(Reader.End);
+}
+
+const TModuleText* TPreprocessor::ModuleAt(const char* NameStart) const {
+  auto Found = FModuleNames.find(NameStart);
+  return Found == FModuleNames.end() ? nullptr : Found->second;
+}
+
+TDocumentInfo* TPreprocessor::Paste(TDocumentInfo* Owner, const TModuleText& Module, const char* Start,
+                                    const char* LineEnd, uint32_t Line, const char* LineStart) {
+  auto* Text = new TVJassText;
+  Text->Module = &Module;
+  const TDocumentInfo* Source = Module.Document;
+  uint32_t BodyLine = Module.Line + 1;
+  std::string Out;
+  for (const char* At = Module.Body; At < Module.BodyStop; ++BodyLine) {
+    const char* Stop = LineAfter(LineEndOf(At));
+    if (Stop > Module.BodyStop) Stop = Module.BodyStop;
+    const uint32_t Offset = uint32_t(At - Source->Input);
+    Text->Pieces.push_back({uint32_t(Out.size()), Source, Offset, BodyLine, Offset, 0});
+    Out.append(At, Stop);
+    At = Stop;
+  }
+  TDirective D;
+  D.Start = Start;
+  D.LineEnd = LineEnd;
+  D.Line = Line;
+  D.LineStart = LineStart;
+  TDocumentInfo* Child = NewChild(Owner, D, "module " + Module.Name, Out, Text);
+  Read(Child);
+  return Child;
+}
+
 const TMacro* TPreprocessor::FindMacro(const char* Start, const char* Stop) const {
   auto Found = FMacros.find(std::string(Start, Stop));
   return Found == FMacros.end() ? nullptr : Found->second.get();
@@ -271,6 +325,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
   auto Report = [&](TErrorType Kind, const char* Start, const char* Stop, const std::string& Message) {
     ReportMessage(Kind, RangeOf(Document, Start, Stop, Line, LineStart), Message);
   };
+  std::unique_ptr<TModuleText> Open;  // the module whose "endmodule" is still to come
   for (;;) {
     const char C = *P;
     if (C == '\0') return;
@@ -420,6 +475,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
       for (++P; !IsLineEnd(*P) && *P != '\'';) ++P;
       if (*P == '\'') ++P;
     } else {
+      if (!TokenOnLine && (C == 'm' || C == 'p' || C == 'e')) ModuleLine(Document, P, Line, LineStart, Open);
       TokenOnLine = true;
       P = SkipCode(P + 1);
     }

@@ -21,13 +21,25 @@ bool EndsBody() { return EndsDeclaration(VJassWordOf()); }
 
 // A statement the JASS parser does not know, at an unknown name.
 bool VJassStatement() {
-  if (VJassWordOf() == vwStatic) {
+  const TVJassWord Word = VJassWordOf();
+  if (Word == vwStatic) {
     ParseStaticIf();
+    return true;
+  }
+  // A module's text pasted into a method's body: read on in it.
+  if (Word == vwImplement) {
+    auto Pasted = CurrentProgram->Implemented.find(CurrentToken.Start);
+    if (Pasted != CurrentProgram->Implemented.end() && Pasted->second) {
+      EnterInline(Pasted->second);
+    } else {
+      while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+    }
     return true;
   }
   // A call of a function placed later: reported as such, then checked as
   // a call of an unknown function.
   if (ReportKnownName(CurrentToken)) {
+    CloseLocals();
     TRangeInfo Range;
     Range.Create();
     ParseFunctionCall(Range, nullptr);
@@ -349,7 +361,7 @@ TProgram::TProgram(TDocument* Scope, const TProgramOptions& Options)
 TProgram::~TProgram() {
   RevealUpTo(std::numeric_limits<uint64_t>::max());
   for (auto Struct = Structs.rbegin(); Struct != Structs.rend(); ++Struct) {
-    (*Struct)->Apart.Free();
+    for (auto& [Module, Table] : (*Struct)->ModulePrivates) Table->Free();
     (*Struct)->Members.Free();
   }
   for (TIdentifier* Orphan : Orphans) Orphan->Free();
@@ -385,7 +397,6 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   OutlineProgram(P);
   // What the outline declared (struct types) is visible everywhere.
   for (const auto& Owned : P.Scopes) Owned->LastFixed = Owned->Names.FLast;
-  ImplementModules(P);
   OrderProgram(P);
   ResolveStructs(P);
 
@@ -450,10 +461,9 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   }
   P.Current = nullptr;
 
-  for (TDocumentInfo* Root : P.Roots) {
-    SortDocument(Root);
-    Root->GenerateChildErrors();
-  }
+  for (TDocumentInfo* Root : P.Roots) SortDocument(Root);
+  DropRepeatedModuleRecords(P);
+  for (TDocumentInfo* Root : P.Roots) Root->GenerateChildErrors();
   return Program;
 }
 

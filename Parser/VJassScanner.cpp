@@ -87,6 +87,12 @@ bool VJassDelimitedComment() {
   return false;
 }
 
+void EnterInline(TDocumentInfo* Child) {
+  Enter(Child);
+  CurrentToken.Token = ttLine;
+  Next();
+}
+
 void BeginVJassScan(TPreprocessor* Preprocessor) { VJassScanning = Preprocessor; }
 
 void EndVJassScan() { VJassScanning = nullptr; }

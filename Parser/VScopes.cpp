@@ -5,6 +5,7 @@
 
 #include "Documents.h"
 #include "Program.h"
+#include "ScannerHandlers.h"
 
 namespace torvane {
 
@@ -166,11 +167,42 @@ void OrderProgram(TProgram& Program) {
                    [](const TItem& A, const TItem& B) { return A.Order < B.Order; });
 }
 
+// Whether the text after the name at the current token is a member that
+// reaches a function wherever it is placed: ".evaluate", ".execute", ".name".
+bool ReachesAnyFunction() {
+  const char* P = CurrentToken.Stop;
+  if (*P != '.') return false;
+  ++P;
+  for (const char* Member : {"evaluate", "execute", "name"}) {
+    const size_t Length = std::strlen(Member);
+    if (std::strncmp(P, Member, Length) == 0 && !IsIdentifierChar(P[Length])) return true;
+  }
+  return false;
+}
+
 TIdentifier* ScopedName() {
   if (!CurrentProgram || CurrentToken.Token != ttIdentifier) return nullptr;
   if (TIdentifier* Found = StructName()) return Found;
   TMiss Miss;
-  return Prefixed(*CurrentProgram, CurrentToken.Start, CurrentToken.Stop, Miss);
+  TProgram& Program = *CurrentProgram;
+  if (TIdentifier* Found = Prefixed(Program, CurrentToken.Start, CurrentToken.Stop, Miss)) return Found;
+  // A module's code pasted in a struct elsewhere sees the names of the
+  // scope the module is declared in.
+  if (const TItem* Item = Program.CurrentItem; Item && Item->Module && Item->Module->Scope) {
+    const uint32_t Length = uint32_t(CurrentToken.Stop - CurrentToken.Start);
+    for (const TScope* Table = &Item->Module->Scope->Names; Table; Table = Table->Parent)
+      if (TIdentifier* Found = Table->Lookup(CurrentToken.NameHash, CurrentToken.Start, Length)) return Found;
+  }
+  if (Miss.Later && ReachesAnyFunction()) return Miss.Later;
+  // A function placed later, by its name, reached through its members.
+  if (!Miss.Private && ReachesAnyFunction()) {
+    auto [First, Last] = Program.FunctionsByName.equal_range(std::string(CurrentToken.Start, CurrentToken.Stop));
+    for (auto Candidate = First; Candidate != Last; ++Candidate) {
+      const TItem* Item = Candidate->second;
+      if (Item->Visibility == vsPlain || Within(Program.Current, Item->Scope)) return Item->Function;
+    }
+  }
+  return nullptr;
 }
 
 void ReportMisplacedModifier(const TTokenInfo& Modifier) {

@@ -92,6 +92,10 @@ void CheckCases(const std::vector<Case>& Cases) {
 
 std::string Undeclared(const std::string& Name) { return "Undeclared identifier '" + Name + "'"; }
 
+std::string Mixed(const std::string& From, const std::string& To) {
+  return "Struct '" + From + "' taken for struct '" + To + "': the compiler converts any struct to any other";
+}
+
 TEST(VJass, TextMacros) {
   CheckCases({
       {"a run expands the body with its arguments; a fault is in the body's line, or in the argument",
@@ -511,9 +515,11 @@ TEST(VJass, Structs) {
           {eiReadonlyMember, "'id' is readonly: only struct 'point' may set it"},
           {eiPrivateName, "'hide' is private to struct 'point'"},
           {eiUndeclaredMember, "'missing' is not a member of struct 'point'"},
-          {eiMemberAccess, "'count' is a static member of 'point': use it through the type"},
+          {eiStaticAccess, "'count' is a static member of 'point': the instance it is reached through is not used",
+           svWarning},
           {eiMemberAccess, "'move' is an instance member of 'point': it needs an instance, not the type"}}}}},
-      {"a struct converts to and from integer only, to the structs it extends, and takes arithmetic",
+      {"a struct converts to and from integer and to the structs it extends, takes arithmetic, and is taken "
+       "for another struct with a warning",
        {{"main.vj",
          "struct A\n"
          "    integer a\n"
@@ -537,8 +543,8 @@ TEST(VJass, Structs) {
          "    set n = n.«a»\n"
          "endfunction\n",
          {{eiConvertType, Convert("B", "real")},
-          {eiConvertType, Convert("A", "C")},
-          {eiConvertType, Convert("A", "B")},
+          {eiStructConversion, Mixed("A", "C"), svWarning},
+          {eiStructConversion, Mixed("A", "B"), svWarning},
           {eiUndeclaredMember, "'b' is not a member of struct 'A'"},
           {eiNoMembers, "Type 'integer' has no members"}}}}},
       {"allocate is the struct's own; this and thistype need a struct; structs without their end",
@@ -570,6 +576,110 @@ TEST(VJass, Structs) {
           {eiUnterminatedBlock, "Expected 'endmethod' to close 'method m'"},
           {eiRedeclared, "'S' has already been declared as a type"},
           {eiUnterminatedBlock, "Expected 'endstruct' to close 'struct Open'"}}}}},
+  });
+}
+
+TEST(VJass, Operators) {
+  CheckCases({
+      {"[] and []=, static and not, members read and set through operators, by name inside the struct",
+       {{"main.vj",
+         "struct Table extends array\n"
+         "    method operator [] takes integer key returns integer\n"
+         "        return key\n"
+         "    endmethod\n"
+         "    method operator []= takes integer key, integer value returns nothing\n"
+         "    endmethod\n"
+         "    static method operator [] takes string name returns thistype\n"
+         "        return 1\n"
+         "    endmethod\n"
+         "    method operator size takes nothing returns integer\n"
+         "        return this[0]\n"
+         "    endmethod\n"
+         "    method operator size= takes integer n returns nothing\n"
+         "        set this[0] = n\n"
+         "    endmethod\n"
+         "    method operator first takes nothing returns thistype\n"
+         "        return this\n"
+         "    endmethod\n"
+         "    method grow takes nothing returns nothing\n"
+         "        set size = size + first.size\n"
+         "        set .size = first[1]\n"
+         "        set first.first[2] = «\"x\"»\n"
+         "    endmethod\n"
+         "    static method make takes nothing returns thistype\n"
+         "        return .«first»\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Plain\n"
+         "    Table t\n"
+         "    static Table array all\n"
+         "endstruct\n"
+         "function Use takes Table t, Plain p returns nothing\n"
+         "    local integer i = t[1] + Table[\"a\"][2] + p.t[3] + Plain.all[4][5]\n"
+         "    set t[1] = 2\n"
+         "    set p.t[1] = 2\n"
+         "    set Plain.all[1][2] = 3\n"
+         "    set t.size = t.size + 1\n"
+         "    set t.«first» = t\n"
+         "    set i = t[«\"a\"»] + «p»[1]\n"
+         "    set i = Table[«1»].size\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("string constant", "integer")},
+          {eiMemberAccess, "'first' is an instance member of 'Table': it needs an instance, not the type"},
+          {eiReadonlyMember, "'first' of struct 'Table' has no operator 'first=': it cannot be set"},
+          {eiConvertType, Convert("string constant", "integer")},
+          {eiNoOperator, "Struct 'Plain' has no operator '[]'"},
+          {eiConvertType, Convert("integer constant", "string")}}}}},
+      {"an array struct's type indexed, typecasts and calls with members after them",
+       {{"main.vj",
+         "struct Data extends array\n"
+         "    integer value\n"
+         "    method get takes nothing returns thistype\n"
+         "        return this\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Make takes nothing returns Data\n"
+         "    return Data[1]\n"
+         "endfunction\n"
+         "function Use takes nothing returns nothing\n"
+         "    local integer i = Make().value + Data(2).get().value\n"
+         "    set Data[3].value = i\n"
+         "    set Make().value = i\n"
+         "    call Data(4).get()\n"
+         "    call Make().get().«none»()\n"
+         "endfunction\n",
+         {{eiUndeclaredMember, "'none' is not a member of struct 'Data'"}}}}},
+  });
+}
+
+TEST(VJass, FunctionsAsValues) {
+  CheckCases({
+      {".evaluate, .execute and .name of functions and methods; static methods as code",
+       {{"main.vj",
+         "function Later takes integer i returns integer\n"
+         "    return Earlier.evaluate(i)\n"
+         "endfunction\n"
+         "function Earlier takes integer i returns integer\n"
+         "    call Later.execute(«\"x\"»)\n"
+         "    return Later.«run»(i)\n"
+         "endfunction\n"
+         "struct S\n"
+         "    static method tick takes nothing returns nothing\n"
+         "        call thistype.tick.execute()\n"
+         "        call ExecuteFunc(thistype.tick.name)\n"
+         "        call TimerStart(null, 1, false, function thistype.tick)\n"
+         "        call TimerStart(null, 1, false, function S.«step»)\n"
+         "        call TimerStart(null, 1, false, function S.«Take»)\n"
+         "    endmethod\n"
+         "    static method Take takes integer i returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "native ExecuteFunc takes string name returns nothing\n"
+         "native TimerStart takes handle t, real r, boolean b, code c returns nothing\n",
+         {{eiConvertType, Convert("string constant", "integer")},
+          {eiUndeclaredMember, "'run' is not a member of function 'Later': it has evaluate, execute and name"},
+          {eiUndeclaredMember, "'step' is not a method of struct 'S'"},
+          {eiCodeParams, "Function 'Take' passed as code can't have parameters"}}}}},
   });
 }
 
