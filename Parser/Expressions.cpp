@@ -313,6 +313,11 @@ struct TTermStart {
   TDocumentInfo* Document;
 };
 
+// Type, or integer for a type whose arithmetic is an integer's (a vJass struct).
+static TType* AsNumber(TType* Type) {
+  return ArithmeticHook && Type && !IsNumeric(BaseOf(Type)) && ArithmeticHook(Type) ? IntegerType : Type;
+}
+
 // "%" and its right operand, after a left operand of type Left that starts
 // at LeftStart and ends with R; the type of the remainder, nullptr when an
 // operand is unknown or not an integer.
@@ -328,7 +333,7 @@ struct TTermStart {
   }
   Next(R);
   R.Create();
-  TType* Right = ParseFactor(R);
+  TType* Right = AsNumber(ParseFactor(R));
   if (Right && !IsInteger(Right)) ReportConvert(R, Right, IntegerType);
   return Left && Right && IsInteger(Left) && IsInteger(Right) ? IntegerType : nullptr;
 }
@@ -345,15 +350,18 @@ struct TTermStart {
   bool InProduct = false;  // whether TermStart holds the start of Term
   TTermStart TermStart;
 
+  Result = AsNumber(Result);
+  Term = Result;
   auto ValidateResult = [&](TType* Type) {
     if (!Type) return;
+    Type = AsNumber(Type);
     if (!Result) {
       Result = Type;
       return;
     }
     TType* Base = TType::BaseType(Type);
     bool Allowed = IsNumeric(Base) || (IsAdd && (Base == StringConstantType || Base == StringType));
-    if (!Allowed && !(ArithmeticHook && ArithmeticHook(Type))) {
+    if (!Allowed) {
       ReportType(eiArithmetic, R, Type);
       Result = nullptr;
       return;
@@ -376,7 +384,7 @@ struct TTermStart {
       InProduct = false;
       Next(R);
       R.Create();
-      Term = ParseFactor(R);
+      Term = AsNumber(ParseFactor(R));
       ValidateResult(Term);
     } else {
       if (!InProduct) {
@@ -390,7 +398,7 @@ struct TTermStart {
       } else {
         Next(R);
         R.Create();
-        TType* Operand = ParseFactor(R);
+        TType* Operand = AsNumber(ParseFactor(R));
         ValidateResult(Operand);
         Term = Product(Term, Operand);
       }

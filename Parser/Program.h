@@ -90,6 +90,7 @@ struct TStruct {
   // module's code sees: below Members, and the parent of the module's methods.
   std::unordered_map<const TModule*, std::unique_ptr<TScope>> ModulePrivates;
   std::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
+  std::vector<TVariable*> Delegates;  // its "delegate" members, in text order
 
   uint8_t FlagsOf(const TIdentifier* Member) const {
     auto Found = Flags.find(Member);
@@ -261,6 +262,9 @@ void DropRepeatedModuleRecords(TProgram& Program);
 // "this" and "thistype" where the lookup found nothing: the current
 // method's instance and struct, or nullptr.
 TIdentifier* StructName();
+// A member of a delegate of the current struct named by the current token
+// alone, where the lookup found nothing, or nullptr.
+TIdentifier* DelegatedName();
 // "static if" condition "then" ... "endif" in a body, at "static": the
 // branch the condition takes is checked, the others passed over.
 void ParseStaticIf();

@@ -97,7 +97,8 @@ void SkipRest(TRangeInfo& Range) {
 // The member Name of Struct or of a struct it extends, for a use through
 // the type (ThroughType) or an instance: an operator method declared both
 // static and not is found in the form the use wants.
-TIdentifier* FindOperand(TStruct* Struct, const std::string& Name, bool ThroughType, TStruct*& Owner) {
+TIdentifier* FindOperand(TStruct* Struct, const std::string& Name, bool ThroughType, TStruct*& Owner,
+                         int Depth = 0) {
   TIdentifier* Found = Struct->FindMember(Name.data(), Name.data() + Name.size(), Owner);
   // A module's code sees its private members in every struct it is in.
   if (const TItem* Item = CurrentProgram->CurrentItem; !Found && Item && Item->Module) {
@@ -108,6 +109,11 @@ TIdentifier* FindOperand(TStruct* Struct, const std::string& Name, bool ThroughT
       Owner = Struct;
     }
   }
+  // What the struct lacks, its delegates may have, the first one first.
+  for (const TStruct* With = Struct; !Found && With && Depth < 8; With = With->Parent)
+    for (TVariable* Delegate : With->Delegates)
+      if (TStruct* Target = CurrentProgram->StructOf(Delegate->VariableType))
+        if ((Found = FindOperand(Target, Name, false, Owner, Depth + 1))) break;
   if (!Found || Found->IdentifierType != itFunction) return Found;
   const uint8_t Flags = Owner->FlagsOf(Found);
   if (!(Flags & mfOperator) || bool(Flags & mfStatic) == ThroughType) return Found;
@@ -158,10 +164,19 @@ bool OperatorOfOwnStruct(const TIdentifier* Function) {
   return false;
 }
 
-// Whether the code being checked is a static method's.
-bool InStaticMethod() {
+// Whether a member named alone (or after a lone dot) in the code being
+// checked goes through the type: in a static method, unless it declares a
+// "this" of its own, which the compiled member reads then take.
+bool ThroughTypeAlone() {
   const TItem* Item = CurrentProgram->CurrentItem;
-  return Item && (Item->Flags & mfStatic);
+  if (!Item || !(Item->Flags & mfStatic)) return false;
+  static constexpr char This[] = "this";
+  const uint32_t Length = 4;
+  const uint32_t NameHash = HashName(This, This + Length);
+  for (const TScope* Scope = CurrentScope; Scope && Scope != &Item->Struct->Members; Scope = Scope->Parent)
+    if (TIdentifier* Found = Scope->Lookup(NameHash, This, Length); Found && Found->IdentifierType == itVariable)
+      return false;
+  return true;
 }
 
 // The argument of an operator method against its first parameter (when it
@@ -195,6 +210,8 @@ TType* ParseIndexOperator(TRangeInfo& Range, TType* Left, bool ThroughType, TAss
   }
   TStruct* Owner = nullptr;
   TFunction* Getter = OperatorOf(Struct, "[]", ThroughType, Owner);
+  // An array struct's type indexed is an instance unless a static "[]" says otherwise.
+  if (Getter && ThroughType && Struct->ArrayStruct && !(Owner->FlagsOf(Getter) & mfStatic)) Getter = nullptr;
   TStruct* SetterOwner = nullptr;
   TFunction* Setter = Assign ? OperatorOf(Struct, "[]=", ThroughType, SetterOwner) : nullptr;
   const TFunction* Operator = Getter ? Getter : Setter;
@@ -251,6 +268,8 @@ TType* ParseMember(TRangeInfo& Range, TType* Left, bool ThroughType, TAssign* As
     return nullptr;
   }
   const uint8_t Flags = Owner->FlagsOf(Member);
+  // A delegate's member is reached through the delegate's value.
+  if (!Struct->Extends(Owner)) ThroughType = false;
   CheckAccess(Name, Spelling, Owner, Flags, ThroughType);
   if (Member->IdentifierType == itFunction && (Flags & mfOperator)) {
     // An operator read or set as a member is.
@@ -322,7 +341,7 @@ TType* ParseLeadingDot(TRangeInfo& Range, TAssign* Assign) {
     Report(eiOutsideStruct, CurrentToken, "'.' without a value needs a method");
     return ParseChain(Range, nullptr, false, Assign);
   }
-  return ParseChain(Range, Self->Type, InStaticMethod(), Assign);
+  return ParseChain(Range, Self->Type, ThroughTypeAlone(), Assign);
 }
 
 TType* MemberAccess(TRangeInfo& Range, TType* Left, bool Leading) {
@@ -416,7 +435,7 @@ void CodeOfMethod(TRangeInfo& Range) {
   if (!Check(ttIdentifier)) return;
   const TTokenInfo Name = CurrentToken;
   TStruct* Owner = nullptr;
-  TIdentifier* Member = Struct->FindMember(Name.Start, Name.Stop, Owner);
+  TIdentifier* Member = FindOperand(Struct, TextOf(Name), true, Owner);
   Next(Range);
   if (!Member || Member->IdentifierType != itFunction) {
     Report(eiUndeclaredMember, Name,
@@ -469,7 +488,7 @@ bool MemberStatement(bool Set) {
     } else if (Found && Found->IdentifierType == itFunction && OperatorOfOwnStruct(Found)) {
       // An operator of the method's own struct, by its name alone.
       TType* Self = CurrentProgram->CurrentStruct()->Type;
-      ParseChain(Range, ParseMember(Range, Self, InStaticMethod(), Wanted), false, Wanted);
+      ParseChain(Range, ParseMember(Range, Self, ThroughTypeAlone(), Wanted), false, Wanted);
     } else if (Found && Found->IdentifierType == itFunction && (!Set || After == '(')) {
       ParseChain(Range, ParseFunctionCall(Range, static_cast<TFunction*>(Found)), false, Wanted);
     } else if (!Found && After == '.') {
@@ -491,6 +510,14 @@ bool MemberStatement(bool Set) {
 }
 
 }  // namespace
+
+TIdentifier* DelegatedName() {
+  TStruct* Self = CurrentProgram ? CurrentProgram->CurrentStruct() : nullptr;
+  if (!Self) return nullptr;
+  TStruct* Owner = nullptr;
+  TIdentifier* Found = FindOperand(Self, TextOf(CurrentToken), ThroughTypeAlone(), Owner);
+  return Found && Owner != Self && !Self->Extends(Owner) ? Found : nullptr;
+}
 
 void SetStructHooks(bool On) {
   ConvertHook = On ? StructConverts : nullptr;

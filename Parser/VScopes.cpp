@@ -186,6 +186,7 @@ TIdentifier* ScopedName() {
   TMiss Miss;
   TProgram& Program = *CurrentProgram;
   if (TIdentifier* Found = Prefixed(Program, CurrentToken.Start, CurrentToken.Stop, Miss)) return Found;
+  if (TIdentifier* Found = DelegatedName()) return Found;
   // A module's code pasted in a struct elsewhere sees the names of the
   // scope the module is declared in.
   if (const TItem* Item = Program.CurrentItem; Item && Item->Module && Item->Module->Scope) {

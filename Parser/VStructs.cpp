@@ -85,7 +85,7 @@ TFunction* DeclareOperator(TStruct* Struct, bool Static) {
   Method->Name = StrNew(Name.data(), Name.data() + Name.size());
   Method->Scope = new TScope;
   Method->Scope->Init();
-  Method->Scope->Parent = &Struct->Members;
+  Method->Scope->Parent = CurrentScope;
   if (TIdentifier* Earlier = Lookup(Name)) {
     ReportMessage(eiRedeclared, RangeOf(At),
                   "Operator " + QuotedText(Written) + " has already been declared as a " +
@@ -183,6 +183,7 @@ void DeclareMember(TProgram& Program, const TItem& Item) {
     Next();
   TVariable* Member = ParseGlobal(DeclarationTableOf(Item));
   if (Member && Member->Name) Struct->Flags[Member] = Item.Flags;
+  if (Member && Member->Name && (Item.Flags & mfDelegate)) Struct->Delegates.push_back(Member);
 }
 
 void DeclareMethod(TProgram& Program, TItem& Item) {

@@ -579,6 +579,47 @@ TEST(VJass, Structs) {
   });
 }
 
+TEST(VJass, Delegates) {
+  CheckCases({
+      {"what a struct lacks its delegates give, the first first; a static method with a this of its own",
+       {{"main.vj",
+         "struct Pos extends array\n"
+         "    real x\n"
+         "    method move takes real dx returns nothing\n"
+         "        set x = x + dx\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Named\n"
+         "    string name\n"
+         "    real x\n"
+         "endstruct\n"
+         "struct Unit\n"
+         "    delegate Pos pos\n"
+         "    delegate Named named\n"
+         "    private static delegate Named shared\n"
+         "    integer id\n"
+         "    static method make takes nothing returns thistype\n"
+         "        local thistype this = thistype.create()\n"
+         "        set id = 1\n"
+         "        call move(2.0)\n"
+         "        return this\n"
+         "    endmethod\n"
+         "    static method nameless takes nothing returns nothing\n"
+         "        set .«id» = 1\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes Unit u returns real\n"
+         "    call u.move(1.0)\n"
+         "    set u.name = \"u\"\n"
+         "    set u.x = «\"far\"»\n"
+         "    return u.x + u.id / 2.0 + Unit.«missing»\n"
+         "endfunction\n",
+         {{eiMemberAccess, "'id' is an instance member of 'Unit': it needs an instance, not the type"},
+          {eiConvertType, Convert("string constant", "real")},
+          {eiUndeclaredMember, "'missing' is not a member of struct 'Unit'"}}}}},
+  });
+}
+
 TEST(VJass, Operators) {
   CheckCases({
       {"[] and []=, static and not, members read and set through operators, by name inside the struct",
@@ -723,6 +764,49 @@ TEST(VJass, Modules) {
           {eiUndeclaredIdentifier, Undeclared("Nowhere")},
           {eiUndefinedModule, "Undefined module 'Gone'"},
           {eiUndeclaredMember, "'count' is not a member of struct 'Both'"}}}}},
+  });
+}
+
+// Modules are pasted as text: one may open a method that the struct's text
+// and another module go on with.
+TEST(VJass, ModulesAsText) {
+  CheckCases({
+      {"a method begun in one module and ended in another; a module's private members are its own",
+       {{"main.vj",
+         "module Opens\n"
+         "    static method tick takes nothing returns nothing\n"
+         "        local integer i = 0\n"
+         "        loop\n"
+         "            exitwhen i == 3\n"
+         "endmodule\n"
+         "module Closes\n"
+         "            set i = i + 1\n"
+         "        endloop\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "module Counter\n"
+         "    private static integer count = 0\n"
+         "    static method next takes nothing returns integer\n"
+         "        set count = count + «true»\n"
+         "        return count\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "struct Timer\n"
+         "    private static integer count = 5\n"
+         "    implement Opens\n"
+         "            call BJDebugMsg(I2S(i))\n"
+         "            set «missing» = 1\n"
+         "    implement Closes\n"
+         "    implement Counter\n"
+         "    implement Opens\n"
+         "endstruct\n"
+         "function Use takes nothing returns integer\n"
+         "    call Timer.tick()\n"
+         "    return Timer.next() + Timer.«count»\n"
+         "endfunction\n",
+         {{eiArithmetic, "Cannot perform arithmetic operations on type 'boolean constant'"},
+          {eiUndeclaredIdentifier, Undeclared("missing")},
+          {eiPrivateName, "'count' is private to struct 'Timer'"}}}}},
   });
 }
 
