@@ -95,6 +95,7 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "No such operator",
     "One struct taken for another",
     "Static member through an instance",
+    "Call of a trigger's missing initializer",
 };
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {

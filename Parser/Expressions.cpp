@@ -19,7 +19,7 @@ TORVANE_CHECK_LOCAL int ExpressionDepth = 0;
 TORVANE_CHECK_LOCAL TMemberHook MemberHook = nullptr;
 TORVANE_CHECK_LOCAL TTypeNameHook TypeNameHook = nullptr;
 TORVANE_CHECK_LOCAL TIndexHook IndexHook = nullptr;
-TORVANE_CHECK_LOCAL TNoArgumentsHook NoArgumentsHook = nullptr;
+TORVANE_CHECK_LOCAL TCallHook CallHook = nullptr;
 TORVANE_CHECK_LOCAL TCodeHook CodeHook = nullptr;
 
 static TType* ParseComparison(TRangeInfo& Range);
@@ -534,6 +534,10 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable, bool Dots) {
   TTokenInfo NameToken = CurrentToken;
   if (Variable) {
     if (Variable == DeclaredVariable) {
+      // vJass: a local's initial value sees the name the local hides.
+      if (LocalShadowing && Variable->Has(vfLocal)) [[unlikely]]
+        if (TIdentifier* Hidden = CurrentScope->FindAbove(); Hidden && Hidden->IdentifierType == itVariable)
+          return ParseVariable(Range, static_cast<TVariable*>(Hidden), Dots);
       ReportIdentifier(eiUsedInDeclaration, CurrentToken, Variable);
     } else if (!Variable->Initialized) {
       if (Variable->Has(vfLocal))
@@ -618,7 +622,7 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   // One comparison for no list (-1) and for too many arguments.
   if (uint32_t(Count) > uint32_t(MaxArguments) || (Function && size_t(Count) != Function->Header.Parameters.size())) {
     // vJass: a member of the function where its list would be, or an operator.
-    if (Count == -1 && NoArgumentsHook && NoArgumentsHook(Range, Function, Result)) return Result;
+    if (CallHook && CallHook(Range, Function, Count, Result)) return Result;
     ReportArguments(NameToken, Function, Count);
   }
   return Result;

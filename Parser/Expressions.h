@@ -30,12 +30,13 @@ extern TORVANE_CHECK_LOCAL TTypeNameHook TypeNameHook;
 // NameToken is the variable's name, where a fault of the index is reported.
 using TIndexHook = TType* (*)(TRangeInfo& Range, const TTokenInfo& NameToken, TType* Left);
 extern TORVANE_CHECK_LOCAL TIndexHook IndexHook;
-// NoArgumentsHook is asked where a call of Function has no argument list:
-// it parses a vJass operand there (a function's member, "F.evaluate(x)",
-// "F.name"; an operator method read as a member) and returns true with its
-// type in Type, or returns false having consumed nothing.
-using TNoArgumentsHook = bool (*)(TRangeInfo& Range, TFunction* Function, TType*& Type);
-extern TORVANE_CHECK_LOCAL TNoArgumentsHook NoArgumentsHook;
+// CallHook is asked where a call of Function has no argument list (Count
+// -1) or Count arguments that do not fit: it takes a vJass operand there (a
+// function's member, "F.evaluate(x)", "F.name"; an operator method read as
+// a member; the typecast of a type an operator's name hides) and returns
+// true with its type in Type, or returns false having consumed nothing.
+using TCallHook = bool (*)(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Type);
+extern TORVANE_CHECK_LOCAL TCallHook CallHook;
 // CodeHook parses the name after "function" in an expression when a dot
 // follows it ("function S.onTimer"), at that name.
 using TCodeHook = void (*)(TRangeInfo& Range);

@@ -395,6 +395,26 @@ struct TOutline {
     return true;
   }
 
+  // The name of the member or method whose line goes on at the current
+  // token: after "method" ["operator"], or [constant] TYPE [array].
+  static void NameAhead(TItemKind Kind, TItem& Item) {
+    TQuiet Quiet;
+    const TScanState Saved = SaveScan();
+    if (Kind == ikMethod) {
+      Next();
+      if (VJassWordOf() == vwOperator) Next();
+    } else {
+      Accept(ttConstant);
+      Next();
+      Accept(ttArray);
+    }
+    if (CurrentToken.Token == ttIdentifier || (CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount)) {
+      Item.NameStart = CurrentToken.Start;
+      Item.NameStop = CurrentToken.Stop;
+    }
+    RestoreScan(Saved);
+  }
+
   // Whether the "constant" at the current token makes a method constant.
   static bool ConstantMethod() {
     TQuiet Quiet;
@@ -413,6 +433,7 @@ struct TOutline {
       Item.Struct = S;
       Item.Flags = Flags;
       Item.Module = P.PastedModule();
+      NameAhead(Kind, Item);
     };
     for (;;) {
       const TTokenType T = CurrentToken.Token;
@@ -470,7 +491,10 @@ struct TOutline {
   void Keyword(TVisibility Visibility) {
     Next();
     if (Check(ttIdentifier)) {
-      if (Top()) Top()->Keywords[TextOf(CurrentToken)] = Visibility;
+      if (Top()) {
+        Top()->Keywords[TextOf(CurrentToken)] = Visibility;
+        Top()->KeywordSequences.try_emplace(TextOf(CurrentToken), P.NextSequence++);
+      }
       Next();
     }
     MatchLineEnd();
@@ -574,7 +598,7 @@ struct TOutline {
 }  // namespace
 
 void OutlineProgram(TProgram& Program) {
-  TOutline Outline{Program, {}, {}, nullptr};
+  TOutline Outline{Program, {}, {}, nullptr, {}};
   for (TDocumentInfo* Root : Program.Roots) Outline.Root(Root);
 }
 

@@ -152,7 +152,14 @@ void Declared(TProgram& Program, const TItem& Item, TScope* Into, TIdentifier* N
     Item.Scope->Members.emplace(Name->Name, Name);
   }
   if (Into != Program.Document || Name->IdentifierType == itFunction) {
-    Program.Reveals.push_back({Item.Order, Into, Name});
+    uint64_t Order = Item.Order;
+    // A name that "keyword" announced is visible from the keyword on.
+    if (Item.Scope) {
+      auto Keyword = Item.Scope->KeywordSequences.find(Name->Name);
+      if (Keyword != Item.Scope->KeywordSequences.end() && Keyword->second < uint32_t(Order))
+        Order = (Order & ~uint64_t(0xFFFFFFFF)) | Keyword->second;
+    }
+    Program.Reveals.push_back({Order, Into, Name});
     Program.Hidden.insert(Name);
   }
 }

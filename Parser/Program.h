@@ -56,6 +56,8 @@ struct TVScope {
   std::unordered_map<std::string, TIdentifier*> Members;
   // The names "keyword" made private or public ahead of their declaration.
   std::unordered_map<std::string, TVisibility> Keywords;
+  // The place of each "keyword" line in text order: its name is visible from there.
+  std::unordered_map<std::string, uint32_t> KeywordSequences;
   // Its private modules by name (the others are the program's).
   std::unordered_map<std::string, TModule*> Modules;
 
@@ -135,6 +137,10 @@ struct TItem {
   uint8_t Flags = 0;               // a member's or a method's TMemberFlag bits
   int Guard = -1;                  // the static if branch it is in, or -1
   const TModule* Module = nullptr; // the module whose pasted text it is in, or nullptr
+  // A member's or a method's name (an operator's, after "operator"), as
+  // the outline saw it, for ".exists".
+  const char* NameStart = nullptr;
+  const char* NameStop = nullptr;
 };
 
 // "module NAME" ... "endmodule": its text is pasted where a struct
@@ -204,6 +210,10 @@ class TProgram {
   // Whether the static if branch Guard (-1: none) is taken; its condition
   // is evaluated the first time, with the constants declared by then.
   bool Taken(int Guard);
+  // Whether Struct, a struct it extends or one of the modules it
+  // implements declares the member [Start, Stop) in a branch taken, or the
+  // compiler gives it one of that name (".exists").
+  bool MemberExists(const TStruct* Struct, const char* Start, const char* Stop);
   bool Live(const TItem& Item) { return Taken(Item.Guard); }
   std::vector<TItem> Items;                      // in compiled order once ordered
   std::vector<TReveal> Reveals;                  // in order of Order
@@ -212,6 +222,9 @@ class TProgram {
   // Every function by its name, visible yet or not, with its item.
   std::unordered_multimap<std::string, const TItem*> FunctionsByName;
   uint32_t NextSequence = 0;
+  // The members and methods of each struct, by their place in Items, once
+  // the program is ordered and MemberExists first asks.
+  std::unordered_map<const TStruct*, std::vector<size_t>> ItemsOfStruct;
   TVScope* Current = nullptr;      // the scope of the item being checked
   const TItem* CurrentItem = nullptr;
 

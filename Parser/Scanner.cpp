@@ -107,7 +107,7 @@ const char* const ErrorTypeNames[] = {
     "eiLibraryCycle", "eiNestedLibrary", "eiDeclaredLater", "eiPrivateName",
     "eiInitializer", "eiMisplacedModifier", "eiUnterminatedComment", "eiUndeclaredMember",
     "eiMemberAccess", "eiReadonlyMember", "eiNoMembers", "eiOutsideStruct", "eiUndefinedModule",
-    "eiNoOperator", "eiStructConversion", "eiStaticAccess",
+    "eiNoOperator", "eiStructConversion", "eiStaticAccess", "eiMissingTriggerInit",
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 
@@ -116,7 +116,7 @@ const char* const SeverityNames[] = {"error", "warning"};
 TSeverity DefaultSeverity(TErrorType Kind) {
   // A Zinc block is skipped, not wrong.
   switch (Kind) {
-    case eiShadowing: case eiZincSkipped: case eiStructConversion: case eiStaticAccess:
+    case eiShadowing: case eiZincSkipped: case eiStructConversion: case eiStaticAccess: case eiMissingTriggerInit:
       return svWarning;
     default:
       return svError;

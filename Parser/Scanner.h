@@ -177,9 +177,10 @@ enum TErrorType : uint8_t {
   eiNoOperator,          // "[]" on a value whose type declares no such operator
   eiStructConversion,    // one struct taken for another, which the compiler lets through
   eiStaticAccess,        // a static member through an instance, which the compiler lets through
+  eiMissingTriggerInit,  // a call of an undeclared InitTrig_ function, which the compiler leaves out
 };
 
-inline constexpr int ErrorTypeCount = eiStaticAccess + 1;
+inline constexpr int ErrorTypeCount = eiMissingTriggerInit + 1;
 // The first of the vJass kinds, whose message is in Info.
 inline constexpr TErrorType FirstVJassError = eiZincSkipped;
 // Member names ("eiConvertType"), for machine-readable output.

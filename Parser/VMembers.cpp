@@ -3,6 +3,7 @@
 // and set as members are), the members of functions and methods
 // (".evaluate", ".execute", ".name"), and the rules of the struct types (a
 // struct converts to and from integer, and takes its arithmetic).
+#include <cstring>
 #include <string>
 
 #include "Blocks.h"
@@ -45,10 +46,12 @@ bool IntegerLike(TType* Type) {
   return Base == IntegerType || Base == IntegerConstantType || Base == NullType;
 }
 
-// A struct converts to and from integer, and to a struct it extends.
+// A struct converts to and from integer, and to a struct it extends. The
+// compiler passes "function f" where a boolexpr is wanted as Condition(function f).
 bool StructConverts(TType* From, TType* To) {
   TProgram* Program = CurrentProgram;
   if (!Program) return false;
+  if (From == CodeConstantType) return To && To->Name && std::strcmp(To->Name, "boolexpr") == 0;
   TStruct* A = Program->StructOf(From);
   TStruct* B = Program->StructOf(To);
   if (A && B) return A->Extends(B);
@@ -59,16 +62,20 @@ bool StructConverts(TType* From, TType* To) {
 
 bool StructArithmetic(TType* Type) { return CurrentProgram && CurrentProgram->StructOf(Type); }
 
-// A struct where another is expected: the compiler converts it, as the
-// integer it is; a warning.
+// A struct where another struct or a real is expected: the compiler
+// converts it, as the integer it is; a warning.
 bool MixedStructs(const TRangeInfo& Range, TType* From, TType* To) {
   TProgram* Program = CurrentProgram;
   TStruct* A = Program ? Program->StructOf(From) : nullptr;
   TStruct* B = Program ? Program->StructOf(To) : nullptr;
-  if (!A || !B) return false;
+  const TType* ToBase = TType::BaseType(To);
+  if (!A || (!B && ToBase != RealType)) return false;
   TErrorInfo* Error = TErrorInfo::Create(eiStructConversion, Range);
-  const std::string Message = "Struct " + QuotedText(A->Name) + " taken for struct " + QuotedText(B->Name) +
-                              ": the compiler converts any struct to any other";
+  const std::string Message =
+      B ? "Struct " + QuotedText(A->Name) + " taken for struct " + QuotedText(B->Name) +
+              ": the compiler converts any struct to any other"
+        : "Struct " + QuotedText(A->Name) + " taken for type " + QuotedText(NameOf(To)) +
+              ": the compiler converts it as the integer it is";
   Error->Info = StrNew(Message.data(), Message.data() + Message.size());
   ReportWarning(Error);
   return true;
@@ -322,7 +329,9 @@ TType* ParseChain(TRangeInfo& Range, TType* Left, bool ThroughType, TAssign* Ass
       Left = ParseIndexOperator(Range, Left, ThroughType, Assign);
     } else if (CurrentToken.Token == ttDot) {
       Next(Range);
-      if (!Check(ttIdentifier)) return nullptr;
+      // A member may be named by a word of JASS ("t.extends(u)").
+      if (!(CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount) && !Check(ttIdentifier))
+        return nullptr;
       Left = ParseMember(Range, Left, ThroughType, Assign);
     } else {
       return Left;
@@ -407,7 +416,32 @@ TType* FunctionMember(TRangeInfo& Range, TFunction* Function) {
   return nullptr;
 }
 
-bool NoArguments(TRangeInfo& Range, TFunction* Function, TType*& Type) {
+// Whether the name at the current token has "operator NAME=" in the
+// struct of the code being checked.
+bool SetterOfOwnStruct() {
+  TStruct* Self = CurrentProgram->CurrentStruct();
+  TStruct* Owner = nullptr;
+  return Self && OperatorOf(Self, TextOf(CurrentToken) + "=", ThroughTypeAlone(), Owner);
+}
+
+bool UnfitCall(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Type) {
+  if (Count >= 0) {
+    // "Node(x)" where an operator "Node" hides the type Node: the typecast.
+    if (!Function || !Function->Name || !OperatorOfOwnStruct(Function)) return false;
+    const uint32_t Length = uint32_t(std::strlen(Function->Name));
+    auto IsType = [&](const TScope* Scope) {
+      TIdentifier* Found = Scope->Lookup(Function->NameHash, Function->Name, Length);
+      if (!Found || Found->IdentifierType != itType) return false;
+      Type = static_cast<TType*>(Found);
+      return true;
+    };
+    for (const TScope* Scope = CurrentScope; Scope; Scope = Scope->Parent)
+      if (IsType(Scope)) return Count == 1;
+    // "integer(x)" where an operator "integer" hides the type.
+    for (const TScope* Scope : RootScopes)
+      if (IsType(Scope)) return Count == 1;
+    return false;
+  }
   if (Function && OperatorOfOwnStruct(Function)) {
     Type = Function->Header.Returns;
     return true;
@@ -485,12 +519,15 @@ bool MemberStatement(bool Set) {
       // Set through the type's operator "[]=".
       Next(Range);
       ParseChain(Range, static_cast<TVariable*>(Found)->VariableType, false, Wanted);
-    } else if (Found && Found->IdentifierType == itFunction && OperatorOfOwnStruct(Found)) {
+    } else if (Found && Found->IdentifierType == itFunction && OperatorOfOwnStruct(Found) && After != '(') {
       // An operator of the method's own struct, by its name alone.
       TType* Self = CurrentProgram->CurrentStruct()->Type;
       ParseChain(Range, ParseMember(Range, Self, ThroughTypeAlone(), Wanted), false, Wanted);
     } else if (Found && Found->IdentifierType == itFunction && (!Set || After == '(')) {
       ParseChain(Range, ParseFunctionCall(Range, static_cast<TFunction*>(Found)), false, Wanted);
+    } else if (!Found && Set && SetterOfOwnStruct()) {
+      // "set x = v" where the struct has only "operator x=".
+      ParseMember(Range, CurrentProgram->CurrentStruct()->Type, ThroughTypeAlone(), Wanted);
     } else if (!Found && After == '.') {
       ReportWithText(eiUndeclaredIdentifier, CurrentToken);
       Next(Range);
@@ -526,7 +563,7 @@ void SetStructHooks(bool On) {
   MemberHook = On ? MemberAccess : nullptr;
   TypeNameHook = On ? TypeOperand : nullptr;
   IndexHook = On ? IndexOperator : nullptr;
-  NoArgumentsHook = On ? NoArguments : nullptr;
+  CallHook = On ? UnfitCall : nullptr;
   CodeHook = On ? CodeOfMethod : nullptr;
   MemberStatementHook = On ? MemberStatement : nullptr;
   ElementSetHook = On ? ElementSet : nullptr;

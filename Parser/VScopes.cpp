@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Blocks.h"
 #include "Documents.h"
 #include "Program.h"
 #include "ScannerHandlers.h"
@@ -216,6 +217,17 @@ bool ReportKnownName(const TTokenInfo& Token) {
   TProgram* Program = CurrentProgram;
   if (!Program || Token.Token != ttIdentifier) return false;
   const TRangeInfo At = RangeOf(Token);
+  // The editor's InitCustomTriggers calls InitTrig_NAME for each trigger;
+  // the compiler leaves out the calls of those that are not declared.
+  static constexpr char InitTrig[] = "InitTrig_", Caller[] = "InitCustomTriggers";
+  if (CurrentFunction && CurrentFunction->Name && std::strcmp(CurrentFunction->Name, Caller) == 0 &&
+      std::strncmp(Token.Start, InitTrig, std::strlen(InitTrig)) == 0) {
+    TErrorInfo* Error = TErrorInfo::Create(eiMissingTriggerInit, At);
+    const std::string Message = QuotedText(std::string(Token.Start, Token.Stop)) +
+                                " is not declared: the compiler leaves its call out";
+    Error->Info = StrNew(Message.data(), Message.data() + Message.size());
+    return ReportWarning(Error);
+  }
   static constexpr char This[] = "this", ThisType[] = "thistype";
   const bool IsThis = ComparePChar(Token.Start, Token.Stop, This);
   if (IsThis || ComparePChar(Token.Start, Token.Stop, ThisType)) {

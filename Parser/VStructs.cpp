@@ -37,6 +37,27 @@ TFunction* AddMethod(TStruct* Struct, const char* Name, TType* Returns, uint8_t 
   return Method;
 }
 
+// A method named Name in Into, written at At, whose scope is below the
+// current one; one whose name is taken is reported (as Written) and kept
+// in no table.
+TFunction* NewMethod(TScope* Into, const std::string& Name, const std::string& Written, const TTokenInfo& At) {
+  auto* Method = new TFunction;
+  Method->IdentifierType = itFunction;
+  Method->Name = StrNew(Name.data(), Name.data() + Name.size());
+  Method->Scope = new TScope;
+  Method->Scope->Init();
+  Method->Scope->Parent = CurrentScope;
+  if (TIdentifier* Earlier = Into->Lookup(HashName(Name.data(), Name.data() + Name.size()), Name.data(),
+                                          uint32_t(Name.size()))) {
+    ReportMessage(eiRedeclared, RangeOf(At),
+                  Written + " has already been declared as a " + IdentifierTypeNames[Earlier->IdentifierType]);
+    CurrentProgram->Orphans.push_back(Method);
+  } else {
+    Into->AddNew(Method);
+  }
+  return Method;
+}
+
 // The name of an operator method after "operator": "[]", "[]=", "<",
 // "==", or a name, with "=" after it for the one that sets it; empty when
 // there is none.
@@ -58,6 +79,12 @@ std::string OperatorName() {
       Next();
       break;
     default:
+      // An operator may be named by a word of JASS ("operator type").
+      if (CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount) {
+        Name = TextOf(CurrentToken);
+        Next();
+        break;
+      }
       Expected(ttIdentifier);
       return Name;
   }
@@ -80,21 +107,7 @@ TFunction* DeclareOperator(TStruct* Struct, bool Static) {
     if (Twin->IdentifierType == itFunction && (Struct->FlagsOf(Twin) & mfOperator) &&
         bool(Struct->FlagsOf(Twin) & mfStatic) != Static)
       Name += OtherOperatorSuffix;
-  auto* Method = new TFunction;
-  Method->IdentifierType = itFunction;
-  Method->Name = StrNew(Name.data(), Name.data() + Name.size());
-  Method->Scope = new TScope;
-  Method->Scope->Init();
-  Method->Scope->Parent = CurrentScope;
-  if (TIdentifier* Earlier = Lookup(Name)) {
-    ReportMessage(eiRedeclared, RangeOf(At),
-                  "Operator " + QuotedText(Written) + " has already been declared as a " +
-                      IdentifierTypeNames[Earlier->IdentifierType]);
-    CurrentProgram->Orphans.push_back(Method);
-  } else {
-    Struct->Members.AddNew(Method);
-  }
-  return Method;
+  return NewMethod(&Struct->Members, Name, "Operator " + QuotedText(Written), At);
 }
 
 }  // namespace
@@ -205,6 +218,11 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
     Method = DeclareOperator(Struct, Item.Flags & mfStatic);
     if (!Method) return;
     Item.Flags |= mfOperator;
+  } else if (CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount) {
+    // A method may be named by a word of JASS ("method extends").
+    const TTokenInfo At = CurrentToken;
+    Next();
+    Method = NewMethod(DeclarationTableOf(Item), TextOf(At), QuotedText(TextOf(At)), At);
   } else {
     // A module's private "onInit" runs beside the struct's own.
     Method = DeclarationTableOf(Item)->DeclareFunction();

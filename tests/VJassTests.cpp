@@ -473,6 +473,40 @@ TEST(VJass, DeclarationsAndBodies) {
          "endlibrary\n",
          {{eiParameterCount, "Function 'Pair' needs 2 parameters, but found 1"},
           {eiConvertType, Convert("integer", "string")}}}}},
+      {"a local's value sees the global it hides; keyword shows a name from its line; a function as a boolexpr; the editor's missing trigger initializers",
+       {{"main.vj",
+         "scope Early\n"
+         "    keyword helper\n"
+         "    function UseEarly takes nothing returns nothing\n"
+         "        call helper()\n"
+         "    endfunction\n"
+         "    private function helper takes nothing returns nothing\n"
+         "    endfunction\n"
+         "endscope\n"
+         "globals\n"
+         "    integer n = 1\n"
+         "endglobals\n"
+         "type boolexpr extends handle\n"
+         "native TakesFilter takes boolexpr b returns nothing\n"
+         "function Keep takes nothing returns boolean\n"
+         "    return true\n"
+         "endfunction\n"
+         "function Use takes nothing returns integer\n"
+         "    local integer n = n + 1\n"
+         "    local string s = «n»\n"
+         "    call TakesFilter(function Keep)\n"
+         "    return n\n"
+         "endfunction\n"
+         "function InitTrig_Here takes nothing returns nothing\n"
+         "endfunction\n"
+         "function InitCustomTriggers takes nothing returns nothing\n"
+         "    call InitTrig_Here()\n"
+         "    call «InitTrig_Gone»()\n"
+         "    call «Gone»()\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("integer", "string")},
+          {eiMissingTriggerInit, "'InitTrig_Gone' is not declared: the compiler leaves its call out", svWarning},
+          {eiUndeclaredIdentifier, Undeclared("Gone")}}}}},
   });
 }
 
@@ -534,6 +568,7 @@ TEST(VJass, Structs) {
          "    local A a = b\n"
          "    local integer n = a + 1\n"
          "    local real r = «b»\n"
+         "    local string s = «a»\n"
          "    local C c = «a»\n"
          "    set b = «a»\n"
          "    set n = b.a + b.b + B(i).a\n"
@@ -542,7 +577,9 @@ TEST(VJass, Structs) {
          "    endif\n"
          "    set n = n.«a»\n"
          "endfunction\n",
-         {{eiConvertType, Convert("B", "real")},
+         {{eiStructConversion, "Struct 'B' taken for type 'real': the compiler converts it as the integer it is",
+           svWarning},
+          {eiConvertType, Convert("A", "string")},
           {eiStructConversion, Mixed("A", "C"), svWarning},
           {eiStructConversion, Mixed("A", "B"), svWarning},
           {eiUndeclaredMember, "'b' is not a member of struct 'A'"},
@@ -690,6 +727,35 @@ TEST(VJass, Operators) {
          "    call Make().get().«none»()\n"
          "endfunction\n",
          {{eiUndeclaredMember, "'none' is not a member of struct 'Data'"}}}}},
+      {"operators and methods named by words of JASS; the typecast of a type an operator's name hides; a member with only its setter",
+       {{"main.vj",
+         "struct T\n"
+         "    integer v\n"
+         "    method operator type takes nothing returns integer\n"
+         "        return v\n"
+         "    endmethod\n"
+         "    method operator integer takes nothing returns integer\n"
+         "        return v\n"
+         "    endmethod\n"
+         "    method operator count= takes integer n returns nothing\n"
+         "        set v = n\n"
+         "    endmethod\n"
+         "    method extends takes T other returns boolean\n"
+         "        return integer(other) == v and «integer»(other, v) == 0\n"
+         "    endmethod\n"
+         "    method reset takes nothing returns nothing\n"
+         "        set count = 0\n"
+         "        set count = «\"x\"»\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes T t returns integer\n"
+         "    if t.extends(t) then\n"
+         "    endif\n"
+         "    return t.type + t.integer + t.«kind»\n"
+         "endfunction\n",
+         {{eiParameterCount, "Function 'integer' needs 0 parameters, but found 2"},
+          {eiConvertType, Convert("string constant", "integer")},
+          {eiUndeclaredMember, "'kind' is not a member of struct 'T'"}}}}},
   });
 }
 
@@ -869,6 +935,42 @@ TEST(VJass, StaticIfs) {
          {{eiUndeclaredIdentifier, Undeclared("WithExtra")},
           {eiUndeclaredIdentifier, Undeclared("x")},
           {eiUnterminatedBlock, "Expected 'endif' to close 'static if'"}}}}},
+      {".exists asks whether a struct, its parent or a module it implements has a member, in a branch taken",
+       {{"main.vj",
+         "module M\n"
+         "    static method fromModule takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "struct Base\n"
+         "    method onDestroy takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct S extends Base\n"
+         "    implement M\n"
+         "    static if thistype.fromModule.exists and thistype.onDestroy.exists and thistype.create.exists then\n"
+         "        integer a\n"
+         "    endif\n"
+         "    static if thistype.missing.exists then\n"
+         "        integer b\n"
+         "    endif\n"
+         "    method m takes nothing returns integer\n"
+         "        return a + «b»\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct A extends array\n"
+         "    static if thistype.create.exists then\n"
+         "        integer x\n"
+         "    endif\n"
+         "    static if «integer».x.exists then\n"
+         "        integer y\n"
+         "    endif\n"
+         "    method m takes nothing returns integer\n"
+         "        return «x»\n"
+         "    endmethod\n"
+         "endstruct\n",
+         {{eiUndeclaredIdentifier, Undeclared("b")},
+          {eiNoMembers, "Type 'integer' has no members"},
+          {eiUndeclaredIdentifier, Undeclared("x")}}}}},
   });
 }
 
