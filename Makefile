@@ -175,7 +175,7 @@ dist-linux: deps
 	cmake --build $(BUILD_DIST) $(JOBS) --target torvane-check torvane-lsp torvane-map-reader
 
 # The VS Code extension (needs Node.js 20 and npm, which make test does not):
-# the client bundled, its tests and the grammar's, then one package a
+# the client bundled, its tests and the grammars', then one package a
 # platform, each with its server, and a test that starts each package's server.
 VSCODE := editors/vscode
 VSIX_LINUX := torvane-$(VERSION)-linux-x64.vsix

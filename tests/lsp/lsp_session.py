@@ -25,10 +25,10 @@ def read_message(stream):
     return json.loads(stream.read(length))
 
 
-def session(command, uri, text, root_uri=None, timeout=120):
-    """Runs the server through a session; returns its exit status, the
-    initialize result, the first diagnostics published for uri, and the
-    shutdown result."""
+def session(command, uri, text, root_uri=None, timeout=120, options=None):
+    """Runs the server through a session, with options as the initialization
+    options; returns its exit status, the initialize result, the first
+    diagnostics published for uri, and the shutdown result."""
     server = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
 
@@ -46,7 +46,8 @@ def session(command, uri, text, root_uri=None, timeout=120):
 
     try:
         send({"jsonrpc": "2.0", "id": 1, "method": "initialize",
-              "params": {"processId": None, "rootUri": root_uri, "capabilities": {}}})
+              "params": {"processId": None, "rootUri": root_uri, "capabilities": {},
+                         **({"initializationOptions": options} if options is not None else {})}})
         initialized = answer(lambda m: m.get("id") == 1)["result"]
         send({"jsonrpc": "2.0", "method": "initialized", "params": {}})
         send({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {

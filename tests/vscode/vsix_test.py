@@ -17,16 +17,18 @@ from lsp_session import session  # noqa: E402
 
 PACKAGES = sys.argv[1:]
 
-# What a package may hold besides its server: the bundled client, the grammar
-# and the language settings, and the packaging's own files (in lower case,
-# as the packages' names are compared).
+# What a package may hold besides its server: the bundled client, the
+# grammars and the language settings of JASS and vJass, and the packaging's
+# own files (in lower case, as the packages' names are compared).
 COMMON = {
     "[content_types].xml",
     "extension.vsixmanifest",
     "extension/package.json",
     "extension/readme.md",
     "extension/language-configuration.json",
+    "extension/vjass-language-configuration.json",
     "extension/syntaxes/jass.tmlanguage.json",
+    "extension/syntaxes/vjass.tmlanguage.json",
     "extension/dist/extension.js",
 }
 
@@ -49,12 +51,17 @@ class Package(unittest.TestCase):
             z.extractall(unpacked)
             program = os.path.join(unpacked, "extension", "server", server)
             os.chmod(program, (entry.external_attr >> 16) or 0o755)
-            self.talk(["wine", program] if platform == "win32-x64" else [program])
+            settings = json.loads(z.read("extension/package.json"))["contributes"]["configuration"]["properties"]
+            self.talk(["wine", program] if platform == "win32-x64" else [program], settings)
 
-    def talk(self, command):
+    def talk(self, command, settings):
         uri = "file:///c%3A/maps/war3map.j" if command[0] == "wine" else "file:///maps/war3map.j"
         script = "function f takes nothing returns nothing\n  call g()\nendfunction\n"
-        status, initialized, diagnostics, shut = session(command, uri, script)
+        # The initialization options the extension sends when nothing is set:
+        # each setting but serverPath, at its default.
+        options = {name[len("torvane."):]: setting["default"] for name, setting in settings.items()
+                   if name != "torvane.serverPath"}
+        status, initialized, diagnostics, shut = session(command, uri, script, options=options)
         self.assertEqual(status, 0)
         self.assertIn("textDocumentSync", initialized["capabilities"])
         self.assertEqual([d["code"] for d in diagnostics if "code" in d], ["eiUndeclaredIdentifier"])

@@ -1,4 +1,5 @@
-// Starts torvane-lsp for JASS documents and restarts it when its path changes.
+// Starts torvane-lsp for JASS and vJass documents, restarts it when its path
+// changes, and gives .j files that hold vJass the vJass language.
 import * as vscode from 'vscode';
 import {
   LanguageClient,
@@ -7,36 +8,25 @@ import {
   TransportKind,
 } from 'vscode-languageclient/node';
 import { chooseServer, startFailureMessage } from './serverPath';
+import { initializationOptions } from './settings';
+import { LanguageChooser } from './dialect';
 
 let client: LanguageClient | undefined;
+const languages = new LanguageChooser();
 
-function standardFiles(): string[] {
-  return vscode.workspace.getConfiguration('torvane').get<string[]>('standardFiles', []);
-}
-
-function documentation(): string {
-  return vscode.workspace.getConfiguration('torvane').get<string>('documentation', '');
-}
-
-function maxDiagnostics(): number {
-  return vscode.workspace.getConfiguration('torvane').get<number>('maxDiagnostics', 1000);
+function settings(): vscode.WorkspaceConfiguration {
+  return vscode.workspace.getConfiguration('torvane');
 }
 
 async function start(context: vscode.ExtensionContext): Promise<void> {
-  const choice = chooseServer(
-    vscode.workspace.getConfiguration('torvane').get<string>('serverPath'),
-    context.extensionPath);
+  const choice = chooseServer(settings().get<string>('serverPath'), context.extensionPath);
   const serverOptions: ServerOptions = { command: choice.command, transport: TransportKind.stdio };
   const clientOptions: LanguageClientOptions = {
-    documentSelector: [
-      { scheme: 'file', language: 'jass' },
-      { scheme: 'untitled', language: 'jass' },
-    ],
-    initializationOptions: {
-      standardFiles: standardFiles(),
-      documentation: documentation(),
-      maxDiagnostics: maxDiagnostics(),
-    },
+    documentSelector: ['jass', 'vjass'].flatMap((language) => [
+      { scheme: 'file', language },
+      { scheme: 'untitled', language },
+    ]),
+    initializationOptions: initializationOptions((name, fallback) => settings().get(name, fallback)),
     // Sends workspace/didChangeConfiguration with the "torvane" section on every change.
     synchronize: { configurationSection: 'torvane' },
   };
@@ -49,14 +39,33 @@ async function start(context: vscode.ExtensionContext): Promise<void> {
   }
 }
 
+async function chooseLanguage(document: vscode.TextDocument, again: boolean): Promise<void> {
+  const language = languages.choose(
+    { key: document.uri.toString(), fileName: document.fileName, languageId: document.languageId,
+      text: () => document.getText() },
+    settings().get<string>('dialect'), again);
+  if (language === undefined) return;
+  try {
+    await vscode.languages.setTextDocumentLanguage(document, language);
+  } catch {
+    // The document was closed meanwhile.
+  }
+}
+
 export async function activate(context: vscode.ExtensionContext): Promise<void> {
   context.subscriptions.push(
+    vscode.workspace.onDidOpenTextDocument((document) => chooseLanguage(document, false)),
+    vscode.workspace.onDidSaveTextDocument((document) => chooseLanguage(document, true)),
     vscode.workspace.onDidChangeConfiguration(async (event) => {
+      if (event.affectsConfiguration('torvane.dialect')) {
+        for (const document of vscode.workspace.textDocuments) await chooseLanguage(document, true);
+      }
       if (event.affectsConfiguration('torvane.serverPath')) {
         await client?.stop();
         await start(context);
       }
     }));
+  for (const document of vscode.workspace.textDocuments) await chooseLanguage(document, false);
   await start(context);
 }
 

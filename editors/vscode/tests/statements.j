@@ -28,3 +28,10 @@
     return true
 //  ^^^^^^ keyword.control.jass
 //         ^^^^ constant.language.jass
+    // vJass's words are names in JASS, and /* starts no comment
+    set this = super + thistype(library) / 2 /* 3 */
+//      ^^^^ - variable.language
+//             ^^^^^ - variable.language
+//                     ^^^^^^^^ entity.name.function.call.jass
+//                              ^^^^^^^ - storage
+//                                           ^ keyword.operator.arithmetic.jass - comment
