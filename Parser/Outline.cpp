@@ -14,6 +14,7 @@
 #include "ScannerHandlers.h"
 #include "Statements.h"
 #include "VJassWords.h"
+#include "WordScan.h"
 
 namespace torvane {
 
@@ -110,14 +111,22 @@ struct TOutline {
       if (LineStart && InStruct && VJassWordOf() == vwImplement && Implement()) continue;
       if (LineStart && Ends()) return;
       LineStart = CurrentToken.Token == ttLine;
+      if (!LineStart) PassPlainCode();
       Next();
     }
   }
 
+  // Only the first word of a line matters here: the plain code after the
+  // current token is passed over by its bytes, not scanned.
+  static void PassPlainCode() { Cursor = SkipPlainCode(Cursor); }
+
   // The rest of the line, quietly, up to its line break.
   void SkimLine() {
     TQuiet Quiet;
-    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) {
+      PassPlainCode();
+      Next();
+    }
   }
 
   // Whether the token at the start of a line starts a declaration, which

@@ -2,6 +2,7 @@
 
 #include "Preprocessor.h"
 #include "ScannerHandlers.h"
+#include "WordScan.h"
 
 namespace torvane {
 
@@ -81,7 +82,7 @@ bool VJassDelimitedComment() {
       ++CurrentToken.Line;
       CurrentToken.LineStart = Cursor;
     } else {
-      ++Cursor;
+      Cursor = SkipDelimitedCommentText(Cursor + 1);
     }
   }
   return false;
