@@ -62,6 +62,7 @@ struct TOutline {
     G.Condition = SaveScan();
     G.Scope = Top();
     G.Struct = InStruct;
+    G.Module = InStruct ? P.PastedModule() : nullptr;
     SkimLine();
     MatchLineEnd();
     if (Previous >= 0) Branches.pop_back();
@@ -311,7 +312,8 @@ struct TOutline {
       SkimToWord(vwEndStruct);
       return;
     }
-    TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken);
+    TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken,
+                             Branches.empty() ? -1 : Branches.back());
     InStruct = S;
     struct TLeave {
       TStruct*& In;
@@ -386,7 +388,10 @@ struct TOutline {
       return false;
     }
     const TTokenInfo Name = CurrentToken;
-    TModule* M = P.FindModule(Top(), TextOf(Name));
+    // A module's text finds modules from where the module is declared.
+    const TModule* Within = P.PastedModule();
+    TModule* M = P.FindModule(Within ? Within->Scope : Top(), TextOf(Name));
+    if (!M && Within) M = P.FindModule(Top(), TextOf(Name));
     if (!M && !Optional)
       ReportMessage(eiUndefinedModule, RangeOf(Name), "Undefined module " + QuotedText(TextOf(Name)));
     if (!M || !InStruct || !Implemented[InStruct].insert(M).second) {

@@ -432,6 +432,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
     if (Item.Kind == ikType && P.Live(Item)) DeclareType(P, Item);
   for (const TItem& Item : P.Items)
     if (Item.Kind == ikGlobals && P.Live(Item)) DeclareGlobals(P, Item);
+  P.SettleTwins();
   // A struct's members and methods, in its text's order: methods are
   // visible everywhere, as the compiler lets any code call them.
   for (TItem& Item : P.Items) {

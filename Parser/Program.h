@@ -84,6 +84,7 @@ struct TStruct {
   TRangeInfo ParentAt;
   TStruct* Parent = nullptr;
   bool ArrayStruct = false;          // "extends array"
+  int Guard = -1;                    // the static if branch it is declared in, or -1
   uint8_t Resolving = 0;             // its parent: 0 not resolved, 1 under way, 2 done
   // Its members and methods by name. Its parent is the table the struct's
   // code looks names up from next, so a method sees its members by name.
@@ -118,6 +119,7 @@ struct TGuard {
   TScanState Condition;    // at the condition's first token
   TVScope* Scope = nullptr;
   TStruct* Struct = nullptr;
+  const TModule* Module = nullptr;  // the module whose pasted text it is in, or nullptr
   int8_t Value = -1;       // its condition's value, once known
 };
 
@@ -236,7 +238,13 @@ class TProgram {
   TScope* TableOf(TVScope* Scope) { return Scope ? &Scope->Names : static_cast<TScope*>(Document); }
   // A new struct in Scope named by Name, its type declared in Scope's table
   // (Visibility private or public) or the globals.
-  TStruct* NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name);
+  // One in the static if branch Guard whose name an earlier struct in
+  // another branch has is a twin, settled by SettleTwins.
+  TStruct* NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name, int Guard);
+  // Of the structs declared under one name in branches of static ifs, the
+  // one whose branch is taken goes by the name; two taken are a redeclaration.
+  void SettleTwins();
+  std::vector<std::pair<TStruct*, TStruct*>> Twins;  // a struct and the earlier one of its name
   // The struct Type is, or nullptr.
   TStruct* StructOf(const TType* Type) const {
     auto Found = StructOfType.find(Type);

@@ -424,23 +424,28 @@ bool SetterOfOwnStruct() {
   return Self && OperatorOf(Self, TextOf(CurrentToken) + "=", ThroughTypeAlone(), Owner);
 }
 
+// The type that an operator of the code's own struct hides by its name
+// ("Node", "integer"), or nullptr.
+TType* TypeHiddenBy(const TIdentifier* Operator) {
+  if (!Operator->Name || !OperatorOfOwnStruct(Operator)) return nullptr;
+  const uint32_t Length = uint32_t(std::strlen(Operator->Name));
+  auto TypeIn = [&](const TScope* Scope) -> TType* {
+    TIdentifier* Found = Scope->Lookup(Operator->NameHash, Operator->Name, Length);
+    return Found && Found->IdentifierType == itType ? static_cast<TType*>(Found) : nullptr;
+  };
+  for (const TScope* Scope = CurrentScope; Scope; Scope = Scope->Parent)
+    if (TType* Type = TypeIn(Scope)) return Type;
+  for (const TScope* Scope : RootScopes)
+    if (TType* Type = TypeIn(Scope)) return Type;
+  return nullptr;
+}
+
 bool UnfitCall(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Type) {
   if (Count >= 0) {
     // "Node(x)" where an operator "Node" hides the type Node: the typecast.
-    if (!Function || !Function->Name || !OperatorOfOwnStruct(Function)) return false;
-    const uint32_t Length = uint32_t(std::strlen(Function->Name));
-    auto IsType = [&](const TScope* Scope) {
-      TIdentifier* Found = Scope->Lookup(Function->NameHash, Function->Name, Length);
-      if (!Found || Found->IdentifierType != itType) return false;
-      Type = static_cast<TType*>(Found);
-      return true;
-    };
-    for (const TScope* Scope = CurrentScope; Scope; Scope = Scope->Parent)
-      if (IsType(Scope)) return Count == 1;
-    // "integer(x)" where an operator "integer" hides the type.
-    for (const TScope* Scope : RootScopes)
-      if (IsType(Scope)) return Count == 1;
-    return false;
+    if (!Function) return false;
+    Type = TypeHiddenBy(Function);
+    return Type && Count == 1;
   }
   if (Function && OperatorOfOwnStruct(Function)) {
     Type = Function->Header.Returns;
@@ -507,7 +512,10 @@ bool MemberStatement(bool Set) {
   if (CurrentToken.Token == ttDot) {
     ParseLeadingDot(Range, Wanted);
   } else if (CurrentToken.Token == ttIdentifier) {
-    const char After = *CurrentToken.Stop;
+    // The compiler takes blanks before the dot ("call trig .add(u)").
+    const char* Behind = CurrentToken.Stop;
+    while (*Behind == ' ' || *Behind == '\t') ++Behind;
+    const char After = *Behind;
     TIdentifier* Found = CurrentScope->Find(true);
     if (Found && Found->IdentifierType == itType) {
       ParseTypeOperand(Range, static_cast<TType*>(Found), Wanted);
@@ -519,6 +527,11 @@ bool MemberStatement(bool Set) {
       // Set through the type's operator "[]=".
       Next(Range);
       ParseChain(Range, static_cast<TVariable*>(Found)->VariableType, false, Wanted);
+    } else if (TType* Hidden = Found && Found->IdentifierType == itFunction && After == '.' && ThroughTypeAlone()
+                                   ? TypeHiddenBy(Found)
+                                   : nullptr) {
+      // Without an instance, a name that is an operator and a type is the type.
+      ParseTypeOperand(Range, Hidden, Wanted);
     } else if (Found && Found->IdentifierType == itFunction && OperatorOfOwnStruct(Found) && After != '(') {
       // An operator of the method's own struct, by its name alone.
       TType* Self = CurrentProgram->CurrentStruct()->Type;

@@ -121,10 +121,12 @@ bool TProgram::Taken(int Guard) {
       TItem Context;
       Context.Scope = G.Scope;
       Context.Struct = G.Struct;
+      Context.Module = G.Module;
       CurrentItem = &Context;
       RestoreScan(G.Condition);
       Current = G.Scope;
-      CurrentScope = G.Struct ? &G.Struct->Members : TableOf(G.Scope);
+      // In a module's text it sees the module's private names.
+      CurrentScope = G.Struct ? (G.Module ? G.Struct->PrivatesOf(G.Module) : &G.Struct->Members) : TableOf(G.Scope);
       // A condition that asks about itself (through ".exists") finds it false.
       G.Value = 0;
       const int8_t Value = ParseOr() ? 1 : 0;

@@ -112,11 +112,12 @@ TFunction* DeclareOperator(TStruct* Struct, bool Static) {
 
 }  // namespace
 
-TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name) {
+TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name, int Guard) {
   TStruct* Struct = Structs.emplace_back(std::make_unique<TStruct>()).get();
   Struct->Name = TextOf(Name);
   Struct->NameAt = RangeOf(Name);
   Struct->Scope = Scope;
+  Struct->Guard = Guard;
   TScope* Into = Visibility == vsPlain || !Scope ? static_cast<TScope*>(Document) : &Scope->Names;
   Struct->Members.Init();
   Struct->Members.Parent = TableOf(Scope);
@@ -127,6 +128,12 @@ TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TToke
   Struct->Type = Type;
   StructOfType[Type] = Struct;
   if (TIdentifier* Earlier = Into->Lookup(Name.NameHash, Name.Start, uint32_t(Name.Stop - Name.Start))) {
+    TStruct* Twin = Earlier->IdentifierType == itType ? StructOf(static_cast<TType*>(Earlier)) : nullptr;
+    if (Twin && (Guard >= 0 || Twin->Guard >= 0)) {
+      Twins.emplace_back(Struct, Twin);
+      Orphans.push_back(Type);
+      return Struct;
+    }
     ReportMessage(eiRedeclared, Struct->NameAt,
                   QuotedText(Struct->Name) + " has already been declared as a " +
                       IdentifierTypeNames[Earlier->IdentifierType]);
@@ -139,6 +146,23 @@ TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TToke
     Scope->Members.emplace(Struct->Name, Type);
   }
   return Struct;
+}
+
+void TProgram::SettleTwins() {
+  for (auto [Struct, Earlier] : Twins) {
+    // Earlier holds the name; it may itself have taken it from a twin before.
+    TType* Named = Earlier->Type;
+    TStruct* Holder = StructOf(Named);
+    if (!Taken(Struct->Guard)) continue;
+    if (Taken(Holder->Guard)) {
+      ReportMessage(eiRedeclared, Struct->NameAt, QuotedText(Struct->Name) + " has already been declared as a type");
+      continue;
+    }
+    // The struct of the branch taken goes by the name from now on.
+    StructOfType.erase(Struct->Type);
+    Struct->Type = Named;
+    StructOfType[Named] = Struct;
+  }
 }
 
 void ResolveStructs(TProgram& Program) {

@@ -756,6 +756,29 @@ TEST(VJass, Operators) {
          {{eiParameterCount, "Function 'integer' needs 0 parameters, but found 2"},
           {eiConvertType, Convert("string constant", "integer")},
           {eiUndeclaredMember, "'kind' is not a member of struct 'T'"}}}}},
+      {"without an instance, a name that is an operator and a type is the type; blanks before the dot",
+       {{"main.vj",
+         "struct Inner extends array\n"
+         "    static method clear takes thistype a returns nothing\n"
+         "    endmethod\n"
+         "    method touch takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Outer extends array\n"
+         "    method operator Inner takes nothing returns Inner\n"
+         "        return «this»\n"
+         "    endmethod\n"
+         "    static method clearAll takes nothing returns nothing\n"
+         "        call Inner.clear(1)\n"
+         "        call Inner.«touch»()\n"
+         "    endmethod\n"
+         "    method touchAll takes nothing returns nothing\n"
+         "        call Inner.touch()\n"
+         "        call Inner .touch()\n"
+         "    endmethod\n"
+         "endstruct\n",
+         {{eiStructConversion, Mixed("Outer", "Inner"), svWarning},
+          {eiMemberAccess, "'touch' is an instance member of 'Inner': it needs an instance, not the type"}}}}},
   });
 }
 
@@ -971,6 +994,31 @@ TEST(VJass, StaticIfs) {
          {{eiUndeclaredIdentifier, Undeclared("b")},
           {eiNoMembers, "Type 'integer' has no members"},
           {eiUndeclaredIdentifier, Undeclared("x")}}}}},
+      {"a struct declared in several branches goes by the one whose branch is taken",
+       {{"main.vj",
+         "globals\n"
+         "    constant boolean SHARED = false\n"
+         "endglobals\n"
+         "static if SHARED then\n"
+         "    struct Node extends array\n"
+         "        integer shared\n"
+         "    endstruct\n"
+         "else\n"
+         "    struct Node extends array\n"
+         "        integer own\n"
+         "    endstruct\n"
+         "endif\n"
+         "static if true then\n"
+         "    struct Twice extends array\n"
+         "    endstruct\n"
+         "endif\n"
+         "struct «Twice» extends array\n"
+         "endstruct\n"
+         "function UseNode takes Node n returns integer\n"
+         "    return n.own + n.«shared»\n"
+         "endfunction\n",
+         {{eiRedeclared, "'Twice' has already been declared as a type"},
+          {eiUndeclaredMember, "'shared' is not a member of struct 'Node'"}}}}},
   });
 }
 
