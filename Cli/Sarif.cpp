@@ -93,6 +93,10 @@ const char* const ShortDescriptions[] = {
     "Member of a type without members",
     "this or thistype outside a struct or method",
     "Undefined module",
+    "No such operator",
+    "One struct taken for another",
+    "Static member through an instance",
+    "Call of a trigger's missing initializer",
 };
 static_assert(std::size(ShortDescriptions) == ErrorTypeCount, "every kind of diagnostic has its short description");
 
