@@ -19,10 +19,12 @@
 
 #include "Blocks.h"
 #include "Archives.h"
+#include "CheckThreads.h"
 #include "Children.h"
 #include "CheckLocal.h"
 #include "LineTable.h"
 #include "Output.h"
+#include "ParallelCheck.h"
 #include "Platform.h"
 #include "Process.h"
 #include "Program.h"
@@ -184,20 +186,11 @@ std::unique_ptr<TReportWriter> MakeWriter(const TOptions& Options, TSink& Out) {
   return std::make_unique<TTextWriter>(Out);
 }
 
-// The threads to check on, started when first needed: most runs need none
-// but their own.
-class TThreadsOnDemand {
- public:
-  explicit TThreadsOnDemand(unsigned Jobs) : FJobs(Jobs) {}
-  TWorkerThreads& Get() {
-    if (!FThreads) FThreads = std::make_unique<TWorkerThreads>(FJobs, CheckStackSizes);
-    return *FThreads;
-  }
+// The calling thread's checks take their blocks from a resource of its own.
+void UseCheckMemory() { BlockMemory = CheckMemory(); }
 
- private:
-  unsigned FJobs;
-  std::unique_ptr<TWorkerThreads> FThreads;
-};
+// A text from this size on is checked on several threads, when there are.
+constexpr size_t OnThreadsFrom = size_t(256) << 10;
 
 std::string LowerBaseName(const std::string& Path) {
   size_t Slash = Path.find_last_of("/\\");
@@ -224,20 +217,18 @@ bool IsVJassFile(const TOptions& Options, const std::string& Arg) {
 }
 
 // One run over files: where its report and its lines for standard error
-// go, and what it found. Writer counts what it reports.
+// go, what it found, and the threads a large text may be checked on.
 struct TRun {
-  TRun(const TOptions& Options, TReportWriter& Report, TSink& Err)
-      : Options(Options), Writer(Report, Options.HideWarnings), Err(Err) {}
+  TRun(const TOptions& Options, TReportWriter& Report, TSink& Err, THelperThreads* Helpers = nullptr)
+      : Options(Options), Writer(Report, Options.HideWarnings), Err(Err), Helpers(Helpers) {}
   const TOptions& Options;
-  TTally Writer;
+  TTally Writer;  // counts what it reports
   TSink& Err;
+  THelperThreads* Helpers;
   TChildReports Children;
   bool Trouble = false;
   size_t Files = 0;
 };
-
-// The calling thread's checks take their blocks from a resource of its own.
-void UseCheckMemory() { BlockMemory = CheckMemory(); }
 
 // "torvane-check: PATH: REASON" on the run's standard error; sets Trouble.
 void Complain(TRun& Run, const TSource& Source, const std::string& Reason) {
@@ -315,7 +306,10 @@ bool CheckSource(TRun& Run, TDocument* Scope, const TSource& Source) {
   TDocumentInfo* Root;
   try {
     TReleasePassedPages Release(Source.Text);
-    Root = CheckText(Scope, Source.Text.data());
+    if (Run.Helpers && Source.Text.size() >= OnThreadsFrom)
+      Root = CheckTextOnThreads(Scope, Source.Text.data(), Source.Text.size() - 1, *Run.Helpers);
+    else
+      Root = CheckText(Scope, Source.Text.data());
   } catch (const std::bad_alloc&) {
     return OutOfMemory(Run, Scope, Source);
   }
@@ -496,7 +490,7 @@ bool WriteEachFile(TRun& Run, TEachFile& File, const TFileSink& Out) {
 
 // The files before --each once, into a scope that each file after it is
 // checked after, on Threads, in a scope of its own.
-void CheckEach(TRun& Run, const TFileSink& Out, TThreadsOnDemand& Pool) {
+void CheckEach(TRun& Run, const TFileSink& Out, TCheckThreads& Threads) {
   TStandardScope Standard;
   Standard.Init();
   const std::vector<std::string>& Files = Run.Options.Files;
@@ -506,9 +500,9 @@ void CheckEach(TRun& Run, const TFileSink& Out, TThreadsOnDemand& Pool) {
   if (Go && !Out.Error()) {
     const size_t First = Run.Options.Each;
     std::vector<std::unique_ptr<TEachFile>> Checked(Files.size() - First);
-    TWorkerThreads& Threads = Pool.Get();
+    TWorkerThreads& Pool = Threads.Pool();
     RunInOrder(
-        Threads, Checked.size(), 2 * size_t(Threads.Count()),
+        Pool, Checked.size(), 2 * size_t(Pool.Count()),
         [&](size_t I) {
           UseCheckMemory();
           auto File = std::make_unique<TEachFile>(Run.Options);
@@ -542,8 +536,8 @@ int Check(const TOptions& Options) {
   // messages of earlier ones refer to the names declared in it.
   Init();
   UseCheckMemory();
-  TThreadsOnDemand Threads(JobsOf(Options));
-  TRun Run(Options, *Writer, Err);
+  TCheckThreads Threads(JobsOf(Options));
+  TRun Run(Options, *Writer, Err, Threads.Jobs() > 1 ? &Threads : nullptr);
   TDocument Document;
   Document.Init();
   Run.Children.Attach();

@@ -46,7 +46,7 @@ void TWorkerThreads::Serve(void* Self) {
   }
 }
 
-void TWorkerThreads::Run(size_t Tasks, const std::function<void(size_t)>& Task) {
+void TWorkerThreads::Start(size_t Tasks, const std::function<void(size_t)>& Task) {
   {
     std::lock_guard<std::mutex> Lock(FLock);
     FTask = &Task;
@@ -56,10 +56,18 @@ void TWorkerThreads::Run(size_t Tasks, const std::function<void(size_t)>& Task) 
     ++FRun;
   }
   FWake.notify_all();
-  Drain();
+}
+
+void TWorkerThreads::Wait() {
   std::unique_lock<std::mutex> Lock(FLock);
   FDone.wait(Lock, [&] { return FBusy == 0; });
   FTask = nullptr;
+}
+
+void TWorkerThreads::Run(size_t Tasks, const std::function<void(size_t)>& Task) {
+  Start(Tasks, Task);
+  Drain();
+  Wait();
 }
 
 void RunInOrder(TWorkerThreads& Threads, size_t Tasks, size_t Ahead,

@@ -32,6 +32,11 @@ class TWorkerThreads {
   // when every task has run. A task must not throw. Called by the thread
   // that made the object, one run at a time.
   void Run(size_t Tasks, const std::function<void(size_t)>& Task);
+  // Run in two halves, with the calling thread left out: Start has the
+  // started threads run the tasks and returns, Wait returns once they have.
+  // Task lives until Wait.
+  void Start(size_t Tasks, const std::function<void(size_t)>& Task);
+  void Wait();
 
  private:
   static void Serve(void* Self);

@@ -10,6 +10,7 @@ namespace torvane {
 TORVANE_CHECK_LOCAL TScope* CurrentScope = nullptr;
 TORVANE_CHECK_LOCAL TScope* GlobalScope = nullptr;
 TORVANE_CHECK_LOCAL TFunction* CurrentFunction = nullptr;
+TORVANE_CHECK_LOCAL TFunctionTaker* FunctionTaker = nullptr;
 // Whether the text being checked has declared a function: the game takes no
 // native after one.
 TORVANE_CHECK_LOCAL bool FunctionDeclared = false;
@@ -101,7 +102,7 @@ void ParseType() {
 }
 
 // "takes" ("nothing" | type name {"," type name}) "returns" ("nothing" | type)
-static void ParseHeader(TFunctionHeader& Header) {
+void ParseHeader(TFunctionHeader& Header) {
   Match(ttTakes);
   if (!Accept(ttNothing)) {
     do {
@@ -126,7 +127,9 @@ static void ParseHeader(TFunctionHeader& Header) {
   Header.Returns = Accept(ttNothing) ? NothingType : CurrentScope->FindType(true);
 }
 
-TFunction* ParseFunctionHeading(TScope* Into) {
+// The words before a function's name and the name: the function, declared
+// in Into.
+static TFunction* ParseFunctionStart(TScope* Into) {
   bool IsConstant = Accept(ttConstant);
   InConstant = IsConstant;
 
@@ -140,6 +143,11 @@ TFunction* ParseFunctionHeading(TScope* Into) {
   TFunction* Function = Into->DeclareFunction();
   Function->Native = IsNative;
   Function->Constant = IsConstant;
+  return Function;
+}
+
+TFunction* ParseFunctionHeading(TScope* Into) {
+  TFunction* Function = ParseFunctionStart(Into);
   ParseHeading(Function);
   return Function;
 }
@@ -167,11 +175,18 @@ void LeaveFunction(TScope* Outer) {
 static void ParseFunction() {
   if (CurrentIndex) CurrentIndex->StartFunction();
   TScope* OuterScope = CurrentScope;
-  TFunction* Function = ParseFunctionHeading(CurrentScope);
-  if (!Function->Native) {
-    ParseFunctionBody(Function->Header.Returns);
-    ParseFunctionEnd();
+  TFunction* Function = ParseFunctionStart(CurrentScope);
+  CurrentFunction = Function;
+  CurrentScope = Function->Scope;
+  // A function another thread checks is passed over from its name to its end.
+  if (Function->Native || !FunctionTaker || !FunctionTaker->Take(Function)) {
+    ParseHeading(Function);
+    if (!Function->Native) {
+      ParseFunctionBody(Function->Header.Returns);
+      if (CurrentIndex) CurrentIndex->EndBody();
+    }
   }
+  if (!Function->Native) Match(ttEndFunction);
   LeaveFunction(OuterScope);
 }
 
@@ -274,6 +289,7 @@ void ParseDocument(TDocument* Document) {
         Next();
         break;
       case ttGlobals:
+        if (FunctionTaker) FunctionTaker->BeforeGlobals();
         ParseGlobals();
         break;
       case ttFunction:

@@ -67,4 +67,24 @@ void ParseType();
 // anything else (and accepts the end of the text).
 void MatchLineEnd();
 
+// ParseHeader parses "takes" ... "returns" type into Header, declaring the
+// parameters in CurrentScope.
+void ParseHeader(TFunctionHeader& Header);
+
+// While FunctionTaker is set (CheckTextOnThreads), ParseFunction offers it
+// each function that is not a native, right after its name, the header's
+// first token current. Take returns true when it takes the header and the
+// body, and leaves the scanner at the "endfunction" that ends the body.
+// BeforeGlobals is called before each "globals" block, whose initialisers
+// may read the headers of the functions taken.
+class TFunctionTaker {
+ public:
+  virtual bool Take(TFunction* Function) = 0;
+  virtual void BeforeGlobals() = 0;
+
+ protected:
+  ~TFunctionTaker() = default;
+};
+extern TORVANE_CHECK_LOCAL TFunctionTaker* FunctionTaker;
+
 }  // namespace torvane

@@ -227,6 +227,33 @@ void TPool::RollBack(const TMark& Mark) {
   FNextBlock = Mark.NextBlock;
 }
 
+// The blocks in use go right after the first block, where RollBack looks
+// for the blocks taken since a mark besides those before it; the spare ones
+// to the spares.
+void TPool::Adopt(TPool& Other) {
+  for (TBlock* Block = Other.FBlocks; Block;) {
+    TBlock* Next = Block->Next;
+    if (FBlocks) {
+      Block->Next = FBlocks->Next;
+      FBlocks->Next = Block;
+    } else {
+      Block->Next = nullptr;
+      FBlocks = Block;
+      FFree = FEnd = nullptr;
+    }
+    Block = Next;
+  }
+  for (TBlock* Block = Other.FSpare; Block;) {
+    TBlock* Next = Block->Next;
+    Block->Next = FSpare;
+    FSpare = Block;
+    Block = Next;
+  }
+  Other.FBlocks = Other.FSpare = nullptr;
+  Other.FFree = Other.FEnd = nullptr;
+  Other.FNextBlock = 0;
+}
+
 // ---- Scopes ------------------------------------------------------------------
 
 namespace {
@@ -298,11 +325,14 @@ void TScope::Init() {
   FBase = nullptr;
 }
 
-void TScope::Continue(const TScope& Base) {
-  FBase = &Base;
-  FCount = Base.FCount;
+void TScope::Continue(const TScope& Base) { StartTable(&Base, Base.FCount); }
+
+// A first table for Room names, with Base's names in it.
+void TScope::StartTable(const TScope* Base, uint32_t Room) {
+  FBase = Base;
+  FCount = Base ? Base->FCount : 0;
   uint32_t Size = FirstTableSize;
-  while (Size / 2 < FCount) Size *= 2;
+  while (Size / 2 < Room || Size / 2 < FCount) Size *= 2;
   FTable = static_cast<TScopeEntry*>(
       BlockMemory->allocate(Size * sizeof(TScopeEntry), alignof(TScopeEntry)));
   FTableMemory = BlockMemory;
@@ -328,11 +358,12 @@ T* TScope::New() {
   return Identifier;
 }
 
-// A bigger table. Of two entries with one spelling (Add allows that) the
-// earlier must still be met first: the first table is filled in declaration
-// order, a bigger one from the old table's slots taken from the start of a
-// run of entries, which is the order in which a lookup meets them.
-void TScope::Grow() {
+// A bigger table, with Added, counted but not yet in the table. Of two
+// entries with one spelling (Add allows that) the earlier must still be met
+// first: the first table is filled in declaration order, a bigger one from
+// the old table's slots taken from the start of a run of entries, which is
+// the order in which a lookup meets them.
+void TScope::Grow(TIdentifier* Added) {
   uint32_t Size = FTable ? (FMask + 1) * 2 : FirstTableSize;
   while (Size / 2 < FCount) Size *= 2;
   auto* Table = static_cast<TScopeEntry*>(
@@ -343,14 +374,13 @@ void TScope::Grow() {
     for (TIdentifier* Entry = FFirst; Entry; Entry = Entry->Next)
       Place(Table, Mask, MakeEntry(Entry, uint32_t(std::strlen(Entry->Name))));
   } else {
-    // FLast is not in the old table yet.
     uint32_t Start = 0;
     while (FTable[Start].Identifier) ++Start;
     for (uint32_t I = 0; I <= FMask; ++I) {
       const TScopeEntry& Entry = FTable[(Start + I) & FMask];
       if (Entry.Identifier) Place(Table, Mask, Entry);
     }
-    Place(Table, Mask, MakeEntry(FLast, uint32_t(std::strlen(FLast->Name))));
+    Place(Table, Mask, MakeEntry(Added, uint32_t(std::strlen(Added->Name))));
   }
   FreeTable();
   FTable = Table;
@@ -426,7 +456,35 @@ void TScope::Enter(TIdentifier* Identifier, uint32_t Length) {
   if (FTable && FCount <= (FMask + 1) / 2)
     Place(FTable, FMask, MakeEntry(Identifier, Length));
   else if (FTable || FCount > ChainedNames)
-    Grow();
+    Grow(Identifier);
+}
+
+void TScope::StartView(const TScope& Of, uint32_t Room) { StartTable(Of.FBase, Room); }
+
+void TScope::CopyView(const TScope& View) {
+  FBase = View.FBase;
+  FCount = View.FCount;
+  FMask = View.FMask;
+  FTable = static_cast<TScopeEntry*>(
+      BlockMemory->allocate((FMask + 1) * sizeof(TScopeEntry), alignof(TScopeEntry)));
+  FTableMemory = BlockMemory;
+  std::copy_n(View.FTable, FMask + 1, FTable);
+}
+
+void TScope::PrefetchShow(const TIdentifier* Identifier) const {
+  Prefetch(&FTable[Identifier->NameHash & FMask]);
+}
+
+void TScope::TakePool(TScope& View) {
+  if (View.FPool) Pool().Adopt(*View.FPool);
+}
+
+void TScope::Show(TIdentifier* Identifier) {
+  ++FCount;
+  if (FCount <= (FMask + 1) / 2)
+    Place(FTable, FMask, MakeEntry(Identifier, uint32_t(std::strlen(Identifier->Name))));
+  else
+    Grow(Identifier);
 }
 
 TIdentifier* TScope::Lookup(uint32_t NameHash, const char* Start, uint32_t Length) const {

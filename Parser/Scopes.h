@@ -117,6 +117,10 @@ struct TPool {
   // with the pool for what is allocated next: the memory of a text checked
   // again and again is not returned and taken anew each time.
   void RollBack(const TMark& Mark);
+  // Takes the blocks of Other, which is left empty, as if allocated now:
+  // what lives in them lives as long as this pool, or until a RollBack to
+  // a mark taken before.
+  void Adopt(TPool& Other);
 };
 
 // What a top scope held at one moment: TScope::Mark takes it, and
@@ -199,11 +203,30 @@ struct TScope {
   // such a chain back at the end. Parked names stay where they are.
   TIdentifier* Detach(TIdentifier* Last);
   void Attach(TIdentifier* Chain);
+  // A view of the top scope Of, for a check of one of its functions on
+  // another thread while Of goes on growing: a top scope with no names of
+  // its own, whose table holds Of's base names (Continue) and those of Of's
+  // chain that Show enters, in their order. StartView begins it on an
+  // emptied scope, with room for Room names before the table grows, or
+  // CopyView as a copy of another view of Of or of Of itself (its table
+  // holds just what a view of all its names would); Free ends it. PrefetchShow
+  // starts loading what Show will write for Identifier.
+  void StartView(const TScope& Of, uint32_t Room);
+  void CopyView(const TScope& View);
+  void Show(TIdentifier* Identifier);
+  void PrefetchShow(const TIdentifier* Identifier) const;
+  // Frees the table of a view no longer looked in; its pool stays.
+  void DropTable() { FreeTable(); }
+  // Takes the pool blocks of View, which a check on another thread filled,
+  // into this scope's pool: what they hold lives as long as this scope's
+  // names, or until a RollBack to a mark taken before.
+  void TakePool(TScope& View);
 
  private:
   void Enter(TIdentifier* Identifier, uint32_t Length);
-  void Grow();
+  void Grow(TIdentifier* Added);
   void FreeTable();
+  void StartTable(const TScope* Base, uint32_t Room);
   void PlaceBase();
   void RebuildTable();
   void Unplace(const TIdentifier* Identifier);

@@ -1,6 +1,7 @@
 #include "Processes.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -35,11 +37,12 @@ size_t FileSize(const std::string& Path) {
   return stat(Path.c_str(), &Info) == 0 ? size_t(Info.st_size) : 0;
 }
 
-// One run of Check over Files, its output thrown away.
-TMeasure RunOnce(const std::string& Check, const std::vector<std::string>& Files) {
+// One run of Check over Files, its output thrown away or written to Out.
+TMeasure RunOnce(const std::string& Check, const std::vector<std::string>& Files,
+                 const std::string& Out = "/dev/null") {
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> Argv{const_cast<char*>(Check.c_str())};
   for (const std::string& File : Files) Argv.push_back(const_cast<char*>(File.c_str()));
@@ -68,13 +71,28 @@ TMeasure RunOnce(const std::string& Check, const std::vector<std::string>& Files
 // Medians of Runs runs of each program, and the shortest elapsed time. The
 // programs take turns, so that a stretch of other load on the machine falls
 // on all of them alike.
+bool HasJobs(const std::string& Check);
+unsigned Processors();
+std::string LoadAverage();
+
+// Files after --jobs=1 for a build that knows the option: the tables of
+// single processes measure one thread's check, before and after threads.
+std::vector<std::string> OnOneThread(const std::string& Check, const std::vector<std::string>& Files) {
+  static std::vector<std::pair<std::string, bool>> Known;
+  auto At = std::find_if(Known.begin(), Known.end(), [&](const auto& K) { return K.first == Check; });
+  if (At == Known.end()) At = Known.insert(Known.end(), {Check, HasJobs(Check)});
+  std::vector<std::string> Args = Files;
+  if (At->second) Args.insert(Args.begin(), "--jobs=1");
+  return Args;
+}
+
 std::vector<TMeasure> MeasureEach(const std::vector<std::string>& Checks,
                                   const std::vector<std::string>& Files, int Runs) {
   std::vector<std::vector<double>> Wall(Checks.size()), Cpu(Checks.size()), Peak(Checks.size());
   std::vector<TMeasure> Results(Checks.size());
   for (int I = 0; I < Runs; ++I) {
     for (size_t P = 0; P < Checks.size(); ++P) {
-      TMeasure M = RunOnce(Checks[P], Files);
+      TMeasure M = RunOnce(Checks[P], OnOneThread(Checks[P], Files));
       Wall[P].push_back(M.Wall);
       Cpu[P].push_back(M.Cpu);
       Peak[P].push_back(double(M.PeakKiB));
@@ -144,36 +162,157 @@ void RunBatchBenchmark(const std::string& Check, const std::string& Common, cons
   }
   std::vector<std::string> Batch = {Common, Blizzard, "--each"};
   Batch.insert(Batch.end(), Maps.begin(), Maps.end());
-  std::vector<double> Wall[2], Cpu[2], Peak[2];
-  int Status[2] = {0, 0};
+  const unsigned All = Processors();
+  const std::vector<std::string> Leads[] = {{"--jobs=1"}, {"--jobs=" + std::to_string(All)}};
+  std::vector<double> Wall[3], Cpu[3], Peak[3];
+  int Status[3] = {0, 0, 0};
   for (int R = 0; R < Runs; ++R) {
-    TMeasure One = RunOnce(Check, Batch);
-    Wall[0].push_back(One.Wall);
-    Cpu[0].push_back(One.Cpu);
-    Peak[0].push_back(double(One.PeakKiB));
-    Status[0] = std::max(Status[0], One.Status);
+    for (int I = 0; I < 2; ++I) {
+      std::vector<std::string> Args = Leads[I];
+      Args.insert(Args.end(), Batch.begin(), Batch.end());
+      TMeasure One = RunOnce(Check, Args);
+      Wall[I].push_back(One.Wall);
+      Cpu[I].push_back(One.Cpu);
+      Peak[I].push_back(double(One.PeakKiB));
+      Status[I] = std::max(Status[I], One.Status);
+    }
     double SumWall = 0, SumCpu = 0, MaxPeak = 0;
     for (const std::string& Map : Maps) {
-      TMeasure Each = RunOnce(Check, {Common, Blizzard, Map});
+      TMeasure Each = RunOnce(Check, {"--jobs=1", Common, Blizzard, Map});
       SumWall += Each.Wall;
       SumCpu += Each.Cpu;
       MaxPeak = std::max(MaxPeak, double(Each.PeakKiB));
-      Status[1] = std::max(Status[1], Each.Status);
+      Status[2] = std::max(Status[2], Each.Status);
     }
-    Wall[1].push_back(SumWall);
-    Cpu[1].push_back(SumCpu);
-    Peak[1].push_back(MaxPeak);
+    Wall[2].push_back(SumWall);
+    Cpu[2].push_back(SumCpu);
+    Peak[2].push_back(MaxPeak);
   }
   size_t Archives = 0;
   for (const std::string& Map : Maps) Archives += FileSize(Map);
   std::printf("\nbatch: std + %zu map archives (%.1f MiB of archives, the corpus maps in turn);\n"
-              "medians of %d runs; peak MiB is the largest process's\n",
-              Maps.size(), double(Archives) / MiB, Runs);
-  std::printf("%-22s %8s %8s %9s %8s %7s\n", "", "wall s", "CPU s", "peak MiB", "maps/s", "status");
-  const char* Labels[] = {"--each, 1 process", "1 process a map"};
-  for (int I = 0; I < 2; ++I)
-    std::printf("%-22s %8.3f %8.3f %9.1f %8.1f %7d\n", Labels[I], Median(Wall[I]), Median(Cpu[I]),
+              "medians of %d runs; peak MiB is the largest process's; %u processors, load average %s\n",
+              Maps.size(), double(Archives) / MiB, Runs, All, LoadAverage().c_str());
+  std::printf("%-26s %8s %8s %9s %8s %7s\n", "", "wall s", "CPU s", "peak MiB", "maps/s", "status");
+  const std::string Labels[] = {"--each, --jobs=1", "--each, --jobs=" + std::to_string(All), "1 process a map"};
+  for (int I = 0; I < 3; ++I)
+    std::printf("%-26s %8.3f %8.3f %9.1f %8.1f %7d\n", Labels[I].c_str(), Median(Wall[I]), Median(Cpu[I]),
                 Median(Peak[I]) / 1024, double(Maps.size()) / Median(Wall[I]), Status[I]);
+  std::printf("--jobs=%u is %.1f times as fast as --jobs=1 (0.7 x the processors: %.1f)\n", All,
+              Median(Wall[0]) / Median(Wall[1]), 0.7 * All);
+}
+
+// The processors this process may run on, and the load average.
+unsigned Processors() {
+  cpu_set_t Set;
+  if (sched_getaffinity(0, sizeof Set, &Set) == 0 && CPU_COUNT(&Set) > 0) return unsigned(CPU_COUNT(&Set));
+  return unsigned(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+std::string LoadAverage() {
+  double Load[3];
+  if (getloadavg(Load, 3) != 3) return "unknown";
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "%.2f %.2f %.2f", Load[0], Load[1], Load[2]);
+  return Text;
+}
+
+std::string ReadWhole(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  return Out.str();
+}
+
+// Whether Check knows --jobs (a baseline may be older).
+bool HasJobs(const std::string& Check) { return RunOnce(Check, {"--jobs=1", "--version"}).Status == 0; }
+
+// The job counts measured: 1, 2, 4, 8 and all the processors, those the
+// machine has.
+std::vector<unsigned> JobCounts() {
+  std::vector<unsigned> Counts;
+  for (unsigned Jobs : {1u, 2u, 4u, 8u, Processors()})
+    if (Jobs <= Processors() && (Counts.empty() || Counts.back() < Jobs)) Counts.push_back(Jobs);
+  return Counts;
+}
+
+// One large script on several threads: std + big.j with --jobs=N, the runs
+// of each count taking turns with the others; and whether each report is
+// the one thread's, byte for byte.
+void RunThreadsBenchmark(const std::string& Check, const std::vector<std::string>& Files,
+                         const char* What, int Runs) {
+  const std::vector<unsigned> Counts = JobCounts();
+  std::vector<std::string> Checks(Counts.size(), Check);
+  std::vector<std::vector<double>> Wall(Counts.size());
+  std::vector<bool> Same(Counts.size(), true);
+  const std::string Reference = "/tmp/torvane-bench-jobs-1.out", Other = "/tmp/torvane-bench-jobs-n.out";
+  for (int R = 0; R < Runs; ++R)
+    for (size_t I = 0; I < Counts.size(); ++I) {
+      std::vector<std::string> Args = {"--jobs=" + std::to_string(Counts[I])};
+      Args.insert(Args.end(), Files.begin(), Files.end());
+      const bool First = R == 0;
+      TMeasure M = RunOnce(Check, Args, First ? (I == 0 ? Reference : Other) : "/dev/null");
+      Wall[I].push_back(M.Wall);
+      if (First && I > 0) Same[I] = ReadWhole(Other) == ReadWhole(Reference);
+    }
+  std::remove(Reference.c_str());
+  std::remove(Other.c_str());
+  std::printf("\n%s on threads (--jobs=N); %u processors, load average %s; medians of %d runs\n",
+              What, Processors(), LoadAverage().c_str(), Runs);
+  std::printf("%-6s %9s %9s %9s %9s %s\n", "jobs", "wall ms", "best ms", "x median", "x best", "report");
+  const double One = Median(Wall[0]), OneBest = *std::min_element(Wall[0].begin(), Wall[0].end());
+  for (size_t I = 0; I < Counts.size(); ++I) {
+    const double Best = *std::min_element(Wall[I].begin(), Wall[I].end());
+    std::printf("%-6u %9.1f %9.1f %9.2f %9.2f %s\n", Counts[I], Median(Wall[I]) * 1000, Best * 1000,
+                One / Median(Wall[I]), OneBest / Best, I == 0 ? "" : Same[I] ? "the same" : "DIFFERS");
+  }
+}
+
+// The instructions of one thread's check, as callgrind counts them, where
+// valgrind is installed: 0 without it.
+uint64_t Instructions(const std::string& Check, const std::vector<std::string>& Files) {
+  const std::string Log = "/tmp/torvane-bench-callgrind.log";
+  std::vector<std::string> Args = {"--tool=callgrind", "--callgrind-out-file=/dev/null", "--log-file=" + Log, Check};
+  Args.insert(Args.end(), Files.begin(), Files.end());
+  if (RunOnce("/usr/bin/valgrind", Args).Status < 0) return 0;
+  const std::string Text = ReadWhole(Log);
+  std::remove(Log.c_str());
+  const size_t At = Text.find("Collected : ");
+  if (At == std::string::npos) return 0;
+  std::string Digits;
+  for (size_t I = At + 12; I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; ++I) Digits += Text[I];
+  return Digits.empty() ? 0 : std::stoull(Digits);
+}
+
+void RunInstructionCounts(const std::vector<TProgram>& Programs, const std::vector<std::string>& Std,
+                          const std::vector<std::pair<std::string, std::string>>& Scripts) {
+  if (access("/usr/bin/valgrind", X_OK) != 0) {
+    std::printf("\nNo /usr/bin/valgrind: the instruction counts are skipped.\n");
+    return;
+  }
+  std::printf("\ninstructions of a check on one thread (callgrind, whole process, --jobs=1)\n%-5s", "build");
+  for (const auto& Script : Scripts) std::printf(" %18s", ("std + " + Script.first).c_str());
+  std::printf("\n");
+  std::vector<std::vector<uint64_t>> Counts;
+  for (const TProgram& P : Programs) {
+    std::printf("%-5s", P.Label);
+    Counts.emplace_back();
+    for (const auto& Script : Scripts) {
+      std::vector<std::string> Files = Std;
+      Files.push_back(Script.second);
+      if (HasJobs(P.Path)) Files.insert(Files.begin(), "--jobs=1");
+      Counts.back().push_back(Instructions(P.Path, Files));
+      std::printf(" %18llu", static_cast<unsigned long long>(Counts.back().back()));
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+  if (Counts.size() == 2) {
+    std::printf("%-5s", "new/old");
+    for (size_t I = 0; I < Scripts.size(); ++I)
+      std::printf(" %17.2f%%", Counts[1][I] ? (double(Counts[0][I]) / double(Counts[1][I]) - 1) * 100 : 0.0);
+    std::printf("\n");
+  }
 }
 
 }  // namespace
@@ -304,7 +443,10 @@ bool RunProcessBenchmarks(const TProcessOptions& Options) {
   std::printf("scan x, CPU x: times slower than the byte scan, from the wall and the CPU time.\n"
               "MB/s, best: millions of bytes per second end to end, from the median and from the\n"
               "shortest wall time (on a shared machine, the shortest run is the least disturbed).\n");
+  RunThreadsBenchmark(Options.Check, {Common, Blizzard, Big}, "std + big.j", std::max(Options.Runs, 11));
   RunBatchBenchmark(Options.Check, Common, Blizzard, Options.Inputs + "/maps", Options.Runs);
+  RunInstructionCounts(Programs, {Common, Blizzard},
+                       {{"5211dota", Options.Corpus + "/maps/5211dota.j"}, {"big.j", Big}});
   return true;
 }
 

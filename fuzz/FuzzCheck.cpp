@@ -2,8 +2,9 @@
 // are checked in order in one global scope, as torvane-check checks its
 // files. The three reports are rendered, JSON and SARIF are read back, and
 // every position is compared with the text it points into. The texts are
-// then checked again with each child written as the check finishes it,
-// which must give the same reports. Any disagreement aborts.
+// then checked again with each child written as the check finishes it, on
+// one thread and with the functions checked on others, which must give the
+// same reports. Any disagreement aborts.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Blocks.h"
+#include "CheckThreads.h"
 #include "Children.h"
 #include "Output.h"
+#include "ParallelCheck.h"
 #include "Positions.h"
 #include "Sarif.h"
 #include "Scanner.h"
@@ -61,12 +64,13 @@ void CheckText(const std::string& Out, size_t Records) {
     } else if (Byte < 0x80) {
       ++I;
     } else {
-      // Only the Latin-1 characters U+00A0 to U+00FF come out of script text.
-      auto Next = I + 1 < Out.size() ? static_cast<unsigned char>(Out[I + 1]) : 0;
-      bool Latin1 = (Byte == 0xC2 && Next >= 0xA0 && Next <= 0xBF) ||
-                    (Byte == 0xC3 && Next >= 0x80 && Next <= 0xBF);
-      if (!Latin1) Fail("a byte in the text report that is not a Latin-1 character in UTF-8");
-      I += 2;
+      // Characters of a Latin-1 script or of a UTF-8 one, never the C1
+      // controls U+0080 to U+009F, which are written as \xNN.
+      const size_t Length = Utf8SequenceLength(Out, I);
+      if (Length == 0) Fail("a byte in the text report that is not UTF-8");
+      if (Byte == 0xC2 && static_cast<unsigned char>(Out[I + 1]) < 0xA0)
+        Fail("a control character in the text report");
+      I += Length;
     }
   }
   if (Lines != Records) Fail("the text report has " + std::to_string(Lines) + " lines for " +
@@ -173,9 +177,10 @@ struct TReports {
 };
 
 // Checks Texts again in a scope of their own, with every child written as the
-// check finishes it, as torvane-check does: the reports must be the same as
-// those written from whole trees.
-void CheckChildrenAsTheyFinish(const std::vector<std::string>& Texts, TReports& FromTrees) {
+// check finishes it, as torvane-check does, on one thread or with Helpers:
+// the reports must be the same as those written from whole trees.
+void CheckChildrenAsTheyFinish(const std::vector<std::string>& Texts, TReports& FromTrees,
+                               THelperThreads* Helpers) {
   auto* Document = new TDocument;
   Document->Init();
   TReports Streamed;
@@ -183,7 +188,9 @@ void CheckChildrenAsTheyFinish(const std::vector<std::string>& Texts, TReports& 
   Children.Attach();
   for (cli::TReportWriter* W : Streamed.All()) W->BeginReport();
   for (size_t I = 0; I < Texts.size(); ++I) {
-    TDocumentInfo* Root = torvane::CheckText(Document, Texts[I].c_str());
+    const char* Text = Texts[I].c_str();
+    TDocumentInfo* Root = Helpers ? CheckTextOnThreads(Document, Text, Texts[I].size(), *Helpers)
+                                  : torvane::CheckText(Document, Text);
     if (Root->Children) Fail("a child was left in the tree");
     for (cli::TReportWriter* W : Streamed.All())
       if (Children.WriteFile(*W, {FileName(I), Root}) != 0)
@@ -195,9 +202,10 @@ void CheckChildrenAsTheyFinish(const std::vector<std::string>& Texts, TReports& 
   Children.Detach();
   Document->Free();
   delete Document;
-  if (Streamed.TextOut.Text != FromTrees.TextOut.Text) Fail("the text reports differ");
-  if (Streamed.JsonOut.Text != FromTrees.JsonOut.Text) Fail("the JSON reports differ");
-  if (Streamed.SarifOut.Text != FromTrees.SarifOut.Text) Fail("the SARIF reports differ");
+  const std::string How = Helpers ? " of a check on threads" : "";
+  if (Streamed.TextOut.Text != FromTrees.TextOut.Text) Fail("the text reports" + How + " differ");
+  if (Streamed.JsonOut.Text != FromTrees.JsonOut.Text) Fail("the JSON reports" + How + " differ");
+  if (Streamed.SarifOut.Text != FromTrees.SarifOut.Text) Fail("the SARIF reports" + How + " differ");
 }
 
 }  // namespace
@@ -240,6 +248,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Document->Free();
   delete Document;
 
-  CheckChildrenAsTheyFinish(Texts, Reports);
+  CheckChildrenAsTheyFinish(Texts, Reports, nullptr);
+  // And with the functions' headers and bodies checked on other threads,
+  // every text however small.
+  if (ChecksRunConcurrently) {
+    static cli::TCheckThreads Threads(3);
+    CheckChildrenAsTheyFinish(Texts, Reports, &Threads);
+  }
   return 0;
 }

@@ -82,6 +82,30 @@ TEST_F(CliEach, ThreadsLeaveTheReportAsItIs) {
   }
 }
 
+// A large script is checked on several threads, its functions apart from
+// its declarations: the report is the one thread's, children and all, and
+// so is that of a script after it in the same scope.
+TEST_F(CliEach, ThreadsLeaveTheReportOfALargeScriptAsItIs) {
+  std::string Script = "globals\n    integer Count = 0\nendglobals\n";
+  for (int I = 0; I < 6000; ++I) {
+    const std::string N = std::to_string(I);
+    Script += "function F" + N + " takes integer i returns integer\n    local unit u = " + N + "\n" +
+              "    set Count = Count + F" + std::to_string(I / 2) + "(i)\n    return \"" + N + "\"\nendfunction\n";
+    if (I == 3000) Script += "//! child\n";
+  }
+  Write("std.j", "type unit extends handle\n");
+  Write("big.j", Script);
+  Write("after.j", "function G takes nothing returns nothing\n    call F5999(1, 2)\nendfunction\n");
+  for (const char* Format : {"--format=text", "--format=json", "--format=sarif"}) {
+    const TRun One = Run({"--jobs=1", Format, "std.j", "big.j", "after.j"});
+    const TRun Four = Run({"--jobs=4", Format, "std.j", "big.j", "after.j"});
+    EXPECT_EQ(Four.Out, One.Out) << Format;
+    EXPECT_EQ(Four.Err, One.Err) << Format;
+    EXPECT_EQ(Four.Status, One.Status) << Format;
+  }
+  EXPECT_EQ(Run({"std.j", "big.j", "after.j"}).Err, "12021 errors in 3 files\n");
+}
+
 TEST_F(CliEach, UsageErrors) {
   TRun R = Run({"std.j", "--each"});
   EXPECT_EQ(R.Status, 2);

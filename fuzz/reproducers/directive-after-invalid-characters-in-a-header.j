@@ -1,0 +1,5 @@
+globabals
+function f t ~//! x
+endfunctionativens nothing
+  local integer i = ~//! x
+endfunction
