@@ -186,10 +186,11 @@ TEST(ProgramIndexCorpus, RandomRenamesAreAcceptedExactlyWhenTheProgramSaysTheSam
       if (R.Problem) {
         ++Refused;
         // A new name no declaration holds is refused only for a name the compiler or a macro gives.
-        if (Fresh)
+        if (Fresh) {
           EXPECT_TRUE(R.Message.find("text macro") != std::string::npos ||
                       R.Message.find("compiler") != std::string::npos || R.Message.find("cannot") != std::string::npos)
               << R.Message;
+        }
         continue;
       }
       if (NewName == D.Name) continue;
