@@ -359,7 +359,10 @@ std::string Rename(const TChecked& C, const std::string& File, const std::string
   if (R.Problem) return R.Message;
   std::string Out;
   for (const auto& [Text, Spans] : R.Places)
-    for (const TSpan& S : Spans) Out += (Out.empty() ? "" : " ") + C.Where(Text, S.Start);
+    for (const TSpan& S : Spans) {
+      if (!Out.empty()) Out += ' ';
+      Out += C.Where(Text, S.Start);
+    }
   return Out;
 }
 
