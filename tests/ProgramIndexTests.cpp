@@ -452,5 +452,30 @@ TEST(ProgramIndex, NamesFromTextMacrosDelegatesAndPrivateMembers) {
   EXPECT_EQ(KindAt("Field takes", 0), skMacroName);
 }
 
+TEST(ProgramIndex, RenamesAPublicNameWithItsPrefixAndAPrivateOneInItsScope) {
+  const TChecked C({{"Scopes.j",
+                     "scope Shop\n"
+                     "    public function buy takes nothing returns nothing\n"
+                     "    endfunction\n"
+                     "    private function sell takes nothing returns nothing\n"
+                     "        call buy()\n"
+                     "    endfunction\n"
+                     "endscope\n"
+                     "function sale takes nothing returns nothing\n"
+                     "endfunction\n"
+                     "function Main takes nothing returns nothing\n"
+                     "    call Shop_buy()\n"
+                     "endfunction\n"}},
+                   {"Scopes.j"});
+  ASSERT_EQ(C.Problems(), "");
+  // The public name where it is used with its scope's prefix: only the name after it.
+  EXPECT_EQ(Rename(C, "Scopes.j", "Shop_buy", 5, "purchase"), "Scopes.j:2:21 Scopes.j:5:14 Scopes.j:11:15");
+  // A private name would hide the global of the new name inside its scope: refused.
+  EXPECT_EQ(Rename(C, "Scopes.j", "function sell", 9, "sale"),
+            "'sale' is already declared (Scopes.j:8) where 'sell' is declared or used");
+  EXPECT_EQ(Rename(C, "Scopes.j", "function sell", 9, "buy"),
+            "'buy' is already declared (Scopes.j:2) where 'sell' is declared or used");
+}
+
 }  // namespace
 }  // namespace torvane::test
