@@ -229,14 +229,14 @@ using Names = std::vector<std::string>;
 
 TEST(ProgramIndex, CompletionAfterADotKnowsTheStruct) {
   const TChecked& C = Checked();
-  // An instance from outside: its members and methods, its parent's, the
-  // public statics after them; no private one.
+  // An instance from outside: its members and methods, its parent's, then
+  // the statics and the compiler's; no private one.
   EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        call m.|"),
-            (Names{"caster", "destroy", "getType", "counted", "t", "rate", "tick", "launch", "create", "typeid",
+            (Names{"caster", "counted", "t", "rate", "tick", "launch", "create", "destroy", "getType", "typeid",
                    "made"}));
   // The struct itself: its statics only.
   EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        call Missile.|"),
-            (Names{"launch", "create", "typeid", "made"}));
+            (Names{"launch", "made", "create", "typeid"}));
   // Inside the struct, its private names; a chain through a call.
   EXPECT_EQ(Offered(C, "Timers.j", "            return .elapsed", "            set this.e|"), (Names{"elapsed"}));
   EXPECT_EQ(Offered(C, "Timers.j", "            return .elapsed", "            set .e|"), (Names{"elapsed"}));
@@ -436,7 +436,7 @@ TEST(ProgramIndex, NamesFromTextMacrosDelegatesAndPrivateMembers) {
   }
   // Completion after "." on an Outer from outside: its own, the macros', the delegate's; no secret.
   EXPECT_EQ(Offered(C, "Extra.j", "        call Later()", "        call o.|"),
-            (Names{"inner", "count", "getcount", "size", "getsize", "destroy", "getType", "speed", "create", "typeid"}));
+            (Names{"inner", "count", "getcount", "size", "getsize", "speed", "create", "destroy", "getType", "typeid"}));
   EXPECT_EQ(Rename(C, "Extra.j", "\"size\"", 1, "length"),
             "'size' comes from a text macro's expansion (Extra.j:15): renaming it would change the macro");
   EXPECT_EQ(Rename(C, "Extra.j", "o.getsize", 2, "fetch"),
