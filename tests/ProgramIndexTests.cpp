@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "Completion.h"
 #include "Describe.h"
@@ -475,6 +476,30 @@ TEST(ProgramIndex, RenamesAPublicNameWithItsPrefixAndAPrivateOneInItsScope) {
             "'sale' is already declared (Scopes.j:8) where 'sell' is declared or used");
   EXPECT_EQ(Rename(C, "Scopes.j", "function sell", 9, "buy"),
             "'buy' is already declared (Scopes.j:2) where 'sell' is declared or used");
+}
+
+// Everything the index holds of a checked program, as text.
+std::string Fingerprint(const TChecked& C) {
+  std::ostringstream Out;
+  const TIndex& I = C.Index();
+  for (uint32_t Id = I.FirstDeclaration(); Id < I.EndDeclaration(); ++Id)
+    Out << Named(C, Id) << " " << I.Declaration(Id).Written << "\n";
+  for (uint32_t T = I.FirstText(); T < I.EndText(); ++T)
+    for (const TIndexedUse& U : I.Text(T).Uses) Out << C.Where(T, U.Span.Start) << " " << Named(C, I.Resolve(U)) << "\n";
+  return Out.str() + C.Problems();
+}
+
+TEST(ProgramIndex, ProgramsCheckedOnSeveralThreadsAtOnceIndexAsAlone) {
+  if (!ChecksRunConcurrently) GTEST_SKIP() << "checks run one at a time on this platform";
+  const std::string Alone = Fingerprint(Checked());
+  std::vector<std::string> Found(6);
+  std::vector<std::thread> Threads;
+  for (std::string& F : Found)
+    Threads.emplace_back([&F] {
+      for (int Round = 0; Round < 3; ++Round) F = Fingerprint(TChecked(Workspace, {"Timers.j", "Missiles.j"}));
+    });
+  for (std::thread& T : Threads) T.join();
+  for (const std::string& F : Found) EXPECT_EQ(F, Alone);
 }
 
 }  // namespace
