@@ -8,8 +8,10 @@ namespace torvane {
 
 TORVANE_CHECK_LOCAL TIndex* CurrentIndex = nullptr;
 
-const char* const DeclarationKindNames[] = {"type",     "native",    "function", "global",
-                                            "constant", "parameter", "local"};
+const char* const DeclarationKindNames[] = {
+    "type",      "native", "function", "global",    "constant", "parameter",
+    "local",     "library", "scope",   "struct",    "interface", "module",
+    "member",    "method", "function interface", "textmacro", "file", "keyword"};
 
 namespace {
 
@@ -55,6 +57,7 @@ void TIndex::Clear() {
   FDeclarations.clear();
   std::fill(FKeys.begin(), FKeys.end(), std::pair<uintptr_t, uint32_t>(0, 0));
   FKeyCount = 0;
+  FMembers.clear();
 }
 
 void TIndex::OpenText(const TDocumentInfo* Root) {
@@ -81,39 +84,56 @@ void TIndex::CloseText() {
   FRoot = nullptr;
 }
 
-void TIndex::AddKeys(uint32_t From, uint32_t To) {
+void TIndex::GrowKeys(size_t More) {
   size_t Wanted = 16;
-  while (Wanted / 2 < FKeyCount + (To - From)) Wanted *= 2;
-  if (Wanted > FKeys.size()) {
-    std::vector<std::pair<uintptr_t, uint32_t>> Old(Wanted, {0, 0});
-    Old.swap(FKeys);
-    for (const auto& Entry : Old) {
-      if (!Entry.first) continue;
-      size_t I = KeySlot(Entry.first, FKeys.size() - 1);
-      while (FKeys[I].first) I = (I + 1) & (FKeys.size() - 1);
-      FKeys[I] = Entry;
-    }
-  }
-  for (uint32_t Own = From; Own < To; ++Own) {
-    const uintptr_t Key = FDeclarations[Own].Key;
-    size_t I = KeySlot(Key, FKeys.size() - 1);
+  while (Wanted / 2 < FKeyCount + More) Wanted *= 2;
+  if (Wanted <= FKeys.size()) return;
+  std::vector<std::pair<uintptr_t, uint32_t>> Old(Wanted, {0, 0});
+  Old.swap(FKeys);
+  for (const auto& Entry : Old) {
+    if (!Entry.first) continue;
+    size_t I = KeySlot(Entry.first, FKeys.size() - 1);
     while (FKeys[I].first) I = (I + 1) & (FKeys.size() - 1);
-    FKeys[I] = {Key, FFirstDeclaration + Own};
-    ++FKeyCount;
+    FKeys[I] = Entry;
   }
 }
 
+void TIndex::AddKey(uintptr_t Key, uint32_t Id) {
+  size_t I = KeySlot(Key, FKeys.size() - 1);
+  while (FKeys[I].first) I = (I + 1) & (FKeys.size() - 1);
+  FKeys[I] = {Key, Id};
+  ++FKeyCount;
+}
+
+void TIndex::AddKeys(uint32_t From, uint32_t To) {
+  GrowKeys(To - From);
+  for (uint32_t Own = From; Own < To; ++Own) AddKey(FDeclarations[Own].Key, FFirstDeclaration + Own);
+}
+
 void TIndex::StartDeclaration() {
-  if (CurrentToken.Document == FRoot) FPendingStart = Offset(CurrentToken.Start);
+  if (CurrentToken.Document == FRoot) {
+    FPendingStart = Offset(CurrentToken.Start);
+  } else if (FProgram) {
+    FPendingDocument = CurrentToken.Document;
+    FPendingAt = CurrentToken.Start;
+  }
 }
 
 void TIndex::StartFunction() {
   FFunction = NoDeclaration;
-  if (CurrentToken.Document == FRoot) FFunctionStart = Offset(CurrentToken.Start);
+  if (CurrentToken.Document == FRoot) {
+    FFunctionStart = Offset(CurrentToken.Start);
+  } else if (FProgram) {
+    FFunctionDocument = CurrentToken.Document;
+    FFunctionAt = CurrentToken.Start;
+  }
 }
 
 void TIndex::Declared(const TIdentifier* Identifier, const TTokenInfo& Name, bool Rejected) {
-  if (Name.Document != FRoot) return;
+  if (Name.Document != FRoot) {
+    if (FProgram) DeclaredInProgram(Identifier, Name, Rejected);
+    return;
+  }
   TIndexedDeclaration& D = FDeclarations.emplace_back();
   D.Name.assign(Name.Start, Name.Stop);
   D.Rejected = Rejected;
@@ -146,11 +166,8 @@ uint32_t TIndex::Last(const TIdentifier* Identifier) const {
   return EndDeclaration() - 1;
 }
 
-// The end of the last token before the current one, from Start on: blanks
-// and a comment before a line break are not part of it.
-uint32_t TIndex::EndBefore(uint32_t Start) const {
-  if (CurrentToken.Document != FRoot) return Start;
-  const char* Text = FRoot->Input;
+const char* TIndex::EndBeforeIn(const char* Start) const {
+  const char* Text = CurrentToken.Document->Input;
   const char* Stop;
   const char* LineStart;
   if (CurrentToken.Token == ttLine) {
@@ -160,7 +177,8 @@ uint32_t TIndex::EndBefore(uint32_t Start) const {
     Stop = CurrentToken.Start;
     LineStart = CurrentToken.LineStart;
   }
-  const char* From = std::max(Text + Start, std::min(LineStart, Stop));
+  if (Start < Text || Stop < Start) return Start;
+  const char* From = std::max(Start, std::min(LineStart, Stop));
   // A comment starts at "//" outside a string or a raw id.
   const bool Slash = Stop > From && std::memchr(From, '/', size_t(Stop - From));
   for (const char* P = From; Slash && P < Stop; ++P) {
@@ -173,19 +191,22 @@ uint32_t TIndex::EndBefore(uint32_t Start) const {
       break;
     }
   }
-  while (Stop > Text + Start && IsBlank(Stop[-1])) --Stop;
-  return std::max(Start, Offset(Stop));
+  while (Stop > Start && IsBlank(Stop[-1])) --Stop;
+  return Stop;
 }
 
-void TIndex::EndDeclaration(const TIdentifier* Identifier) {
-  const uint32_t Id = Last(Identifier);
-  if (Id == NoDeclaration) return;
-  TIndexedDeclaration& D = FDeclarations[Id - FFirstDeclaration];
-  D.Whole.Stop = std::max(D.NameSpan.Stop, EndBefore(D.Whole.Start));
+// The end of the last token before the current one, from Start on: blanks
+// and a comment before a line break are not part of it.
+uint32_t TIndex::EndBefore(uint32_t Start) const {
+  if (CurrentToken.Document != FRoot) return Start;
+  return std::max(Start, Offset(EndBeforeIn(FRoot->Input + Start)));
+}
+
+const TType* TakeRecord(TIndexedDeclaration& D, const TIdentifier* Identifier) {
   if (Identifier->IdentifierType == itType) {
     const TType* Extends = static_cast<const TType*>(Identifier)->Extends;
     if (Extends && Extends->Name) D.Type = Extends->Name;
-    return;
+    return Extends;
   }
   const auto* Variable = static_cast<const TVariable*>(Identifier);
   if (Variable->Has(vfParameter))
@@ -196,6 +217,17 @@ void TIndex::EndDeclaration(const TIdentifier* Identifier) {
     D.Kind = dkConstant;
   D.Array = Variable->Has(vfArray);
   if (Variable->VariableType && Variable->VariableType->Name) D.Type = Variable->VariableType->Name;
+  return Variable->VariableType;
+}
+
+void TIndex::EndDeclaration(const TIdentifier* Identifier) {
+  const uint32_t Id = Last(Identifier);
+  if (Id == NoDeclaration) return;
+  if (FProgram) return EndDeclarationInProgram(Identifier);
+  TIndexedDeclaration& D = FDeclarations[Id - FFirstDeclaration];
+  D.Whole.Stop = std::max(D.NameSpan.Stop, EndBefore(D.Whole.Start));
+  TakeRecord(D, Identifier);
+  if (Identifier->IdentifierType == itType) return;
   if (D.Kind == dkConstant || D.Kind == dkGlobal) {
     // The initialiser follows the first "=": neither a type nor a name holds one.
     const char* Text = FRoot->Input;
@@ -209,6 +241,7 @@ void TIndex::EndDeclaration(const TIdentifier* Identifier) {
 }
 
 void TIndex::EndHeader(const TFunction* Function) {
+  if (FProgram) return EndHeaderInProgram(Function);
   if (FFunction == NoDeclaration) return;
   TIndexedDeclaration& D = FDeclarations[FFunction - FFirstDeclaration];
   if (D.Key != reinterpret_cast<uintptr_t>(Function)) return;
@@ -224,12 +257,14 @@ void TIndex::EndHeader(const TFunction* Function) {
 }
 
 void TIndex::EndBody() {
+  if (FProgram) return EndBodyInProgram();
   if (FFunction == NoDeclaration || CurrentToken.Document != FRoot) return;
   TIndexedDeclaration& D = FDeclarations[FFunction - FFirstDeclaration];
   D.Body.Stop = std::max(D.Body.Start, Offset(CurrentToken.Start));
 }
 
 void TIndex::EndFunction() {
+  if (FProgram) return EndFunctionInProgram();
   if (FFunction != NoDeclaration) {
     TIndexedDeclaration& D = FDeclarations[FFunction - FFirstDeclaration];
     D.Whole.Stop = std::max(D.Whole.Stop, EndBefore(D.Whole.Start));
@@ -238,7 +273,10 @@ void TIndex::EndFunction() {
 }
 
 void TIndex::Used(const TTokenInfo& Token, const TIdentifier* Found) {
-  if (Token.Document != FRoot) return;
+  if (Token.Document != FRoot) {
+    if (FProgram) AddUse(Token.Document, Token.Start, Token.Stop, Found);
+    return;
+  }
   FTexts.back().Uses.push_back(
       {{Offset(Token.Start), Offset(Token.Stop)}, reinterpret_cast<uintptr_t>(Found)});
 }
@@ -317,6 +355,7 @@ const TIndexedUse* TIndex::UseAt(uint32_t Number, uint32_t At) const {
 
 uint32_t TIndex::DeclarationAt(uint32_t Number, uint32_t At) const {
   const TIndexedText& T = Text(Number);
+  if (T.VJass) return ProgramDeclarationAt(T, At);
   uint32_t Low = T.FirstDeclaration, High = T.EndDeclaration;
   // The last declaration whose name starts at or before At.
   while (Low < High) {
@@ -345,6 +384,7 @@ uint32_t TIndex::TargetAt(uint32_t Number, uint32_t At) const {
 
 uint32_t TIndex::FunctionAt(uint32_t Number, uint32_t At) const {
   const TIndexedText& T = Text(Number);
+  if (T.VJass) return ProgramFunctionAt(T, At);
   uint32_t Low = T.FirstDeclaration, High = T.EndDeclaration;
   while (Low < High) {
     uint32_t Middle = Low + (High - Low) / 2;
@@ -380,6 +420,7 @@ std::vector<uint32_t> TIndex::ParametersOf(uint32_t Function) const {
 }
 
 std::vector<uint32_t> TIndex::VisibleAt(uint32_t Number, uint32_t At) const {
+  if (Text(Number).VJass) return VisibleInProgram(Number, At);
   std::vector<uint32_t> Visible;
   std::unordered_set<std::string> Hiding;
   const uint32_t Function = FunctionAt(Number, At);

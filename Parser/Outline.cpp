@@ -316,6 +316,7 @@ struct TOutline {
       return;
     }
     while (Open.size() > Match) Unclosed();
+    Open.back()->EndAt = RangeOf(CurrentToken);
     Open.pop_back();
     Next();
     MatchLineEnd();
@@ -496,6 +497,7 @@ struct TOutline {
         continue;
       }
       if (VJassWordOf() == vwEndStruct) {
+        S->EndAt = RangeOf(CurrentToken);
         Next();
         MatchLineEnd();
         return;
@@ -547,6 +549,7 @@ struct TOutline {
     if (Check(ttIdentifier)) {
       if (Top()) {
         Top()->Keywords[TextOf(CurrentToken)] = Visibility;
+        Top()->KeywordNames.push_back(RangeOf(CurrentToken));
         Top()->KeywordSequences.try_emplace(TextOf(CurrentToken), P.NextSequence++);
       }
       Next();

@@ -4,6 +4,7 @@
 #include "Program.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "Blocks.h"
@@ -67,7 +68,6 @@ struct TVJassCheck {
   TProgram* SavedProgram = CurrentProgram;
   TChildFinished SavedChildFinished = ChildFinished;
   TReadPassed SavedReadPassed = ReadPassed;
-  TIndex* SavedIndex = CurrentIndex;
 
   explicit TVJassCheck(TProgram& Program) {
     CurrentProgram = &Program;
@@ -75,7 +75,6 @@ struct TVJassCheck {
     ChildFinished = nullptr;
     // The passes go back in the texts: their pages stay.
     ReadPassed = nullptr;
-    CurrentIndex = nullptr;
     LocalShadowing = true;
     DebugLinesKept = true;
     BodyEndHook = EndsBody;
@@ -97,7 +96,6 @@ struct TVJassCheck {
     DebugLinesKept = false;
     LocalShadowing = false;
     QuietReports = false;
-    CurrentIndex = SavedIndex;
     ReadPassed = SavedReadPassed;
     ChildFinished = SavedChildFinished;
     CurrentProgram = SavedProgram;
@@ -223,6 +221,7 @@ void DeclareType(TProgram& Program, const TItem& Item) {
 // declare it already.
 void DeclareNative(TProgram& Program, const TItem& Item) {
   Resume(Program, Item, Item.Start);
+  if (CurrentIndex) CurrentIndex->StartFunction();
   SkipModifier();
   const TScanState Heading = SaveScan();
   Accept(ttConstant);
@@ -243,6 +242,7 @@ void DeclareNative(TProgram& Program, const TItem& Item) {
 // A function's heading, declared in its scope's table or in the globals.
 void DeclareFunction(TProgram& Program, TItem& Item) {
   Resume(Program, Item, Item.Start);
+  if (CurrentIndex) CurrentIndex->StartFunction();
   SkipModifier();
   TScope* Outer = CurrentScope;
   TScope* Into = Item.Visibility == vsPlain ? static_cast<TScope*>(Program.Document) : &Item.Scope->Names;
@@ -267,6 +267,7 @@ void CheckBody(TProgram& Program, const TItem& Item) {
   InConstant = Function->Constant;
   ParseFunctionBody(Function->Header.Returns);
   if (Item.Kind == ikMethod) {
+    if (CurrentIndex) CurrentIndex->EndBody();
     if (VJassWordOf() == vwEndMethod) {
       Next();
     } else {
@@ -279,6 +280,7 @@ void CheckBody(TProgram& Program, const TItem& Item) {
   } else {
     ParseFunctionEnd();
   }
+  if (CurrentIndex) CurrentIndex->EndFunction();
   EndLine();
   InConstant = false;
   CurrentScope = Outer;
@@ -292,17 +294,6 @@ void CheckHook(TProgram& Program, const TItem& Item) {
   CurrentScope->FindFunction(true);
   CurrentScope->FindFunction(true);
   EndLine();
-}
-
-// The name [Name] looked up from Table and the tables above it.
-TIdentifier* LookUp(const TScope* Table, const std::string& Name) {
-  const char* Start = Name.data();
-  const uint32_t NameHash = HashName(Start, Start + Name.size());
-  for (const TScope* Scope = Table; Scope; Scope = Scope->Parent)
-    if (TIdentifier* Found = Scope->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
-  for (const TScope* Root : RootScopes)
-    if (TIdentifier* Found = Root->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
-  return nullptr;
 }
 
 // An initializer must be a function of the scope's that takes nothing.
@@ -362,6 +353,29 @@ void SortDocument(TDocumentInfo* Document) {
 
 }  // namespace
 
+// The name [Name] looked up from Table and the tables above it.
+TIdentifier* LookUp(const TScope* Table, const std::string& Name) {
+  const char* Start = Name.data();
+  const uint32_t NameHash = HashName(Start, Start + Name.size());
+  for (const TScope* Scope = Table; Scope; Scope = Scope->Parent)
+    if (TIdentifier* Found = Scope->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
+  for (const TScope* Root : RootScopes)
+    if (TIdentifier* Found = Root->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
+  return nullptr;
+}
+
+// The files of the program, each followed by those it imports.
+std::vector<const TDocumentInfo*> ProgramFiles(const TProgram& Program) {
+  std::vector<const TDocumentInfo*> Files;
+  std::function<void(const TDocumentInfo*)> Add = [&](const TDocumentInfo* File) {
+    Files.push_back(File);
+    for (const TDocumentInfo* Child : File->ChildrenInTextOrder())
+      if (Child->VJass && !Child->VJass->Path.empty() && !Child->VJass->Macro) Add(Child);
+  };
+  for (const TDocumentInfo* Root : Program.Roots) Add(Root);
+  return Files;
+}
+
 TProgram::TProgram(TDocument* Scope, const TProgramOptions& Options)
     : Document(Scope), Preprocessor(Options.Imports) {}
 
@@ -401,6 +415,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
     P.Roots.push_back(Root);
   }
   for (size_t I = 0; I < Files.size(); ++I) P.Preprocessor.AddFile(P.Roots[I], Files[I].Name);
+  if (CurrentIndex) CurrentIndex->OpenProgram(ProgramFiles(P));
   OutlineProgram(P);
   // What the outline declared (struct types) is visible everywhere.
   for (const auto& Owned : P.Scopes) Owned->LastFixed = Owned->Names.FLast;
@@ -469,6 +484,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   }
   P.Current = nullptr;
 
+  if (CurrentIndex) IndexProgram(P);
   for (TDocumentInfo* Root : P.Roots) SortDocument(Root);
   DropRepeatedModuleRecords(P);
   for (TDocumentInfo* Root : P.Roots) Root->GenerateChildErrors();

@@ -60,6 +60,10 @@ struct TVScope {
   std::unordered_map<std::string, uint32_t> KeywordSequences;
   // Its private modules by name (the others are the program's).
   std::unordered_map<std::string, TModule*> Modules;
+  // For the index: its "endlibrary" or "endscope" (none when unterminated),
+  // and the names its "keyword" lines give.
+  TRangeInfo EndAt;
+  std::vector<TRangeInfo> KeywordNames;
 
   const char* KindName() const { return Kind == skLibrary ? "library" : "scope"; }
 };
@@ -93,6 +97,7 @@ struct TStruct {
   // module's code sees: below Members, and the parent of the module's methods.
   std::unordered_map<const TModule*, std::unique_ptr<TScope>> ModulePrivates;
   std::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
+  TRangeInfo EndAt;                  // its "endstruct", for the index; none when unterminated
   std::vector<TVariable*> Delegates;  // its "delegate" members, in text order
 
   uint8_t FlagsOf(const TIdentifier* Member) const {
@@ -297,6 +302,16 @@ TIdentifier* ScopedName();
 bool ReportKnownName(const TTokenInfo& Token);
 // "private" or "public" outside a library or scope.
 void ReportMisplacedModifier(const TTokenInfo& Modifier);
+// Fills CurrentIndex, once the passes are done, with what the program's
+// records declare (libraries, scopes, structs, modules, macros, imported
+// files) and the uses of their names, and tells it what the names the
+// passes declared are in the program (VIndex.cpp).
+void IndexProgram(TProgram& Program);
+// The name Name looked up from Table and the tables above it, as the
+// program's code finds it there.
+TIdentifier* LookUp(const TScope* Table, const std::string& Name);
+// The documents of the program's files, each followed by those it imports.
+std::vector<const TDocumentInfo*> ProgramFiles(const TProgram& Program);
 // The program whose check is running.
 extern TORVANE_CHECK_LOCAL TProgram* CurrentProgram;
 // A constant the compiler declares (SCOPE_PREFIX, LIBRARY_name), not pooled.

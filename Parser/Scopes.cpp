@@ -634,16 +634,16 @@ static TIdentifier* FindKindFrom(const TScope* From, TIdentifierType Expected) {
 
 TIdentifier* TScope::Find(TIdentifierType Expected) {
   TIdentifier* Found = Find(true);
+  // A vJass member hides a name of another kind only where that kind is
+  // not wanted: a struct's member named "string" leaves the type alone.
+  if (Found && Found->IdentifierType != Expected && LocalShadowing)
+    if (TIdentifier* OfKind = FindKindFrom(this, Expected)) Found = OfKind;
   if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
   if (!Found) {
     ReportWithText(eiUndeclaredIdentifier, CurrentToken);
     return nullptr;
   }
   if (Found->IdentifierType != Expected) {
-    // A vJass member hides a name of another kind only where that kind is
-    // not wanted: a struct's member named "string" leaves the type alone.
-    if (LocalShadowing)
-      if (TIdentifier* OfKind = FindKindFrom(this, Expected)) return OfKind;
     TErrorInfo* Error = TErrorInfo::Create(eiExpectedIdentifier);
     Error->ExpectedIdentifier = Expected;
     Error->FoundIdentifier = Found->IdentifierType;

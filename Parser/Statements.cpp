@@ -299,16 +299,15 @@ static void ParseExitWhen() {
 // LocalsWereClosed: whether locals were closed before the statement.
 static void ParseIdentifier(bool LocalsWereClosed) {
   TIdentifier* Found = CurrentScope->Find(true);
-  if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
-  if (!Found) {
-    if (StatementHook) {
-      // A vJass statement closes the locals if it says so.
-      Body.LocalsClosed = LocalsWereClosed;
-      if (StatementHook()) return;
-      Body.LocalsClosed = true;
-    }
-    return Unexpected(true);
+  if (!Found && StatementHook) {
+    // A vJass statement closes the locals if it says so; one it knows
+    // ("static if") names nothing.
+    Body.LocalsClosed = LocalsWereClosed;
+    if (StatementHook()) return;
+    Body.LocalsClosed = true;
   }
+  if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
+  if (!Found) return Unexpected(true);
   switch (Found->IdentifierType) {
     case itType:
       ParseLocal(static_cast<TType*>(Found));

@@ -9,6 +9,7 @@
 #include "Blocks.h"
 #include "Documents.h"
 #include "Expressions.h"
+#include "Index.h"
 #include "Program.h"
 #include "Statements.h"
 #include "TypesUtils.h"
@@ -268,6 +269,7 @@ TType* ParseMember(TRangeInfo& Range, TType* Left, bool ThroughType, TAssign* As
   TIdentifier* Member = FindOperand(Struct, Spelling, ThroughType, Owner);
   // A member that is only set: "operator x=".
   if (!Member && Assign) Member = OperatorOf(Struct, Spelling + "=", ThroughType, Owner);
+  if (CurrentIndex) CurrentIndex->Used(Name, Member);
   if (!Member) {
     Report(eiUndeclaredMember, Name, QuotedText(Spelling) + " is not a member of struct " + QuotedText(Struct->Name));
     Next(Range);
@@ -460,6 +462,7 @@ bool UnfitCall(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Ty
 // nothing, as code.
 void CodeOfMethod(TRangeInfo& Range) {
   TIdentifier* Found = CurrentScope->Find(true);
+  if (CurrentIndex && Found) CurrentIndex->Used(CurrentToken, Found);
   TStruct* Struct = Found && Found->IdentifierType == itType
                         ? CurrentProgram->StructOf(static_cast<TType*>(Found))
                         : nullptr;
@@ -475,6 +478,7 @@ void CodeOfMethod(TRangeInfo& Range) {
   const TTokenInfo Name = CurrentToken;
   TStruct* Owner = nullptr;
   TIdentifier* Member = FindOperand(Struct, TextOf(Name), true, Owner);
+  if (CurrentIndex) CurrentIndex->Used(Name, Member);
   Next(Range);
   if (!Member || Member->IdentifierType != itFunction) {
     Report(eiUndeclaredMember, Name,
@@ -517,6 +521,8 @@ bool MemberStatement(bool Set) {
     while (*Behind == ' ' || *Behind == '\t') ++Behind;
     const char After = *Behind;
     TIdentifier* Found = CurrentScope->Find(true);
+    // A name not found is recorded where it is reported, here or by the JASS statement.
+    if (CurrentIndex && Found) CurrentIndex->Used(CurrentToken, Found);
     if (Found && Found->IdentifierType == itType) {
       ParseTypeOperand(Range, static_cast<TType*>(Found), Wanted);
     } else if (Found && Found->IdentifierType == itVariable &&
@@ -542,6 +548,7 @@ bool MemberStatement(bool Set) {
       // "set x = v" where the struct has only "operator x=".
       ParseMember(Range, CurrentProgram->CurrentStruct()->Type, ThroughTypeAlone(), Wanted);
     } else if (!Found && After == '.') {
+      if (CurrentIndex) CurrentIndex->Used(CurrentToken, nullptr);
       ReportWithText(eiUndeclaredIdentifier, CurrentToken);
       Next(Range);
       ParseChain(Range, nullptr, false, Wanted);

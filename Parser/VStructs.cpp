@@ -8,6 +8,7 @@
 #include "Blocks.h"
 #include "Documents.h"
 #include "Expressions.h"
+#include "Index.h"
 #include "Program.h"
 #include "Statements.h"
 #include "TypesUtils.h"
@@ -225,6 +226,7 @@ void DeclareMember(TProgram& Program, const TItem& Item) {
 
 void DeclareMethod(TProgram& Program, TItem& Item) {
   RestoreScan(Item.Start);
+  if (CurrentIndex) CurrentIndex->StartFunction();
   Program.Current = Item.Scope;
   Program.CurrentItem = &Item;
   TStruct* Struct = Item.Struct;
