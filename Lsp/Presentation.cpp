@@ -22,6 +22,7 @@ TTokenKind TokenKind(TDeclarationKind Kind) {
     case dkConstant: return tkConstant;
     case dkParameter: return tkParameter;
     case dkLocal: return tkLocal;
+    default: break;
   }
   return tkGlobal;
 }

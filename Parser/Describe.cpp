@@ -134,6 +134,8 @@ TCommentRun CommentRunAbove(std::string_view Text, uint32_t Offset) {
 
 std::string DeclarationText(const TIndex& Index, uint32_t Id) {
   const TIndexedDeclaration& D = Index.Declaration(Id);
+  // A vJass declaration as its author wrote it.
+  if (!D.Written.empty()) return D.Written;
   std::string Text;
   switch (D.Kind) {
     case dkType:
@@ -162,6 +164,8 @@ std::string DeclarationText(const TIndex& Index, uint32_t Id) {
       Text = TypeOrUnknown(D.Type) + (D.Array ? " array " : " ") + D.Name;
       if (!D.Value.empty()) Text += " = " + D.Value;
       return Text;
+    default:
+      break;
   }
   return D.Name;
 }

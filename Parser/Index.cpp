@@ -8,8 +8,10 @@ namespace torvane {
 
 TORVANE_CHECK_LOCAL TIndex* CurrentIndex = nullptr;
 
-const char* const DeclarationKindNames[] = {"type",     "native",    "function", "global",
-                                            "constant", "parameter", "local"};
+const char* const DeclarationKindNames[] = {
+    "type",      "native", "function", "global",    "constant", "parameter",
+    "local",     "library", "scope",   "struct",    "interface", "module",
+    "member",    "method", "function interface", "textmacro", "file", "keyword"};
 
 namespace {
 
@@ -55,6 +57,7 @@ void TIndex::Clear() {
   FDeclarations.clear();
   std::fill(FKeys.begin(), FKeys.end(), std::pair<uintptr_t, uint32_t>(0, 0));
   FKeyCount = 0;
+  FMembers.clear();
 }
 
 void TIndex::OpenText(const TDocumentInfo* Root) {
@@ -81,39 +84,56 @@ void TIndex::CloseText() {
   FRoot = nullptr;
 }
 
-void TIndex::AddKeys(uint32_t From, uint32_t To) {
+void TIndex::GrowKeys(size_t More) {
   size_t Wanted = 16;
-  while (Wanted / 2 < FKeyCount + (To - From)) Wanted *= 2;
-  if (Wanted > FKeys.size()) {
-    std::vector<std::pair<uintptr_t, uint32_t>> Old(Wanted, {0, 0});
-    Old.swap(FKeys);
-    for (const auto& Entry : Old) {
-      if (!Entry.first) continue;
-      size_t I = KeySlot(Entry.first, FKeys.size() - 1);
-      while (FKeys[I].first) I = (I + 1) & (FKeys.size() - 1);
-      FKeys[I] = Entry;
-    }
-  }
-  for (uint32_t Own = From; Own < To; ++Own) {
-    const uintptr_t Key = FDeclarations[Own].Key;
-    size_t I = KeySlot(Key, FKeys.size() - 1);
+  while (Wanted / 2 < FKeyCount + More) Wanted *= 2;
+  if (Wanted <= FKeys.size()) return;
+  std::vector<std::pair<uintptr_t, uint32_t>> Old(Wanted, {0, 0});
+  Old.swap(FKeys);
+  for (const auto& Entry : Old) {
+    if (!Entry.first) continue;
+    size_t I = KeySlot(Entry.first, FKeys.size() - 1);
     while (FKeys[I].first) I = (I + 1) & (FKeys.size() - 1);
-    FKeys[I] = {Key, FFirstDeclaration + Own};
-    ++FKeyCount;
+    FKeys[I] = Entry;
   }
 }
 
+void TIndex::AddKey(uintptr_t Key, uint32_t Id) {
+  size_t I = KeySlot(Key, FKeys.size() - 1);
+  while (FKeys[I].first) I = (I + 1) & (FKeys.size() - 1);
+  FKeys[I] = {Key, Id};
+  ++FKeyCount;
+}
+
+void TIndex::AddKeys(uint32_t From, uint32_t To) {
+  GrowKeys(To - From);
+  for (uint32_t Own = From; Own < To; ++Own) AddKey(FDeclarations[Own].Key, FFirstDeclaration + Own);
+}
+
 void TIndex::StartDeclaration() {
-  if (CurrentToken.Document == FRoot) FPendingStart = Offset(CurrentToken.Start);
+  if (CurrentToken.Document == FRoot) {
+    FPendingStart = Offset(CurrentToken.Start);
+  } else if (FProgram) {
+    FPendingDocument = CurrentToken.Document;
+    FPendingAt = CurrentToken.Start;
+  }
 }
 
 void TIndex::StartFunction() {
   FFunction = NoDeclaration;
-  if (CurrentToken.Document == FRoot) FFunctionStart = Offset(CurrentToken.Start);
+  if (CurrentToken.Document == FRoot) {
+    FFunctionStart = Offset(CurrentToken.Start);
+  } else if (FProgram) {
+    FFunctionDocument = CurrentToken.Document;
+    FFunctionAt = CurrentToken.Start;
+  }
 }
 
 void TIndex::Declared(const TIdentifier* Identifier, const TTokenInfo& Name, bool Rejected) {
-  if (Name.Document != FRoot) return;
+  if (Name.Document != FRoot) {
+    if (FProgram) DeclaredInProgram(Identifier, Name, Rejected);
+    return;
+  }
   TIndexedDeclaration& D = FDeclarations.emplace_back();
   D.Name.assign(Name.Start, Name.Stop);
   D.Rejected = Rejected;
@@ -180,6 +200,7 @@ uint32_t TIndex::EndBefore(uint32_t Start) const {
 void TIndex::EndDeclaration(const TIdentifier* Identifier) {
   const uint32_t Id = Last(Identifier);
   if (Id == NoDeclaration) return;
+  if (FProgram) return EndDeclarationInProgram(Identifier);
   TIndexedDeclaration& D = FDeclarations[Id - FFirstDeclaration];
   D.Whole.Stop = std::max(D.NameSpan.Stop, EndBefore(D.Whole.Start));
   if (Identifier->IdentifierType == itType) {
@@ -209,6 +230,7 @@ void TIndex::EndDeclaration(const TIdentifier* Identifier) {
 }
 
 void TIndex::EndHeader(const TFunction* Function) {
+  if (FProgram) return EndHeaderInProgram(Function);
   if (FFunction == NoDeclaration) return;
   TIndexedDeclaration& D = FDeclarations[FFunction - FFirstDeclaration];
   if (D.Key != reinterpret_cast<uintptr_t>(Function)) return;
@@ -224,12 +246,14 @@ void TIndex::EndHeader(const TFunction* Function) {
 }
 
 void TIndex::EndBody() {
+  if (FProgram) return EndBodyInProgram();
   if (FFunction == NoDeclaration || CurrentToken.Document != FRoot) return;
   TIndexedDeclaration& D = FDeclarations[FFunction - FFirstDeclaration];
   D.Body.Stop = std::max(D.Body.Start, Offset(CurrentToken.Start));
 }
 
 void TIndex::EndFunction() {
+  if (FProgram) return EndFunctionInProgram();
   if (FFunction != NoDeclaration) {
     TIndexedDeclaration& D = FDeclarations[FFunction - FFirstDeclaration];
     D.Whole.Stop = std::max(D.Whole.Stop, EndBefore(D.Whole.Start));
@@ -238,7 +262,10 @@ void TIndex::EndFunction() {
 }
 
 void TIndex::Used(const TTokenInfo& Token, const TIdentifier* Found) {
-  if (Token.Document != FRoot) return;
+  if (Token.Document != FRoot) {
+    if (FProgram) AddUse(Token.Document, Token.Start, Token.Stop, Found);
+    return;
+  }
   FTexts.back().Uses.push_back(
       {{Offset(Token.Start), Offset(Token.Stop)}, reinterpret_cast<uintptr_t>(Found)});
 }
@@ -317,6 +344,7 @@ const TIndexedUse* TIndex::UseAt(uint32_t Number, uint32_t At) const {
 
 uint32_t TIndex::DeclarationAt(uint32_t Number, uint32_t At) const {
   const TIndexedText& T = Text(Number);
+  if (T.VJass) return ProgramDeclarationAt(T, At);
   uint32_t Low = T.FirstDeclaration, High = T.EndDeclaration;
   // The last declaration whose name starts at or before At.
   while (Low < High) {
@@ -345,6 +373,7 @@ uint32_t TIndex::TargetAt(uint32_t Number, uint32_t At) const {
 
 uint32_t TIndex::FunctionAt(uint32_t Number, uint32_t At) const {
   const TIndexedText& T = Text(Number);
+  if (T.VJass) return ProgramFunctionAt(T, At);
   uint32_t Low = T.FirstDeclaration, High = T.EndDeclaration;
   while (Low < High) {
     uint32_t Middle = Low + (High - Low) / 2;
@@ -380,6 +409,7 @@ std::vector<uint32_t> TIndex::ParametersOf(uint32_t Function) const {
 }
 
 std::vector<uint32_t> TIndex::VisibleAt(uint32_t Number, uint32_t At) const {
+  if (Text(Number).VJass) return VisibleInProgram(Number, At);
   std::vector<uint32_t> Visible;
   std::unordered_set<std::string> Hiding;
   const uint32_t Function = FunctionAt(Number, At);

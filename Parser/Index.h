@@ -2,12 +2,15 @@
 // the checker looked up with the declaration it resolved to. A check fills
 // it while CurrentIndex points to it; it is plain data in byte offsets that
 // outlives the check's trees and scopes, and it knows nothing of how a front
-// end shows it.
+// end shows it. A vJass program is indexed as one text per file (imported
+// files included), with the names of macro expansions and pasted modules at
+// the places of the author's files they were copied from.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Scopes.h"
@@ -22,10 +25,38 @@ enum TDeclarationKind : uint8_t {
   dkConstant,  // a constant global
   dkParameter,
   dkLocal,
+  // vJass
+  dkLibrary,
+  dkScope,
+  dkStruct,
+  dkInterface,
+  dkModule,
+  dkMember,             // a struct's or module's variable
+  dkMethod,
+  dkFunctionInterface,
+  dkMacro,              // a text macro
+  dkFile,               // an imported file, named by its path
+  dkKeyword,            // "keyword NAME" that no declaration follows
 };
 
-// "type", "native", "function", "global", "constant", "parameter", "local".
+// "type", "native", "function", "global", "constant", "parameter", "local",
+// "library", "scope", "struct", "interface", "module", "member", "method",
+// "function interface", "textmacro", "file", "keyword".
 extern const char* const DeclarationKindNames[];
+
+// What a vJass declaration is besides its kind (TIndexedDeclaration::Flags).
+enum TDeclarationFlag : uint16_t {
+  dfStatic = 1,
+  dfPrivate = 2,    // private to its library, scope, struct or module
+  dfPublic = 4,     // public in its library or scope: reached as SCOPE_name outside it
+  dfReadonly = 8,
+  dfStub = 16,
+  dfDelegate = 32,
+  dfOperator = 64,
+  dfMacro = 128,    // its name was copied from a text macro's body or a run's argument
+  dfImplicit = 256, // the compiler declares it: a struct's create, allocate, destroy, ...
+  dfOnce = 512,     // "library_once", "textmacro_once"
+};
 
 // The bytes [Start, Stop) of one indexed text.
 struct TSpan {
@@ -39,6 +70,7 @@ struct TSpan {
 };
 
 inline constexpr uint32_t NoDeclaration = UINT32_MAX;
+inline constexpr uint32_t NoText = UINT32_MAX;
 
 struct TIndexedDeclaration {
   std::string Name;
@@ -61,6 +93,19 @@ struct TIndexedDeclaration {
   std::string Type;
   std::string Value;  // a global's or constant's initialiser as written
   uintptr_t Key = 0;  // the checker's record while the check ran; what uses resolve by
+  // vJass: its TDeclarationFlag bits; the library, scope, struct, module or
+  // interface it is declared in; the declaration of its Type (a variable's
+  // struct, a method's returned struct, the struct a struct extends); its
+  // place in the compiled program (a function is visible after its place);
+  // and its heading as written, on one line ("static method create takes
+  // unit caster returns thistype"). A JASS declaration has none of them.
+  uint16_t Flags = 0;
+  uint32_t Container = NoDeclaration;
+  uint32_t TypeOf = NoDeclaration;
+  uint64_t Order = 0;
+  std::string Written;
+
+  bool Has(TDeclarationFlag Flag) const { return (Flags & Flag) != 0; }
 };
 
 struct TIndexedUse {
@@ -75,6 +120,17 @@ struct TIndexedText {
   std::vector<TIndexedUse> Uses;  // in text order
   uint32_t FirstDeclaration = 0;  // its declarations' ids: [First, End)
   uint32_t EndDeclaration = 0;
+  // A file of a vJass program: its name as the program was given it (an
+  // imported file's, the path it was read from). Its declarations are in the
+  // order of their names, each function's parameters and locals right after
+  // it; a macro's names may stand at one place several times (once for each
+  // run), so ByPosition lists the declarations by the start of their names,
+  // and Macros the stretches of the text that text macros copy from: their
+  // bodies and the lines of their runs.
+  bool VJass = false;
+  std::string Name;
+  std::vector<uint32_t> ByPosition;
+  std::vector<TSpan> Macros;
 };
 
 // A place in an indexed text.
@@ -135,6 +191,16 @@ class TIndex {
   // The parameters of a function, in order.
   std::vector<uint32_t> ParametersOf(uint32_t Function) const;
 
+  // vJass. The members and methods of the struct, interface or module Id,
+  // its own (those of the modules it implements included, and the methods
+  // the compiler gives it), without those of the struct it extends.
+  const std::vector<uint32_t>& MembersOf(uint32_t Id) const;
+  // Whether the span of Text lies where a text macro copies from: a name
+  // there is a macro's, and renaming it would rename the macro's text.
+  bool InMacro(uint32_t Text, TSpan Span) const;
+  // The text a vJass program's file is, by its name; NoText when none is.
+  uint32_t TextNamed(const std::string& Name) const;
+
   // Room for this many more declarations, and uses in the next text: a
   // caller that checks similar texts again can spare the growing.
   void Reserve(size_t Declarations, size_t Uses);
@@ -169,6 +235,38 @@ class TIndex {
   // The name at Token was looked up and resolved to Found (nullptr: nothing).
   void Used(const TTokenInfo& Token, const TIdentifier* Found);
 
+  // Building the index of a vJass program (CheckProgram, VIndex.cpp). The
+  // program's files and imported files, each a text, in the order given.
+  void OpenProgram(const std::vector<const TDocumentInfo*>& Files);
+  // Where [Start, Stop) of Document (any document of the program) was
+  // written: its text and span in one of the files, or nullopt.
+  std::optional<TTextSpan> PlaceOf(const TDocumentInfo* Document, const char* Start, const char* Stop) const;
+  // A declaration the program's records make (a library, a struct, ...),
+  // whose uses resolve by Record; its number until CloseProgram.
+  uint32_t AddDeclaration(TIndexedDeclaration Declaration, const void* Record);
+  // A use of Record at [Start, Stop) of Document.
+  void AddUse(const TDocumentInfo* Document, const char* Start, const char* Stop, const void* Record);
+  // Uses of Record stand for the declaration of Other.
+  void Alias(const void* Record, const void* Other);
+  // The declaration whose record is Record, its number until CloseProgram;
+  // NoDeclaration when none.
+  uint32_t Building(const void* Record) const;
+  TIndexedDeclaration& BuildingDeclaration(uint32_t Number) { return FDeclarations.at(Number); }
+  uint32_t BuildingCount() const { return uint32_t(FDeclarations.size()); }
+  // The members of the struct, module or interface of record Struct (ids as
+  // Building gives them), for MembersOf.
+  void SetMembers(const void* Struct, std::vector<uint32_t> Members);
+  // The stretches of Document's text that text macros copy from.
+  void AddMacroSpan(const TDocumentInfo* Document, const char* Start, const char* Stop);
+  // Puts the program's declarations in order, one for each name written
+  // (a module's members pasted in several structs, a macro's names expanded
+  // the same way in several runs: the first), and makes the program's uses
+  // stand for them.
+  void CloseProgram();
+  // The type record of the last variable declared, or of a function's return
+  // (the TypeOf to be), while a program is built.
+  uintptr_t BuildingType(uint32_t Number) const { return FBuilt.at(Number).Type; }
+
  private:
   uint32_t Find(uintptr_t Key) const;
   uint32_t Last(const TIdentifier* Identifier) const;
@@ -176,6 +274,8 @@ class TIndex {
   // Where a construct that started at Start ends when the current token follows it.
   uint32_t EndBefore(uint32_t Start) const;
   void AddKeys(uint32_t From, uint32_t To);
+  // Room in FKeys for More keys beside those it holds.
+  void GrowKeys(size_t More);
 
   const TIndex* FBase;
   uint32_t FFirstText;
@@ -193,7 +293,53 @@ class TIndex {
   uint32_t FPendingStart = 0;
   uint32_t FFunction = NoDeclaration;
   uint32_t FFunctionStart = 0;
+
+  // vJass: the members of the structs, by id.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> FMembers;
+  // While a program is checked: the real place of each own declaration,
+  // the text of each file, the declarations by record and the aliases.
+  struct TBuilt {
+    const TDocumentInfo* Document = nullptr;
+    const char* Start = nullptr;     // its first token
+    const char* NameStop = nullptr;
+    uintptr_t Type = 0;              // its type's record, for TypeOf
+  };
+  bool FProgram = false;
+  std::vector<TBuilt> FBuilt;
+  std::unordered_map<const TDocumentInfo*, uint32_t> FTextOf;
+  std::unordered_map<uintptr_t, uint32_t> FBuildKeys;
+  std::vector<std::pair<uintptr_t, uintptr_t>> FAliases;
+  std::unordered_map<uintptr_t, std::vector<uint32_t>> FBuildMembers;
+  const TDocumentInfo* FPendingDocument = nullptr;
+  const char* FPendingAt = nullptr;
+  const TDocumentInfo* FFunctionDocument = nullptr;
+  const char* FFunctionAt = nullptr;
+
+  void DeclaredInProgram(const TIdentifier* Identifier, const TTokenInfo& Name, bool Rejected);
+  void EndDeclarationInProgram(const TIdentifier* Identifier);
+  void EndHeaderInProgram(const TFunction* Function);
+  void EndBodyInProgram();
+  void EndFunctionInProgram();
+  // The function whose heading or body the checker is in, as Building numbers it.
+  uint32_t BuildingFunction() const;
+  // The end of the last token before the current one, in the current
+  // token's document, from Start on (EndBefore's rule).
+  const char* EndBeforeIn(const char* Start) const;
+  // The offset in Text where Position of Document was written, when it was
+  // written in Text.
+  std::optional<uint32_t> OffsetIn(uint32_t Text, const TDocumentInfo* Document, const char* Position) const;
+  void AddKey(uintptr_t Key, uint32_t Id);  // with room for it
+
+  // The questions over a vJass program's file.
+  uint32_t ProgramDeclarationAt(const TIndexedText& T, uint32_t At) const;
+  uint32_t ProgramFunctionAt(const TIndexedText& T, uint32_t At) const;
+  std::vector<uint32_t> VisibleInProgram(uint32_t Text, uint32_t At) const;
 };
+
+
+// The stretch [Start, Stop) of a text on one line: blanks and line breaks
+// made one space, comments left out; a declaration's heading as written.
+std::string OneLine(const char* Start, const char* Stop);
 
 // The index the check being run fills, or nullptr (the default): no index.
 extern TORVANE_CHECK_LOCAL TIndex* CurrentIndex;

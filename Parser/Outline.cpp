@@ -261,6 +261,7 @@ struct TOutline {
       return;
     }
     while (Open.size() > Match) Unclosed();
+    Open.back()->EndAt = RangeOf(CurrentToken);
     Open.pop_back();
     Next();
     MatchLineEnd();
@@ -357,6 +358,7 @@ struct TOutline {
         continue;
       }
       if (VJassWordOf() == End) {
+        (S ? S->EndAt : M->EndAt) = RangeOf(CurrentToken);
         Next();
         MatchLineEnd();
         return;
@@ -422,7 +424,10 @@ struct TOutline {
   void Keyword(TVisibility Visibility) {
     Next();
     if (Check(ttIdentifier)) {
-      if (Top()) Top()->Keywords[TextOf(CurrentToken)] = Visibility;
+      if (Top()) {
+        Top()->Keywords[TextOf(CurrentToken)] = Visibility;
+        Top()->KeywordNames.push_back(RangeOf(CurrentToken));
+      }
       Next();
     }
     MatchLineEnd();

@@ -131,6 +131,9 @@ class TPreprocessor {
   TDocumentInfo* Expand(TDocumentInfo* Owner, TDirective& D);
   // The macro named [Start, Stop), or nullptr.
   const TMacro* FindMacro(const char* Start, const char* Stop) const;
+  const std::vector<std::string>& ImportPaths() const { return FOptions.ImportPaths; }
+  // The macros defined, by name.
+  const std::unordered_map<std::string, std::unique_ptr<TMacro>>& Macros() const { return FMacros; }
 
  private:
   void Read(TDocumentInfo* Document);

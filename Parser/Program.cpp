@@ -4,6 +4,7 @@
 #include "Program.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "Blocks.h"
@@ -55,7 +56,6 @@ struct TVJassCheck {
   TProgram* SavedProgram = CurrentProgram;
   TChildFinished SavedChildFinished = ChildFinished;
   TReadPassed SavedReadPassed = ReadPassed;
-  TIndex* SavedIndex = CurrentIndex;
 
   explicit TVJassCheck(TProgram& Program) {
     CurrentProgram = &Program;
@@ -63,7 +63,6 @@ struct TVJassCheck {
     ChildFinished = nullptr;
     // The passes go back in the texts: their pages stay.
     ReadPassed = nullptr;
-    CurrentIndex = nullptr;
     LocalShadowing = true;
     DebugLinesKept = true;
     BodyEndHook = EndsBody;
@@ -85,7 +84,6 @@ struct TVJassCheck {
     DebugLinesKept = false;
     LocalShadowing = false;
     QuietReports = false;
-    CurrentIndex = SavedIndex;
     ReadPassed = SavedReadPassed;
     ChildFinished = SavedChildFinished;
     CurrentProgram = SavedProgram;
@@ -204,6 +202,7 @@ void DeclareType(TProgram& Program, const TItem& Item) {
 // declare it already.
 void DeclareNative(TProgram& Program, const TItem& Item) {
   Resume(Program, Item, Item.Start);
+  if (CurrentIndex) CurrentIndex->StartFunction();
   SkipModifier();
   const TScanState Heading = SaveScan();
   Accept(ttConstant);
@@ -224,6 +223,7 @@ void DeclareNative(TProgram& Program, const TItem& Item) {
 // A function's heading, declared in its scope's table or in the globals.
 void DeclareFunction(TProgram& Program, TItem& Item) {
   Resume(Program, Item, Item.Start);
+  if (CurrentIndex) CurrentIndex->StartFunction();
   SkipModifier();
   TScope* Outer = CurrentScope;
   TScope* Into = Item.Visibility == vsPlain ? static_cast<TScope*>(Program.Document) : &Item.Scope->Names;
@@ -248,6 +248,7 @@ void CheckBody(TProgram& Program, const TItem& Item) {
   InConstant = Function->Constant;
   ParseFunctionBody(Function->Header.Returns);
   if (Item.Kind == ikMethod) {
+    if (CurrentIndex) CurrentIndex->EndBody();
     if (VJassWordOf() == vwEndMethod) {
       Next();
     } else {
@@ -260,6 +261,7 @@ void CheckBody(TProgram& Program, const TItem& Item) {
   } else {
     ParseFunctionEnd();
   }
+  if (CurrentIndex) CurrentIndex->EndFunction();
   EndLine();
   InConstant = false;
   CurrentScope = Outer;
@@ -343,6 +345,18 @@ void SortDocument(TDocumentInfo* Document) {
 
 }  // namespace
 
+// The files of the program, each followed by those it imports.
+std::vector<const TDocumentInfo*> ProgramFiles(const TProgram& Program) {
+  std::vector<const TDocumentInfo*> Files;
+  std::function<void(const TDocumentInfo*)> Add = [&](const TDocumentInfo* File) {
+    Files.push_back(File);
+    for (const TDocumentInfo* Child : File->ChildrenInTextOrder())
+      if (Child->VJass && !Child->VJass->Path.empty() && !Child->VJass->Macro) Add(Child);
+  };
+  for (const TDocumentInfo* Root : Program.Roots) Add(Root);
+  return Files;
+}
+
 TProgram::TProgram(TDocument* Scope, const TProgramOptions& Options)
     : Document(Scope), Preprocessor(Options.Imports) {}
 
@@ -382,6 +396,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
     P.Roots.push_back(Root);
   }
   for (size_t I = 0; I < Files.size(); ++I) P.Preprocessor.AddFile(P.Roots[I], Files[I].Name);
+  if (CurrentIndex) CurrentIndex->OpenProgram(ProgramFiles(P));
   OutlineProgram(P);
   // What the outline declared (struct types) is visible everywhere.
   for (const auto& Owned : P.Scopes) Owned->LastFixed = Owned->Names.FLast;
@@ -450,6 +465,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   }
   P.Current = nullptr;
 
+  if (CurrentIndex) IndexProgram(P);
   for (TDocumentInfo* Root : P.Roots) {
     SortDocument(Root);
     Root->GenerateChildErrors();

@@ -58,6 +58,10 @@ struct TVScope {
   std::unordered_map<std::string, TVisibility> Keywords;
   // Its private modules by name (the others are the program's).
   std::unordered_map<std::string, TModule*> Modules;
+  // For the index: its "endlibrary" or "endscope" (none when unterminated),
+  // and the names its "keyword" lines give.
+  TRangeInfo EndAt;
+  std::vector<TRangeInfo> KeywordNames;
 
   const char* KindName() const { return Kind == skLibrary ? "library" : "scope"; }
 };
@@ -89,6 +93,7 @@ struct TStruct {
   // ("onInit" of each module): below Members, so they see its names.
   TScope Apart;
   std::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
+  TRangeInfo EndAt;                  // its "endstruct", for the index; none when unterminated
 
   uint8_t FlagsOf(const TIdentifier* Member) const {
     auto Found = Flags.find(Member);
@@ -148,6 +153,7 @@ struct TModule {
   std::vector<TImplement> Implements;
   int FirstGuard = 0;              // its static if branches are [FirstGuard, EndGuard) of the program's
   int EndGuard = 0;
+  TRangeInfo EndAt;                // its "endmodule", for the index; none when unterminated
 };
 
 // A name that becomes visible when the body pass reaches Order.
@@ -263,6 +269,13 @@ TIdentifier* ScopedName();
 bool ReportKnownName(const TTokenInfo& Token);
 // "private" or "public" outside a library or scope.
 void ReportMisplacedModifier(const TTokenInfo& Modifier);
+// Fills CurrentIndex, once the passes are done, with what the program's
+// records declare (libraries, scopes, structs, modules, macros, imported
+// files) and the uses of their names, and tells it what the names the
+// passes declared are in the program (VIndex.cpp).
+void IndexProgram(TProgram& Program);
+// The documents of the program's files, each followed by those it imports.
+std::vector<const TDocumentInfo*> ProgramFiles(const TProgram& Program);
 // The program whose check is running.
 extern TORVANE_CHECK_LOCAL TProgram* CurrentProgram;
 // A constant the compiler declares (SCOPE_PREFIX, LIBRARY_name), not pooled.

@@ -9,6 +9,7 @@
 #include "Blocks.h"
 #include "Documents.h"
 #include "Expressions.h"
+#include "Index.h"
 #include "Program.h"
 #include "Statements.h"
 #include "TypesUtils.h"
@@ -112,6 +113,7 @@ TType* ParseChain(TRangeInfo& Range, TType* Left, bool ThroughType, TVariable** 
     }
     TStruct* Owner = nullptr;
     TIdentifier* Member = FindMember(Struct, Owner);
+    if (CurrentIndex) CurrentIndex->Used(Name, Member);
     if (!Member) {
       Report(eiUndeclaredMember, Name,
              QuotedText(TextOf(Name)) + " is not a member of struct " + QuotedText(Struct->Name));
@@ -213,6 +215,7 @@ void MemberStatement(bool Set) {
     Type = ParseChain(Range, ThisType(CurrentToken), false, Wanted);
   } else {
     TIdentifier* Found = CurrentScope->Find(true);
+    if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
     if (Found && Found->IdentifierType == itType) {
       Type = ParseTypeOperand(Range, static_cast<TType*>(Found), Wanted);
     } else if (Found && Found->IdentifierType == itVariable) {
@@ -313,6 +316,7 @@ void DeclareMember(TProgram& Program, const TItem& Item) {
 
 void DeclareMethod(TProgram& Program, TItem& Item) {
   RestoreScan(Item.Start);
+  if (CurrentIndex) CurrentIndex->StartFunction();
   Program.Current = Item.Scope;
   Program.CurrentItem = &Item;
   TStruct* Struct = Item.Struct;
