@@ -1,6 +1,7 @@
 #include "ProgramCheck.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
@@ -59,6 +60,7 @@ class TSorter {
     const bool IsFile = Own != FFileOf.end();
     for (const TErrorInfo* E = Document->Errors; E; E = E->Next) {
       size_t File = Outer, Offset = OuterOffset, Length = OuterLength;
+      std::string Message;
       if (IsFile) {
         File = Own->second;
         Offset = size_t(Distance(Document->Input, E->Start));
@@ -70,9 +72,11 @@ class TSorter {
           File = Found->second;
           Offset = Place.Offset;
           Length = Place.Length;
+          // An expansion's diagnostic says which one, as the command line does.
+          if (Place.Document != Document) Message = "in " + Document->Name + ": ";
         }
       }
-      FProblems[File].push_back({Offset, Length, ErrorTypeNames[E->ErrorType], E->ToString(), E->Severity});
+      FProblems[File].push_back({Offset, Length, ErrorTypeNames[E->ErrorType], Message + E->ToString(), E->Severity});
     }
     for (const TDocumentInfo* Child : Document->ChildrenInTextOrder()) {
       if (IsFile)
@@ -110,6 +114,21 @@ struct TProgramState {
   }
 };
 
+// The name of the file at Path in messages: from Root when it is below it.
+std::string NameFrom(const std::string& Root, const std::string& Path) {
+  if (Root.empty() || Path.empty()) return Path;
+  const std::filesystem::path Relative = PathFromUtf8(Path).lexically_relative(PathFromUtf8(Root));
+  if (Relative.empty() || *Relative.begin() == "..") return Path;
+  return Utf8FromPath(Relative);
+}
+
+// The path of a file named Name in messages.
+std::string PathOf(const std::string& Root, const std::string& Name) {
+  const std::filesystem::path Path = PathFromUtf8(Name);
+  if (Root.empty() || Path.is_absolute()) return NormalPath(Name);
+  return NormalPath(Utf8FromPath(PathFromUtf8(Root) / Path));
+}
+
 }  // namespace
 
 const TProgramFileResult* TProgramAnalysis::Find(const std::string& Uri) const {
@@ -128,14 +147,15 @@ std::shared_ptr<TProgramAnalysis> TProgramChecker::Check(const TProgramJob& Job,
   size_t Size = 0;
   std::vector<TProgramFile> Files;
   for (const TProgramSource& Source : Job.Files) {
-    Files.push_back({Source.Path, Source.Text->Bytes().c_str()});
+    Files.push_back({NameFrom(Job.Root, Source.Path), Source.Text->Bytes().c_str()});
     Size += Source.Text->Bytes().size();
   }
   // The imported files' texts, by path, kept with the analysis.
   std::unordered_map<std::string, std::shared_ptr<const TDocumentText>> Imported;
   TProgramOptions Options;
   Options.Imports.ImportPaths = Job.ImportPaths;
-  Options.Imports.ReadFile = [&](const std::string& Path, std::string& Text) {
+  Options.Imports.ReadFile = [&](const std::string& Name, std::string& Text) {
+    const std::string Path = PathOf(Job.Root, Name);
     std::shared_ptr<const TDocumentText> Found;
     auto Known = Job.Known.find(Path);
     if (Known != Job.Known.end()) {
@@ -175,7 +195,7 @@ std::shared_ptr<TProgramAnalysis> TProgramChecker::Check(const TProgramJob& Job,
       Text = {Source.Path, Source.Uri, Source.Text, Source.Open, false};
       continue;
     }
-    Text.Path = Document->VJass->Path;
+    Text.Path = PathOf(Job.Root, Document->VJass->Path);
     auto Known = Job.Known.find(Text.Path);
     SourceOf.push_back(Known != Job.Known.end() ? &Known->second : nullptr);
     Text.Uri = Known != Job.Known.end() ? Known->second.Uri : UriFromPath(Text.Path);

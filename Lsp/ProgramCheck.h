@@ -41,6 +41,9 @@ struct TProgramJob {
   std::vector<TStandardSource> Standard;
   std::string MissingStandard;
   std::vector<std::string> ImportPaths;  // absolute
+  // The workspace folder: files below it are named from it in messages
+  // ("inc/x.j has errors"), as torvane-check run there names them.
+  std::string Root;
   // Files by path for "//! import": the open documents as the editor holds
   // them, and the closed files as last read; any other file is read.
   std::map<std::string, TProgramSource> Known;

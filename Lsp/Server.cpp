@@ -516,7 +516,7 @@ void TServer::DidChangeWatchedFiles(const json& Params) {
       FProgramFiles.SetStandardFiles(FWorkspace.StandardFiles());
       FProgramDirty = true;
       WatchStandardFiles();
-    } else if (!Path.empty() && FProgramFiles.FileChanged(Path, Deleted)) {
+    } else if (!Path.empty() && (FProgramFiles.FileChanged(Path, Deleted) || Imports(Path))) {
       FProgramDirty = true;
     }
   }
@@ -557,10 +557,20 @@ void TServer::SetVJassOptions(const json& Options, const char* Where) {
   }
 }
 
+bool TServer::Imports(const std::string& Path) const {
+  if (!FProgram || !FProgram->Texts || Path.empty()) return false;
+  const std::string Normal = NormalPath(Path);
+  for (const TProgramText& File : FProgram->Texts->Files)
+    if (File.Path == Normal) return true;
+  return false;
+}
+
 TServer::TCheckAs TServer::CheckAs(const TOpenDocument& Document) const {
   if (FWorkspace.IsStandardFile(Document.Path) || !FProgramFiles.IsVJass(Document.Path, Document.Text.Bytes()))
     return TCheckAs::Jass;
   if (!Document.Path.empty() && FProgramFiles.Contains(NormalPath(Document.Path))) return TCheckAs::Workspace;
+  // A file that the workspace's program imports is checked in it.
+  if (Imports(Document.Path)) return TCheckAs::Workspace;
   return TCheckAs::Alone;
 }
 
@@ -581,6 +591,7 @@ void TServer::CheckWorkspaceProgram() {
   Job.Standard = FWorkspace.StandardSources();
   Job.MissingStandard = FWorkspace.MissingStandardFiles();
   Job.ImportPaths = FProgramFiles.ImportPaths();
+  Job.Root = FProgramFiles.Root();
   Job.LineBreaks = FLineBreaks;
   Job.MostProblems = FMostDiagnostics;
   Job.Encoding = FEncoding;
@@ -600,6 +611,7 @@ void TServer::CheckAlone(TOpenDocument& Document) {
   Job.Standard = FWorkspace.StandardSources();
   Job.MissingStandard = FWorkspace.MissingStandardFiles();
   Job.ImportPaths = FProgramFiles.ImportPaths();
+  Job.Root = FProgramFiles.Root();
   Job.LineBreaks = FLineBreaks;
   Job.MostProblems = FMostDiagnostics;
   Job.Encoding = FEncoding;

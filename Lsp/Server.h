@@ -77,6 +77,8 @@ class TServer {
   // How an open document is checked: alone as JASS, in the workspace's
   // vJass program, or as a vJass program of its own (outside the workspace).
   TCheckAs CheckAs(const TOpenDocument& Document) const;
+  // Whether the file at Path is in the last check of the workspace's program.
+  bool Imports(const std::string& Path) const;
   // Asks for a check of the workspace's program, or of a vJass document alone.
   void CheckWorkspaceProgram();
   void CheckAlone(TOpenDocument& Document);

@@ -32,6 +32,7 @@ class TWorkspaceProgram {
   void Reload();
 
   const TProject& Project() const { return FProject; }
+  const std::string& Root() const { return FRoot; }
   TDialect Dialect() const { return FDialect != TDialect::Auto ? FDialect : FProject.Dialect; }
   // The folders "//! import" looks in after the importing file's: the
   // settings', then the project's; absolute.
