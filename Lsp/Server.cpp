@@ -566,7 +566,7 @@ bool TServer::Imports(const std::string& Path) const {
 }
 
 TServer::TCheckAs TServer::CheckAs(const TOpenDocument& Document) const {
-  if (FWorkspace.IsStandardFile(Document.Path) || !FProgramFiles.IsVJass(Document.Path, Document.Text.Bytes()))
+  if (FWorkspace.IsStandardFile(Document.Path) || !FProgramFiles.IsVJass(Document))
     return TCheckAs::Jass;
   if (!Document.Path.empty() && FProgramFiles.Contains(NormalPath(Document.Path))) return TCheckAs::Workspace;
   // A file that the workspace's program imports is checked in it.
@@ -584,6 +584,12 @@ std::map<std::string, TOpenDocument*> TServer::OpenByPath() {
 void TServer::CheckWorkspaceProgram() {
   FProgramDirty = false;
   const std::map<std::string, TOpenDocument*> Open = OpenByPath();
+  // The documents checked in the program, its files' and those it imports,
+  // are taken as they are now.
+  for (const auto& [Path, Document] : Open) {
+    auto As = FCheckedAs.find(Document->Uri);
+    if (As != FCheckedAs.end() && As->second == TCheckAs::Workspace) Document->TakeText();
+  }
   TProgramJob Job;
   Job.Asked = ++FAsked;
   Job.Files = FProgramFiles.Sources(Open);

@@ -117,6 +117,26 @@ TEST(LspVJass, TheDialectOfADocument) {
   Server.Notify("workspace/didChangeConfiguration", {{"settings", {{"torvane", {{"dialect", "vjass"}}}}}});
   EXPECT_EQ(Said(Server.Diagnostics(Uri, 1)), TSaid());
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+
+  // By default a .j document becomes vJass once an edit writes a library
+  // at its top level, and JASS again once it is gone.
+  TLspServer Auto;
+  Auto.Initialize();
+  const std::string Jass = "function F takes nothing returns nothing\nendfunction\n";
+  Auto.Open(Uri, Jass);
+  EXPECT_EQ(Said(Auto.Diagnostics(Uri, 1)), TSaid());
+  auto Edit = [&](int64_t Version, json Range, const std::string& Text) {
+    Auto.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                                           {"contentChanges", {{{"range", Range}, {"text", Text}}}}});
+    return Said(Auto.Diagnostics(Uri, Version));
+  };
+  const json AtTheEnd = {{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 0}}}};
+  const TSaid AsJass = Edit(2, AtTheEnd, "endlibrary\n");
+  EXPECT_EQ(AsJass.size(), 1u);
+  EXPECT_EQ(Edit(3, AtTheEnd, "library L\n"), TSaid());
+  const json LibraryLine = {{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 3}, {"character", 0}}}};
+  EXPECT_EQ(Edit(4, LibraryLine, ""), AsJass);
+  EXPECT_EQ(Auto.Stop(), 0) << Auto.Errors();
 }
 
 // A change to library A reaches B, which requires it, open or not; requests
