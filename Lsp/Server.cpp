@@ -530,18 +530,20 @@ void TServer::SetVJassOptions(const json& Options, const char* Where) {
   if (Options.contains("dialect")) {
     TDialect Dialect = TDialect::Auto;
     if (Options["dialect"].is_string() && ParseDialect(Options["dialect"].get<std::string>(), Dialect)) {
-      FProgramFiles.SetDialect(Dialect);
-      FWorkspace.MarkAllDirty();
-      FProgramDirty = true;
+      if (FProgramFiles.SetDialect(Dialect)) {
+        FWorkspace.MarkAllDirty();
+        FProgramDirty = true;
+      }
     } else {
       Log(Place + ": dialect must be \"auto\", \"jass\" or \"vjass\"; ignored");
     }
   }
   if (Options.contains("importPaths")) {
     try {
-      FProgramFiles.SetImportPaths(StringList(Options, "importPaths").value_or(std::vector<std::string>()));
-      FWorkspace.MarkAllDirty();
-      FProgramDirty = true;
+      if (FProgramFiles.SetImportPaths(StringList(Options, "importPaths").value_or(std::vector<std::string>()))) {
+        FWorkspace.MarkAllDirty();
+        FProgramDirty = true;
+      }
     } catch (const std::exception& Error) {
       Log(Place + ": importPaths ignored: " + Error.what());
     }
@@ -549,8 +551,8 @@ void TServer::SetVJassOptions(const json& Options, const char* Where) {
   if (Options.contains("diagnostics")) {
     const json& Value = Options["diagnostics"];
     if (Value == "open" || Value == "workspace") {
+      FProgramDirty |= FPublishWorkspace != (Value == "workspace");
       FPublishWorkspace = Value == "workspace";
-      FProgramDirty = true;
     } else {
       Log(Place + ": diagnostics must be \"open\" or \"workspace\"; ignored");
     }

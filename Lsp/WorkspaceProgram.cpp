@@ -27,14 +27,19 @@ void TWorkspaceProgram::SetRoot(const std::string& Root) {
   Reload();
 }
 
-void TWorkspaceProgram::SetDialect(TDialect Dialect) {
-  if (Dialect == FDialect) return;
+bool TWorkspaceProgram::SetDialect(TDialect Dialect) {
+  if (Dialect == FDialect) return false;
   FDialect = Dialect;
   // Which closed .j files are vJass may have changed: they are read again.
   FClosed.clear();
+  return true;
 }
 
-void TWorkspaceProgram::SetImportPaths(std::vector<std::string> Paths) { FImportPaths = std::move(Paths); }
+bool TWorkspaceProgram::SetImportPaths(std::vector<std::string> Paths) {
+  if (Paths == FImportPaths) return false;
+  FImportPaths = std::move(Paths);
+  return true;
+}
 
 void TWorkspaceProgram::SetLineBreaks(TLineBreaks LineBreaks) {
   if (LineBreaks == FLineBreaks) return;

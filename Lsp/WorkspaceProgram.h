@@ -24,8 +24,9 @@ class TWorkspaceProgram {
   void SetRoot(const std::string& Root);
   // The dialect of the settings, which the project file's gives way to
   // only when the settings name none (Auto).
-  void SetDialect(TDialect Dialect);
-  void SetImportPaths(std::vector<std::string> Paths);
+  // Both true when the setting changed.
+  bool SetDialect(TDialect Dialect);
+  bool SetImportPaths(std::vector<std::string> Paths);
   // How the client counts lines, for the closed files' positions.
   void SetLineBreaks(TLineBreaks LineBreaks);
   // Reads the project file again and finds the files again.
