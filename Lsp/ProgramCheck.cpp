@@ -249,7 +249,9 @@ std::shared_ptr<TProgramAnalysis> TProgramChecker::Check(const TProgramJob& Job,
       File.Opening = Analysis->Opening = Source->Opening;
       Analysis->Edits = Source->Edits;
     }
-    Text.Text->IndexLines();
+    // An imported file read for this check only; the others' lines were
+    // indexed before the check was asked for.
+    if (Text.Imported) Text.Text->IndexLines();
     File.Analysis = Analysis;
     Publish(File, Job.PublishClosed, Job.Encoding);
   }

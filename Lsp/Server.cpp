@@ -604,6 +604,15 @@ void TServer::CheckWorkspaceProgram() {
   Job.MostProblems = FMostDiagnostics;
   Job.Encoding = FEncoding;
   Job.PublishClosed = FPublishWorkspace;
+  PostProgram(std::move(Job));
+}
+
+void TServer::PostProgram(TProgramJob Job) {
+  // The texts of a program's check may be another's too (the workspace's
+  // and a document's alone): their lines are indexed here, once, not on
+  // two threads at once.
+  for (const TProgramSource& Source : Job.Files) Source.Text->IndexLines();
+  for (const auto& [Path, Source] : Job.Known) Source.Text->IndexLines();
   Job.Deliver = [this](std::shared_ptr<const TProgramAnalysis> Analysis) { DeliverProgram(std::move(Analysis)); };
   FChecks.Post(std::move(Job));
 }
@@ -623,8 +632,7 @@ void TServer::CheckAlone(TOpenDocument& Document) {
   Job.LineBreaks = FLineBreaks;
   Job.MostProblems = FMostDiagnostics;
   Job.Encoding = FEncoding;
-  Job.Deliver = [this](std::shared_ptr<const TProgramAnalysis> Analysis) { DeliverProgram(std::move(Analysis)); };
-  FChecks.Post(std::move(Job));
+  PostProgram(std::move(Job));
 }
 
 void TServer::WatchStandardFiles() {

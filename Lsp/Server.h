@@ -82,6 +82,7 @@ class TServer {
   // Asks for a check of the workspace's program, or of a vJass document alone.
   void CheckWorkspaceProgram();
   void CheckAlone(TOpenDocument& Document);
+  void PostProgram(TProgramJob Job);
   // The open documents by normalised path.
   std::map<std::string, TOpenDocument*> OpenByPath();
   // Answers the requests that waited for the document's check.
