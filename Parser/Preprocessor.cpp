@@ -193,10 +193,17 @@ void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uin
                                std::unique_ptr<TModuleText>& Open, std::vector<std::string>& Scopes) {
   // Most lines that start with these letters are code: the first word
   // tells, before the line is read.
-  auto StartsWith = [P](const char* Word) {
-    const size_t Length = std::strlen(Word);
-    return std::strncmp(P, Word, Length) == 0 && !IsIdentifierChar(P[Length]);
+  auto StartsWith = [P](std::string_view Word) {
+    return std::strncmp(P, Word.data(), Word.size()) == 0 && !IsIdentifierChar(P[Word.size()]);
   };
+  switch (*P) {
+    case 'l': if (P[1] != 'i') return; break;
+    case 's': if (P[1] != 'c') return; break;
+    case 'e': if (P[1] != 'n' || P[2] != 'd') return; break;
+    case 'm': if (P[1] != 'o') return; break;
+    case 'p': if (P[1] != 'r' && P[1] != 'u') return; break;
+    default: return;
+  }
   // The libraries and scopes around, for the names of public modules.
   if (StartsWith("library") || StartsWith("library_once") || StartsWith("scope")) {
     TLineReader Reader{P, LineEndOf(P)};
