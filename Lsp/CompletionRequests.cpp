@@ -11,13 +11,24 @@ namespace {
 // the client asks again as the word grows.
 constexpr size_t MostItems = 500;
 
-enum TItemKind { ikFunction = 3, ikVariable = 6, ikClass = 7, ikKeyword = 14, ikConstant = 21 };
+enum TCompletionKind {
+  ikMethod = 2, ikFunction = 3, ikField = 5, ikVariable = 6, ikClass = 7, ikInterface = 8, ikModule = 9,
+  ikKeyword = 14, ikSnippet = 15, ikFile = 17, ikConstant = 21, ikStruct = 22,
+};
 
 int ItemKind(TDeclarationKind Kind) {
   switch (Kind) {
     case dkType: return ikClass;
     case dkNative: case dkFunction: return ikFunction;
     case dkConstant: return ikConstant;
+    case dkStruct: return ikStruct;
+    case dkInterface: case dkFunctionInterface: return ikInterface;
+    case dkMethod: return ikMethod;
+    case dkMember: return ikField;
+    case dkLibrary: case dkScope: case dkModule: return ikModule;
+    case dkMacro: return ikSnippet;
+    case dkFile: return ikFile;
+    case dkKeyword: return ikKeyword;
     default: return ikVariable;
   }
 }
