@@ -74,6 +74,8 @@ std::string MissingMessage(const std::string& Root, const std::vector<std::strin
 
 }  // namespace
 
+std::string NormalPath(const std::string& Path) { return Normal(Path); }
+
 std::string PathFromUri(const std::string& Uri) {
   static const std::string Scheme = "file://";
   if (Uri.size() < Scheme.size() || Lower(Uri.substr(0, Scheme.size())) != Scheme) return "";
@@ -184,6 +186,12 @@ void TWorkspace::SetInitialStandardFiles(std::optional<std::vector<std::string>>
   ChooseStandardFiles();
 }
 
+void TWorkspace::SetProjectStandardFiles(std::vector<std::string> Files) {
+  if (Files == FProject) return;
+  FProject = std::move(Files);
+  ChooseStandardFiles();
+}
+
 void TWorkspace::SetConfiguredStandardFiles(std::optional<std::vector<std::string>> Files) {
   FConfigured = std::move(Files);
   ChooseStandardFiles();
@@ -202,6 +210,8 @@ void TWorkspace::ChooseStandardFiles() {
     Chosen = *FConfigured;
   } else if (FInitial && !FInitial->empty()) {
     Chosen = *FInitial;
+  } else if (!FProject.empty()) {
+    Chosen = FProject;
   } else {
     Chosen = FindStandardFiles(FRoot);
     FMissing = MissingMessage(FRoot, Chosen);
@@ -297,26 +307,36 @@ void TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
   Text = {-2, -1, nullptr, false, Message};
 }
 
-TCheckJob TWorkspace::Job(TOpenDocument& Document) {
-  TCheckJob Job;
-  std::string Own = Document.Path.empty() ? "" : Normal(Document.Path);
+std::vector<TStandardSource> TWorkspace::StandardSources(const std::string& Before) {
+  std::vector<TStandardSource> Sources;
+  std::string Own = Before.empty() ? "" : Normal(Before);
   for (const std::string& Path : FStandard) {
     if (Path == Own) break;
     TStandardText& Text = FTexts[Path];
     Reread(Path, Text);
-    Job.Standard.push_back({Path, Text.Bytes, Text.Problem});
+    Sources.push_back({Path, Text.Bytes, Text.Problem});
   }
+  return Sources;
+}
+
+std::shared_ptr<const TDocumentText> TOpenDocument::TakeText() {
+  if (!Taken || TakenEdits != Edits) {
+    Taken = std::make_shared<const TDocumentText>(Text);
+    TakenEdits = Edits;
+  }
+  Dirty = false;
+  return Taken;
+}
+
+TCheckJob TWorkspace::Job(TOpenDocument& Document) {
+  TCheckJob Job;
+  Job.Standard = StandardSources(Document.Path);
   Job.MissingStandard = FMissing;
   Job.Uri = Document.Uri;
   Job.Version = Document.Version;
   Job.Opening = Document.Opening;
   Job.Edits = Document.Edits;
-  if (!Document.Taken || Document.TakenEdits != Document.Edits) {
-    Document.Taken = std::make_shared<const TDocumentText>(Document.Text);
-    Document.TakenEdits = Document.Edits;
-  }
-  Job.Text = Document.Taken;
-  Document.Dirty = false;
+  Job.Text = Document.TakeText();
   return Job;
 }
 
