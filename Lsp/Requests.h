@@ -58,6 +58,9 @@ TRenameRequest RenameRequest(const TView& View, const json& Params);
 // The edits, from a view of the document when Check was done; a refusal
 // when the document has changed since the request.
 json RenameAnswer(const TView& View, const TRenameRequest& Request, const TRenameCheck& Check);
+// The edits of a rename in a vJass document (View.Program()): at every
+// place of the name, in every file of the program.
+json ProgramRenameAnswer(const TView& View, const TRenameRequest& Request);
 
 // Presentation.cpp
 json FoldingRanges(const TView& View);

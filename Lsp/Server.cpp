@@ -275,6 +275,10 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
 
 void TServer::Rename(const json& Id, const TView& View, const json& Params) {
   TRenameRequest Request = RenameRequest(View, Params);
+  if (View.Program()) {
+    Send(Response(Id, ProgramRenameAnswer(View, Request)));
+    return;
+  }
   if (Request.Unchanged()) {
     Send(Response(Id, RenameAnswer(View, Request, TRenameCheck())));
     return;

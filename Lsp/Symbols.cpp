@@ -134,22 +134,34 @@ class TSymbolTree {
  public:
   explicit TSymbolTree(const TView& View) : FView(View) {
     const TIndex& Index = View.Index();
+    std::vector<uint32_t> Open;  // the blocks around the names so far, innermost last
     for (uint32_t Id : Index.Text(View.OwnText()).ByPosition) {
       const TIndexedDeclaration& D = Index.Declaration(Id);
       if (D.Kind == dkFile) continue;
-      uint32_t Parent = D.Function != NoDeclaration ? D.Function : D.Container;
-      if (Parent != NoDeclaration && Index.Declaration(Parent).Text != View.OwnText()) Parent = NoDeclaration;
-      // A name a text macro declares once for each run of it stands once,
-      // under the first block whose text holds it.
+      // A name a text macro declares once for each run of it stands once.
       if (!FPlaced.insert(D.NameSpan.Start).second) continue;
-      if (Parent != NoDeclaration && !Inside(Index.Declaration(Parent).Whole, D.NameSpan)) Parent = NoDeclaration;
+      while (!Open.empty() && !Inside(Index.Declaration(Open.back()).Whole, D.NameSpan)) Open.pop_back();
+      uint32_t Parent = D.Function != NoDeclaration ? D.Function : D.Container;
+      if (Parent == NoDeclaration || Index.Declaration(Parent).Text != View.OwnText() ||
+          !Inside(Index.Declaration(Parent).Whole, D.NameSpan))
+        Parent = Open.empty() ? NoDeclaration : Open.back();  // a text macro in a library
       (Parent == NoDeclaration ? FRoots : FChildren[Parent]).push_back(Id);
+      if (IsBlock(D.Kind)) Open.push_back(Id);
     }
   }
 
   void Append(std::string& Out) const { AppendList(Out, FRoots); }
 
  private:
+  static bool IsBlock(TDeclarationKind Kind) {
+    switch (Kind) {
+      case dkLibrary: case dkScope: case dkStruct: case dkInterface: case dkModule: case dkFunction:
+      case dkMethod: case dkMacro:
+        return true;
+      default:
+        return false;
+    }
+  }
   static bool Inside(TSpan Outer, TSpan Inner) { return Inner.Start >= Outer.Start && Inner.Stop <= Outer.Stop; }
 
   void AppendList(std::string& Out, const std::vector<uint32_t>& Ids) const {
