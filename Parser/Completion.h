@@ -20,6 +20,11 @@ enum TContextKind : uint8_t {
   ckType,               // after "takes", "returns", "local", "extends", ...: types
   ckFunctionReference,  // after "function" in an expression: functions
   ckExpression,         // a value: variables, constants, functions
+  // vJass
+  ckMember,             // after "." (Receiver): the members and methods of its struct
+  ckLibrary,            // after "requires", "needs", "uses" (and "optional", ","): libraries
+  ckModule,             // after "implement" ("optional"): modules
+  ckMacro,              // after "//! runtextmacro" ("optional"): text macros
 };
 
 enum TBlockKind : uint8_t { bkTop, bkGlobals, bkFunction };
@@ -40,9 +45,16 @@ struct TContext {
   TSpan Target;
   bool Returned = false;
   bool NothingFits = false;  // after "takes" or "returns"
+  // ckMember: the expression before the "." ("a.b[i].c()", "thistype",
+  // "super"); empty for a "." that follows no value (".x", this's member).
+  TSpan Receiver;
+  // A call whose callee follows a "." ("m.tick(", ".create("): the
+  // expression before that "." (empty as for Receiver).
+  bool MemberCallee = false;
+  TSpan CalleeReceiver;
 };
 
-// The context of the caret at Offset in Text.
+// The context of the caret at Offset in Text (JASS or vJass).
 TContext ContextAt(std::string_view Text, uint32_t Offset);
 
 // The first of Visible (ids of Index) declared under Name, or NoDeclaration.
@@ -53,6 +65,32 @@ uint32_t FindVisible(const TIndex& Index, const std::vector<uint32_t>& Visible, 
 // Function; empty when unknown. Names are those of Text and resolve among Visible.
 std::string ExpectedType(const TIndex& Index, const std::vector<uint32_t>& Visible,
                          const TContext& Context, std::string_view Text, uint32_t Function);
+
+// vJass: what a value written before a "." is, as the index sees it at
+// Checked (the caret's place in Text): of which struct, interface or module,
+// the struct itself ("thistype", a struct's name) or one of its values; or
+// a method named without a call ("tick" in "m.tick.execute").
+struct TReceiver {
+  uint32_t Struct = NoDeclaration;
+  bool Static = false;
+  uint32_t Method = NoDeclaration;
+};
+// The value Expression (a span of Current, Context.Receiver) stands for;
+// Struct stays NoDeclaration when it is not known.
+TReceiver ReceiverAt(const TIndex& Index, uint32_t Text, std::string_view Current, TSpan Expression,
+                     uint32_t Checked);
+// The members and methods a value of the struct Struct has: its own (its
+// modules' included), then those of what it extends, then those its
+// delegates lend it; each name once, the nearest.
+std::vector<uint32_t> MembersThrough(const TIndex& Index, uint32_t Struct);
+// The member or method of that name a value of Struct has, or NoDeclaration.
+uint32_t MemberNamed(const TIndex& Index, uint32_t Struct, std::string_view Name);
+// The function, native or method the call around the caret calls (Context
+// of Current at the caret, Checked its place in Text): a name that the
+// caret's place sees, a method after ".", the method of ".execute(" and
+// ".evaluate(", a struct's "create"; NoDeclaration when unknown.
+uint32_t CalleeAt(const TIndex& Index, uint32_t Text, std::string_view Current, const TContext& Context,
+                  uint32_t Checked);
 
 // One thing that may be written: a declaration of the index, or a keyword
 // or built-in type (Declaration is then NoDeclaration).

@@ -188,6 +188,25 @@ std::string CommentAbove(std::string_view Text, uint32_t Offset) {
   return Result;
 }
 
+std::string DocumentationAbove(std::string_view Text, uint32_t Offset) {
+  if (Offset > Text.size()) return "";
+  // The line's first word: a declaration's modifiers ("private static") lie before its name.
+  size_t First = LineStart(Text, Offset);
+  while (First < Offset && IsBlank(Text[First])) ++First;
+  std::string Comment = CommentAbove(Text, uint32_t(First));
+  if (!Comment.empty() || First == 0) return Comment;
+  // A "/** ... */" block that ends on the line above.
+  const size_t Above = PreviousLineStart(Text, LineStart(Text, First));
+  size_t End = Above;
+  while (End < Text.size() && !IsLineEnd(Text[End])) ++End;
+  std::string_view Line = Trim(Text.substr(Above, End - Above));
+  if (Line.size() < 2 || Line.substr(Line.size() - 2) != "*/") return "";
+  const size_t Close = Text.rfind("*/", End);
+  const size_t Open = Text.rfind("/**", Close);
+  if (Open == std::string_view::npos || Text.find("*/", Open + 2) != Close) return "";
+  return BlockMarkdown(Text.substr(Open + 3, Close - Open - 3));
+}
+
 uint32_t CommentAboveStart(std::string_view Text, uint32_t Offset) {
   return CommentRunAbove(Text, Offset).Start;
 }

@@ -28,6 +28,10 @@ std::string WhereDeclared(std::string_view FileName, uint64_t Line);
 std::string CommentAbove(std::string_view Text, uint32_t Offset);
 // Where that run begins: the start of its first line, or Offset.
 uint32_t CommentAboveStart(std::string_view Text, uint32_t Offset);
+// The documentation of a declaration whose line holds Offset: the run of
+// "//" lines above the line (CommentAbove of its first word), else the
+// "/** ... */" block that ends on the line above it, as Markdown.
+std::string DocumentationAbove(std::string_view Text, uint32_t Offset);
 
 // A "/** ... */" block of an annotated script and the name it documents:
 // that of the declaration on the first line after the block.

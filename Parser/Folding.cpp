@@ -21,15 +21,53 @@ std::string_view WordAt(std::string_view Line, size_t& I) {
 // What a line opens or closes, by its first words.
 enum TLineKind { lkOther, lkComment, lkOpen, lkClose };
 
-TLineKind Classify(std::string_view Line, std::string_view& Block) {
+bool IsModifier(std::string_view Word) {
+  return Word == "private" || Word == "public" || Word == "static" || Word == "stub" || Word == "constant";
+}
+
+// The block a vJass line opens ("library", "struct", "method", ...) or closes.
+bool VJassBlock(std::string_view Word, std::string_view& Block, TLineKind& Kind) {
+  static constexpr std::string_view Blocks[] = {"library", "scope",  "struct",    "interface",
+                                                "module",  "method", "textmacro"};
+  const bool Close = Word.substr(0, 3) == "end";
+  std::string_view Name = Close ? Word.substr(3) : Word;
+  if (Name == "library_once") Name = "library";
+  if (Name == "textmacro_once") Name = "textmacro";
+  for (std::string_view B : Blocks) {
+    if (Name != B) continue;
+    Block = B;
+    Kind = Close ? lkClose : lkOpen;
+    return true;
+  }
+  return false;
+}
+
+TLineKind Classify(std::string_view Line, std::string_view& Block, bool VJass) {
   size_t I = 0;
   std::string_view First = WordAt(Line, I);
   if (First.empty()) {
     while (I < Line.size() && (Line[I] == ' ' || Line[I] == '\t')) ++I;
+    if (VJass && Line.compare(I, 3, "//!") == 0) {
+      // "//! textmacro NAME" ... "//! endtextmacro"
+      size_t After = I + 3;
+      TLineKind Kind = lkOther;
+      VJassBlock(WordAt(Line, After), Block, Kind);
+      return Block == "textmacro" ? Kind : lkOther;
+    }
     bool Comment = Line.compare(I, 2, "//") == 0 && Line.compare(I, 3, "//!") != 0;
     return Comment ? lkComment : lkOther;
   }
-  if (First == "debug" || First == "constant") {
+  if (VJass) {
+    // Modifiers: "private static method", "static if", "public function".
+    while (IsModifier(First) || First == "debug") {
+      std::string_view Next = WordAt(Line, I);
+      if (Next.empty()) break;
+      if (First == "constant" && Next != "function" && Next != "method") return lkOther;
+      First = Next;
+    }
+    TLineKind Kind = lkOther;
+    if (First != "textmacro" && First != "endtextmacro" && VJassBlock(First, Block, Kind)) return Kind;
+  } else if (First == "debug" || First == "constant") {
     std::string_view Second = WordAt(Line, I);
     if (First == "constant" && Second != "function") return lkOther;
     First = Second;
@@ -47,7 +85,7 @@ TLineKind Classify(std::string_view Line, std::string_view& Block) {
 
 }  // namespace
 
-std::vector<TFold> Folds(std::string_view Text) {
+std::vector<TFold> Folds(std::string_view Text, bool VJass) {
   std::vector<TFold> Result;
   struct TOpen {
     std::string_view Block;
@@ -65,7 +103,7 @@ std::vector<TFold> Folds(std::string_view Text) {
     size_t End = Start;
     while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r') ++End;
     std::string_view Block;
-    const TLineKind Kind = Classify(Text.substr(Start, End - Start), Block);
+    const TLineKind Kind = Classify(Text.substr(Start, End - Start), Block, VJass);
     if (Kind == lkComment) {
       if (!InComment) CommentStart = uint32_t(Start);
       InComment = true;

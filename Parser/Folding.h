@@ -1,6 +1,7 @@
 // The stretches of a script an editor can fold: functions, globals blocks,
 // "if" and "loop" blocks (by the keywords that begin their lines), and runs
-// of comment lines.
+// of comment lines; in vJass also libraries, scopes, structs, interfaces,
+// modules, methods, "static if" blocks and text macros.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,6 @@ struct TFold {
 };
 
 // The folds of Text, in the order their first lines appear.
-std::vector<TFold> Folds(std::string_view Text);
+std::vector<TFold> Folds(std::string_view Text, bool VJass = false);
 
 }  // namespace torvane

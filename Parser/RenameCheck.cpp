@@ -1,8 +1,11 @@
 #include "RenameCheck.h"
 
 #include <algorithm>
+#include <tuple>
+#include <unordered_map>
 
 #include "Blocks.h"
+#include "Completion.h"
 #include "Scanner.h"
 
 namespace torvane {
@@ -264,6 +267,203 @@ TRenameCheck CheckRename(const TStandardScope& Scope, const TIndex& Standard, co
   const TShift Shift(Result.Places, OldName.size(), NewName.size());
   Result.Problem = TComparison{Shift, OldName, NewName}.Diagnostics(Before.Diagnostics, After.Diagnostics);
   if (!Result.Problem) Result.Problem = CompareNames(Before.Index, After.Index, Own, Shift);
+  return Result;
+}
+
+}  // namespace torvane
+
+namespace torvane {
+
+namespace {
+
+std::string Quoted(std::string_view Name) {
+  std::string Out(1, '\'');
+  Out.append(Name).push_back('\'');
+  return Out;
+}
+
+bool IsName(std::string_view Name) {
+  if (Name.empty() || !((Name[0] >= 'a' && Name[0] <= 'z') || (Name[0] >= 'A' && Name[0] <= 'Z'))) return false;
+  return std::all_of(Name.begin(), Name.end(), IsWordChar);
+}
+
+// The file and line of a place of a program's text, for a message.
+std::string PlaceText(const TIndexedProgram& Program, uint32_t Text, uint32_t Offset) {
+  if (Text < Program.Index.FirstText()) return "a standard file";
+  const std::string_view Bytes = Program.BytesOf(Text);
+  const uint32_t Line = 1 + uint32_t(std::count(Bytes.begin(), Bytes.begin() + std::min<size_t>(Offset, Bytes.size()), '\n'));
+  return Program.Index.Text(Text).Name + ":" + std::to_string(Line);
+}
+
+std::vector<TFlatDiagnostic> ProblemsOf(const TIndexedProgram& Program, uint32_t Text) {
+  std::vector<TFlatDiagnostic> Out;
+  for (const TProgramProblem& P : Program.Problems)
+    if (P.Text == Text) Out.push_back({P.Span.Start, P.Span.Stop - P.Span.Start, P.Kind, "", P.Message});
+  return Out;
+}
+
+// A declaration named NewName that the renamed name would clash with where
+// it is declared or used: one those places see, a member of the same
+// struct or of what it extends, a name of the same library or scope.
+uint32_t ProgramClash(const TIndex& Index, uint32_t Id, const std::vector<TTextSpan>& Places,
+                      std::string_view NewName) {
+  const TIndexedDeclaration& Renamed = Index.Declaration(Id);
+  auto Other = [&](uint32_t O) {
+    const TIndexedDeclaration& D = Index.Declaration(O);
+    return O != Id && !D.Rejected && D.Name == NewName;
+  };
+  for (const TTextSpan& P : Places)
+    for (uint32_t O : Index.VisibleAt(P.Text, P.Span.Start))
+      if (Other(O)) return O;
+  if (Renamed.Container != NoDeclaration) {
+    // The members of its struct, of what that extends, and of the structs that extend it.
+    for (uint32_t S = 0; S < Index.EndDeclaration(); ++S) {
+      if (Index.Declaration(S).Kind != dkStruct) continue;
+      const std::vector<uint32_t> Members = MembersThrough(Index, S);
+      if (S != Renamed.Container && std::find(Members.begin(), Members.end(), Id) == Members.end()) continue;
+      for (uint32_t O : Members)
+        if (Other(O)) return O;
+    }
+    for (uint32_t O = 0; O < Index.EndDeclaration(); ++O)
+      if (Index.Declaration(O).Container == Renamed.Container && Index.Declaration(O).Function == NoDeclaration &&
+          Other(O))
+        return O;
+  }
+  // Names of the program's own kinds: libraries, modules, macros, struct types.
+  if (Renamed.Function == NoDeclaration && Renamed.Container == NoDeclaration)
+    for (uint32_t O = 0; O < Index.EndDeclaration(); ++O)
+      if (Other(O) && Index.Declaration(O).Kind == Renamed.Kind) return O;
+  return NoDeclaration;
+}
+
+}  // namespace
+
+TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Standard,
+                                  const std::vector<TProgramSource>& Files, const TImportOptions& Imports,
+                                  uint32_t Text, uint32_t NameOffset, const std::string& NewName) {
+  TProgramRename Result;
+  const std::unique_ptr<TIndexedProgram> Before = CheckIndexedProgram(Scope, Standard, Files, Imports);
+  const TIndex& Index = Before->Index;
+  auto Refuse = [&](uint32_t At, uint32_t Offset, std::string Message) {
+    Result.Places.clear();
+    Result.Problem = Rebound(Offset);
+    Result.ProblemText = At;
+    Result.Message = std::move(Message);
+    return Result;
+  };
+  if (Text < Index.FirstText() || Text >= Index.EndText()) return Refuse(Text, NameOffset, "No such file");
+  const uint32_t Id = Index.TargetAt(Text, NameOffset);
+  if (Id == NoDeclaration) return Refuse(Text, NameOffset, "No name to rename here");
+  const TIndexedDeclaration& D = Index.Declaration(Id);
+  const std::string OldName = D.Name;
+  if (D.Text < Index.FirstText()) return Refuse(Text, NameOffset, Quoted(OldName) + " is declared in a standard file");
+  if (D.Has(dfImplicit)) return Refuse(Text, NameOffset, Quoted(OldName) + " is declared by the compiler");
+  if (D.Kind == dkFile || D.Kind == dkKeyword) return Refuse(Text, NameOffset, Quoted(OldName) + " cannot be renamed");
+  if (!IsName(NewName)) return Refuse(Text, NameOffset, Quoted(NewName) + " is not a name");
+  if (NewName == OldName) return Result;
+
+  std::vector<TTextSpan> Places = Index.References(Id, true);
+  std::sort(Places.begin(), Places.end(), [](const TTextSpan& A, const TTextSpan& B) {
+    return std::tie(A.Text, A.Span.Start) < std::tie(B.Text, B.Span.Start);
+  });
+  Places.erase(std::unique(Places.begin(), Places.end(),
+                           [](const TTextSpan& A, const TTextSpan& B) { return A.Text == B.Text && A.Span == B.Span; }),
+               Places.end());
+  for (TTextSpan& P : Places) {
+    if ((D.Kind != dkMacro && Index.InMacro(P.Text, P.Span)) || (D.Has(dfMacro) && P.Span == D.NameSpan))
+      return Refuse(P.Text, P.Span.Start,
+                    Quoted(OldName) + " comes from a text macro's expansion (" + PlaceText(*Before, P.Text, P.Span.Start) +
+                        "): renaming it would change the macro");
+    // A public name used with its scope's prefix: "SCOPE_name".
+    const std::string_view Written = Before->BytesOf(P.Text).substr(P.Span.Start, P.Span.Stop - P.Span.Start);
+    if (Written != OldName) {
+      if (Written.size() > OldName.size() && Written.substr(Written.size() - OldName.size()) == OldName &&
+          Written[Written.size() - OldName.size() - 1] == '_')
+        P.Span.Start = P.Span.Stop - uint32_t(OldName.size());
+      else
+        return Refuse(P.Text, P.Span.Start, Quoted(OldName) + " is written otherwise here");
+    }
+  }
+  if (const uint32_t Clash = ProgramClash(Index, Id, Places, NewName); Clash != NoDeclaration) {
+    const TIndexedDeclaration& C = Index.Declaration(Clash);
+    Refuse(Text, NameOffset,
+           Quoted(NewName) + " is already declared (" + PlaceText(*Before, C.Text, C.NameSpan.Start) +
+               ") where " + Quoted(OldName) + " is declared or used");
+    Result.Problem->Kind = rpDeclared;
+    Result.Problem->Other = Clash;
+    return Result;
+  }
+  for (const TTextSpan& P : Places) {
+    if (Result.Places.empty() || Result.Places.back().first != P.Text) Result.Places.push_back({P.Text, {}});
+    Result.Places.back().second.push_back(P.Span);
+  }
+
+  // The renamed files: those given, and those imported, which the import reads renamed.
+  auto Renamed = [&](uint32_t T) {
+    const std::string_view Bytes = Before->BytesOf(T);
+    std::string Out;
+    uint32_t From = 0;
+    for (const auto& [Number, Spans] : Result.Places)
+      if (Number == T)
+        for (const TSpan& S : Spans) {
+          Out.append(Bytes.substr(From, S.Start - From)).append(NewName);
+          From = S.Stop;
+        }
+    Out.append(Bytes.substr(From));
+    return Out;
+  };
+  std::vector<TProgramSource> RenamedFiles = Files;
+  std::unordered_map<std::string, std::string> RenamedImports;
+  for (const auto& [Number, Spans] : Result.Places) {
+    const size_t Own = Number - Index.FirstText();
+    if (Before->Imported[Own]) {
+      RenamedImports[Before->Paths[Own]] = Renamed(Number);
+      continue;
+    }
+    for (TProgramSource& F : RenamedFiles)
+      if (F.Name == Before->Paths[Own]) F.Text = Renamed(Number);
+  }
+  TImportOptions RenamedOptions = Imports;
+  RenamedOptions.ReadFile = [&](const std::string& Path, std::string& Bytes) {
+    auto Found = RenamedImports.find(Path);
+    if (Found == RenamedImports.end()) return Imports.ReadFile && Imports.ReadFile(Path, Bytes);
+    Bytes = Found->second;
+    return true;
+  };
+  const std::unique_ptr<TIndexedProgram> After = CheckIndexedProgram(Scope, Standard, RenamedFiles, RenamedOptions);
+
+  static const std::vector<TSpan> None;
+  for (uint32_t T = Index.FirstText(); T < Index.EndText() && !Result.Problem; ++T) {
+    const std::vector<TSpan>* Spans = &None;
+    for (const auto& [Number, S] : Result.Places)
+      if (Number == T) Spans = &S;
+    const TShift Shift(*Spans, OldName.size(), NewName.size());
+    if (T >= After->Index.EndText()) {
+      Result.Problem = Rebound(0);
+    } else {
+      Result.Problem = TComparison{Shift, OldName, NewName}.Diagnostics(ProblemsOf(*Before, T), ProblemsOf(*After, T));
+      if (!Result.Problem) Result.Problem = CompareNames(Index, After->Index, T, Shift);
+    }
+    if (Result.Problem) Result.ProblemText = T;
+  }
+  if (!Result.Problem && After->Index.EndText() != Index.EndText()) {
+    Result.Problem = Rebound(0);
+    Result.ProblemText = Text;
+  }
+  if (Result.Problem) {
+    const std::string Where = PlaceText(*Before, Result.ProblemText, Result.Problem->Offset);
+    switch (Result.Problem->Kind) {
+      case rpReported:
+        Result.Message = "The renamed program would get a diagnostic (" + Where + "): " + Result.Problem->Message;
+        break;
+      case rpNoLongerReported:
+        Result.Message = "The renamed program would lose a diagnostic (" + Where + "): " + Result.Problem->Message;
+        break;
+      default:
+        Result.Message = "A name would stand for something else after the rename (" + Where + ")";
+        break;
+    }
+  }
   return Result;
 }
 

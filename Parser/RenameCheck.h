@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Index.h"
+#include "IndexedProgram.h"
 #include "StandardScope.h"
 
 namespace torvane {
@@ -52,5 +53,27 @@ struct TRenameCheck {
 // check renames and other texts after them at once.
 TRenameCheck CheckRename(const TStandardScope& Scope, const TIndex& Standard, const std::string& Text,
                          uint32_t NameOffset, const std::string& NewName);
+
+// Renaming a declaration of a vJass program, in all its files: where the
+// name is written in each text, and why the rename is refused when it is
+// (Problem, at ProblemText; Message tells it to a person).
+struct TProgramRename {
+  std::vector<std::pair<uint32_t, std::vector<TSpan>>> Places;  // by text, each in text order
+  std::optional<TRenameProblem> Problem;
+  uint32_t ProblemText = NoText;
+  std::string Message;
+};
+
+// Renames what the name at NameOffset of the program's text Text stands for
+// (texts numbered as CheckIndexedProgram numbers them) to NewName. Refused
+// for a standard text's name, one the compiler declares, an imported file,
+// one written in a text macro (its body or a run's line: renaming it would
+// change the macro), a new name that is no name or that a declaration
+// holds where the name is declared or used (scopes, private and public
+// names, a struct's members and those it extends); otherwise the renamed
+// program is checked and compared to the program, as CheckRename does.
+TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Standard,
+                                  const std::vector<TProgramSource>& Files, const TImportOptions& Imports,
+                                  uint32_t Text, uint32_t NameOffset, const std::string& NewName);
 
 }  // namespace torvane

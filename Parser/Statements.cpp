@@ -299,11 +299,10 @@ static void ParseExitWhen() {
 // without "set", or a call without "call".
 static void ParseIdentifier() {
   TIdentifier* Found = CurrentScope->Find(true);
+  // A statement the hook knows ("static if") names nothing.
+  if (!Found && StatementHook && StatementHook()) return;
   if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
-  if (!Found) {
-    if (StatementHook && StatementHook()) return;
-    return Unexpected(true);
-  }
+  if (!Found) return Unexpected(true);
   switch (Found->IdentifierType) {
     case itType:
       ParseLocal(static_cast<TType*>(Found));

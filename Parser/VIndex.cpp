@@ -215,7 +215,12 @@ struct TIndexer {
       const uint32_t Struct = I.Building(S->Type);
       if (Struct == NoDeclaration) continue;
       std::vector<uint32_t> Members;
-      for (const auto& [Member, Flags] : S->Flags) {
+      // By name: the compiler's members get their numbers in the same order in every check.
+      std::vector<std::pair<const TIdentifier*, uint8_t>> Flagged(S->Flags.begin(), S->Flags.end());
+      std::sort(Flagged.begin(), Flagged.end(), [](const auto& A, const auto& B) {
+        return std::strcmp(A.first->Name ? A.first->Name : "", B.first->Name ? B.first->Name : "") < 0;
+      });
+      for (const auto& [Member, Flags] : Flagged) {
         if (!Member->Name) continue;
         uint32_t Id = I.Building(Member);
         if (Id == NoDeclaration) {
@@ -299,6 +304,30 @@ struct TIndexer {
       }
       if (Inner == NoDeclaration || Block) continue;
       if (I.BuildingDeclaration(Inner).Kind == dkModule || D.Container == NoDeclaration) D.Container = Inner;
+    }
+  }
+
+  // A variable outside functions is written from its line's first word on:
+  // "private static integer count", "readonly real x".
+  void Modifiers(const std::vector<const TDocumentInfo*>& Files) {
+    std::vector<const TDocumentInfo*> Texts;
+    for (const TDocumentInfo* File : Files)
+      if (std::find(Texts.begin(), Texts.end(), File) == Texts.end()) Texts.push_back(File);
+    for (uint32_t Id = 0; Id < I.BuildingCount(); ++Id) {
+      TIndexedDeclaration& D = I.BuildingDeclaration(Id);
+      if (D.Function != NoDeclaration || D.Has(dfMacro) || D.Has(dfImplicit) || D.Written.empty() ||
+          (D.Kind != dkGlobal && D.Kind != dkConstant && D.Kind != dkMember))
+        continue;
+      const size_t Number = D.Text - I.FirstText();
+      if (D.Text < I.FirstText() || Number >= Texts.size()) continue;
+      const char* Text = Texts[Number]->Input;
+      const char* Start = Text + D.Whole.Start;
+      const char* First = Start;
+      while (First > Text && !IsLineEnd(First[-1])) --First;
+      First = LineWord(First);
+      if (First >= Start) continue;
+      D.Written = OneLine(First, Text + D.Whole.Stop);
+      D.Whole.Start = uint32_t(First - Text);
     }
   }
 
@@ -394,8 +423,9 @@ void IndexProgram(TProgram& Program) {
   Indexer.Structs();
   Indexer.Items();
   Indexer.Members();
-  Indexer.Containers();
   Indexer.Macros();
+  Indexer.Containers();
+  Indexer.Modifiers(ProgramFiles(Program));
   Index.CloseProgram();
 }
 

@@ -1,0 +1,384 @@
+// The index of a vJass program: what its names stand for across files,
+// macro expansions and pasted modules, and the answers built on it
+// (completion after ".", descriptions, outlines, folds, renames).
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "Completion.h"
+#include "Describe.h"
+#include "Folding.h"
+#include "IndexedProgram.h"
+#include "RenameCheck.h"
+#include "TestUtil.h"
+
+namespace torvane::test {
+namespace {
+
+const char* const Standard =
+    "type agent extends handle\n"
+    "type unit extends agent\n"
+    "type timer extends handle\n"
+    "native I2S takes integer i returns string\n"
+    "native CreateTimer takes nothing returns timer\n";
+
+// The standard texts checked once, for every case.
+struct TStandard {
+  TStandardScope Scope;
+  TIndex Index;
+  TStandard() {
+    Init();
+    Scope.Init();
+    CurrentIndex = &Index;
+    Scope.AddStandard(Standard)->Free();
+    CurrentIndex = nullptr;
+  }
+  ~TStandard() { Scope.Free(); }
+};
+
+const TStandard& Standards() {
+  static TStandard S;
+  return S;
+}
+
+struct TChecked {
+  std::map<std::string, std::string> Files;  // imported ones too
+  std::vector<std::string> Roots;
+  std::unique_ptr<TIndexedProgram> Program;
+
+  TChecked(std::map<std::string, std::string> Given, std::vector<std::string> Checked)
+      : Files(std::move(Given)), Roots(std::move(Checked)) {
+    std::vector<TProgramSource> Sources;
+    for (const std::string& Name : Roots) Sources.push_back({Name, Files.at(Name)});
+    Program = CheckIndexedProgram(Standards().Scope, Standards().Index, Sources, Imports());
+  }
+  TImportOptions Imports() const {
+    TImportOptions Options;
+    Options.ReadFile = [this](const std::string& Path, std::string& Text) {
+      auto Found = Files.find(Path);
+      if (Found == Files.end()) return false;
+      Text = Found->second;
+      return true;
+    };
+    return Options;
+  }
+  const TIndex& Index() const { return Program->Index; }
+  uint32_t Text(const std::string& Name) const { return Program->TextNamed(Name); }
+  // The offset of the Nth (from 0) occurrence of Needle in file Name, plus Shift.
+  uint32_t At(const std::string& Name, const std::string& Needle, int Nth = 0, int Shift = 0) const {
+    const std::string& Bytes = Files.at(Name);
+    size_t Found = Bytes.find(Needle);
+    while (Nth-- > 0 && Found != std::string::npos) Found = Bytes.find(Needle, Found + 1);
+    EXPECT_NE(Found, std::string::npos) << Needle;
+    return uint32_t(Found + Shift);
+  }
+  // "file:line:column" of a place of a text.
+  std::string Where(uint32_t Text, uint32_t Offset) const {
+    if (Text < Index().FirstText()) return "standard:" + std::to_string(Offset);
+    std::string_view Bytes = Program->BytesOf(Text);
+    uint32_t Line = 1, Column = 1;
+    for (uint32_t I = 0; I < Offset && I < Bytes.size(); ++I) {
+      if (Bytes[I] == '\n') ++Line, Column = 0;
+      ++Column;
+    }
+    return Index().Text(Text).Name + ":" + std::to_string(Line) + ":" + std::to_string(Column);
+  }
+  std::string Problems() const {
+    std::string Out;
+    for (const TProgramProblem& P : Program->Problems) Out += Where(P.Text, P.Span.Start) + " " + P.Message + "\n";
+    return Out;
+  }
+};
+
+// Two libraries, one requiring the other, with structs, a module, a text
+// macro and an imported file.
+const std::map<std::string, std::string> Workspace = {
+    {"Timers.j",
+     "library Timers\n"
+     "    //! textmacro Counter takes NAME\n"
+     "    globals\n"
+     "        integer $NAME$Count = 0\n"
+     "    endglobals\n"
+     "    //! endtextmacro\n"
+     "    //! runtextmacro Counter(\"timer\")\n"
+     "    module Counted\n"
+     "        static integer made = 0\n"
+     "        method counted takes nothing returns integer\n"
+     "            return made\n"
+     "        endmethod\n"
+     "    endmodule\n"
+     "    struct Clock\n"
+     "        implement Counted\n"
+     "        timer t\n"
+     "        private real elapsed\n"
+     "        readonly real rate\n"
+     "        // How fast it runs.\n"
+     "        static method create takes real rate returns thistype\n"
+     "            local thistype this = thistype.allocate()\n"
+     "            set this.rate = rate\n"
+     "            set this.elapsed = 0.\n"
+     "            set timerCount = timerCount + 1\n"
+     "            return this\n"
+     "        endmethod\n"
+     "        method tick takes nothing returns real\n"
+     "            set elapsed = elapsed + rate\n"
+     "            return .elapsed\n"
+     "        endmethod\n"
+     "    endstruct\n"
+     "endlibrary\n"},
+    {"Missiles.j",
+     "//! import \"Shared.j\"\n"
+     "library Missiles requires Timers, optional WorldBounds, Shared\n"
+     "    struct Missile extends Clock\n"
+     "        unit caster\n"
+     "        static method launch takes unit caster returns thistype\n"
+     "            local thistype m = thistype.allocate()\n"
+     "            set m.caster = caster\n"
+     "            call m.tick()\n"
+     "            return m\n"
+     "        endmethod\n"
+     "    endstruct\n"
+     "    function Fire takes unit u returns real\n"
+     "        local Missile m = Missile.launch(u)\n"
+     "        return m.tick() + m.rate + Shared()\n"
+     "    endfunction\n"
+     "endlibrary\n"},
+    {"Shared.j",
+     "library Shared\n"
+     "    function Shared takes nothing returns real\n"
+     "        return 0.\n"
+     "    endfunction\n"
+     "endlibrary\n"},
+};
+
+const TChecked& Checked() {
+  static TChecked C(Workspace, {"Timers.j", "Missiles.j"});
+  return C;
+}
+
+TEST(ProgramIndex, TheWorkspaceChecksClean) { EXPECT_EQ(Checked().Problems(), ""); }
+
+// "file:line:column name" of a declaration, or "none".
+std::string Named(const TChecked& C, uint32_t Id) {
+  if (Id == NoDeclaration) return "none";
+  const TIndexedDeclaration& D = C.Index().Declaration(Id);
+  return C.Where(D.Text, D.NameSpan.Start) + " " + D.Name;
+}
+
+TEST(ProgramIndex, NamesStandForTheirDeclarationsAcrossFiles) {
+  const TChecked& C = Checked();
+  struct Case {
+    const char* File;
+    const char* Needle;
+    int Nth;
+    int Shift;  // into the needle: the name's first or last byte
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"Missiles.j", "caster = caster", 0, 0, "Missiles.j:4:14 caster"},         // m.caster, first byte
+      {"Missiles.j", "caster = caster", 0, 5, "Missiles.j:4:14 caster"},         // its last byte
+      {"Missiles.j", "caster = caster", 0, 9, "Missiles.j:5:41 caster"},         // the parameter
+      {"Missiles.j", "tick()", 0, 0, "Timers.j:27:16 tick"},                     // inherited method
+      {"Missiles.j", "m.rate", 0, 2, "Timers.j:18:23 rate"},                     // readonly member of the parent
+      {"Timers.j", "this.rate", 0, 5, "Timers.j:18:23 rate"},
+      {"Timers.j", ".elapsed\n", 0, 1, "Timers.j:17:22 elapsed"},                // the implicit this
+      {"Timers.j", "return made", 0, 7, "Timers.j:9:24 made"},                   // in a module
+      {"Timers.j", "thistype.allocate", 0, 9, "Timers.j:14:12 allocate"},        // the compiler's, at the struct
+      {"Timers.j", "thistype this", 0, 0, "Timers.j:14:12 Clock"},
+      {"Missiles.j", "extends Clock", 0, 8, "Timers.j:14:12 Clock"},
+      {"Missiles.j", "requires Timers", 0, 9, "Timers.j:1:9 Timers"},            // library from requires
+      {"Missiles.j", "Shared\n", 0, 0, "Shared.j:1:9 Shared"},
+      {"Timers.j", "implement Counted", 0, 16, "Timers.j:8:12 Counted"},         // module, last byte
+      {"Timers.j", "runtextmacro Counter", 0, 13, "Timers.j:2:19 Counter"},      // macro from its run
+      {"Missiles.j", "Shared.j", 0, 0, "Shared.j:1:1 Shared.j"},                 // the imported file
+      {"Timers.j", "set timerCount", 0, 4, "Timers.j:7:31 timerCount"},         // declared by a macro's run
+      {"Missiles.j", "optional WorldBounds", 0, 9, "none"},                     // an optional library that is not there
+  };
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(std::string(K.File) + " " + K.Needle);
+    EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text(K.File), C.At(K.File, K.Needle, K.Nth, K.Shift))), K.Expected);
+  }
+}
+
+TEST(ProgramIndex, ReferencesOfAMemberInEveryFile) {
+  const TChecked& C = Checked();
+  const uint32_t Rate = C.Index().TargetAt(C.Text("Missiles.j"), C.At("Missiles.j", "m.rate", 0, 2));
+  std::vector<std::string> Found;
+  for (const TTextSpan& P : C.Index().References(Rate, true)) Found.push_back(C.Where(P.Text, P.Span.Start));
+  std::sort(Found.begin(), Found.end());
+  EXPECT_EQ(Found, (std::vector<std::string>{"Missiles.j:14:29", "Timers.j:18:23", "Timers.j:22:22",
+                                             "Timers.j:28:37"}));
+}
+
+// The names offered at the caret of Current ("|" marks it), written into
+// File at the start of the line that holds Needle.
+std::vector<std::string> Offered(const TChecked& C, const std::string& File, const std::string& Needle,
+                                 const std::string& Typed) {
+  const uint32_t Checked = C.At(File, Needle);
+  std::string Current = C.Files.at(File);
+  const size_t Caret = Typed.find('|');
+  Current.insert(Checked, Typed.substr(0, Caret) + Typed.substr(Caret + 1) + "\n");
+  const TCompletions Found = CompletionsAt(C.Index(), C.Text(File), Current, uint32_t(Checked + Caret), Checked);
+  std::vector<std::string> Names;
+  for (const TCandidate& K : Found.Offered)
+    Names.push_back(K.Declaration == NoDeclaration ? std::string(K.Keyword) : C.Index().Declaration(K.Declaration).Name);
+  return Names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(ProgramIndex, CompletionAfterADotKnowsTheStruct) {
+  const TChecked& C = Checked();
+  // An instance from outside: its members and methods, its parent's, the
+  // public statics after them; no private one.
+  EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        call m.|"),
+            (Names{"caster", "destroy", "getType", "counted", "t", "rate", "tick", "launch", "create", "typeid",
+                   "made"}));
+  // The struct itself: its statics only.
+  EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        call Missile.|"),
+            (Names{"launch", "create", "typeid", "made"}));
+  // Inside the struct, its private names; a chain through a call.
+  EXPECT_EQ(Offered(C, "Timers.j", "            return .elapsed", "            set this.e|"), (Names{"elapsed"}));
+  EXPECT_EQ(Offered(C, "Timers.j", "            return .elapsed", "            set .e|"), (Names{"elapsed"}));
+  EXPECT_EQ(Offered(C, "Timers.j", "            return this", "            call thistype.a|"), (Names{"allocate"}));
+  EXPECT_EQ(Offered(C, "Missiles.j", "            return m", "            call super.tic|"), (Names{"tick"}));
+  EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        call Missile.launch(u).c|"),
+            (Names{"caster", "counted", "create"}));
+  EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        call m.tick.|"), (Names{"execute", "evaluate"}));
+  // The private member of another struct is not offered from outside it.
+  EXPECT_EQ(Offered(C, "Missiles.j", "            return m", "            set m.el|"), Names{});
+}
+
+TEST(ProgramIndex, CompletionOfLibrariesModulesAndMacros) {
+  const TChecked& C = Checked();
+  EXPECT_EQ(Offered(C, "Missiles.j", "library Missiles", "library X requires T|"), (Names{"Timers"}));
+  EXPECT_EQ(Offered(C, "Missiles.j", "library Missiles", "library X requires Timers, optional |"),
+            (Names{"Missiles", "Shared", "Timers"}));
+  EXPECT_EQ(Offered(C, "Missiles.j", "        unit caster", "        implement |"), (Names{"Counted"}));
+  EXPECT_EQ(Offered(C, "Missiles.j", "library Missiles", "//! runtextmacro C|"), (Names{"Counter"}));
+  // JASS completion in a method body: its locals and parameters first.
+  const Names InBody = Offered(C, "Missiles.j", "            return m", "            call Fire(c|");
+  ASSERT_GE(InBody.size(), 1u);
+  EXPECT_EQ(InBody[0], "caster");
+}
+
+TEST(ProgramIndex, DescriptionsAsWritten) {
+  const TChecked& C = Checked();
+  auto Describe = [&](const std::string& File, const std::string& Needle, int Shift) {
+    const uint32_t Id = C.Index().TargetAt(C.Text(File), C.At(File, Needle, 0, Shift));
+    if (Id == NoDeclaration) return std::string("none");
+    const TIndexedDeclaration& D = C.Index().Declaration(Id);
+    std::string Doc = DocumentationAbove(C.Program->BytesOf(D.Text), D.Whole.Start);
+    return DeclarationText(C.Index(), Id) + (Doc.empty() ? "" : " // " + Doc);
+  };
+  EXPECT_EQ(Describe("Missiles.j", "Missile.launch", 0), "struct Missile extends Clock");
+  EXPECT_EQ(Describe("Missiles.j", "Missile.launch", 8), "static method launch takes unit caster returns thistype");
+  EXPECT_EQ(Describe("Timers.j", "create takes", 0),
+            "static method create takes real rate returns thistype // How fast it runs.");
+  EXPECT_EQ(Describe("Missiles.j", "m.rate", 2), "readonly real rate");
+  EXPECT_EQ(Describe("Missiles.j", "library Missiles", 8),
+            "library Missiles requires Timers, optional WorldBounds, Shared");
+  EXPECT_EQ(Describe("Timers.j", "private real elapsed", 13), "private real elapsed");
+  EXPECT_EQ(Describe("Timers.j", "runtextmacro Counter", 13), "textmacro Counter takes NAME");
+}
+
+TEST(ProgramIndex, CalleesOfMethodsCreateAndExecute) {
+  const TChecked& C = Checked();
+  auto Callee = [&](const std::string& Typed) {
+    const std::string File = "Missiles.j";
+    const uint32_t Checked = C.At(File, "        return m.tick()");
+    std::string Current = C.Files.at(File);
+    Current.insert(Checked, Typed + "\n");
+    const uint32_t Offset = uint32_t(Checked + Typed.size());
+    const TContext Context = ContextAt(Current, Offset);
+    return Named(C, CalleeAt(C.Index(), C.Text(File), Current, Context, Checked));
+  };
+  EXPECT_EQ(Callee("        call Missile.launch("), "Missiles.j:5:23 launch");
+  EXPECT_EQ(Callee("        call Clock.create("), "Timers.j:20:23 create");
+  EXPECT_EQ(Callee("        call m.tick.execute("), "Timers.j:27:16 tick");
+  EXPECT_EQ(Callee("        call Fire(m.caster, "), "Missiles.j:12:14 Fire");
+  EXPECT_EQ(Callee("        call m.missing("), "none");
+}
+
+TEST(ProgramIndex, OutlineOfAFile) {
+  const TChecked& C = Checked();
+  std::function<void(const std::vector<TSymbol>&, int, std::string&)> Print = [&](const std::vector<TSymbol>& Symbols,
+                                                                                   int Depth, std::string& Out) {
+    for (const TSymbol& S : Symbols) {
+      const TIndexedDeclaration& D = C.Index().Declaration(S.Declaration);
+      Out += std::string(Depth * 2, ' ') + DeclarationKindNames[D.Kind] + " " + D.Name + "\n";
+      Print(S.Children, Depth + 1, Out);
+    }
+  };
+  std::string Out;
+  Print(DocumentSymbols(C.Index(), C.Text("Timers.j")), 0, Out);
+  EXPECT_EQ(Out,
+            "library Timers\n"
+            "  textmacro Counter\n"
+            "  global timerCount\n"
+            "  module Counted\n"
+            "    member made\n"
+            "    method counted\n"
+            "  struct Clock\n"
+            "    member t\n"
+            "    member elapsed\n"
+            "    member rate\n"
+            "    method create\n"
+            "    method tick\n");
+}
+
+TEST(ProgramIndex, FoldsOfVJassBlocks) {
+  const std::string Text =
+      "library A\n"
+      "    //! textmacro M\n"
+      "    //! endtextmacro\n"
+      "    struct S\n"
+      "        private static method m takes nothing returns nothing\n"
+      "            static if true then\n"
+      "            endif\n"
+      "        endmethod\n"
+      "    endstruct\n"
+      "endlibrary\n";
+  std::vector<std::string> Found;
+  for (const TFold& F : Folds(Text, true))
+    Found.push_back(std::to_string(std::count(Text.begin(), Text.begin() + F.Start, '\n') + 1) + "-" +
+                    std::to_string(std::count(Text.begin(), Text.begin() + F.Stop, '\n') + 1));
+  EXPECT_EQ(Found, (std::vector<std::string>{"1-10", "2-3", "4-9", "5-8", "6-7"}));
+  // Plain JASS folds none of them.
+  EXPECT_TRUE(Folds(Text).empty());
+}
+
+// Renames the name at Needle (plus Shift) of File to NewName; the places
+// renamed, "file:line:column" each, or the refusal.
+std::string Rename(const TChecked& C, const std::string& File, const std::string& Needle, int Shift,
+                   const std::string& NewName) {
+  std::vector<TProgramSource> Sources;
+  for (const std::string& Name : C.Roots) Sources.push_back({Name, C.Files.at(Name)});
+  const TProgramRename R = CheckProgramRename(Standards().Scope, Standards().Index, Sources, C.Imports(),
+                                              C.Text(File), C.At(File, Needle, 0, Shift), NewName);
+  if (R.Problem) return R.Message;
+  std::string Out;
+  for (const auto& [Text, Spans] : R.Places)
+    for (const TSpan& S : Spans) Out += (Out.empty() ? "" : " ") + C.Where(Text, S.Start);
+  return Out;
+}
+
+TEST(ProgramIndex, RenamesAcrossFilesAndRefusesClashesAndMacros) {
+  const TChecked& C = Checked();
+  EXPECT_EQ(Rename(C, "Missiles.j", "m.rate", 2, "speed"),
+            "Timers.j:18:23 Timers.j:22:22 Timers.j:28:37 Missiles.j:14:29");
+  EXPECT_EQ(Rename(C, "Timers.j", "method tick", 7, "step"),
+            "Timers.j:27:16 Missiles.j:8:20 Missiles.j:14:18");
+  EXPECT_EQ(Rename(C, "Missiles.j", "requires Timers", 9, "Clocks"), "Timers.j:1:9 Missiles.j:2:27");
+  EXPECT_EQ(Rename(C, "Missiles.j", "m.rate", 2, "caster"),
+            "'caster' is already declared (Missiles.j:4) where 'rate' is declared or used");
+  EXPECT_EQ(Rename(C, "Timers.j", "set timerCount", 4, "ticks"),
+            "'timerCount' comes from a text macro's expansion (Timers.j:7): renaming it would change the macro");
+  EXPECT_EQ(Rename(C, "Timers.j", "thistype.allocate", 9, "make"), "'allocate' is declared by the compiler");
+  EXPECT_EQ(Rename(C, "Missiles.j", "unit caster", 0, "hero"), "'unit' is declared in a standard file");
+  EXPECT_EQ(Rename(C, "Missiles.j", "takes unit caster", 11, "m"),
+            "'m' is already declared (Missiles.j:6) where 'caster' is declared or used");
+}
+
+}  // namespace
+}  // namespace torvane::test
