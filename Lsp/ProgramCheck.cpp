@@ -153,7 +153,7 @@ std::shared_ptr<TProgramAnalysis> TProgramChecker::Check(const TProgramJob& Job,
   // The imported files' texts, by path, kept with the analysis.
   std::unordered_map<std::string, std::shared_ptr<const TDocumentText>> Imported;
   TProgramOptions Options;
-  Options.Imports.ImportPaths = Job.ImportPaths;
+  for (const std::string& Folder : Job.ImportPaths) Options.Imports.ImportPaths.push_back(NameFrom(Job.Root, Folder));
   Options.Imports.ReadFile = [&](const std::string& Name, std::string& Text) {
     const std::string Path = PathOf(Job.Root, Name);
     std::shared_ptr<const TDocumentText> Found;

@@ -534,18 +534,20 @@ void TServer::SetVJassOptions(const json& Options, const char* Where) {
   if (Options.contains("dialect")) {
     TDialect Dialect = TDialect::Auto;
     if (Options["dialect"].is_string() && ParseDialect(Options["dialect"].get<std::string>(), Dialect)) {
-      FProgramFiles.SetDialect(Dialect);
-      FWorkspace.MarkAllDirty();
-      FProgramDirty = true;
+      if (FProgramFiles.SetDialect(Dialect)) {
+        FWorkspace.MarkAllDirty();
+        FProgramDirty = true;
+      }
     } else {
       Log(Place + ": dialect must be \"auto\", \"jass\" or \"vjass\"; ignored");
     }
   }
   if (Options.contains("importPaths")) {
     try {
-      FProgramFiles.SetImportPaths(StringList(Options, "importPaths").value_or(std::vector<std::string>()));
-      FWorkspace.MarkAllDirty();
-      FProgramDirty = true;
+      if (FProgramFiles.SetImportPaths(StringList(Options, "importPaths").value_or(std::vector<std::string>()))) {
+        FWorkspace.MarkAllDirty();
+        FProgramDirty = true;
+      }
     } catch (const std::exception& Error) {
       Log(Place + ": importPaths ignored: " + Error.what());
     }
@@ -553,8 +555,8 @@ void TServer::SetVJassOptions(const json& Options, const char* Where) {
   if (Options.contains("diagnostics")) {
     const json& Value = Options["diagnostics"];
     if (Value == "open" || Value == "workspace") {
+      FProgramDirty |= FPublishWorkspace != (Value == "workspace");
       FPublishWorkspace = Value == "workspace";
-      FProgramDirty = true;
     } else {
       Log(Place + ": diagnostics must be \"open\" or \"workspace\"; ignored");
     }
@@ -570,7 +572,7 @@ bool TServer::Imports(const std::string& Path) const {
 }
 
 TServer::TCheckAs TServer::CheckAs(const TOpenDocument& Document) const {
-  if (FWorkspace.IsStandardFile(Document.Path) || !FProgramFiles.IsVJass(Document.Path, Document.Text.Bytes()))
+  if (FWorkspace.IsStandardFile(Document.Path) || !FProgramFiles.IsVJass(Document))
     return TCheckAs::Jass;
   if (!Document.Path.empty() && FProgramFiles.Contains(NormalPath(Document.Path))) return TCheckAs::Workspace;
   // A file that the workspace's program imports is checked in it.
@@ -588,6 +590,12 @@ std::map<std::string, TOpenDocument*> TServer::OpenByPath() {
 void TServer::CheckWorkspaceProgram() {
   FProgramDirty = false;
   const std::map<std::string, TOpenDocument*> Open = OpenByPath();
+  // The documents checked in the program, its files' and those it imports,
+  // are taken as they are now.
+  for (const auto& [Path, Document] : Open) {
+    auto As = FCheckedAs.find(Document->Uri);
+    if (As != FCheckedAs.end() && As->second == TCheckAs::Workspace) Document->TakeText();
+  }
   TProgramJob Job;
   Job.Asked = ++FAsked;
   Job.Files = FProgramFiles.Sources(Open);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "Dialect.h"
 #include "Platform.h"
 
 namespace torvane::lsp {
@@ -234,6 +235,23 @@ void TOpenDocument::Change(size_t From, size_t To, std::string_view Inserted) {
   From = std::min(From, To);
   EditLog.Replace(++Edits, From, To - From, Text.Bytes().size() + (To - From) - Before);
   Dirty = true;
+  if (FLooksVJass == 0) {
+    // Only the lines the change touched can have become a vJass block's.
+    const std::string& Now = Text.Bytes();
+    const size_t End = std::min(Now.size(), From + (Text.Bytes().size() + (To - From) - Before));
+    size_t Start = From;
+    while (Start > 0 && Now[Start - 1] != '\n' && Now[Start - 1] != '\r') --Start;
+    size_t Stop = End;
+    while (Stop < Now.size() && Now[Stop] != '\n' && Now[Stop] != '\r') ++Stop;
+    if (torvane::LooksLikeVJass(std::string_view(Now).substr(Start, Stop - Start))) FLooksVJass = 1;
+  } else {
+    FLooksVJass = -1;
+  }
+}
+
+bool TOpenDocument::LooksLikeVJass() const {
+  if (FLooksVJass < 0) FLooksVJass = torvane::LooksLikeVJass(Text.Bytes()) ? 1 : 0;
+  return FLooksVJass == 1;
 }
 
 void TOpenDocument::Accept(std::shared_ptr<const TAnalysis> Completed) {

@@ -40,12 +40,19 @@ struct TOpenDocument {
 
   // Replaces the bytes [From, To) of the text by Text (UTF-8) and logs it.
   void Change(size_t From, size_t To, std::string_view Text);
+  // Whether a vJass block or directive is at the top level of the text
+  // (torvane::LooksLikeVJass), known since the last change: after a change
+  // to a text without one, only the lines it touched are looked at.
+  bool LooksLikeVJass() const;
   // The current text for a check, shared with the last one taken while it
   // has not changed; the document is no longer dirty.
   std::shared_ptr<const TDocumentText> TakeText();
   // Takes a completed check, newer than the one it has, and forgets the
   // changes it covers.
   void Accept(std::shared_ptr<const TAnalysis> Completed);
+
+ private:
+  mutable int8_t FLooksVJass = -1;  // -1: not known
 };
 
 using TLog = std::function<void(const std::string&)>;

@@ -27,16 +27,19 @@ void TWorkspaceProgram::SetRoot(const std::string& Root) {
   Reload();
 }
 
-void TWorkspaceProgram::SetDialect(TDialect Dialect) {
-  if (Dialect == FDialect) return;
+bool TWorkspaceProgram::SetDialect(TDialect Dialect) {
+  if (Dialect == FDialect) return false;
   FDialect = Dialect;
-  // Which closed .j files are vJass may have changed.
-  for (auto& [Path, File] : FClosed)
-    if (File.Text)
-      File.VJass = IsVJassScript(Path, this->Dialect(), [&] { return std::string_view(File.Text->Bytes()); });
+  // Which closed .j files are vJass may have changed: they are read again.
+  FClosed.clear();
+  return true;
 }
 
-void TWorkspaceProgram::SetImportPaths(std::vector<std::string> Paths) { FImportPaths = std::move(Paths); }
+bool TWorkspaceProgram::SetImportPaths(std::vector<std::string> Paths) {
+  if (Paths == FImportPaths) return false;
+  FImportPaths = std::move(Paths);
+  return true;
+}
 
 void TWorkspaceProgram::SetLineBreaks(TLineBreaks LineBreaks) {
   if (LineBreaks == FLineBreaks) return;
@@ -97,6 +100,11 @@ bool TWorkspaceProgram::IsVJass(const std::string& Path, std::string_view Text) 
   return IsVJassScript(Path.empty() ? "untitled.j" : Path, Dialect(), [&] { return Text; });
 }
 
+bool TWorkspaceProgram::IsVJass(const TOpenDocument& Document) const {
+  const TScriptDialect ByName = DialectByName(Document.Path.empty() ? "untitled.j" : Document.Path, Dialect());
+  return ByName == TScriptDialect::VJass || (ByName == TScriptDialect::ByText && Document.LooksLikeVJass());
+}
+
 bool TWorkspaceProgram::Contains(const std::string& Path) const {
   return std::find(FFiles.begin(), FFiles.end(), Path) != FFiles.end();
 }
@@ -130,8 +138,9 @@ TWorkspaceProgram::TClosed& TWorkspaceProgram::Closed(const std::string& Path) {
   auto Text = std::make_shared<TDocumentText>();
   Text->SetLineBreaks(FLineBreaks);
   Text->AssignBytes(Bytes, EncodingOf(Bytes));
+  // A JASS file's text is not kept: it is not the program's.
   File.VJass = IsVJass(Path, Text->Bytes());
-  File.Text = std::move(Text);
+  if (File.VJass) File.Text = std::move(Text);
   return File;
 }
 
@@ -141,7 +150,7 @@ std::vector<TProgramSource> TWorkspaceProgram::Sources(const std::map<std::strin
     auto Document = Open.find(Path);
     if (Document != Open.end()) {
       TOpenDocument& D = *Document->second;
-      if (!IsVJass(Path, D.Text.Bytes())) continue;
+      if (!IsVJass(D)) continue;
       Sources.push_back({Path, D.Uri, D.TakeText(), true, D.Version, D.Opening, D.Edits});
       continue;
     }

@@ -24,8 +24,9 @@ class TWorkspaceProgram {
   void SetRoot(const std::string& Root);
   // The dialect of the settings, which the project file's gives way to
   // only when the settings name none (Auto).
-  void SetDialect(TDialect Dialect);
-  void SetImportPaths(std::vector<std::string> Paths);
+  // Both true when the setting changed.
+  bool SetDialect(TDialect Dialect);
+  bool SetImportPaths(std::vector<std::string> Paths);
   // How the client counts lines, for the closed files' positions.
   void SetLineBreaks(TLineBreaks LineBreaks);
   // Reads the project file again and finds the files again.
@@ -37,8 +38,10 @@ class TWorkspaceProgram {
   // The folders "//! import" looks in after the importing file's: the
   // settings', then the project's; absolute.
   std::vector<std::string> ImportPaths() const;
-  // Whether the document at Path (empty: no file) with Text is vJass.
+  // Whether the file at Path (empty: no file) with Text is vJass.
   bool IsVJass(const std::string& Path, std::string_view Text) const;
+  // The same for an open document, by its name and its text.
+  bool IsVJass(const TOpenDocument& Document) const;
   // Whether the file at Path (normalised) is one of the program's.
   bool Contains(const std::string& Path) const;
 
@@ -58,7 +61,7 @@ class TWorkspaceProgram {
 
  private:
   struct TClosed {
-    std::shared_ptr<const TDocumentText> Text;  // nullptr once unreadable
+    std::shared_ptr<const TDocumentText> Text;  // a vJass file's; nullptr for JASS or unreadable
     bool VJass = false;
   };
 

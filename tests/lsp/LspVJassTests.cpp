@@ -117,6 +117,26 @@ TEST(LspVJass, TheDialectOfADocument) {
   Server.Notify("workspace/didChangeConfiguration", {{"settings", {{"torvane", {{"dialect", "vjass"}}}}}});
   EXPECT_EQ(Said(Server.Diagnostics(Uri, 1)), TSaid());
   EXPECT_EQ(Server.Stop(), 0) << Server.Errors();
+
+  // By default a .j document becomes vJass once an edit writes a library
+  // at its top level, and JASS again once it is gone.
+  TLspServer Auto;
+  Auto.Initialize();
+  const std::string Jass = "function F takes nothing returns nothing\nendfunction\n";
+  Auto.Open(Uri, Jass);
+  EXPECT_EQ(Said(Auto.Diagnostics(Uri, 1)), TSaid());
+  auto Edit = [&](int64_t Version, json Range, const std::string& Text) {
+    Auto.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                                           {"contentChanges", {{{"range", Range}, {"text", Text}}}}});
+    return Said(Auto.Diagnostics(Uri, Version));
+  };
+  const json AtTheEnd = {{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 0}}}};
+  const TSaid AsJass = Edit(2, AtTheEnd, "endlibrary\n");
+  EXPECT_EQ(AsJass.size(), 1u);
+  EXPECT_EQ(Edit(3, AtTheEnd, "library L\n"), TSaid());
+  const json LibraryLine = {{"start", {{"line", 2}, {"character", 0}}}, {"end", {{"line", 3}, {"character", 0}}}};
+  EXPECT_EQ(Edit(4, LibraryLine, ""), AsJass);
+  EXPECT_EQ(Auto.Stop(), 0) << Auto.Errors();
 }
 
 // A change to library A reaches B, which requires it, open or not; requests
@@ -206,20 +226,23 @@ TEST(LspVJass, DiagnosticsWhereTheAuthorWroteThem) {
   TWorkspace W({{"torvane.json", R"({"files": ["*.j", "!inc/**"]})"},
                 {"a.j", WithUndefined},
                 {"b.j", LibraryB},
-                {"c.j", "//! import \"inc/x.j\"\n"},
+                {"c.j", "//! import \"inc/x.j\"\n//! import \"y.j\"\n"},
+                {"lib/y.j", "library Y\n    globals\n        integer Count = Nope\n    endglobals\nendlibrary\n"},
                 {"inc/x.j", "library X\n    function Y takes nothing returns nothing\n        call Missing()\n"
                             "    endfunction\nendlibrary\n"}},
-               {{"diagnostics", "workspace"}});
+               {{"diagnostics", "workspace"}, {"importPaths", {"lib"}}});
   EXPECT_EQ(W.Diagnostics("a.j"), TSaid{"3:13 in textmacro MakeF: Undeclared identifier 'Undefined'"});
   EXPECT_EQ(W.Diagnostics("b.j"), TSaid{"1:4 textmacro MakeF has errors"});
-  EXPECT_EQ(W.Diagnostics("c.j"), TSaid{"0:0 inc/x.j has errors"});
+  EXPECT_EQ(W.Diagnostics("c.j"), (TSaid{"0:0 inc/x.j has errors", "1:0 lib/y.j has errors"}));
   EXPECT_EQ(W.Diagnostics("inc/x.j"), TSaid{"2:13 Undeclared identifier 'Missing'"});
+  // Found in a folder of torvane.importPaths.
+  EXPECT_EQ(W.Diagnostics("lib/y.j"), TSaid{"2:24 Undeclared identifier 'Nope'"});
   // Open, the imported file is checked in the program that imports it.
   W.Open("inc/x.j", 5);
   EXPECT_EQ(W.Diagnostics("inc/x.j", 5), TSaid{"2:13 Undeclared identifier 'Missing'"});
   W.Change("inc/x.j", "library X\nendlibrary\n", 6);
   EXPECT_EQ(W.Diagnostics("inc/x.j", 6), TSaid());
-  EXPECT_EQ(W.Diagnostics("c.j"), TSaid());
+  EXPECT_EQ(W.Diagnostics("c.j"), TSaid{"1:0 lib/y.j has errors"});
   EXPECT_EQ(W.Server.Stop(), 0) << W.Server.Errors();
 }
 
