@@ -109,20 +109,17 @@ json SignatureHelp(const TView& View, const json& Params, const TDocumentation& 
   if (!Caret || !Caret->Context.InCall) return nullptr;
   const TIndex& Index = View.Index();
   const TSpan Callee = Caret->Context.Callee;
-  auto Callable = [&](uint32_t Id) {
-    if (Id == NoDeclaration) return false;
-    const TDeclarationKind Kind = Index.Declaration(Id).Kind;
-    return Kind == dkFunction || Kind == dkNative || Kind == dkMethod;
-  };
-  // What the checker found the callee to be (a method after "." among
-  // them), else the name as the caret's place sees it.
   uint32_t Id = NoDeclaration;
-  bool Exact = false;
-  const std::optional<uint32_t> Checked = View.CheckedOffset(ToJson(View.CurrentPosition(Callee.Start)), &Exact);
-  if (Checked && Exact) Id = Index.TargetAt(View.OwnText(), *Checked);
-  if (!Callable(Id))
+  if (Index.Text(View.OwnText()).VJass) {
+    // A method after ".", ".create(", ".execute(" and ".evaluate(" among them.
+    std::optional<uint32_t> Checked = View.CheckedOffset(Params.at("position"));
+    if (Checked) Id = CalleeAt(Index, View.OwnText(), Caret->Text, Caret->Context, *Checked);
+  } else {
     Id = FindVisible(Index, Caret->Visible, Caret->Text.substr(Callee.Start, Callee.Stop - Callee.Start));
-  if (!Callable(Id)) return nullptr;
+  }
+  if (Id == NoDeclaration) return nullptr;
+  const TDeclarationKind Kind = Index.Declaration(Id).Kind;
+  if (Kind != dkFunction && Kind != dkNative && Kind != dkMethod) return nullptr;
   const TIndexedDeclaration& D = Index.Declaration(Id);
   const std::string Label = View.Characters(D.Text, DeclarationText(Index, Id));
   json Parameters = json::array();

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Folding.h"
+#include "IndexedProgram.h"
 #include "JsonText.h"
 #include "Requests.h"
 
@@ -9,43 +10,38 @@ namespace torvane::lsp {
 
 namespace {
 
-// The legend: token types in the order of TokenKind's mapping below. The
-// vJass kinds come after JASS's, whose numbers clients may have kept.
-enum TTokenKind {
-  tkFunction, tkNative, tkParameter, tkLocal, tkGlobal, tkConstant, tkType,
-  tkStruct, tkMethod, tkMember, tkStaticMember, tkLibrary, tkModule, tkMacro,
-  tkInterface, tkScope,
-};
+// The legend. JASS's types keep their numbers; vJass's come after them.
+constexpr const char* TokenTypes[] = {"function", "native", "parameter", "local", "global", "constant", "type",
+                                      "struct", "method", "member", "staticMember", "library", "module", "macro"};
 constexpr unsigned tmDeclaration = 1, tmReadonly = 2, tmDefaultLibrary = 4, tmStatic = 8;
+constexpr unsigned NoTokenType = UINT32_MAX;
 
-TTokenKind TokenKind(const TIndexedDeclaration& D) {
-  switch (D.Kind) {
-    case dkType: return tkType;
-    case dkNative: return tkNative;
-    case dkFunction: return tkFunction;
-    case dkGlobal: return tkGlobal;
-    case dkConstant: return tkConstant;
-    case dkParameter: return tkParameter;
-    case dkLocal: return tkLocal;
-    case dkStruct: return tkStruct;
-    case dkInterface: case dkFunctionInterface: return tkInterface;
-    case dkMethod: return tkMethod;
-    case dkMember: return D.Has(dfStatic) ? tkStaticMember : tkMember;
-    case dkLibrary: return tkLibrary;
-    case dkScope: return tkScope;
-    case dkModule: return tkModule;
-    case dkMacro: return tkMacro;
-    case dkFile: case dkKeyword: break;
+// The legend's type of a kind of name; NoTokenType for an imported file's
+// name, which is a string there, and a keyword line's.
+unsigned TokenType(TSemanticKind Kind) {
+  switch (Kind) {
+    case skFunctionName: return 0;
+    case skNativeName: return 1;
+    case skParameterName: return 2;
+    case skLocalName: return 3;
+    case skGlobalName: return 4;
+    case skConstantName: return 5;
+    case skTypeName: return 6;
+    case skStructName: return 7;
+    case skMethodName: return 8;
+    case skMemberName: return 9;
+    case skStaticMemberName: return 10;
+    case skLibraryName: return 11;
+    case skModuleName: return 12;
+    case skMacroName: return 13;
+    case skOtherName: break;
   }
-  return tkGlobal;
+  return NoTokenType;
 }
-
-// A name the editor colours: a file named by "//! import" is a string there.
-bool Coloured(const TIndexedDeclaration& D) { return D.Kind != dkFile; }
 
 struct TToken {
   TSpan Span;
-  TTokenKind Kind;
+  unsigned Type;
   unsigned Modifiers;
 };
 
@@ -53,7 +49,8 @@ struct TToken {
 
 json FoldingRanges(const TView& View) {
   json Result = json::array();
-  for (const TFold& Fold : Folds(View.Document().Text.Bytes())) {
+  const bool VJass = View.Index().Text(View.OwnText()).VJass;
+  for (const TFold& Fold : Folds(View.Document().Text.Bytes(), VJass)) {
     const uint64_t First = View.CurrentPosition(Fold.Start).Line;
     uint64_t Last = View.CurrentPosition(Fold.Stop).Line;
     // A block's closing line ("endfunction") stays in sight.
@@ -67,10 +64,7 @@ json FoldingRanges(const TView& View) {
 }
 
 json SemanticTokensLegend() {
-  return {{"tokenTypes", {"function", "native", "parameter", "local", "global", "constant", "type", "struct",
-                          "method", "member", "staticMember", "library", "module", "macro", "interface",
-                          "namespace"}},
-          {"tokenModifiers", {"declaration", "readonly", "defaultLibrary", "static"}}};
+  return {{"tokenTypes", TokenTypes}, {"tokenModifiers", {"declaration", "readonly", "defaultLibrary", "static"}}};
 }
 
 std::string SemanticTokens(const TView& View) {
@@ -84,7 +78,8 @@ std::string SemanticTokens(const TView& View) {
   };
   auto Declare = [&](uint32_t Id) {
     const TIndexedDeclaration& D = Index.Declaration(Id);
-    if (Coloured(D)) Tokens.push_back({D.NameSpan, TokenKind(D), tmDeclaration | Modifiers(D)});
+    const unsigned Type = TokenType(SemanticKindOf(D));
+    if (Type != NoTokenType) Tokens.push_back({D.NameSpan, Type, tmDeclaration | Modifiers(D)});
   };
   // A vJass text's declarations are in the order of their names elsewhere.
   if (Own.VJass)
@@ -96,9 +91,10 @@ std::string SemanticTokens(const TView& View) {
     const uint32_t Id = Index.Resolve(Use);
     if (Id != NoDeclaration) {
       const TIndexedDeclaration& D = Index.Declaration(Id);
-      if (Coloured(D)) Tokens.push_back({Use.Span, TokenKind(D), Modifiers(D)});
+      const unsigned Type = TokenType(SemanticKindOf(D));
+      if (Type != NoTokenType) Tokens.push_back({Use.Span, Type, Modifiers(D)});
     } else if (Use.Key) {
-      Tokens.push_back({Use.Span, tkType, tmDefaultLibrary});  // a built-in type
+      Tokens.push_back({Use.Span, TokenType(skTypeName), tmDefaultLibrary});  // a built-in type
     }
   }
   std::inplace_merge(Tokens.begin(), Tokens.begin() + Declared, Tokens.end(),
@@ -123,7 +119,7 @@ std::string SemanticTokens(const TView& View) {
     Out += ',';
     AppendNumber(Out, End.Character - Start.Character);
     Out += ',';
-    AppendNumber(Out, uint64_t(Token.Kind));
+    AppendNumber(Out, uint64_t(Token.Type));
     Out += ',';
     AppendNumber(Out, Token.Modifiers);
     Line = Start.Line;

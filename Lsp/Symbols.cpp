@@ -1,10 +1,9 @@
 // textDocument/documentSymbol and workspace/symbol.
 #include <algorithm>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "Describe.h"
+#include "IndexedProgram.h"
 #include "JsonText.h"
 #include "Requests.h"
 
@@ -127,68 +126,26 @@ constexpr size_t MostSymbols = 1000;
 
 namespace {
 
-// The symbols of a vJass text as a tree: libraries and scopes hold what is
-// declared in them, structs and modules their members and methods,
-// functions and methods their parameters and locals.
-class TSymbolTree {
- public:
-  explicit TSymbolTree(const TView& View) : FView(View) {
-    const TIndex& Index = View.Index();
-    std::vector<uint32_t> Open;  // the blocks around the names so far, innermost last
-    for (uint32_t Id : Index.Text(View.OwnText()).ByPosition) {
-      const TIndexedDeclaration& D = Index.Declaration(Id);
-      if (D.Kind == dkFile) continue;
-      // A name a text macro declares once for each run of it stands once.
-      if (!FPlaced.insert(D.NameSpan.Start).second) continue;
-      while (!Open.empty() && !Inside(Index.Declaration(Open.back()).Whole, D.NameSpan)) Open.pop_back();
-      uint32_t Parent = D.Function != NoDeclaration ? D.Function : D.Container;
-      if (Parent == NoDeclaration || Index.Declaration(Parent).Text != View.OwnText() ||
-          !Inside(Index.Declaration(Parent).Whole, D.NameSpan))
-        Parent = Open.empty() ? NoDeclaration : Open.back();  // a text macro in a library
-      (Parent == NoDeclaration ? FRoots : FChildren[Parent]).push_back(Id);
-      if (IsBlock(D.Kind)) Open.push_back(Id);
+// A vJass file's outline, as the library makes it.
+void AppendOutline(std::string& Out, const TView& View, const std::vector<TSymbol>& Symbols) {
+  Out += '[';
+  bool First = true;
+  for (const TSymbol& Symbol : Symbols) {
+    const size_t Mark = Out.size();
+    if (!First) Out += ',';
+    if (!AppendSymbol(Out, View, Symbol.Declaration)) {
+      Out.resize(Mark);
+      continue;
     }
-  }
-
-  void Append(std::string& Out) const { AppendList(Out, FRoots); }
-
- private:
-  static bool IsBlock(TDeclarationKind Kind) {
-    switch (Kind) {
-      case dkLibrary: case dkScope: case dkStruct: case dkInterface: case dkModule: case dkFunction:
-      case dkMethod: case dkMacro:
-        return true;
-      default:
-        return false;
+    First = false;
+    if (!Symbol.Children.empty()) {
+      Out += ",\"children\":";
+      AppendOutline(Out, View, Symbol.Children);
     }
+    Out += '}';
   }
-  static bool Inside(TSpan Outer, TSpan Inner) { return Inner.Start >= Outer.Start && Inner.Stop <= Outer.Stop; }
-
-  void AppendList(std::string& Out, const std::vector<uint32_t>& Ids) const {
-    Out += '[';
-    bool First = true;
-    for (uint32_t Id : Ids) {
-      const size_t Mark = Out.size();
-      if (!First) Out += ',';
-      if (!AppendSymbol(Out, FView, Id)) {
-        Out.resize(Mark);
-        continue;
-      }
-      First = false;
-      if (auto Found = FChildren.find(Id); Found != FChildren.end()) {
-        Out += ",\"children\":";
-        AppendList(Out, Found->second);
-      }
-      Out += '}';
-    }
-    Out += ']';
-  }
-
-  const TView& FView;
-  std::vector<uint32_t> FRoots;
-  std::unordered_map<uint32_t, std::vector<uint32_t>> FChildren;
-  std::unordered_set<uint32_t> FPlaced;
-};
+  Out += ']';
+}
 
 }  // namespace
 
@@ -197,7 +154,7 @@ std::string DocumentSymbols(const TView& View) {
   const TIndexedText& Own = Index.Text(View.OwnText());
   if (Own.VJass) {
     std::string Out;
-    TSymbolTree(View).Append(Out);
+    AppendOutline(Out, View, torvane::DocumentSymbols(Index, View.OwnText()));
     return Out;
   }
   std::string Out;
