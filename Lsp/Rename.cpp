@@ -3,7 +3,11 @@
 // with a name the index holds, or the renamed text would check otherwise.
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "Platform.h"
 #include "Requests.h"
 
 namespace torvane::lsp {
@@ -49,70 +53,6 @@ std::string WordAt(const TView& View, const json& Params) {
   return Text.substr(Start, Stop - Start);
 }
 
-// Refuses to rename a vJass declaration that no rename of its name can
-// follow everywhere: one the compiler makes, a file, or a name written in
-// a text macro or a run of one, which renaming would change for every run.
-void RefuseInProgram(const TView& View, uint32_t Id) {
-  const TIndex& Index = View.Index();
-  const TIndexedDeclaration& D = Index.Declaration(Id);
-  if (D.Has(dfImplicit)) Refuse(Quoted(D.Name) + " is declared by the compiler and cannot be renamed");
-  if (D.Kind == dkFile) Refuse("A file is renamed by renaming it on disk");
-  if (D.Kind == dkKeyword) Refuse(Quoted(D.Name) + " is only a keyword's name: rename what it declares");
-  for (const TTextSpan& Place : Index.References(Id, true))
-    if (D.Has(dfMacro) || Index.InMacro(Place.Text, Place.Span))
-      Refuse(Quoted(D.Name) + " comes from a text macro's expansion (" + View.Place(Place.Text, Place.Span.Start) +
-             "): renaming it would change the macro or its run");
-}
-
-// The declaration of the program that NewName would clash with where the
-// renamed one Id is declared: another member or method of its struct, of
-// the structs it extends or of those that extend it; a parameter or local
-// of its function; a name of the program's global names (libraries, scopes,
-// structs, functions, globals) for one of those. NoDeclaration when none.
-uint32_t ProgramClash(const TIndex& Index, uint32_t Id, const std::string& NewName) {
-  const TIndexedDeclaration& D = Index.Declaration(Id);
-  auto Named = [&](uint32_t Other) {
-    const TIndexedDeclaration& O = Index.Declaration(Other);
-    return Other != Id && !O.Rejected && O.Name == NewName;
-  };
-  if (D.Kind == dkMember || D.Kind == dkMethod) {
-    // Its struct and those it extends, then those that extend it.
-    std::vector<uint32_t> Structs;
-    for (uint32_t S = D.Container; S != NoDeclaration && Structs.size() < 64; S = Index.Declaration(S).TypeOf) {
-      Structs.push_back(S);
-      if (Index.Declaration(S).Kind != dkStruct) break;
-    }
-    for (uint32_t Other = 0; Other < Index.EndDeclaration(); ++Other) {
-      const TIndexedDeclaration& O = Index.Declaration(Other);
-      if (O.Kind == dkStruct && O.TypeOf != NoDeclaration && O.TypeOf != Other &&
-          std::find(Structs.begin(), Structs.end(), O.TypeOf) != Structs.end() &&
-          std::find(Structs.begin(), Structs.end(), Other) == Structs.end())
-        Structs.push_back(Other);
-    }
-    for (uint32_t S : Structs)
-      for (uint32_t Member : Index.MembersOf(S))
-        if (Named(Member)) return Member;
-    return NoDeclaration;
-  }
-  if (D.Kind == dkParameter || D.Kind == dkLocal) {
-    for (uint32_t Other = D.Function + 1;
-         Other < Index.EndDeclaration() && Index.Declaration(Other).Function == D.Function; ++Other)
-      if (Named(Other)) return Other;
-  }
-  for (uint32_t Other = 0; Other < Index.EndDeclaration(); ++Other) {
-    const TIndexedDeclaration& O = Index.Declaration(Other);
-    if (!Named(Other) || O.Has(dfPrivate)) continue;
-    switch (O.Kind) {
-      case dkType: case dkNative: case dkFunction: case dkGlobal: case dkConstant: case dkLibrary: case dkScope:
-      case dkStruct: case dkInterface: case dkFunctionInterface: case dkModule:
-        return Other;
-      default:
-        break;
-    }
-  }
-  return NoDeclaration;
-}
-
 // The declaration to rename at the request's position and the span of the
 // name there; a refusal otherwise. A document changed since its last check
 // is renamed in the text of its next.
@@ -134,7 +74,6 @@ std::pair<uint32_t, TSpan> Target(const TView& View, const json& Params) {
   if (D.Text < View.Index().FirstText())
     Refuse(Quoted(D.Name) + " is declared in the standard file " + View.Place(D.Text, D.NameSpan.Start) +
            " and cannot be renamed");
-  if (View.Program()) RefuseInProgram(View, Name->Target);
   return {Name->Target, Name->Span};
 }
 
@@ -192,18 +131,10 @@ TRenameRequest RenameRequest(const TView& View, const json& Params) {
   if (!IsName(Request.NewName))
     Refuse(Quoted(Request.NewName) + " is not a name: a name is a letter or \"_\", then letters, digits and \"_\"");
   if (IsReserved(Request.NewName)) Refuse(Quoted(Request.NewName) + " is a keyword or a built-in type");
-  if (Request.Unchanged()) return Request;
-  if (View.Program()) {
-    const uint32_t Other = ProgramClash(View.Index(), Id, Request.NewName);
-    if (Other != NoDeclaration) {
-      const TIndexedDeclaration& O = View.Index().Declaration(Other);
-      Refuse(Quoted(Request.NewName) + " is already declared as a " + DeclarationKindNames[O.Kind] + " (" +
-             View.Place(O.Text, O.NameSpan.Start) + ")");
-    }
-  } else if (std::optional<TRenameProblem> Clash =
-                 FindRenameClash(View.Index(), View.OwnText(), Id, Request.NewName)) {
-    Refuse(Refusal(View, Id, Request.NewName, *Clash));
-  }
+  // A vJass program's clashes are found by its rename's check (CheckProgramRename).
+  if (!Request.Unchanged() && !View.Program())
+    if (std::optional<TRenameProblem> Clash = FindRenameClash(View.Index(), View.OwnText(), Id, Request.NewName))
+      Refuse(Refusal(View, Id, Request.NewName, *Clash));
   return Request;
 }
 
@@ -211,14 +142,56 @@ bool TRenameRequest::Unchanged() const { return NewName == Analysis->Index->Decl
 
 uint32_t TRenameRequest::NameOffset() const { return Analysis->Index->Declaration(Declaration).NameSpan.Start; }
 
-json ProgramRenameAnswer(const TView& View, const TRenameRequest& Request) {
+TProgramRename CheckRenameInProgram(const TRenameRequest& Request, const std::string& Root,
+                                    const std::vector<std::string>& ImportPaths) {
+  const TAnalysis& Analysis = *Request.Analysis;
+  const TProgramTexts& Program = *Analysis.Program;
+  // Files named from the workspace folder, as the program's check names them.
+  auto Named = [&](const std::string& Path) {
+    const std::filesystem::path Relative = PathFromUtf8(Path).lexically_relative(PathFromUtf8(Root));
+    return Root.empty() || Relative.empty() || *Relative.begin() == ".." ? Path : Utf8FromPath(Relative);
+  };
+  std::vector<TProgramSource> Files;
+  for (const TProgramText& File : Program.Files)
+    if (!File.Imported) Files.push_back({Named(File.Path), File.Text->Bytes()});
+  TImportOptions Imports;
+  for (const std::string& Folder : ImportPaths) Imports.ImportPaths.push_back(Named(Folder));
+  // An imported file as the program's check read it; one it did not, from disk.
+  Imports.ReadFile = [&](const std::string& Name, std::string& Text) {
+    const std::filesystem::path Path = PathFromUtf8(Name);
+    const std::string Absolute = NormalPath(Path.is_absolute() || Root.empty() ? Name : Utf8FromPath(PathFromUtf8(Root) / Path));
+    for (const TProgramText& File : Program.Files)
+      if (File.Imported && File.Path == Absolute) {
+        Text = File.Text->Bytes();
+        return true;
+      }
+    std::ifstream In(PathFromUtf8(Absolute), std::ios::binary);
+    if (!In) return false;
+    Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    return true;
+  };
+  const uint32_t Text = Analysis.Index->Declaration(Request.Declaration).Text;
+  return CheckProgramRename(Analysis.Standard->Scope, Analysis.Standard->Index, Files, Imports, Text,
+                            Request.NameOffset(), Request.NewName);
+}
+
+json ProgramRenameAnswer(const TView& View, const TRenameRequest& Request, const TProgramRename& Check) {
+  if (View.Document().Analysis != Request.Analysis || View.Stale())
+    Refuse("The document changed while the rename was checked: rename again");
+  if (!Check.Message.empty()) Refuse(Check.Message);
+  const std::string& OldName = View.Index().Declaration(Request.Declaration).Name;
   json Changes = json::object();
-  for (const TTextSpan& Place : View.Index().References(Request.Declaration, true)) {
-    std::optional<json> Range = View.Range(Place.Text, Place.Span);
-    if (!Range) Refuse("The document changed while the rename was asked: rename again");
-    json& Edits = Changes[View.Uri(Place.Text)];
+  for (const auto& [Text, Spans] : Check.Places) {
+    json& Edits = Changes[View.Uri(Text)];
     if (Edits.is_null()) Edits = json::array();
-    Edits.push_back({{"range", std::move(*Range)}, {"newText", Request.NewName}});
+    for (const TSpan& Place : Spans) {
+      // The rename's check numbers the files as the program's did: its
+      // places hold the old name.
+      std::optional<json> Range = View.Range(Text, Place);
+      if (!Range || View.Bytes(Text).substr(Place.Start, Place.Stop - Place.Start) != OldName)
+        Refuse("The program changed while the rename was checked: rename again");
+      Edits.push_back({{"range", std::move(*Range)}, {"newText", Request.NewName}});
+    }
   }
   return {{"changes", std::move(Changes)}};
 }

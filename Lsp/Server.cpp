@@ -276,7 +276,7 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
 void TServer::Rename(const json& Id, const TView& View, const json& Params) {
   TRenameRequest Request = RenameRequest(View, Params);
   if (View.Program()) {
-    Send(Response(Id, ProgramRenameAnswer(View, Request)));
+    RenameInProgram(Id, std::move(Request));
     return;
   }
   if (Request.Unchanged()) {
@@ -300,6 +300,31 @@ void TServer::Rename(const json& Id, const TView& View, const json& Params) {
           throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
         if (!Failure.empty()) throw TRequestError(RequestFailed, "The check of the rename failed: " + Failure);
         Send(Response(Id, RenameAnswer(TView(*Document, FEncoding), Request, Check)));
+      } catch (const TRequestError& Error) {
+        Log(std::string("textDocument/rename: ") + Error.what());
+        Send(ErrorResponse(Id, Error.Code, Error.what()));
+      }
+    };
+  });
+}
+
+void TServer::RenameInProgram(const json& Id, TRenameRequest Request) {
+  FChecks.Run([this, Id, Request, Root = FProgramFiles.Root(),
+               ImportPaths = FProgramFiles.ImportPaths()]() -> std::function<void()> {
+    TProgramRename Check;
+    std::string Failure;
+    try {
+      Check = CheckRenameInProgram(Request, Root, ImportPaths);
+    } catch (const std::exception& Error) {
+      Failure = Error.what();
+    }
+    return [this, Id, Request, Check = std::move(Check), Failure] {
+      try {
+        TOpenDocument* Document = FWorkspace.Find(Request.Analysis->Uri);
+        if (!Document || !Document->Analysis)
+          throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
+        if (!Failure.empty()) throw TRequestError(RequestFailed, "The check of the rename failed: " + Failure);
+        Send(Response(Id, ProgramRenameAnswer(TView(*Document, FEncoding), Request, Check)));
       } catch (const TRequestError& Error) {
         Log(std::string("textDocument/rename: ") + Error.what());
         Send(ErrorResponse(Id, Error.Code, Error.what()));

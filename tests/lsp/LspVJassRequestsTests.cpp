@@ -292,17 +292,25 @@ TEST(LspVJassRequests, RenameAcrossFilesOrSayWhyNot) {
     const char* Name;
     std::string File;
     json Position;
-    std::string NewName;
+    std::string NewName, Message;
   };
   const Refusal Refusals[] = {
-      {"a method to another of its struct", "Main.vj", S.At("Main.vj", "length"), "make"},
-      {"a member to a method of its struct", "Main.vj", S.At("Main.vj", "position"), "step"},
-      {"a name a macro's run declares", "Movers.vj", S.At("Movers.vj", "v.x", 0, 2), "z"},
+      {"a method to another of its struct", "Main.vj", S.At("Main.vj", "length"), "make",
+       "'make' is already declared (Vectors.vj:19) where 'length' is declared or used"},
+      {"a member to a method of its struct", "Main.vj", S.At("Main.vj", "position"), "step",
+       "'step' is already declared (Movers.vj:14) where 'position' is declared or used"},
+      {"a method to a method of a module its struct implements", "Movers.vj", S.At("Movers.vj", "step"), "bump",
+       "'bump' is already declared (Movers.vj:5) where 'step' is declared or used"},
+      {"a name a macro's run declares", "Movers.vj", S.At("Movers.vj", "v.x", 0, 2), "z",
+       "'x' comes from a text macro's expansion (Vectors.vj:8): renaming it would change the macro"},
+      {"a keyword as the new name", "Main.vj", S.At("Main.vj", "length"), "endif",
+       "'endif' is a keyword or a built-in type"},
   };
   for (const Refusal& R : Refusals) {
     SCOPED_TRACE(R.Name);
     json Refused = S.Ask("textDocument/rename", R.File, R.Position, {{"newName", R.NewName}});
-    EXPECT_TRUE(Refused.contains("error")) << Refused;
+    ASSERT_TRUE(Refused.contains("error")) << Refused;
+    EXPECT_EQ(Refused["error"]["message"], R.Message);
   }
 }
 
