@@ -72,6 +72,7 @@ bench: release
 	    $(BUILD)/bench/torvane-workbench-keys --inputs=$(BENCH_INPUTS) --corpus=$(CORPUS); fi; \
 	else $(BUILD)/bench/torvane-bench $(BENCH_ARGS); fi
 	@if [ -x $(BUILD)/bench/torvane-lsp-latency ]; then $(BUILD)/bench/torvane-lsp-latency; fi
+	@if [ -x $(BUILD)/bench/torvane-vjass-requests ]; then $(BUILD)/bench/torvane-vjass-requests $(CORPUS); fi
 
 # FUZZ_SECONDS=0: no fuzzing, each seed and reproducer run once.
 FUZZ_TIME = $(if $(filter 0,$(FUZZ_SECONDS)),-runs=0,-max_total_time=$(FUZZ_SECONDS))

@@ -134,9 +134,11 @@ struct TIndexer {
         if (R.Library || !R.Optional) Use(R.At, R.Library);
       if (!S->Initializer.empty()) Use(S->InitializerAt, LookUp(&S->Names, S->Initializer));
       for (const TRangeInfo& Keyword : S->KeywordNames) {
-        auto Member = S->Members.find(std::string(Keyword.Start, Keyword.Stop));
-        if (Member != S->Members.end())
-          Use(Keyword, Member->second);
+        const std::string Name(Keyword.Start, Keyword.Stop);
+        auto Member = S->Members.find(Name);
+        const TIdentifier* Found = Member != S->Members.end() ? Member->second : LookUp(&S->Names, Name);
+        if (Found)
+          Use(Keyword, Found);
         else
           Declare(dkKeyword, Keyword, nullptr, &Keyword, S);
       }

@@ -18,6 +18,7 @@ namespace torvane {
 
 struct TDocument;
 struct TDocumentInfo;
+class TProgram;
 
 // A standard file as the check read it.
 struct TStandardRun {
@@ -37,6 +38,8 @@ struct TCheckRun {
   std::vector<char> Text;      // the editor's bytes and a NUL
   uint64_t Generation = 0;     // the editor text's, when it was taken
   uint64_t Ticket = 0;         // which check of the window this is
+  QString FileName;            // the editor's file; empty for a text never saved
+  bool VJass = false;          // checked as a vJass program of that one file (IsVJassText)
   QStringList StandardFiles;
   std::vector<TGivenText> GivenStandard;  // when not empty, used instead of StandardFiles
   std::vector<TStandardRun> Standard;
@@ -51,14 +54,19 @@ struct TCheckRun {
   std::unique_ptr<TIndex> Index;
   uint32_t OwnText = 0;        // Text's number in Index
   std::vector<const TStandardRun*> Indexed;  // the standard file of each earlier text number
+  // vJass: the program, which owns Root and the trees of the files Text
+  // imports; those files, numbered after OwnText in Index and Indexed.
+  std::unique_ptr<TProgram> Program;
+  std::vector<TStandardRun> Imported;
 
-  TCheckRun() = default;
+  TCheckRun();
   TCheckRun(const TCheckRun&) = delete;
   TCheckRun& operator=(const TCheckRun&) = delete;
   // Frees the trees and the scope.
   ~TCheckRun();
 
-  // Reads and checks the standard files, then checks Text, in one scope.
+  // Reads and checks the standard files, then checks Text, in one scope:
+  // as JASS, or as a vJass program when VJass is set.
   void Check();
   // Whether a NUL inside Text ended the check before its end.
   bool StoppedEarly() const { return End && End != Text.data() + Text.size() - 1; }
@@ -66,6 +74,14 @@ struct TCheckRun {
   bool Indexes() const { return Index && Failure.empty(); }
   // The checked bytes of an indexed text.
   std::string_view Bytes(uint32_t Number) const;
+
+ private:
+  void CheckProgramText();
 };
+
+// Whether the editor's text is checked as vJass: a .vj or .vjass file
+// always, an .ai file never, any other (a .j file, a text never saved)
+// when a line of it starts a vJass block or directive.
+bool IsVJassText(const QString& FileName, std::string_view Text);
 
 }  // namespace torvane

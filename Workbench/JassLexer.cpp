@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "LineTable.h"
+#include "VJassWords.h"
 
 namespace torvane {
 
@@ -17,6 +18,12 @@ using Sc = QsciScintillaBase;
 bool IsBuiltinType(std::string_view Name) {
   return Name == "integer" || Name == "real" || Name == "boolean" || Name == "string" || Name == "handle" ||
          Name == "code";
+}
+
+bool IsVJassWord(std::string_view Name) {
+  for (const vjasswords::TSpelling& S : vjasswords::Spellings)
+    if (Name == S.Text) return true;
+  return false;
 }
 
 }  // namespace
@@ -88,13 +95,24 @@ bool TJassLexer::SetNames(const TIndex& Index, uint32_t OwnText) {
   }
   if (Names == FNames) return false;
   FNames = std::move(Names);
+  Restyle();
+  return true;
+}
+
+bool TJassLexer::SetVJass(bool VJass) {
+  if (VJass == FVJass) return false;
+  FVJass = VJass;
+  Restyle();
+  return true;
+}
+
+void TJassLexer::Restyle() {
   if (QsciScintilla* Editor = editor()) {
     // Styled again from the start as far as it is shown; the rest when it
     // comes into view.
     Editor->SendScintilla(Sc::SCI_STARTSTYLING, 0UL, 0L);
     Editor->viewport()->update();
   }
-  return true;
 }
 
 int TJassLexer::StyleOf(const TLexPiece& Piece) const {
@@ -110,7 +128,9 @@ int TJassLexer::StyleOf(const TLexPiece& Piece) const {
     case lkToken: break;
   }
   switch (Piece.Token) {
-    case ttIdentifier: return IdentifierStyle(std::string_view(Piece.Start, size_t(Piece.Stop - Piece.Start)));
+    case ttIdentifier:
+      if (FVJass && IsVJassWord(std::string_view(Piece.Start, size_t(Piece.Stop - Piece.Start)))) return jsKeyword;
+      return IdentifierStyle(std::string_view(Piece.Start, size_t(Piece.Stop - Piece.Start)));
     case ttNumber:
     case ttOctal:
     case ttHex:

@@ -63,6 +63,10 @@ class TJassLexer : public QsciLexerCustom {
   // is then styled again as it comes into view.
   bool SetNames(const TIndex& Index, uint32_t OwnText);
 
+  // Whether vJass's words (library, struct, method, thistype, ...) are
+  // coloured as keywords; whether that changed, the text then styled again.
+  bool SetVJass(bool VJass);
+
   // The style Piece gets, given the identifier styling above.
   int StyleOf(const TLexPiece& Piece) const;
 
@@ -71,7 +75,10 @@ class TJassLexer : public QsciLexerCustom {
     using is_transparent = void;
     size_t operator()(std::string_view Name) const { return std::hash<std::string_view>()(Name); }
   };
+  void Restyle();
+
   QFont FFont;
+  bool FVJass = false;
   std::vector<char> FStyles;  // of the lines being styled
   std::unordered_map<std::string, char, THash, std::equal_to<>> FNames;  // a name's style
 };

@@ -76,9 +76,9 @@ std::function<void(TJassForm&)> RunModal = [](TJassForm& Form) { Form.exec(); };
 namespace {
 
 const QString OpenFilter =
-    QStringLiteral("JASS scripts and maps (*.j *.ai *.w3x *.w3m);;JASS scripts (*.j *.ai);;Map archives (*.w3x *.w3m);;"
+    QStringLiteral("JASS scripts and maps (*.j *.vj *.vjass *.ai *.w3x *.w3m);;JASS scripts (*.j *.vj *.vjass *.ai);;Map archives (*.w3x *.w3m);;"
                    "All files (*)");
-const QString ScriptFilter = QStringLiteral("JASS scripts (*.j *.ai);;All files (*)");
+const QString ScriptFilter = QStringLiteral("JASS scripts (*.j *.vj *.vjass *.ai);;All files (*)");
 
 }  // namespace
 
@@ -645,6 +645,8 @@ std::unique_ptr<TCheckRun> TJassForm::NewRun() {
   Run->Ticket = ++FTicket;
   Run->StandardFiles = FStandardFiles;
   Run->GivenStandard = FMapStandard;
+  Run->FileName = FFileName;
+  Run->VJass = IsVJassText(FFileName, std::string_view(Run->Text.data(), Length));
   return Run;
 }
 
@@ -654,6 +656,7 @@ void TJassForm::Install(std::unique_ptr<TCheckRun> Run) {
   DocInfo = FRun->Root;
   DocScope = FRun->Scope;
   FEdits.Forget(FRun->Generation);
+  Lexer->SetVJass(FRun->VJass);
   if (FRun->Indexes()) Lexer->SetNames(*FRun->Index, FRun->OwnText);
 }
 

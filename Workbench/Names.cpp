@@ -24,7 +24,9 @@ QString PlaceOf(const TCheckRun& Run, uint32_t Id, const QString& OwnName) {
 QString DescribeDeclaration(const TCheckRun& Run, uint32_t Id, const QString& OwnName) {
   const TIndexedDeclaration& D = Run.Index->Declaration(Id);
   QString Words = ScriptCharacters(DeclarationText(*Run.Index, Id));
-  const std::string Comment = CommentAbove(Run.Bytes(D.Text), D.Whole.Start);
+  // vJass documents a declaration with "//" lines or a "/** */" block above its line.
+  const std::string Comment = Run.VJass ? DocumentationAbove(Run.Bytes(D.Text), D.Whole.Start)
+                                        : CommentAbove(Run.Bytes(D.Text), D.Whole.Start);
   if (!Comment.empty()) Words += QStringLiteral("\n\n") + ScriptCharacters(Comment);
   return Words + QStringLiteral("\n\n") + PlaceOf(Run, Id, OwnName);
 }

@@ -380,5 +380,74 @@ TEST(ProgramIndex, RenamesAcrossFilesAndRefusesClashesAndMacros) {
             "'m' is already declared (Missiles.j:6) where 'caster' is declared or used");
 }
 
+// Members a text macro declares in a struct, a delegate, a private member
+// used from outside its struct, a keyword.
+const std::map<std::string, std::string> Macros = {
+    {"Extra.j",
+     "library Extra\n"
+     "    keyword Later\n"
+     "    //! textmacro Field takes NAME\n"
+     "        integer $NAME$ = 0\n"
+     "        method get$NAME$ takes nothing returns integer\n"
+     "            return this.$NAME$\n"
+     "        endmethod\n"
+     "    //! endtextmacro\n"
+     "    struct Inner\n"
+     "        real speed\n"
+     "    endstruct\n"
+     "    struct Outer\n"
+     "        delegate Inner inner\n"
+     "        //! runtextmacro Field(\"count\")\n"
+     "        //! runtextmacro Field(\"size\")\n"
+     "        private integer secret\n"
+     "    endstruct\n"
+     "    function Later takes nothing returns nothing\n"
+     "    endfunction\n"
+     "    function Test takes Outer o returns real\n"
+     "        call Later()\n"
+     "        return o.inner.speed + o.getsize() + o.secret\n"
+     "    endfunction\n"
+     "endlibrary\n"},
+};
+
+TEST(ProgramIndex, NamesFromTextMacrosDelegatesAndPrivateMembers) {
+  const TChecked C(Macros, {"Extra.j"});
+  EXPECT_EQ(C.Problems(), "Extra.j:22:48 'secret' is private to struct 'Outer'\n");
+  struct Case {
+    const char* Needle;
+    int Shift;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"o.inner.speed", 8, "Extra.j:10:14 speed"},
+      {"o.getsize", 2, "Extra.j:5:16 getsize"},        // declared in the macro's body, for the second run
+      {"\"size\"", 1, "Extra.j:15:33 size"},           // a member named by a run's argument
+      {"\"count\"", 5, "Extra.j:14:33 count"},         // its last byte
+      {"o.secret", 2, "Extra.j:16:25 secret"},         // private, used outside: still its declaration
+      {"keyword Later", 8, "Extra.j:18:14 Later"},     // a keyword of a name of the library
+      {"call Later", 5, "Extra.j:18:14 Later"},
+  };
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(K.Needle);
+    EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text("Extra.j"), C.At("Extra.j", K.Needle, 0, K.Shift))), K.Expected);
+  }
+  // Completion after "." on an Outer from outside: its own, the macros', the delegate's; no secret.
+  EXPECT_EQ(Offered(C, "Extra.j", "        call Later()", "        call o.|"),
+            (Names{"inner", "count", "getcount", "size", "getsize", "destroy", "getType", "speed", "create", "typeid"}));
+  EXPECT_EQ(Rename(C, "Extra.j", "\"size\"", 1, "length"),
+            "'size' comes from a text macro's expansion (Extra.j:15): renaming it would change the macro");
+  EXPECT_EQ(Rename(C, "Extra.j", "o.getsize", 2, "fetch"),
+            "'getsize' comes from a text macro's expansion (Extra.j:5): renaming it would change the macro");
+  // What each is, for colouring.
+  auto KindAt = [&](const char* Needle, int Shift) {
+    return SemanticKindOf(C.Index().Declaration(C.Index().TargetAt(C.Text("Extra.j"), C.At("Extra.j", Needle, 0, Shift))));
+  };
+  EXPECT_EQ(KindAt("o.inner.speed", 8), skMemberName);
+  EXPECT_EQ(KindAt("o.getsize", 2), skMethodName);
+  EXPECT_EQ(KindAt("Outer o", 0), skStructName);
+  EXPECT_EQ(KindAt("library Extra", 8), skLibraryName);
+  EXPECT_EQ(KindAt("Field takes", 0), skMacroName);
+}
+
 }  // namespace
 }  // namespace torvane::test

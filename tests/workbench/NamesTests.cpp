@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QListWidget>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSettings>
@@ -330,6 +331,80 @@ TEST_F(Names, CtrlSpaceCompletesByTheCaretsContext) {
   QTest::keyClick(Form->Scintilla, Qt::Key_Escape);
   EXPECT_FALSE(Form->CompletionList->isVisible());
   EXPECT_TRUE(Form->isVisible());
+}
+
+// A vJass file opened by its name: one library importing another file.
+const char VJassText[] =
+    "//! import \"Other.j\"\n"
+    "library Missiles requires Other\n"
+    "    struct Missile\n"
+    "        unit caster\n"
+    "        // Launches one.\n"
+    "        static method launch takes unit caster returns thistype\n"
+    "            local thistype m = thistype.allocate()\n"
+    "            set m.caster = caster\n"
+    "            return m\n"
+    "        endmethod\n"
+    "    endstruct\n"
+    "    function Fire takes unit u returns nothing\n"
+    "        local Missile m = Missile.launch(u)\n"
+    "        call Helper(m.caster)\n"
+    "    endfunction\n"
+    "endlibrary\n";
+const char OtherText[] =
+    "library Other\n"
+    "    function Helper takes unit u returns nothing\n"
+    "    endfunction\n"
+    "endlibrary\n";
+
+TEST_F(Names, VJassFilesGetTheirKeywordsHoverDeclarationsAndMemberCompletion) {
+  const std::filesystem::path File = Folder / "Missiles.vj";
+  std::ofstream(File, std::ios::binary) << VJassText;
+  std::ofstream(Folder / "Other.j", std::ios::binary) << OtherText;
+  ASSERT_TRUE(Form->OpenFile(QString::fromStdString(File.string())));
+  Paint();
+  ASSERT_EQ(Form->Errors->count(), 0) << Form->Errors->item(0)->text().toStdString();
+  for (const char* Word : {"library", "struct", "method", "thistype", "endstruct"})
+    EXPECT_EQ(StyleOf(Word), jsKeyword) << Word;
+  EXPECT_EQ(StyleOf("Missile\n"), jsIdentifier);
+
+  // Hover: the heading as written, its comment, where it is.
+  Form->ScintillaMouseEnter();
+  const auto Hover = [&](long P) {
+    const int X = int(Sci(Sc::SCI_POINTXFROMPOSITION, 0, P)) + 2;
+    const int Y = int(Sci(Sc::SCI_POINTYFROMPOSITION, 0, P)) + 3;
+    QCursor::setPos(Form->Scintilla->viewport()->mapToGlobal(QPoint(X, Y)));
+    Form->ScintillaMouseMove(X, Y);
+    Form->Tip()->Hide();
+    Form->HintTimerTimer();
+    return Form->Tip()->Activated() ? Form->Tip()->Text() : std::string();
+  };
+  EXPECT_EQ(Hover(At("launch(u)")),
+            "static method launch takes unit caster returns thistype\n\nLaunches one.\n\nMissiles.vj:6");
+  EXPECT_EQ(Hover(At("caster)")), "unit caster\n\nMissiles.vj:4");
+
+  // F12 on a member goes to it here; on a function of the imported file, to that file.
+  Sci(Sc::SCI_GOTOPOS, At("caster)") + 2);
+  QTest::keyClick(Form->Scintilla, Qt::Key_F12);
+  EXPECT_EQ(Sci(Sc::SCI_GETSELECTIONSTART), At("caster"));
+  std::vector<std::string> Shown;
+  RunModal = [&](TJassForm& Window) {
+    const long Start = Window.Scintilla->SendScintilla(Sc::SCI_GETSELECTIONSTART);
+    const long Stop = Window.Scintilla->SendScintilla(Sc::SCI_GETSELECTIONEND);
+    Shown.push_back(Window.windowTitle().toStdString() + " " + std::string(OtherText + Start, OtherText + Stop));
+  };
+  Sci(Sc::SCI_GOTOPOS, At("Helper("));
+  QTest::keyClick(Form->Scintilla, Qt::Key_F12);
+  EXPECT_EQ(Shown, std::vector<std::string>{"Other.j (read-only) Helper"});
+
+  // Ctrl+Space after "." offers the struct's members, by the variable's type.
+  Sci(Sc::SCI_GOTOPOS, At("call Helper"));
+  Type("call m.");
+  QTest::keyClick(Form->Scintilla, Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_TRUE(Form->CompletionList->isVisible());
+  EXPECT_EQ(Form->CompletionList->Names().mid(0, 1), QStringList{"caster"});
+  EXPECT_FALSE(Form->CompletionList->Names().contains(QStringLiteral("allocate"))) << "private to the struct";
+  QTest::keyClick(Form->Scintilla, Qt::Key_Escape);
 }
 
 }  // namespace
