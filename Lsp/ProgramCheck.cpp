@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "FailAt.h"
@@ -22,12 +20,6 @@ namespace {
 constexpr size_t BytesPerUse = 8;
 constexpr size_t BytesPerDeclaration = 60;
 
-bool ReadWhole(const std::string& Path, std::string& Text) {
-  std::ifstream In(PathFromUtf8(Path), std::ios::binary);
-  if (!In) return false;
-  Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  return !In.bad();
-}
 
 uint64_t Mix(uint64_t Hash, std::string_view Bytes) {
   for (unsigned char C : Bytes) Hash = (Hash ^ C) * 0x100000001b3ULL;
@@ -162,7 +154,7 @@ std::shared_ptr<TProgramAnalysis> TProgramChecker::Check(const TProgramJob& Job,
       Found = Known->second.Text;
     } else {
       std::string Bytes;
-      if (!ReadWhole(Path, Bytes)) return false;
+      if (!ReadWholeFile(Path, Bytes)) return false;
       auto Read = std::make_shared<TDocumentText>();
       Read->SetLineBreaks(Job.LineBreaks);
       Read->AssignBytes(Bytes, EncodingOf(Bytes));
@@ -249,7 +241,9 @@ std::shared_ptr<TProgramAnalysis> TProgramChecker::Check(const TProgramJob& Job,
       File.Opening = Analysis->Opening = Source->Opening;
       Analysis->Edits = Source->Edits;
     }
-    Text.Text->IndexLines();
+    // An imported file read for this check only; the others' lines were
+    // indexed before the check was asked for.
+    if (Text.Imported) Text.Text->IndexLines();
     File.Analysis = Analysis;
     Publish(File, Job.PublishClosed, Job.Encoding);
   }

@@ -622,28 +622,21 @@ void TServer::CheckWorkspaceProgram() {
     if (As != FCheckedAs.end() && As->second == TCheckAs::Workspace) Document->TakeText();
   }
   TProgramJob Job;
-  Job.Asked = ++FAsked;
   Job.Files = FProgramFiles.Sources(Open);
-  Job.Known = FProgramFiles.Known(Job.Files, Open);
-  Job.Standard = FWorkspace.StandardSources();
-  Job.MissingStandard = FWorkspace.MissingStandardFiles();
-  Job.ImportPaths = FProgramFiles.ImportPaths();
-  Job.Root = FProgramFiles.Root();
-  Job.LineBreaks = FLineBreaks;
-  Job.MostProblems = FMostDiagnostics;
-  Job.Encoding = FEncoding;
   Job.PublishClosed = FPublishWorkspace;
-  Job.Deliver = [this](std::shared_ptr<const TProgramAnalysis> Analysis) { DeliverProgram(std::move(Analysis)); };
-  FChecks.Post(std::move(Job));
+  PostProgram(std::move(Job), Open);
 }
 
 void TServer::CheckAlone(TOpenDocument& Document) {
-  const std::map<std::string, TOpenDocument*> Open = OpenByPath();
   TProgramJob Job;
-  Job.Asked = ++FAsked;
   Job.Key = Document.Uri;
   Job.Files.push_back({Document.Path.empty() ? "" : NormalPath(Document.Path), Document.Uri, Document.TakeText(),
                        true, Document.Version, Document.Opening, Document.Edits});
+  PostProgram(std::move(Job), OpenByPath());
+}
+
+void TServer::PostProgram(TProgramJob Job, const std::map<std::string, TOpenDocument*>& Open) {
+  Job.Asked = ++FAsked;
   Job.Known = FProgramFiles.Known(Job.Files, Open);
   Job.Standard = FWorkspace.StandardSources();
   Job.MissingStandard = FWorkspace.MissingStandardFiles();
@@ -652,6 +645,11 @@ void TServer::CheckAlone(TOpenDocument& Document) {
   Job.LineBreaks = FLineBreaks;
   Job.MostProblems = FMostDiagnostics;
   Job.Encoding = FEncoding;
+  // The texts of a program's check may be another's too (the workspace's
+  // and a document's alone): their lines are indexed here, once, not on
+  // two threads at once.
+  for (const TProgramSource& Source : Job.Files) Source.Text->IndexLines();
+  for (const auto& [Path, Source] : Job.Known) Source.Text->IndexLines();
   Job.Deliver = [this](std::shared_ptr<const TProgramAnalysis> Analysis) { DeliverProgram(std::move(Analysis)); };
   FChecks.Post(std::move(Job));
 }

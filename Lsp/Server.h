@@ -85,6 +85,9 @@ class TServer {
   // Asks for a check of the workspace's program, or of a vJass document alone.
   void CheckWorkspaceProgram();
   void CheckAlone(TOpenDocument& Document);
+  // Fills in the rest of a program's job (its files given, the open
+  // documents by path) and asks for it.
+  void PostProgram(TProgramJob Job, const std::map<std::string, TOpenDocument*>& Open);
   // The open documents by normalised path.
   std::map<std::string, TOpenDocument*> OpenByPath();
   // Answers the requests that waited for the document's check.

@@ -77,6 +77,13 @@ std::string MissingMessage(const std::string& Root, const std::vector<std::strin
 
 std::string NormalPath(const std::string& Path) { return Normal(Path); }
 
+bool ReadWholeFile(const std::string& Path, std::string& Bytes) {
+  std::ifstream In(PathFromUtf8(Path), std::ios::binary);
+  if (!In) return false;
+  Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  return !In.bad();
+}
+
 std::string PathFromUri(const std::string& Uri) {
   static const std::string Scheme = "file://";
   if (Uri.size() < Scheme.size() || Lower(Uri.substr(0, Scheme.size())) != Scheme) return "";

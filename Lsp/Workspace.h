@@ -124,6 +124,9 @@ class TWorkspace {
 // one spelling of each file.
 std::string NormalPath(const std::string& Path);
 
+// Reads the file at Path whole into Bytes; false when it cannot be read.
+bool ReadWholeFile(const std::string& Path, std::string& Bytes);
+
 // The local path of a "file:" URI with its %-escapes decoded, or an empty
 // string for any other URI.
 std::string PathFromUri(const std::string& Uri);

@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "Platform.h"
 #include "ScriptText.h"
 
 namespace torvane::lsp {
-
-namespace {
-
-bool ReadWhole(const std::string& Path, std::string& Text) {
-  std::ifstream In(PathFromUtf8(Path), std::ios::binary);
-  if (!In) return false;
-  Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  return !In.bad();
-}
-
-}  // namespace
 
 void TWorkspaceProgram::SetRoot(const std::string& Root) {
   FRoot = Root.empty() ? "" : NormalPath(Root);
@@ -131,7 +118,7 @@ TWorkspaceProgram::TClosed& TWorkspaceProgram::Closed(const std::string& Path) {
   if (Found != FClosed.end()) return Found->second;
   TClosed& File = FClosed[Path];
   std::string Bytes;
-  if (!ReadWhole(Path, Bytes)) {
+  if (!ReadWholeFile(Path, Bytes)) {
     FLog("cannot read " + Path + ": " + ErrorText(errno));
     return File;
   }
