@@ -74,6 +74,9 @@ std::pair<uint32_t, TSpan> Target(const TView& View, const json& Params) {
   if (D.Text < View.Index().FirstText())
     Refuse(Quoted(D.Name) + " is declared in the standard file " + View.Place(D.Text, D.NameSpan.Start) +
            " and cannot be renamed");
+  // What the program's rename refuses whatever the new name, refused before one is asked for.
+  if (D.Has(dfImplicit)) Refuse(Quoted(D.Name) + " is declared by the compiler and cannot be renamed");
+  if (D.Kind == dkFile || D.Kind == dkKeyword) Refuse(Quoted(D.Name) + " cannot be renamed");
   return {Name->Target, Name->Span};
 }
 

@@ -287,6 +287,9 @@ TEST(LspVJassRequests, RenameAcrossFilesOrSayWhyNot) {
 
   json Prepared = S.Ask("textDocument/prepareRename", "Main.vj", S.At("Main.vj", "position", 0, 7))["result"];
   EXPECT_EQ(Prepared["placeholder"], "position");
+  S.OpenAndCheck("Vectors.vj");
+  json Compiler = S.Ask("textDocument/prepareRename", "Vectors.vj", S.At("Vectors.vj", "create"));
+  EXPECT_EQ(Compiler["error"]["message"], "'create' is declared by the compiler and cannot be renamed") << Compiler;
 
   struct Refusal {
     const char* Name;
