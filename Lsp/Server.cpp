@@ -283,48 +283,39 @@ void TServer::Rename(const json& Id, const TView& View, const json& Params) {
     Send(Response(Id, RenameAnswer(View, Request, TRenameCheck())));
     return;
   }
-  // On a thread of the pool, which only reads the request's check; then
-  // back on this thread, against the document as it is by then.
-  FChecks.Run([this, Id, Request]() -> std::function<void()> {
-    TRenameCheck Check;
-    std::string Failure;
-    try {
-      Check = CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
-    } catch (const std::exception& Error) {
-      Failure = Error.what();
-    }
-    return [this, Id, Request, Check = std::move(Check), Failure] {
-      try {
-        TOpenDocument* Document = FWorkspace.Find(Request.Analysis->Uri);
-        if (!Document || !Document->Analysis)
-          throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
-        if (!Failure.empty()) throw TRequestError(RequestFailed, "The check of the rename failed: " + Failure);
-        Send(Response(Id, RenameAnswer(TView(*Document, FEncoding), Request, Check)));
-      } catch (const TRequestError& Error) {
-        Log(std::string("textDocument/rename: ") + Error.what());
-        Send(ErrorResponse(Id, Error.Code, Error.what()));
-      }
-    };
+  CheckRenameOnPool(Id, Request, [Request]() -> TRenameAnswer {
+    TRenameCheck Check = CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
+    return [Request, Check = std::move(Check)](const TView& View) { return RenameAnswer(View, Request, Check); };
   });
 }
 
 void TServer::RenameInProgram(const json& Id, TRenameRequest Request) {
-  FChecks.Run([this, Id, Request, Root = FProgramFiles.Root(),
-               ImportPaths = FProgramFiles.ImportPaths()]() -> std::function<void()> {
-    TProgramRename Check;
+  CheckRenameOnPool(Id, Request, [Request, Root = FProgramFiles.Root(), ImportPaths = FProgramFiles.ImportPaths()] {
+    TProgramRename Check = CheckRenameInProgram(Request, Root, ImportPaths);
+    return TRenameAnswer([Request, Check = std::move(Check)](const TView& View) {
+      return ProgramRenameAnswer(View, Request, Check);
+    });
+  });
+}
+
+void TServer::CheckRenameOnPool(const json& Id, TRenameRequest Request, std::function<TRenameAnswer()> Check) {
+  // On a thread of the pool, which only reads the request's check; then
+  // back on this thread, against the document as it is by then.
+  FChecks.Run([this, Id, Request, Check = std::move(Check)]() -> std::function<void()> {
+    TRenameAnswer Answer;
     std::string Failure;
     try {
-      Check = CheckRenameInProgram(Request, Root, ImportPaths);
+      Answer = Check();
     } catch (const std::exception& Error) {
       Failure = Error.what();
     }
-    return [this, Id, Request, Check = std::move(Check), Failure] {
+    return [this, Id, Request, Answer = std::move(Answer), Failure] {
       try {
         TOpenDocument* Document = FWorkspace.Find(Request.Analysis->Uri);
         if (!Document || !Document->Analysis)
           throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
         if (!Failure.empty()) throw TRequestError(RequestFailed, "The check of the rename failed: " + Failure);
-        Send(Response(Id, ProgramRenameAnswer(TView(*Document, FEncoding), Request, Check)));
+        Send(Response(Id, Answer(TView(*Document, FEncoding))));
       } catch (const TRequestError& Error) {
         Log(std::string("textDocument/rename: ") + Error.what());
         Send(ErrorResponse(Id, Error.Code, Error.what()));

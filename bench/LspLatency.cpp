@@ -656,23 +656,19 @@ BENCHMARK_CAPTURE(VJassEdit, in_a_method, veBody)
 BENCHMARK_CAPTURE(VJassEdit, in_a_library_header, veHeader)
     ->Iterations(1)->Repetitions(30)->UseManualTime()->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-#define TORVANE_REQUEST(Name, Kind)                                                          \
-  BENCHMARK_CAPTURE(Request, Name, Kind)                                                     \
+#define TORVANE_REQUEST(Function, Name, Kind)                                                \
+  BENCHMARK_CAPTURE(Function, Name, Kind)                                                    \
       ->Iterations(1)->Repetitions(100)->UseManualTime()->ReportAggregatesOnly(true)         \
       ->ComputeStatistics("p99", Percentile99)->Unit(benchmark::kMillisecond)
-TORVANE_REQUEST(hover, rqHover);
-TORVANE_REQUEST(definition, rqDefinition);
-TORVANE_REQUEST(completion, rqCompletion);
-TORVANE_REQUEST(references, rqReferences);
-TORVANE_REQUEST(documentSymbol, rqDocumentSymbol);
-#define TORVANE_VJASS_REQUEST(Name, Kind)                                                    \
-  BENCHMARK_CAPTURE(VJassRequest, Name, Kind)                                                \
-      ->Iterations(1)->Repetitions(100)->UseManualTime()->ReportAggregatesOnly(true)         \
-      ->ComputeStatistics("p99", Percentile99)->Unit(benchmark::kMillisecond)
-TORVANE_VJASS_REQUEST(hover, vrHover);
-TORVANE_VJASS_REQUEST(definition, vrDefinition);
-TORVANE_VJASS_REQUEST(completion_after_dot, vrCompletion);
-TORVANE_VJASS_REQUEST(references, vrReferences);
+TORVANE_REQUEST(Request, hover, rqHover);
+TORVANE_REQUEST(Request, definition, rqDefinition);
+TORVANE_REQUEST(Request, completion, rqCompletion);
+TORVANE_REQUEST(Request, references, rqReferences);
+TORVANE_REQUEST(Request, documentSymbol, rqDocumentSymbol);
+TORVANE_REQUEST(VJassRequest, hover, vrHover);
+TORVANE_REQUEST(VJassRequest, definition, vrDefinition);
+TORVANE_REQUEST(VJassRequest, completion_after_dot, vrCompletion);
+TORVANE_REQUEST(VJassRequest, references, vrReferences);
 
 }  // namespace
 

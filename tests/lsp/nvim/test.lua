@@ -124,6 +124,19 @@ local function open_checked(name, folder, file)
   return client_id, buffer
 end
 
+-- The result of the request Method at a place of the buffer, which must not fail.
+local function request(client_id, buffer, method, line, character, extra)
+  local params = vim.tbl_extend('force', {
+    textDocument = { uri = vim.uri_from_bufnr(buffer) },
+    position = { line = line, character = character },
+  }, extra or {})
+  local responses = vim.lsp.buf_request_sync(buffer, method, params, timeout)
+  local response = responses and responses[client_id]
+  -- Neovim 0.7 calls the error of a response 'error', later ones 'err'.
+  check(response and not (response.err or response.error), method .. ' failed: ' .. vim.inspect(responses))
+  return response.result
+end
+
 -- The requests about names, on a map next to a small common.j: definition
 -- into common.j, hover over a native, completion after "call Create",
 -- signature help, references, and the rename of a local.
@@ -135,15 +148,7 @@ local function names()
   local client_id, buffer = open_checked('torvane-names', folder, 'map.j')
 
   local function ask(method, line, character, extra)
-    local params = vim.tbl_extend('force', {
-      textDocument = { uri = vim.uri_from_bufnr(buffer) },
-      position = { line = line, character = character },
-    }, extra or {})
-    local responses = vim.lsp.buf_request_sync(buffer, method, params, timeout)
-    local response = responses and responses[client_id]
-    -- Neovim 0.7 calls the error of a response 'error', later ones 'err'.
-    check(response and not (response.err or response.error), method .. ' failed: ' .. vim.inspect(responses))
-    return response.result
+    return request(client_id, buffer, method, line, character, extra)
   end
   local function find(text, line)
     local column = vim.api.nvim_buf_get_lines(buffer, line, line + 1, true)[1]:find(text, 1, true)
@@ -249,14 +254,7 @@ local function vjass()
     return (vim.lsp.get_client_by_id(client_id).server_capabilities or {}).definitionProvider
   end), 'the client did not initialize')
   local function ask(method, line, character, extra)
-    local params = vim.tbl_extend('force', {
-      textDocument = { uri = vim.uri_from_bufnr(main) },
-      position = { line = line, character = character },
-    }, extra or {})
-    local responses = vim.lsp.buf_request_sync(main, method, params, timeout)
-    local response = responses and responses[client_id]
-    check(response and not (response.err or response.error), method .. ' failed: ' .. vim.inspect(responses))
-    return response.result
+    return request(client_id, main, method, line, character, extra)
   end
   local function column(buffer, text, line)
     local found = vim.api.nvim_buf_get_lines(buffer, line, line + 1, true)[1]:find(text, 1, true)
