@@ -173,6 +173,12 @@ std::shared_ptr<TProgramAnalysis> TProgramChecker::Check(const TProgramJob& Job,
     TIndexing Indexing(Index.get());
     State.Program = CheckProgram(&State.Scope, Files, Options);
   }
+#ifdef TORVANE_TEST_HOOKS
+  // The tests' way to make a program's check fail, once it holds its trees.
+  if (const char* Marker = FailMarker())
+    for (const TProgramSource& Source : Job.Files)
+      if (Source.Text->Bytes().find(Marker) != std::string::npos) FailHere();
+#endif
   const std::vector<const TDocumentInfo*> Documents = ProgramFiles(*State.Program);
 
   auto Texts = std::make_shared<TProgramTexts>();

@@ -597,9 +597,14 @@ TServer::TCheckAs TServer::CheckAs(const TOpenDocument& Document) const {
 }
 
 std::map<std::string, TOpenDocument*> TServer::OpenByPath() {
+  // A JASS document's text is its own check's, whose thread indexes its
+  // lines: a program that imports it reads its file.
   std::map<std::string, TOpenDocument*> Open;
-  for (TOpenDocument* Document : FWorkspace.Documents())
-    if (!Document->Path.empty()) Open[NormalPath(Document->Path)] = Document;
+  for (TOpenDocument* Document : FWorkspace.Documents()) {
+    auto As = FCheckedAs.find(Document->Uri);
+    if (!Document->Path.empty() && As != FCheckedAs.end() && As->second != TCheckAs::Jass)
+      Open[NormalPath(Document->Path)] = Document;
+  }
   return Open;
 }
 
@@ -701,7 +706,11 @@ void TServer::CheckChanged() {
     auto [Was, New] = FCheckedAs.try_emplace(Document->Uri, As);
     if (!New && Was->second != As) {
       // Checked another way from now on: the other way's state goes.
-      if (Was->second == TCheckAs::Jass) FChecks.Forget(Document->Uri);
+      if (Was->second == TCheckAs::Jass) {
+        FChecks.Forget(Document->Uri);
+        // A check of it as JASS may still be indexing the text it took.
+        Document->Taken.reset();
+      }
       if (Was->second == TCheckAs::Alone) FChecks.ForgetProgram(Document->Uri);
       Was->second = As;
     }

@@ -93,7 +93,7 @@ class TServer {
   // Fills in the rest of a program's job (its files given, the open
   // documents by path) and asks for it.
   void PostProgram(TProgramJob Job, const std::map<std::string, TOpenDocument*>& Open);
-  // The open documents by normalised path.
+  // The open documents checked as vJass, by normalised path.
   std::map<std::string, TOpenDocument*> OpenByPath();
   // Answers the requests that waited for the document's check.
   void AnswerWaiting(TOpenDocument& Document, bool Failed);

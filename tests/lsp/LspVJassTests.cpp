@@ -246,5 +246,26 @@ TEST(LspVJass, DiagnosticsWhereTheAuthorWroteThem) {
   EXPECT_EQ(W.Server.Stop(), 0) << W.Server.Errors();
 }
 
+// A program's check that fails tells each open file of it, and the next
+// check is whole again.
+TEST(LspVJass, AFailedCheckIsToldInEveryOpenFile) {
+  setenv("TORVANE_LSP_FAIL_AT", "fail_here", 1);
+  TWorkspace W({{"a.j", LibraryA}, {"b.j", LibraryB}});
+  unsetenv("TORVANE_LSP_FAIL_AT");
+  W.Open("a.j");
+  W.Open("b.j");
+  EXPECT_EQ(W.Diagnostics("b.j", 1), TSaid());
+  W.Change("a.j", LibraryA + "// fail_here\n", 2);
+  const TSaid Failed{"0:0 The check of this document failed: failed at TORVANE_LSP_FAIL_AT"};
+  EXPECT_EQ(W.Diagnostics("a.j", 2), Failed);
+  EXPECT_EQ(W.Diagnostics("b.j", 1), Failed);
+  W.Change("a.j", Replaced(LibraryA, "integer x", "integer y"), 3);
+  EXPECT_EQ(W.Diagnostics("a.j", 3), TSaid());
+  EXPECT_EQ(W.Diagnostics("b.j", 1), TSaid{NotAMember});
+  EXPECT_EQ(W.Server.Stop(), 0) << W.Server.Errors();
+  EXPECT_NE(W.Server.Errors().find("the check of the vJass program failed: failed at TORVANE_LSP_FAIL_AT"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace torvane::test
