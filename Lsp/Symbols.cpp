@@ -122,10 +122,6 @@ int Match(std::string_view Name, std::string_view Query) {
 
 constexpr size_t MostSymbols = 1000;
 
-}  // namespace
-
-namespace {
-
 // A vJass file's outline, as the library makes it.
 void AppendOutline(std::string& Out, const TView& View, const std::vector<TSymbol>& Symbols) {
   Out += '[';
