@@ -37,7 +37,7 @@ struct TSession {
   TLspServer Server;
   std::map<std::string, TFile> Files;
   int64_t Version = 1;
-  bool Typing = false;  // a line is typed in Main
+  std::set<std::string> Typing;  // the files a line is typed in
 
   TSession() {
     for (const char* Name : {"Vectors.vj", "Movers.vj", "Main.vj"})
@@ -77,18 +77,19 @@ struct TSession {
     return Server.Request(Method, Extra);
   }
 
-  // Writes Typed on a line of its own before Main's "endfunction", in place
-  // of the line typed before, and waits for its check; the caret after it.
-  json Type(const std::string& Typed) {
-    TFile& Main = Files["Main.vj"];
-    json Line = At("Main.vj", "    endfunction");
+  // Writes Typed on a line of its own before the line that starts with
+  // Before in the file (Main's "endfunction"), in place of the line typed
+  // there before, and waits for its check; the caret after it.
+  json Type(const std::string& Typed, const std::string& Name = "Main.vj",
+            const std::string& Before = "    endfunction") {
+    TFile& File = Files[Name];
+    json Line = At(Name, "\n" + Before, 0, 1);
     json End = Line;
-    if (Typing) End["line"] = Line["line"].get<int>() + 1;
-    Typing = true;
+    if (!Typing.insert(Name).second) End["line"] = Line["line"].get<int>() + 1;
     Server.Notify("textDocument/didChange",
-                  {{"textDocument", {{"uri", Main.Uri}, {"version", ++Version}}},
+                  {{"textDocument", {{"uri", File.Uri}, {"version", ++Version}}},
                    {"contentChanges", {{{"range", {{"start", Line}, {"end", End}}}, {"text", Typed + "\n"}}}}});
-    Server.Diagnostics(Main.Uri, Version);
+    Server.Diagnostics(File.Uri, Version);
     json Caret = Line;
     Caret["character"] = Typed.size();
     return Caret;
@@ -171,7 +172,13 @@ TEST(LspVJassRequests, HoverShowsTheHeadingAsWrittenItsCommentAndPlace) {
             "Vectors.vj:14");
   EXPECT_EQ(Hover("Main.vj", S.At("Main.vj", "make", 0, 3)),
             "static method make takes real x, real y returns thistype\n\nVectors.vj:19");
+  // A private member seen from outside: its declaration, and the diagnostic there.
+  json Caret = S.Type("        set d = v.uses");
+  Caret["character"] = Caret["character"].get<int>() - 2;
+  EXPECT_EQ(Hover("Main.vj", Caret), "private integer uses = 0\n\nVectors.vj:10\n\n'uses' is private to struct 'Vector'");
   S.OpenAndCheck("Movers.vj");
+  // A member a macro's run declares, at a use of it.
+  EXPECT_EQ(Hover("Movers.vj", S.At("Movers.vj", "v.x", 0, 2)), "real x = 0.0\n\nVectors.vj:8");
   EXPECT_EQ(Hover("Movers.vj", S.At("Movers.vj", "Vectors")), "library Vectors\n\nVectors.vj:1");
   EXPECT_EQ(Hover("Movers.vj", S.At("Movers.vj", "Movers")), "library Movers requires Vectors\n\nMovers.vj:1");
   EXPECT_EQ(Hover("Movers.vj", S.At("Movers.vj", "count =")), "static integer count = 0\n\nMovers.vj:4");
@@ -204,6 +211,25 @@ TEST(LspVJassRequests, CompletionKnowsTheStructOfTheExpression) {
   std::set<std::string> Chained = Labels(S.Type("        set d = m.position."));
   EXPECT_EQ(Has(Chained, {"x", "length"}), "");
   EXPECT_FALSE(Chained.count("step"));
+  // Inside a method: thistype., this. with the private member.
+  S.OpenAndCheck("Vectors.vj");
+  auto InVector = [&](const std::string& Typed) {
+    const json Answer =
+        S.Ask("textDocument/completion", "Vectors.vj", S.Type(Typed, "Vectors.vj", "        endmethod"));
+    std::set<std::string> Found;
+    for (const json& Item : Answer["result"]["items"]) Found.insert(Item["label"].get<std::string>());
+    return Found;
+  };
+  EXPECT_EQ(Has(InVector("            set this.uses = this."), {"uses", "x", "length"}), "");
+  std::set<std::string> Own = InVector("            call thistype.");
+  EXPECT_TRUE(Own.count("make") && !Own.count("x")) << Own.size();
+
+  // An item's documentation, from the file that declares it.
+  const json Items0 = S.Ask("textDocument/completion", "Main.vj", S.Type("        set d = v.len"))["result"]["items"];
+  ASSERT_FALSE(Items0.empty());
+  EXPECT_EQ(S.Server.Request("completionItem/resolve", Items0[0])["result"]["documentation"]["value"],
+            "The length of the vector,\nfrom the origin.\n\n`Vectors.vj:14`");
+
   // The JASS completions in a body: the locals first.
   json Items = S.Ask("textDocument/completion", "Main.vj", S.Type("        call m.step("))["result"]["items"];
   ASSERT_GE(Items.size(), 3u);
