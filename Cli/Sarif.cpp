@@ -92,6 +92,10 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "Member of a type without members",
     "this or thistype outside a struct or method",
     "Undefined module",
+    "No such operator",
+    "One struct taken for another",
+    "Static member through an instance",
+    "Call of a trigger's missing initializer",
 };
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {

@@ -591,6 +591,8 @@ std::vector<TCandidate> Members(const TIndex& Index, uint32_t Text, std::string_
   for (uint32_t Id : MembersThrough(Index, R.Struct)) {
     const TIndexedDeclaration& D = Index.Declaration(Id);
     if (R.Static && !D.Has(dfStatic)) continue;
+    // An operator's setter ("x=") or "[]" is written otherwise.
+    if (!std::all_of(D.Name.begin(), D.Name.end(), IsWordChar)) continue;
     if (D.Has(dfPrivate)) {
       // Private to its struct, or to the module whose members the struct implements.
       const uint32_t Owner = D.Container;

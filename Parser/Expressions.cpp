@@ -18,6 +18,9 @@ TORVANE_CHECK_LOCAL TVariable* DeclaredVariable = nullptr;
 TORVANE_CHECK_LOCAL int ExpressionDepth = 0;
 TORVANE_CHECK_LOCAL TMemberHook MemberHook = nullptr;
 TORVANE_CHECK_LOCAL TTypeNameHook TypeNameHook = nullptr;
+TORVANE_CHECK_LOCAL TIndexHook IndexHook = nullptr;
+TORVANE_CHECK_LOCAL TCallHook CallHook = nullptr;
+TORVANE_CHECK_LOCAL TCodeHook CodeHook = nullptr;
 
 static TType* ParseComparison(TRangeInfo& Range);
 static TType* ParseArithmetic(TRangeInfo& Range);
@@ -159,7 +162,9 @@ TType* ParseFunctionReference(TRangeInfo& Range) {
   TRangeInfo U;
   U.Create();
   Next();
-  if (CurrentToken.Token == ttIdentifier) {
+  if (CurrentToken.Token == ttIdentifier && CodeHook && *CurrentToken.Stop == '.') {
+    CodeHook(U);
+  } else if (CurrentToken.Token == ttIdentifier) {
     U.Expand();
     TFunction* Function = CurrentScope->FindFunction(false);
     if (Function && (!Function->Header.Parameters.empty() || Function->Native)) {
@@ -189,8 +194,13 @@ TType* ParseName(TRangeInfo& Range) {
   switch (Found->IdentifierType) {
     case itVariable:
       return ParseVariable(Range, static_cast<TVariable*>(Found));
-    case itFunction:
-      return ParseFunctionCall(Range, static_cast<TFunction*>(Found));
+    case itFunction: {
+      TType* Result = ParseFunctionCall(Range, static_cast<TFunction*>(Found));
+      // vJass: the members or the operator of the call's value.
+      if ((CurrentToken.Token == ttDot || CurrentToken.Token == ttSquareOpen) && MemberHook) [[unlikely]]
+        Result = MemberHook(Range, Result, false);
+      return Result;
+    }
     default:
       if (Found->IdentifierType == itType && TypeNameHook)
         return TypeNameHook(Range, static_cast<TType*>(Found));
@@ -262,7 +272,8 @@ static bool BooleanWithNull(TType* Right, TType* Left) {
     TType* Right = ParseArithmetic(R);
     if (Left && Right) {
       if (IsOrdering) CompitableArithmetic(Right, R);
-      if (!Comparable(Right, Left) && !VJassTypesMeet(Right, Left)) {
+      if (!Comparable(Right, Left) && !VJassTypesMeet(Right, Left) &&
+          !(MixedStructsHook && MixedStructsHook(R, Right, Left))) {
         TErrorInfo* Error = TErrorInfo::Create(eiConvertType, R);
         Error->FromType = Right;
         Error->ToType = Left;
@@ -302,6 +313,11 @@ struct TTermStart {
   TDocumentInfo* Document;
 };
 
+// Type, or integer for a type whose arithmetic is an integer's (a vJass struct).
+static TType* AsNumber(TType* Type) {
+  return ArithmeticHook && Type && !IsNumeric(BaseOf(Type)) && ArithmeticHook(Type) ? IntegerType : Type;
+}
+
 // "%" and its right operand, after a left operand of type Left that starts
 // at LeftStart and ends with R; the type of the remainder, nullptr when an
 // operand is unknown or not an integer.
@@ -317,7 +333,7 @@ struct TTermStart {
   }
   Next(R);
   R.Create();
-  TType* Right = ParseFactor(R);
+  TType* Right = AsNumber(ParseFactor(R));
   if (Right && !IsInteger(Right)) ReportConvert(R, Right, IntegerType);
   return Left && Right && IsInteger(Left) && IsInteger(Right) ? IntegerType : nullptr;
 }
@@ -334,15 +350,18 @@ struct TTermStart {
   bool InProduct = false;  // whether TermStart holds the start of Term
   TTermStart TermStart;
 
+  Result = AsNumber(Result);
+  Term = Result;
   auto ValidateResult = [&](TType* Type) {
     if (!Type) return;
+    Type = AsNumber(Type);
     if (!Result) {
       Result = Type;
       return;
     }
     TType* Base = TType::BaseType(Type);
     bool Allowed = IsNumeric(Base) || (IsAdd && (Base == StringConstantType || Base == StringType));
-    if (!Allowed && !(ArithmeticHook && ArithmeticHook(Type))) {
+    if (!Allowed) {
       ReportType(eiArithmetic, R, Type);
       Result = nullptr;
       return;
@@ -365,7 +384,7 @@ struct TTermStart {
       InProduct = false;
       Next(R);
       R.Create();
-      Term = ParseFactor(R);
+      Term = AsNumber(ParseFactor(R));
       ValidateResult(Term);
     } else {
       if (!InProduct) {
@@ -379,7 +398,7 @@ struct TTermStart {
       } else {
         Next(R);
         R.Create();
-        TType* Operand = ParseFactor(R);
+        TType* Operand = AsNumber(ParseFactor(R));
         ValidateResult(Operand);
         Term = Product(Term, Operand);
       }
@@ -488,11 +507,16 @@ static TType* ParseFactor(TRangeInfo& Range) {
   }
 }
 
-// "[" index "]" after the name of Variable (nullptr: unknown) at NameToken.
-[[gnu::noinline]] static void ParseIndex(TRangeInfo& Range, const TTokenInfo& NameToken, TVariable* Variable) {
+// "[" index "]" after the name of Variable (nullptr: unknown) at NameToken,
+// whose element is of type Element; returns the type read.
+[[gnu::noinline]] static TType* ParseIndex(TRangeInfo& Range, const TTokenInfo& NameToken, TVariable* Variable,
+                                           TType* Element) {
   Next(Range);
-  if (Variable && !Variable->Has(vfArray))
+  if (Variable && !Variable->Has(vfArray)) [[unlikely]] {
+    // vJass: a value indexed through its type's operator.
+    if (IndexHook) return IndexHook(Range, NameToken, Element);
     ReportIdentifier(eiVariableNotArray, NameToken, Variable);
+  }
   TRangeInfo Index;
   Index.Create();
   TType* IndexType = ParseExpressionAt(Index);
@@ -503,12 +527,17 @@ static TType* ParseFactor(TRangeInfo& Range) {
     Next(Range);
   else
     Expected(ttSquareClose);
+  return Element;
 }
 
 TType* ParseVariable(TRangeInfo& Range, TVariable* Variable, bool Dots) {
   TTokenInfo NameToken = CurrentToken;
   if (Variable) {
     if (Variable == DeclaredVariable) {
+      // vJass: a local's initial value sees the name the local hides.
+      if (LocalShadowing && Variable->Has(vfLocal)) [[unlikely]]
+        if (TIdentifier* Hidden = CurrentScope->FindAbove(); Hidden && Hidden->IdentifierType == itVariable)
+          return ParseVariable(Range, static_cast<TVariable*>(Hidden), Dots);
       ReportIdentifier(eiUsedInDeclaration, CurrentToken, Variable);
     } else if (!Variable->Initialized) {
       if (Variable->Has(vfLocal))
@@ -521,8 +550,10 @@ TType* ParseVariable(TRangeInfo& Range, TVariable* Variable, bool Dots) {
   Next(Range);
   TType* Result = Variable ? Variable->VariableType : nullptr;
   if (CurrentToken.Token == ttSquareOpen) {
-    ParseIndex(Range, NameToken, Variable);
-    if (Dots && CurrentToken.Token == ttDot && MemberHook) Result = MemberHook(Range, Result, false);
+    Result = ParseIndex(Range, NameToken, Variable, Result);
+    // vJass: the members or the operator of the element.
+    if (Dots && (CurrentToken.Token == ttDot || CurrentToken.Token == ttSquareOpen) && MemberHook)
+      Result = MemberHook(Range, Result, false);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
   } else if (Dots && CurrentToken.Token == ttDot && MemberHook) {
@@ -589,8 +620,11 @@ TType* ParseFunctionCall(TRangeInfo& Range, TFunction* Function) {
   TType* Result = Function ? Function->Header.Returns : nullptr;
   int32_t Count = ParseFunctionParameters(Range, Function);
   // One comparison for no list (-1) and for too many arguments.
-  if (uint32_t(Count) > uint32_t(MaxArguments) || (Function && size_t(Count) != Function->Header.Parameters.size()))
+  if (uint32_t(Count) > uint32_t(MaxArguments) || (Function && size_t(Count) != Function->Header.Parameters.size())) {
+    // vJass: a member of the function where its list would be, or an operator.
+    if (CallHook && CallHook(Range, Function, Count, Result)) return Result;
     ReportArguments(NameToken, Function, Count);
+  }
   return Result;
 }
 

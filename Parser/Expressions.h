@@ -24,6 +24,23 @@ using TMemberHook = TType* (*)(TRangeInfo& Range, TType* Left, bool Leading);
 using TTypeNameHook = TType* (*)(TRangeInfo& Range, TType* Type);
 extern TORVANE_CHECK_LOCAL TMemberHook MemberHook;
 extern TORVANE_CHECK_LOCAL TTypeNameHook TypeNameHook;
+// IndexHook parses the index and "]" after the "[" that follows a variable
+// of type Left that is no array (a struct's operator []), and returns the
+// type it reads; ParseVariable asks it where plain JASS has only an error.
+// NameToken is the variable's name, where a fault of the index is reported.
+using TIndexHook = TType* (*)(TRangeInfo& Range, const TTokenInfo& NameToken, TType* Left);
+extern TORVANE_CHECK_LOCAL TIndexHook IndexHook;
+// CallHook is asked where a call of Function has no argument list (Count
+// -1) or Count arguments that do not fit: it takes a vJass operand there (a
+// function's member, "F.evaluate(x)", "F.name"; an operator method read as
+// a member; the typecast of a type an operator's name hides) and returns
+// true with its type in Type, or returns false having consumed nothing.
+using TCallHook = bool (*)(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Type);
+extern TORVANE_CHECK_LOCAL TCallHook CallHook;
+// CodeHook parses the name after "function" in an expression when a dot
+// follows it ("function S.onTimer"), at that name.
+using TCodeHook = void (*)(TRangeInfo& Range);
+extern TORVANE_CHECK_LOCAL TCodeHook CodeHook;
 
 // ParseRootExpression parses an expression that must convert to Target
 // (nullptr: anything) and reports eiConvertType over the whole of it if not.

@@ -5,12 +5,16 @@
 // their ends, what stands between the declarations) is reported here.
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Blocks.h"
 #include "Documents.h"
 #include "Program.h"
+#include "ScannerHandlers.h"
 #include "Statements.h"
 #include "VJassWords.h"
+#include "WordScan.h"
 
 namespace torvane {
 
@@ -58,6 +62,7 @@ struct TOutline {
     G.Condition = SaveScan();
     G.Scope = Top();
     G.Struct = InStruct;
+    G.Module = InStruct ? P.PastedModule() : nullptr;
     SkimLine();
     MatchLineEnd();
     if (Previous >= 0) Branches.pop_back();
@@ -103,16 +108,26 @@ struct TOutline {
         Next();
         continue;
       }
+      // A module's text may go on with the body.
+      if (LineStart && InStruct && VJassWordOf() == vwImplement && Implement()) continue;
       if (LineStart && Ends()) return;
       LineStart = CurrentToken.Token == ttLine;
+      if (!LineStart) PassPlainCode();
       Next();
     }
   }
 
+  // Only the first word of a line matters here: the plain code after the
+  // current token is passed over by its bytes, not scanned.
+  static void PassPlainCode() { Cursor = SkipPlainCode(Cursor); }
+
   // The rest of the line, quietly, up to its line break.
   void SkimLine() {
     TQuiet Quiet;
-    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) {
+      PassPlainCode();
+      Next();
+    }
   }
 
   // Whether the token at the start of a line starts a declaration, which
@@ -298,7 +313,8 @@ struct TOutline {
       SkimToWord(vwEndStruct);
       return;
     }
-    TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken);
+    TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken,
+                             Branches.empty() ? -1 : Branches.back());
     InStruct = S;
     struct TLeave {
       TStruct*& In;
@@ -316,40 +332,123 @@ struct TOutline {
       }
     }
     MatchLineEnd();
-    Body(S, nullptr, vwEndStruct, S->NameAt, "struct " + S->Name);
+    Body(S);
   }
 
-  // "module" NAME {member | method} "endmodule", from "module".
+  // "module" NAME ... "endmodule", from "module": passed over, its text is
+  // checked where a struct implements it.
   void Module(TVisibility Visibility) {
     Next();
     if (!Check(ttIdentifier)) {
       SkimToWord(vwEndModule);
       return;
     }
-    TModule* M = P.Modules.emplace_back(std::make_unique<TModule>()).get();
-    M->Name = TextOf(CurrentToken);
-    M->NameAt = RangeOf(CurrentToken);
+    const TModuleText* Text = P.Preprocessor.ModuleAt(CurrentToken.Start);
+    if (!Text) {
+      ReportMessage(eiUnterminatedBlock, RangeOf(CurrentToken),
+                    "Expected 'endmodule' to close 'module " + TextOf(CurrentToken) + "'");
+      SkimToWord(vwEndModule);
+      return;
+    }
+    TModule* M = P.ModuleOf(Text);
     M->Scope = Top();
+    M->Outlined = true;
     auto& Table = Visibility == vsPrivate && Top() ? Top()->Modules : P.TopModules;
-    if (!Table.emplace(M->Name, M).second)
-      ReportMessage(eiRedeclared, M->NameAt, QuotedText(M->Name) + " has already been declared as a module");
+    if (!Table.emplace(Text->Name, M).second)
+      ReportMessage(eiRedeclared, RangeOf(CurrentToken), QuotedText(Text->Name) + " has already been declared as a module");
+    // On at its "endmodule".
+    Cursor = Text->BodyStop;
+    CurrentToken.Line = Text->EndLine;
+    CurrentToken.LineStart = Text->BodyStop;
+    CurrentToken.Token = ttLine;
+    Next();
     Next();
     MatchLineEnd();
-    M->FirstGuard = int(P.Guards.size());
-    Body(nullptr, M, vwEndModule, M->NameAt, "module " + M->Name);
-    M->EndGuard = int(P.Guards.size());
   }
 
-  // The members and methods of a struct S or a module M up to End.
-  void Body(TStruct* S, TModule* M, TVJassWord End, const TRangeInfo& NameAt, const std::string& Opener) {
+  // The structs and the modules pasted into each.
+  std::unordered_map<const TStruct*, std::unordered_set<const TModule*>> Implemented;
+
+  // "implement" ["optional"] NAME in struct InStruct, at "implement": the
+  // module's text is pasted after the line and read on from its start, once
+  // per struct; true when it was. A module implemented again, or one that
+  // does not exist, leaves the line's end current.
+  bool Implement() {
+    struct TLoud {
+      bool Saved = QuietReports;
+      TLoud() { QuietReports = false; }
+      ~TLoud() { QuietReports = Saved; }
+    } Loud;
+    const TTokenInfo Word = CurrentToken;
+    Next();
+    const bool Optional = VJassWordOf() == vwOptional;
+    if (Optional) Next();
+    P.Implemented[Word.Start] = nullptr;
+    if (!Check(ttIdentifier)) {
+      SkimLine();
+      return false;
+    }
+    const TTokenInfo Name = CurrentToken;
+    // A module's text finds modules from where the module is declared.
+    const TModule* Within = P.PastedModule();
+    TModule* M = P.FindModule(Within ? Within->Scope : Top(), TextOf(Name));
+    if (!M && Within) M = P.FindModule(Top(), TextOf(Name));
+    if (!M && !Optional)
+      ReportMessage(eiUndefinedModule, RangeOf(Name), "Undefined module " + QuotedText(TextOf(Name)));
+    if (!M || !InStruct || !Implemented[InStruct].insert(M).second) {
+      Next();
+      SkimLine();
+      return false;
+    }
+    const char* LineEnd = Name.Stop;
+    while (!IsLineEnd(*LineEnd)) ++LineEnd;
+    TDocumentInfo* Child =
+        P.Preprocessor.Paste(CurrentDocumentInfo, *M->Text, Word.Start, LineEnd, Word.Line, Word.LineStart);
+    P.Implemented[Word.Start] = Child;
+    P.PastedModules[Child] = M;
+    EnterInline(Child);
+    return true;
+  }
+
+  // The name of the member or method whose line goes on at the current
+  // token: after "method" ["operator"], or [constant] TYPE [array].
+  static void NameAhead(TItemKind Kind, TItem& Item) {
+    TQuiet Quiet;
+    const TScanState Saved = SaveScan();
+    if (Kind == ikMethod) {
+      Next();
+      if (VJassWordOf() == vwOperator) Next();
+    } else {
+      Accept(ttConstant);
+      Next();
+      Accept(ttArray);
+    }
+    if (CurrentToken.Token == ttIdentifier || (CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount)) {
+      Item.NameStart = CurrentToken.Start;
+      Item.NameStop = CurrentToken.Stop;
+    }
+    RestoreScan(Saved);
+  }
+
+  // Whether the "constant" at the current token makes a method constant.
+  static bool ConstantMethod() {
+    TQuiet Quiet;
+    const TScanState Saved = SaveScan();
+    Next();
+    const bool Method = VJassWordOf() == vwMethod;
+    RestoreScan(Saved);
+    return Method;
+  }
+
+  // The members and methods of struct S up to "endstruct", with the text
+  // of the modules it implements.
+  void Body(TStruct* S) {
     auto Add = [&](TItemKind Kind, const TScanState& Start, uint8_t Flags) {
       TItem& Item = AddItem(Kind, vsPlain, Start);
       Item.Struct = S;
       Item.Flags = Flags;
-      if (M) {
-        M->Items.push_back(Item);
-        P.Items.pop_back();
-      }
+      Item.Module = P.PastedModule();
+      NameAhead(Kind, Item);
     };
     for (;;) {
       const TTokenType T = CurrentToken.Token;
@@ -357,15 +456,14 @@ struct TOutline {
         Next();
         continue;
       }
-      if (VJassWordOf() == End) {
-        (S ? S->EndAt : M->EndAt) = RangeOf(CurrentToken);
+      if (VJassWordOf() == vwEndStruct) {
+        S->EndAt = RangeOf(CurrentToken);
         Next();
         MatchLineEnd();
         return;
       }
       if (T == ttEnd || EndsStruct()) {
-        ReportMessage(eiUnterminatedBlock, NameAt,
-                      "Expected '" + std::string(VJassWordText(End)) + "' to close '" + Opener + "'");
+        ReportMessage(eiUnterminatedBlock, S->NameAt, "Expected 'endstruct' to close 'struct " + S->Name + "'");
         return;
       }
       const TScanState Start = SaveScan();
@@ -377,6 +475,7 @@ struct TOutline {
         else if (Word == vwReadonly) Flags |= mfReadonly;
         else if (Word == vwStub) Flags |= mfStub;
         else if (Word == vwDelegate) Flags |= mfDelegate;
+        else if (CurrentToken.Token == ttConstant && ConstantMethod()) {}
         else if (Word != vwPublic) break;
         Next();
       }
@@ -393,23 +492,7 @@ struct TOutline {
       } else if ((Flags == mfStatic && CurrentToken.Token == ttIf) || (!Flags && AtBranch())) {
         StaticIf();
       } else if (Word == vwImplement) {
-        Next();
-        TImplement Implement;
-        Implement.Optional = VJassWordOf() == vwOptional;
-        if (Implement.Optional) Next();
-        if (Check(ttIdentifier)) {
-          Implement.Name = TextOf(CurrentToken);
-          Implement.At = RangeOf(CurrentToken);
-          Implement.Scope = Top();
-          Implement.Guard = Branches.empty() ? -1 : Branches.back();
-          Implement.Sequence = P.NextSequence++;
-          if (M)
-            M->Implements.push_back(std::move(Implement));
-          else
-            P.Implements.emplace_back(S, std::move(Implement));
-          Next();
-        }
-        MatchLineEnd();
+        if (!Implement()) MatchLineEnd();
       } else if (CurrentToken.Token == ttIdentifier || CurrentToken.Token == ttConstant) {
         Add(ikMember, Start, Flags);
         SkimLine();
@@ -427,6 +510,7 @@ struct TOutline {
       if (Top()) {
         Top()->Keywords[TextOf(CurrentToken)] = Visibility;
         Top()->KeywordNames.push_back(RangeOf(CurrentToken));
+        Top()->KeywordSequences.try_emplace(TextOf(CurrentToken), P.NextSequence++);
       }
       Next();
     }
@@ -531,7 +615,7 @@ struct TOutline {
 }  // namespace
 
 void OutlineProgram(TProgram& Program) {
-  TOutline Outline{Program, {}, {}, nullptr};
+  TOutline Outline{Program, {}, {}, nullptr, {}};
   for (TDocumentInfo* Root : Program.Roots) Outline.Root(Root);
 }
 

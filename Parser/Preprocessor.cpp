@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "ScannerHandlers.h"
@@ -72,19 +73,6 @@ constexpr int MaxMacroNesting = 64;
 const char* LineEndOf(const char* P) {
   P = SkipCommentText(P);
   while (!IsLineEnd(*P)) ++P;
-  return P;
-}
-
-// The first byte from P that may change what is a directive: a quote, a
-// slash, a line break or the NUL.
-TORVANE_READS_PAST_END const char* SkipCode(const char* P) {
-#if defined(__SSE2__)
-  P = SkipBlocksUntil(P, [](__m128i V) {
-    const __m128i Quotes = _mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('"')), _mm_cmpeq_epi8(V, _mm_set1_epi8('\'')));
-    return _mm_or_si128(_mm_or_si128(LineEndBytes(V), Quotes), _mm_cmpeq_epi8(V, _mm_set1_epi8('/')));
-  });
-#endif
-  while (*P && !IsLineEnd(*P) && *P != '"' && *P != '\'' && *P != '/') ++P;
   return P;
 }
 
@@ -199,6 +187,68 @@ TDocumentInfo* NewChild(TDocumentInfo* Owner, TDirective& D, const std::string& 
 
 }  // namespace
 
+// The line at P, its first word, when it opens a module ("[private|public]
+// module NAME") or ends the one Open: the module's text is kept.
+void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uint32_t Line, const char* LineStart,
+                               std::unique_ptr<TModuleText>& Open) {
+  // Most lines that start with these letters are code: the first word
+  // tells, before the line is read.
+  auto StartsWith = [P](const char* Word) {
+    const size_t Length = std::strlen(Word);
+    return std::strncmp(P, Word, Length) == 0 && !IsIdentifierChar(P[Length]);
+  };
+  if (!StartsWith("endmodule") && !StartsWith("module") && !StartsWith("private") && !StartsWith("public"))
+    return;
+  TLineReader Reader{P, LineEndOf(P)};
+  if (Reader.WordIs("endmodule")) {
+    if (!Open) return;
+    Open->BodyStop = LineStart;
+    Open->EndLine = Line;
+    FModuleNames[Open->NameStart] = Open.get();
+    FModules.push_back(std::move(Open));
+    return;
+  }
+  if (!Reader.WordIs("private") && !Reader.WordIs("public")) Reader.P = P;
+  const char *Start, *Stop;
+  if (!Reader.WordIs("module") || !Reader.Word(Start, Stop)) return;
+  Open = std::make_unique<TModuleText>();
+  Open->Name.assign(Start, Stop);
+  Open->Document = Document;
+  Open->NameStart = Start;
+  Open->Line = Line;
+  Open->Body = LineAfter(Reader.End);
+}
+
+const TModuleText* TPreprocessor::ModuleAt(const char* NameStart) const {
+  auto Found = FModuleNames.find(NameStart);
+  return Found == FModuleNames.end() ? nullptr : Found->second;
+}
+
+TDocumentInfo* TPreprocessor::Paste(TDocumentInfo* Owner, const TModuleText& Module, const char* Start,
+                                    const char* LineEnd, uint32_t Line, const char* LineStart) {
+  auto* Text = new TVJassText;
+  Text->Module = &Module;
+  const TDocumentInfo* Source = Module.Document;
+  uint32_t BodyLine = Module.Line + 1;
+  std::string Out;
+  for (const char* At = Module.Body; At < Module.BodyStop; ++BodyLine) {
+    const char* Stop = LineAfter(LineEndOf(At));
+    if (Stop > Module.BodyStop) Stop = Module.BodyStop;
+    const uint32_t Offset = uint32_t(At - Source->Input);
+    Text->Pieces.push_back({uint32_t(Out.size()), Source, Offset, BodyLine, Offset, 0});
+    Out.append(At, Stop);
+    At = Stop;
+  }
+  TDirective D;
+  D.Start = Start;
+  D.LineEnd = LineEnd;
+  D.Line = Line;
+  D.LineStart = LineStart;
+  TDocumentInfo* Child = NewChild(Owner, D, "module " + Module.Name, Out, Text);
+  Read(Child);
+  return Child;
+}
+
 const TMacro* TPreprocessor::FindMacro(const char* Start, const char* Stop) const {
   auto Found = FMacros.find(std::string(Start, Stop));
   return Found == FMacros.end() ? nullptr : Found->second.get();
@@ -271,6 +321,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
   auto Report = [&](TErrorType Kind, const char* Start, const char* Stop, const std::string& Message) {
     ReportMessage(Kind, RangeOf(Document, Start, Stop, Line, LineStart), Message);
   };
+  std::unique_ptr<TModuleText> Open;  // the module whose "endmodule" is still to come
   for (;;) {
     const char C = *P;
     if (C == '\0') return;
@@ -278,7 +329,8 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
       Break();
       TokenOnLine = false;
     } else if (IsWhite(C)) {
-      ++P;
+      do ++P;
+      while (*P == ' ' || *P == '\t');
     } else if (C == '/' && P[1] == '/' && P[2] == '!' && IsWhite(P[3]) && !TokenOnLine) {
       TDirective D;
       D.Start = P;
@@ -399,7 +451,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
         } else if (IsLineEnd(*P)) {
           Break();
         } else {
-          ++P;
+          P = SkipDelimitedCommentText(P + 1);
         }
       }
     } else if (C == '"') {
@@ -411,7 +463,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
           if (*P == '\\') ++P;
           Break();
         } else {
-          ++P;
+          P = SkipStringText(P + 1);
         }
       }
       if (*P) ++P;
@@ -420,8 +472,9 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
       for (++P; !IsLineEnd(*P) && *P != '\'';) ++P;
       if (*P == '\'') ++P;
     } else {
+      if (!TokenOnLine && (C == 'm' || C == 'p' || C == 'e')) ModuleLine(Document, P, Line, LineStart, Open);
       TokenOnLine = true;
-      P = SkipCode(P + 1);
+      P = SkipPlainCode(P + 1);
     }
   }
 }
@@ -454,6 +507,7 @@ TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
   auto* Text = new TVJassText;
   Text->Macro = Macro;
   std::string Out;
+  Out.reserve(size_t(Macro->BodyStop - Macro->Body) + 64);
   const TDocumentInfo* Source = Macro->Document;
   const uint32_t RunLine = uint32_t(D.LineStart - Owner->Input);
   uint32_t BodyLine = Macro->BodyLine;
@@ -467,11 +521,13 @@ TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
     FromBody(LineStart);
     const char* Copied = LineStart;
     for (const char* P = LineStart; P < LineStop; ++P) {
-      if (*P != '$') continue;
+      P = static_cast<const char*>(std::memchr(P, '$', size_t(LineStop - P)));
+      if (!P) break;
       const char* Close = P + 1;
       while (Close < LineStop && IsIdentifierChar(*Close)) ++Close;
       if (Close == P + 1 || Close == LineStop || *Close != '$') continue;
-      auto Parameter = std::find(Macro->Parameters.begin(), Macro->Parameters.end(), std::string(P + 1, Close));
+      auto Parameter = std::find(Macro->Parameters.begin(), Macro->Parameters.end(),
+                                 std::string_view(P + 1, size_t(Close - P - 1)));
       if (Parameter == Macro->Parameters.end()) continue;
       const TMacroArgument& Argument = D.Arguments[size_t(Parameter - Macro->Parameters.begin())];
       Out.append(Copied, P);

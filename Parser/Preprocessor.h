@@ -32,6 +32,18 @@ struct TMacro {
   uint32_t BodyLine = 0;                 // the line Body is on
 };
 
+// "module NAME" ... "endmodule": the text that "implement" pastes into a
+// struct, as the compiler pastes it.
+struct TModuleText {
+  std::string Name;
+  const TDocumentInfo* Document = nullptr;  // where it is written
+  const char* NameStart = nullptr;
+  uint32_t Line = 0;                     // of the "module" line
+  const char* Body = nullptr;            // the first byte of the line after it
+  const char* BodyStop = nullptr;        // the start of the "endmodule" line
+  uint32_t EndLine = 0;                  // the "endmodule" line
+};
+
 enum TDirectiveKind : uint8_t {
   drLine,       // a line the check accepts and passes over
   drBlock,      // a block the check passes over: "//! novjass" ... "//! endnovjass", ...
@@ -85,6 +97,7 @@ struct TVJassText {
   std::vector<TDirective> Directives;   // in text order
   std::string Path;                     // a file's: imports are looked up next to it
   const TMacro* Macro = nullptr;        // an expansion's macro
+  const TModuleText* Module = nullptr;  // a module's copy
   std::vector<TExpansionPiece> Pieces;  // an expansion's map, in order of At
 
   // The directive whose "//!" is at Start, or nullptr.
@@ -134,15 +147,29 @@ class TPreprocessor {
   const std::vector<std::string>& ImportPaths() const { return FOptions.ImportPaths; }
   // The macros defined, by name.
   const std::unordered_map<std::string, std::unique_ptr<TMacro>>& Macros() const { return FMacros; }
+  // The modules read so far, in the order read: a module written in an
+  // expansion is read when the expansion is made.
+  const std::vector<std::unique_ptr<TModuleText>>& Modules() const { return FModules; }
+  // The module whose name starts at NameStart, or nullptr.
+  const TModuleText* ModuleAt(const char* NameStart) const;
+  // A copy of Module's text pasted at the "implement" line whose word starts
+  // at Start (on line Line, which starts at LineStart, of Owner) and ends at
+  // LineEnd: a child of Owner, mapped to the module's text, read in turn.
+  TDocumentInfo* Paste(TDocumentInfo* Owner, const TModuleText& Module, const char* Start, const char* LineEnd,
+                       uint32_t Line, const char* LineStart);
 
  private:
   void Read(TDocumentInfo* Document);
+  void ModuleLine(const TDocumentInfo* Document, const char* P, uint32_t Line, const char* LineStart,
+                  std::unique_ptr<TModuleText>& Open);
   void Import(TDocumentInfo* Owner, TDirective& D, const std::string& Written);
   void Define(TDocumentInfo* Document, std::unique_ptr<TMacro> Macro);
   bool FirstImport(const std::string& Path);
 
   TImportOptions FOptions;
   std::unordered_map<std::string, std::unique_ptr<TMacro>> FMacros;
+  std::vector<std::unique_ptr<TModuleText>> FModules;
+  std::unordered_map<const char*, const TModuleText*> FModuleNames;  // by NameStart
   std::unordered_set<std::string> FFiles;  // the program's files, by absolute path
 };
 

@@ -22,13 +22,25 @@ bool EndsBody() { return EndsDeclaration(VJassWordOf()); }
 
 // A statement the JASS parser does not know, at an unknown name.
 bool VJassStatement() {
-  if (VJassWordOf() == vwStatic) {
+  const TVJassWord Word = VJassWordOf();
+  if (Word == vwStatic) {
     ParseStaticIf();
+    return true;
+  }
+  // A module's text pasted into a method's body: read on in it.
+  if (Word == vwImplement) {
+    auto Pasted = CurrentProgram->Implemented.find(CurrentToken.Start);
+    if (Pasted != CurrentProgram->Implemented.end() && Pasted->second) {
+      EnterInline(Pasted->second);
+    } else {
+      while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+    }
     return true;
   }
   // A call of a function placed later: reported as such, then checked as
   // a call of an unknown function.
   if (ReportKnownName(CurrentToken)) {
+    CloseLocals();
     TRangeInfo Range;
     Range.Create();
     ParseFunctionCall(Range, nullptr);
@@ -138,7 +150,14 @@ void Declared(TProgram& Program, const TItem& Item, TScope* Into, TIdentifier* N
     Item.Scope->Members.emplace(Name->Name, Name);
   }
   if (Into != Program.Document || Name->IdentifierType == itFunction) {
-    Program.Reveals.push_back({Item.Order, Into, Name});
+    uint64_t Order = Item.Order;
+    // A name that "keyword" announced is visible from the keyword on.
+    if (Item.Scope) {
+      auto Keyword = Item.Scope->KeywordSequences.find(Name->Name);
+      if (Keyword != Item.Scope->KeywordSequences.end() && Keyword->second < uint32_t(Order))
+        Order = (Order & ~uint64_t(0xFFFFFFFF)) | Keyword->second;
+    }
+    Program.Reveals.push_back({Order, Into, Name});
     Program.Hidden.insert(Name);
   }
 }
@@ -363,7 +382,7 @@ TProgram::TProgram(TDocument* Scope, const TProgramOptions& Options)
 TProgram::~TProgram() {
   RevealUpTo(std::numeric_limits<uint64_t>::max());
   for (auto Struct = Structs.rbegin(); Struct != Structs.rend(); ++Struct) {
-    (*Struct)->Apart.Free();
+    for (auto& [Module, Table] : (*Struct)->ModulePrivates) Table->Free();
     (*Struct)->Members.Free();
   }
   for (TIdentifier* Orphan : Orphans) Orphan->Free();
@@ -400,7 +419,6 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   OutlineProgram(P);
   // What the outline declared (struct types) is visible everywhere.
   for (const auto& Owned : P.Scopes) Owned->LastFixed = Owned->Names.FLast;
-  ImplementModules(P);
   OrderProgram(P);
   ResolveStructs(P);
 
@@ -429,6 +447,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
     if (Item.Kind == ikType && P.Live(Item)) DeclareType(P, Item);
   for (const TItem& Item : P.Items)
     if (Item.Kind == ikGlobals && P.Live(Item)) DeclareGlobals(P, Item);
+  P.SettleTwins();
   // A struct's members and methods, in its text's order: methods are
   // visible everywhere, as the compiler lets any code call them.
   for (TItem& Item : P.Items) {
@@ -466,10 +485,9 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   P.Current = nullptr;
 
   if (CurrentIndex) IndexProgram(P);
-  for (TDocumentInfo* Root : P.Roots) {
-    SortDocument(Root);
-    Root->GenerateChildErrors();
-  }
+  for (TDocumentInfo* Root : P.Roots) SortDocument(Root);
+  DropRepeatedModuleRecords(P);
+  for (TDocumentInfo* Root : P.Roots) Root->GenerateChildErrors();
   return Program;
 }
 

@@ -56,6 +56,8 @@ struct TVScope {
   std::unordered_map<std::string, TIdentifier*> Members;
   // The names "keyword" made private or public ahead of their declaration.
   std::unordered_map<std::string, TVisibility> Keywords;
+  // The place of each "keyword" line in text order: its name is visible from there.
+  std::unordered_map<std::string, uint32_t> KeywordSequences;
   // Its private modules by name (the others are the program's).
   std::unordered_map<std::string, TModule*> Modules;
   // For the index: its "endlibrary" or "endscope" (none when unterminated),
@@ -73,6 +75,7 @@ enum TMemberFlag : uint8_t {
   mfReadonly = 4,
   mfStub = 8,
   mfDelegate = 16,
+  mfOperator = 32,  // "method operator": "[]", "[]=", "<", "==", or a name read ("x") or set ("x=") as a member
 };
 
 // A struct: its type, and its members and methods in a table of their own.
@@ -85,20 +88,29 @@ struct TStruct {
   TRangeInfo ParentAt;
   TStruct* Parent = nullptr;
   bool ArrayStruct = false;          // "extends array"
+  int Guard = -1;                    // the static if branch it is declared in, or -1
   uint8_t Resolving = 0;             // its parent: 0 not resolved, 1 under way, 2 done
   // Its members and methods by name. Its parent is the table the struct's
   // code looks names up from next, so a method sees its members by name.
   TScope Members;
-  // The methods of modules that the compiler keeps apart from the members
-  // ("onInit" of each module): below Members, so they see its names.
-  TScope Apart;
+  // The private members of each module it implements, which only that
+  // module's code sees: below Members, and the parent of the module's methods.
+  std::unordered_map<const TModule*, std::unique_ptr<TScope>> ModulePrivates;
   std::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
   TRangeInfo EndAt;                  // its "endstruct", for the index; none when unterminated
+  std::vector<TVariable*> Delegates;  // its "delegate" members, in text order
 
   uint8_t FlagsOf(const TIdentifier* Member) const {
     auto Found = Flags.find(Member);
     return Found == Flags.end() ? 0 : Found->second;
   }
+  // Whether this struct is Other or extends it.
+  bool Extends(const TStruct* Other) const;
+  // The member spelt [Start, Stop) of this struct or of a struct it extends,
+  // with the struct that declares it in Owner; nullptr when there is none.
+  TIdentifier* FindMember(const char* Start, const char* Stop, TStruct*& Owner);
+  // The table of Module's private members in this struct, made when first asked.
+  TScope* PrivatesOf(const TModule* Module);
 };
 
 // One branch of a static if around declarations. It is taken when the
@@ -112,20 +124,11 @@ struct TGuard {
   TScanState Condition;    // at the condition's first token
   TVScope* Scope = nullptr;
   TStruct* Struct = nullptr;
+  const TModule* Module = nullptr;  // the module whose pasted text it is in, or nullptr
   int8_t Value = -1;       // its condition's value, once known
 };
 
 enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook, ikMember, ikMethod };
-
-// "implement [optional] NAME" in a struct or a module.
-struct TImplement {
-  std::string Name;
-  bool Optional = false;
-  TRangeInfo At;           // the name
-  TVScope* Scope = nullptr;  // where it is written
-  int Guard = -1;          // the static if branch it is in, or -1
-  uint32_t Sequence = 0;   // its place in text order: the module's members take it
-};
 
 // A declaration of the program, found by the outline.
 struct TItem {
@@ -140,20 +143,19 @@ struct TItem {
   TStruct* Struct = nullptr;       // a member's or a method's struct
   uint8_t Flags = 0;               // a member's or a method's TMemberFlag bits
   int Guard = -1;                  // the static if branch it is in, or -1
-  const TModule* Module = nullptr; // the module a struct's item was copied from
+  const TModule* Module = nullptr; // the module whose pasted text it is in, or nullptr
+  // A member's or a method's name (an operator's, after "operator"), as
+  // the outline saw it, for ".exists".
+  const char* NameStart = nullptr;
+  const char* NameStop = nullptr;
 };
 
-// "module NAME" ... "endmodule": members and methods that "implement"
-// copies into a struct, each copy checked with that struct as thistype.
+// "module NAME" ... "endmodule": its text is pasted where a struct
+// implements it, and checked there with that struct as thistype.
 struct TModule {
-  std::string Name;
-  TRangeInfo NameAt;
-  TVScope* Scope = nullptr;        // where it is declared: its code's names are looked up from there
-  std::vector<TItem> Items;        // its members and methods, without a struct
-  std::vector<TImplement> Implements;
-  int FirstGuard = 0;              // its static if branches are [FirstGuard, EndGuard) of the program's
-  int EndGuard = 0;
-  TRangeInfo EndAt;                // its "endmodule", for the index; none when unterminated
+  const TModuleText* Text = nullptr;
+  TVScope* Scope = nullptr;        // where it is declared: names its code misses are looked up from there
+  bool Outlined = false;           // the outline has passed its declaration, which set Scope
 };
 
 // A name that becomes visible when the body pass reaches Order.
@@ -194,9 +196,19 @@ class TProgram {
   std::vector<std::unique_ptr<TStruct>> Structs;  // in text order
   std::unordered_map<const TType*, TStruct*> StructOfType;
   std::vector<TIdentifier*> Orphans;  // records of names declared twice, in no table
-  std::vector<std::unique_ptr<TModule>> Modules;  // in text order
+  std::unordered_map<const TModuleText*, std::unique_ptr<TModule>> Modules;
   std::unordered_map<std::string, TModule*> TopModules;  // the modules that are not private, by name
-  std::vector<std::pair<TStruct*, TImplement>> Implements;  // of the structs, in text order
+  // Each "implement" line by the start of its word: the module's pasted text,
+  // or nullptr for one the struct already has or that names no module.
+  std::unordered_map<const char*, TDocumentInfo*> Implemented;
+  std::unordered_map<const TDocumentInfo*, const TModule*> PastedModules;  // of the pasted texts
+  // The module of Text, made when first asked.
+  TModule* ModuleOf(const TModuleText* Text);
+  // The module Name names from Scope: one of Scope's or of a scope around
+  // it, one of the program's, or one the outline has not reached yet.
+  TModule* FindModule(TVScope* Scope, const std::string& Name);
+  // The module whose pasted text holds the current token, or nullptr.
+  const TModule* PastedModule() const;
   // The values of the boolean constants written "true" or "false", for
   // the conditions of static ifs.
   std::unordered_map<const TIdentifier*, bool> BooleanValues;
@@ -205,6 +217,10 @@ class TProgram {
   // Whether the static if branch Guard (-1: none) is taken; its condition
   // is evaluated the first time, with the constants declared by then.
   bool Taken(int Guard);
+  // Whether Struct, a struct it extends or one of the modules it
+  // implements declares the member [Start, Stop) in a branch taken, or the
+  // compiler gives it one of that name (".exists").
+  bool MemberExists(const TStruct* Struct, const char* Start, const char* Stop);
   bool Live(const TItem& Item) { return Taken(Item.Guard); }
   std::vector<TItem> Items;                      // in compiled order once ordered
   std::vector<TReveal> Reveals;                  // in order of Order
@@ -213,6 +229,9 @@ class TProgram {
   // Every function by its name, visible yet or not, with its item.
   std::unordered_multimap<std::string, const TItem*> FunctionsByName;
   uint32_t NextSequence = 0;
+  // The members and methods of each struct, by their place in Items, once
+  // the program is ordered and MemberExists first asks.
+  std::unordered_map<const TStruct*, std::vector<size_t>> ItemsOfStruct;
   TVScope* Current = nullptr;      // the scope of the item being checked
   const TItem* CurrentItem = nullptr;
 
@@ -224,7 +243,13 @@ class TProgram {
   TScope* TableOf(TVScope* Scope) { return Scope ? &Scope->Names : static_cast<TScope*>(Document); }
   // A new struct in Scope named by Name, its type declared in Scope's table
   // (Visibility private or public) or the globals.
-  TStruct* NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name);
+  // One in the static if branch Guard whose name an earlier struct in
+  // another branch has is a twin, settled by SettleTwins.
+  TStruct* NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name, int Guard);
+  // Of the structs declared under one name in branches of static ifs, the
+  // one whose branch is taken goes by the name; two taken are a redeclaration.
+  void SettleTwins();
+  std::vector<std::pair<TStruct*, TStruct*>> Twins;  // a struct and the earlier one of its name
   // The struct Type is, or nullptr.
   TStruct* StructOf(const TType* Type) const {
     auto Found = StructOfType.find(Type);
@@ -251,13 +276,21 @@ void ResolveStructs(TProgram& Program);
 void DeclareMember(TProgram& Program, const TItem& Item);
 void DeclareMethod(TProgram& Program, TItem& Item);
 void AddStructMethods(TProgram& Program);
+// The name an operator method is declared under when the struct declares it
+// both static and not: the first under its own name, the other under its
+// name and this suffix.
+inline constexpr char OtherOperatorSuffix[] = "#";
+// The hooks of member access and of the struct types' rules (VMembers.cpp).
 void SetStructHooks(bool On);
-// Copies the modules' members and methods into the structs that implement
-// them, as items of those structs, before the program is ordered.
-void ImplementModules(TProgram& Program);
+// The diagnostics of a module's code that do not depend on the struct it is
+// pasted in are kept once, in the first struct that implements it.
+void DropRepeatedModuleRecords(TProgram& Program);
 // "this" and "thistype" where the lookup found nothing: the current
 // method's instance and struct, or nullptr.
 TIdentifier* StructName();
+// A member of a delegate of the current struct named by the current token
+// alone, where the lookup found nothing, or nullptr.
+TIdentifier* DelegatedName();
 // "static if" condition "then" ... "endif" in a body, at "static": the
 // branch the condition takes is checked, the others passed over.
 void ParseStaticIf();

@@ -369,6 +369,13 @@ TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Sta
   Places.erase(std::unique(Places.begin(), Places.end(),
                            [](const TTextSpan& A, const TTextSpan& B) { return A.Text == B.Text && A.Span == B.Span; }),
                Places.end());
+  // "thistype" stands for its struct without spelling it.
+  Places.erase(std::remove_if(Places.begin(), Places.end(),
+                              [&](const TTextSpan& P) {
+                                return Before->BytesOf(P.Text).substr(P.Span.Start, P.Span.Stop - P.Span.Start) ==
+                                       "thistype";
+                              }),
+               Places.end());
   for (TTextSpan& P : Places) {
     if ((D.Kind != dkMacro && Index.InMacro(P.Text, P.Span)) || (D.Has(dfMacro) && P.Span == D.NameSpan))
       return Refuse(P.Text, P.Span.Start,

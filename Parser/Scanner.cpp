@@ -107,6 +107,7 @@ const char* const ErrorTypeNames[] = {
     "eiLibraryCycle", "eiNestedLibrary", "eiDeclaredLater", "eiPrivateName",
     "eiInitializer", "eiMisplacedModifier", "eiUnterminatedComment", "eiUndeclaredMember",
     "eiMemberAccess", "eiReadonlyMember", "eiNoMembers", "eiOutsideStruct", "eiUndefinedModule",
+    "eiNoOperator", "eiStructConversion", "eiStaticAccess", "eiMissingTriggerInit",
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 
@@ -114,7 +115,12 @@ const char* const SeverityNames[] = {"error", "warning"};
 
 TSeverity DefaultSeverity(TErrorType Kind) {
   // A Zinc block is skipped, not wrong.
-  return Kind == eiShadowing || Kind == eiZincSkipped ? svWarning : svError;
+  switch (Kind) {
+    case eiShadowing: case eiZincSkipped: case eiStructConversion: case eiStaticAccess: case eiMissingTriggerInit:
+      return svWarning;
+    default:
+      return svError;
+  }
 }
 
 static TErrorInfo* NewError(TErrorType ErrorType, TDocumentInfo* Document) {
@@ -257,7 +263,10 @@ void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From) {
   Error->Report();
 }
 
+TORVANE_CHECK_LOCAL TMixedStructsHook MixedStructsHook = nullptr;
+
 void ReportConvert(const TRangeInfo& Range, TType* From, TType* To) {
+  if (MixedStructsHook && MixedStructsHook(Range, From, To)) return;
   TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
   Error->FromType = From;
   Error->ToType = To;

@@ -174,9 +174,13 @@ enum TErrorType : uint8_t {
   eiNoMembers,           // a dot after a value whose type has no members
   eiOutsideStruct,       // "this", "thistype" or ".x" where there is no struct or instance
   eiUndefinedModule,     // "implement" of a module that does not exist (unless optional)
+  eiNoOperator,          // "[]" on a value whose type declares no such operator
+  eiStructConversion,    // one struct taken for another, which the compiler lets through
+  eiStaticAccess,        // a static member through an instance, which the compiler lets through
+  eiMissingTriggerInit,  // a call of an undeclared InitTrig_ function, which the compiler leaves out
 };
 
-inline constexpr int ErrorTypeCount = eiUndefinedModule + 1;
+inline constexpr int ErrorTypeCount = eiMissingTriggerInit + 1;
 // The first of the vJass kinds, whose message is in Info.
 inline constexpr TErrorType FirstVJassError = eiZincSkipped;
 // Member names ("eiConvertType"), for machine-readable output.
@@ -284,6 +288,12 @@ void ReportCalled(TErrorType Kind, const TTokenInfo& Token, TFunction* Function)
 void ReportType(TErrorType Kind, const TRangeInfo& Range, TType* From);
 // ReportConvert reports eiConvertType over Range: a value of type From where To is expected.
 void ReportConvert(const TRangeInfo& Range, TType* From, TType* To);
+// Asked where eiConvertType is to be reported: a vJass check reports one
+// struct taken for another, which its compiler lets through, as a warning
+// of its own over Range and returns true; false, having reported nothing,
+// for any other conversion.
+using TMixedStructsHook = bool (*)(const TRangeInfo& Range, TType* From, TType* To);
+extern TORVANE_CHECK_LOCAL TMixedStructsHook MixedStructsHook;
 // ReportMessage reports Kind, a vJass kind, over Range with Message as its
 // text, whatever the current token (TErrorInfo::ReportAside).
 void ReportMessage(TErrorType Kind, const TRangeInfo& Range, const std::string& Message);

@@ -618,8 +618,26 @@ TIdentifier* TScope::FindAbove() {
   return FindFrom(Parent, true);
 }
 
+// The nearest name at the current token of kind Expected, from From up.
+static TIdentifier* FindKindFrom(const TScope* From, TIdentifierType Expected) {
+  const uint32_t NameHash = CurrentToken.NameHash;
+  const char* Start = CurrentToken.Start;
+  const uint32_t Length = uint32_t(CurrentToken.Stop - CurrentToken.Start);
+  for (const TScope* Scope = From; Scope; Scope = Scope->Parent)
+    if (TIdentifier* Found = Scope->Lookup(NameHash, Start, Length); Found && Found->IdentifierType == Expected)
+      return Found;
+  for (const TScope* Root : RootScopes)
+    if (TIdentifier* Found = Root->Lookup(NameHash, Start, Length); Found && Found->IdentifierType == Expected)
+      return Found;
+  return nullptr;
+}
+
 TIdentifier* TScope::Find(TIdentifierType Expected) {
   TIdentifier* Found = Find(true);
+  // A vJass member hides a name of another kind only where that kind is
+  // not wanted: a struct's member named "string" leaves the type alone.
+  if (Found && Found->IdentifierType != Expected && LocalShadowing)
+    if (TIdentifier* OfKind = FindKindFrom(this, Expected)) Found = OfKind;
   if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
   if (!Found) {
     ReportWithText(eiUndeclaredIdentifier, CurrentToken);

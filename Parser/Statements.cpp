@@ -33,6 +33,7 @@ TORVANE_CHECK_LOCAL TStatementHook BodyEndHook = nullptr;
 TORVANE_CHECK_LOCAL TStatementHook StatementHook = nullptr;
 TORVANE_CHECK_LOCAL bool DebugLinesKept = false;
 TORVANE_CHECK_LOCAL TMemberStatementHook MemberStatementHook = nullptr;
+TORVANE_CHECK_LOCAL TElementSetHook ElementSetHook = nullptr;
 
 bool EndsFunctionBody(TTokenType Token) {
   return Token == ttEnd || Token == ttGlobals || Token == ttFunction ||
@@ -97,19 +98,10 @@ static void ParseLocal(TType* Type) {
 }
 
 // ["set"] name ["[" expression "]"] "=" expression line-end.
-// Whether the statement's target at the current token reaches a member:
-// ".x", or a name right before a dot.
-static bool TargetsMember() {
-  return CurrentToken.Token == ttDot || (CurrentToken.Token == ttIdentifier && *CurrentToken.Stop == '.');
-}
-
 static void ParseSet(TVariable* Variable) {
   Body.EndsWithReturn = false;
   Match(ttSet);
-  // A name right before "(" is no variable in JASS; in vJass, a typecast.
-  if (!Variable && (TargetsMember() || (CurrentToken.Token == ttIdentifier && *CurrentToken.Stop == '(')) &&
-      MemberStatementHook)
-    return MemberStatementHook(true);
+  if (!Variable && MemberStatementHook && MemberStatementHook(true)) return;
 
   TTokenInfo NameToken = CurrentToken;
   if (Variable)
@@ -121,10 +113,16 @@ static void ParseSet(TVariable* Variable) {
     ReportIdentifier(eiVariableAssignmentInConstant, NameToken, Variable);
 
   if (Accept(ttSquareOpen)) {
-    if (Variable && !Variable->Has(vfArray))
+    if (Variable && !Variable->Has(vfArray)) {
+      // vJass: an element set through the type's operator []=.
+      if (ElementSetHook) [[unlikely]] return ElementSetHook(NameToken, Variable->VariableType, true);
       ReportIdentifier(eiVariableNotArray, NameToken, Variable);
+    }
     ParseRootExpression(IntegerType);
     Match(ttSquareClose);
+    // vJass: a member or the operator of the element.
+    if ((CurrentToken.Token == ttDot || CurrentToken.Token == ttSquareOpen) && ElementSetHook) [[unlikely]]
+      return ElementSetHook(NameToken, Variable ? Variable->VariableType : nullptr, false);
   } else if (Variable && Variable->Has(vfArray)) {
     ReportIdentifier(eiVariableArray, NameToken, Variable);
   }
@@ -142,7 +140,7 @@ static void ParseSet(TVariable* Variable) {
 static void ParseCall(TFunction* Function) {
   Body.EndsWithReturn = false;
   Match(ttCall);
-  if (!Function && TargetsMember() && MemberStatementHook) return MemberStatementHook(false);
+  if (!Function && MemberStatementHook && MemberStatementHook(false)) return;
   if (!Function) Function = CurrentScope->FindFunction(false);
   TRangeInfo Scratch;
   Scratch.Create();
@@ -184,7 +182,8 @@ static void ParseReturn() {
       Error->CalledFunction = CurrentFunction;
       Error->ToType = Returns;
       Error->Report();
-    } else if (!CanConvertType(ValueType, Returns)) {
+    } else if (!CanConvertType(ValueType, Returns) &&
+               !(MixedStructsHook && MixedStructsHook(Range, ValueType, Returns))) {
       TErrorInfo* Error = TErrorInfo::Create(eiConvertType, Range);
       Error->FromType = ValueType;
       Error->ToType = Returns;
@@ -297,10 +296,16 @@ static void ParseExitWhen() {
 
 // A statement that begins with a name: a local without "local", an assignment
 // without "set", or a call without "call".
-static void ParseIdentifier() {
+// LocalsWereClosed: whether locals were closed before the statement.
+static void ParseIdentifier(bool LocalsWereClosed) {
   TIdentifier* Found = CurrentScope->Find(true);
-  // A statement the hook knows ("static if") names nothing.
-  if (!Found && StatementHook && StatementHook()) return;
+  if (!Found && StatementHook) {
+    // A vJass statement closes the locals if it says so; one it knows
+    // ("static if") names nothing.
+    Body.LocalsClosed = LocalsWereClosed;
+    if (StatementHook()) return;
+    Body.LocalsClosed = true;
+  }
   if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
   if (!Found) return Unexpected(true);
   switch (Found->IdentifierType) {
@@ -358,10 +363,12 @@ void ParseStatement() {
     case ttLine:
       Next();
       break;
-    case ttIdentifier:
+    case ttIdentifier: {
+      const bool LocalsWereClosed = Body.LocalsClosed;
       Body.LocalsClosed = true;
-      ParseIdentifier();
+      ParseIdentifier(LocalsWereClosed);
       break;
+    }
     case ttSet:
       Body.LocalsClosed = true;
       ParseSet(nullptr);
@@ -400,6 +407,8 @@ void ParseStatement() {
       break;
   }
 }
+
+void CloseLocals() { Body.LocalsClosed = true; }
 
 void ParseFunctionBody(TType* Returns) {
   Body = TFunctionBody();

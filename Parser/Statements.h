@@ -30,14 +30,25 @@ using TStatementHook = bool (*)();
 extern TORVANE_CHECK_LOCAL TStatementHook BodyEndHook;
 // StatementHook is asked when a statement starts with an unknown name; it
 // parses a vJass statement there ("static if") and returns true, or
-// returns false having consumed nothing.
+// returns false having consumed nothing. Locals stay allowed after the
+// statement unless it calls CloseLocals.
 extern TORVANE_CHECK_LOCAL TStatementHook StatementHook;
+void CloseLocals();
 // With DebugLinesKept, "debug" before a statement is skipped and the rest
 // of the line checked as it stands, whatever it is.
 extern TORVANE_CHECK_LOCAL bool DebugLinesKept;
-// MemberStatementHook parses a "set" (Set) or "call" statement, past its
-// keyword, whose target reaches a member: "set p.x = 0", "call .move()".
-using TMemberStatementHook = void (*)(bool Set);
+// MemberStatementHook parses a "set" (Set) or "call" statement past its
+// keyword when its target is one of vJass ("set p.x = 0", "call .move()",
+// "set S(i).x = 0", "call f().m()") and returns true; for a plain JASS
+// target it returns false having consumed nothing.
+using TMemberStatementHook = bool (*)(bool Set);
 extern TORVANE_CHECK_LOCAL TMemberStatementHook MemberStatementHook;
+// ElementSetHook parses the rest of a "set" statement whose variable, of
+// type Left, is no array but is indexed (a struct's operator []=), past the
+// "[" (Opened), or whose element is followed by a dot or an index
+// ("set a[i].x = 0"), at that "." or "[".
+// NameToken is the variable's name, where a fault of the index is reported.
+using TElementSetHook = void (*)(const TTokenInfo& NameToken, TType* Left, bool Opened);
+extern TORVANE_CHECK_LOCAL TElementSetHook ElementSetHook;
 
 }  // namespace torvane

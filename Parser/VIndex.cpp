@@ -5,6 +5,7 @@
 // what each name the passes declared is in the program: its kind, its
 // scope or struct, its modifiers and its place in the compiled program.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -113,13 +114,24 @@ struct TIndexer {
     return nullptr;
   }
 
-  TModule* FindModule(TVScope* Scope, const std::string& Name) const {
-    for (; Scope; Scope = Scope->Parent) {
-      auto Found = Scope->Modules.find(Name);
-      if (Found != Scope->Modules.end()) return Found->second;
-    }
-    auto Found = P.TopModules.find(Name);
-    return Found == P.TopModules.end() ? nullptr : Found->second;
+  // Where a module's name is written, and its "endmodule" line.
+  static TRangeInfo ModuleName(const TModuleText& M) {
+    TRangeInfo At;
+    At.Document = const_cast<TDocumentInfo*>(M.Document);
+    At.Start = M.NameStart;
+    At.Stop = M.NameStart ? M.NameStart + M.Name.size() : nullptr;
+    At.Line = M.Line;
+    const char* LineStart = M.NameStart;
+    while (LineStart && LineStart > M.Document->Input && !IsLineEnd(LineStart[-1])) --LineStart;
+    At.LineStart = LineStart;
+    return At;
+  }
+  static TRangeInfo ModuleEnd(const TModuleText& M) {
+    TRangeInfo End;
+    End.Document = const_cast<TDocumentInfo*>(M.Document);
+    End.Start = M.BodyStop ? LineWord(M.BodyStop) : nullptr;
+    End.Stop = M.BodyStop ? LogicalLineEnd(End.Start) : nullptr;
+    return End;
   }
 
   void Scopes() {
@@ -168,10 +180,15 @@ struct TIndexer {
       const uint32_t Id = Declare(dkStruct, S->NameAt, &S->EndAt, S->Type, S->Scope, Flags);
       if (Id != NoDeclaration) I.BuildingDeclaration(Id).Type = S->ArrayStruct ? "array" : S->ParentName;
     }
-    for (const auto& Owned : P.Modules) {
+    for (const auto& [Text, Owned] : P.Modules) {
       TModule* M = Owned.get();
-      const bool Private = M->Scope && M->Scope->Modules.count(M->Name) && M->Scope->Modules[M->Name] == M;
-      Declare(dkModule, M->NameAt, &M->EndAt, M, M->Scope, Private ? dfPrivate : 0);
+      bool Private = false;
+      if (M->Scope) {
+        auto Own = M->Scope->Modules.find(Text->Name);
+        Private = Own != M->Scope->Modules.end() && Own->second == M;
+      }
+      const TRangeInfo Name = ModuleName(*Text), End = ModuleEnd(*Text);
+      Declare(dkModule, Name, &End, M, M->Scope, Private ? dfPrivate : 0);
     }
     for (const auto& Owned : P.Structs) {
       TStruct* S = Owned.get();
@@ -179,13 +196,19 @@ struct TIndexer {
       if (Id != NoDeclaration && S->Parent) I.BuildingDeclaration(Id).TypeOf = I.Building(S->Parent->Type);
       if (!S->ParentName.empty()) Use(S->ParentAt, S->Parent ? S->Parent->Type : nullptr);
     }
-    auto Implemented = [&](const TImplement& Implement) {
-      TModule* Module = FindModule(Implement.Scope, Implement.Name);
-      if (Module || !Implement.Optional) Use(Implement.At, Module);
-    };
-    for (const auto& [Struct, Implement] : P.Implements) Implemented(Implement);
-    for (const auto& Owned : P.Modules)
-      for (const TImplement& Implement : Owned->Implements) Implemented(Implement);
+    // "implement [optional] NAME": each pasted module, at the name of its line.
+    for (const auto& [Pasted, Module] : P.PastedModules) {
+      const char* Name = Pasted->Start;
+      while (*Name && !IsBlank(*Name) && !IsLineEnd(*Name)) ++Name;  // "implement"
+      while (IsBlank(*Name)) ++Name;
+      if (std::strncmp(Name, "optional", 8) == 0 && IsBlank(Name[8])) {
+        Name += 8;
+        while (IsBlank(*Name)) ++Name;
+      }
+      const char* Stop = Name;
+      while (std::isalnum(static_cast<unsigned char>(*Stop)) || *Stop == '_') ++Stop;
+      if (Stop > Name) I.AddUse(Pasted->Owner, Name, Stop, Module);
+    }
   }
 
   // What the items' functions and methods are in the program.
@@ -246,7 +269,7 @@ struct TIndexer {
           I.BuildingDeclaration(D.Container).Kind == dkModule)
         OfModule[D.Container].push_back(Id);
     }
-    for (const auto& Owned : P.Modules) {
+    for (const auto& [Text, Owned] : P.Modules) {
       const uint32_t Module = I.Building(Owned.get());
       if (Module == NoDeclaration) continue;
       for (uint32_t Id : OfModule[Module]) {

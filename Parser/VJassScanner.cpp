@@ -2,6 +2,7 @@
 
 #include "Preprocessor.h"
 #include "ScannerHandlers.h"
+#include "WordScan.h"
 
 namespace torvane {
 
@@ -81,10 +82,16 @@ bool VJassDelimitedComment() {
       ++CurrentToken.Line;
       CurrentToken.LineStart = Cursor;
     } else {
-      ++Cursor;
+      Cursor = SkipDelimitedCommentText(Cursor + 1);
     }
   }
   return false;
+}
+
+void EnterInline(TDocumentInfo* Child) {
+  Enter(Child);
+  CurrentToken.Token = ttLine;
+  Next();
 }
 
 void BeginVJassScan(TPreprocessor* Preprocessor) { VJassScanning = Preprocessor; }

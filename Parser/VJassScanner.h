@@ -25,6 +25,11 @@ extern TORVANE_CHECK_LOCAL TPreprocessor* VJassScanning;
 bool VJassDelimitedComment();
 bool VJassDirective();
 
+// Goes on scanning at the start of Child, a text read inline (a module's
+// pasted text), with its first token; at its end the scanner goes back to
+// the owner after Child's line, as it does from a directive's child.
+void EnterInline(TDocumentInfo* Child);
+
 // Where the scanner stands: enough to go on from there later.
 struct TScanState {
   TTokenInfo Token;

@@ -112,12 +112,13 @@ inline TVJassWord VJassWordOf() { return VJassWordOf(CurrentToken); }
 
 // The words a statement never starts with: at the start of a line they end
 // the text of the declaration before them (a body, a globals block).
+// "implement" is not one: a module's text may go on with a method's body.
 inline bool EndsDeclaration(TVJassWord Word) {
   switch (Word) {
     case vwLibrary: case vwLibraryOnce: case vwEndLibrary: case vwScope: case vwEndScope:
     case vwStruct: case vwEndStruct: case vwModule: case vwEndModule: case vwInterface:
     case vwEndInterface: case vwMethod: case vwEndMethod: case vwPrivate: case vwPublic:
-    case vwKeyword: case vwHook: case vwImplement: case vwStub: case vwDelegate:
+    case vwKeyword: case vwHook: case vwStub: case vwDelegate:
       return true;
     default:
       return false;

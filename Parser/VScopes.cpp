@@ -3,8 +3,10 @@
 #include <cstring>
 #include <functional>
 
+#include "Blocks.h"
 #include "Documents.h"
 #include "Program.h"
+#include "ScannerHandlers.h"
 
 namespace torvane {
 
@@ -166,11 +168,43 @@ void OrderProgram(TProgram& Program) {
                    [](const TItem& A, const TItem& B) { return A.Order < B.Order; });
 }
 
+// Whether the text after the name at the current token is a member that
+// reaches a function wherever it is placed: ".evaluate", ".execute", ".name".
+bool ReachesAnyFunction() {
+  const char* P = CurrentToken.Stop;
+  if (*P != '.') return false;
+  ++P;
+  for (const char* Member : {"evaluate", "execute", "name"}) {
+    const size_t Length = std::strlen(Member);
+    if (std::strncmp(P, Member, Length) == 0 && !IsIdentifierChar(P[Length])) return true;
+  }
+  return false;
+}
+
 TIdentifier* ScopedName() {
   if (!CurrentProgram || CurrentToken.Token != ttIdentifier) return nullptr;
   if (TIdentifier* Found = StructName()) return Found;
   TMiss Miss;
-  return Prefixed(*CurrentProgram, CurrentToken.Start, CurrentToken.Stop, Miss);
+  TProgram& Program = *CurrentProgram;
+  if (TIdentifier* Found = Prefixed(Program, CurrentToken.Start, CurrentToken.Stop, Miss)) return Found;
+  if (TIdentifier* Found = DelegatedName()) return Found;
+  // A module's code pasted in a struct elsewhere sees the names of the
+  // scope the module is declared in.
+  if (const TItem* Item = Program.CurrentItem; Item && Item->Module && Item->Module->Scope) {
+    const uint32_t Length = uint32_t(CurrentToken.Stop - CurrentToken.Start);
+    for (const TScope* Table = &Item->Module->Scope->Names; Table; Table = Table->Parent)
+      if (TIdentifier* Found = Table->Lookup(CurrentToken.NameHash, CurrentToken.Start, Length)) return Found;
+  }
+  if (Miss.Later && ReachesAnyFunction()) return Miss.Later;
+  // A function placed later, by its name, reached through its members.
+  if (!Miss.Private && ReachesAnyFunction()) {
+    auto [First, Last] = Program.FunctionsByName.equal_range(std::string(CurrentToken.Start, CurrentToken.Stop));
+    for (auto Candidate = First; Candidate != Last; ++Candidate) {
+      const TItem* Item = Candidate->second;
+      if (Item->Visibility == vsPlain || Within(Program.Current, Item->Scope)) return Item->Function;
+    }
+  }
+  return nullptr;
 }
 
 void ReportMisplacedModifier(const TTokenInfo& Modifier) {
@@ -183,6 +217,17 @@ bool ReportKnownName(const TTokenInfo& Token) {
   TProgram* Program = CurrentProgram;
   if (!Program || Token.Token != ttIdentifier) return false;
   const TRangeInfo At = RangeOf(Token);
+  // The editor's InitCustomTriggers calls InitTrig_NAME for each trigger;
+  // the compiler leaves out the calls of those that are not declared.
+  static constexpr char InitTrig[] = "InitTrig_", Caller[] = "InitCustomTriggers";
+  if (CurrentFunction && CurrentFunction->Name && std::strcmp(CurrentFunction->Name, Caller) == 0 &&
+      std::strncmp(Token.Start, InitTrig, std::strlen(InitTrig)) == 0) {
+    TErrorInfo* Error = TErrorInfo::Create(eiMissingTriggerInit, At);
+    const std::string Message = QuotedText(std::string(Token.Start, Token.Stop)) +
+                                " is not declared: the compiler leaves its call out";
+    Error->Info = StrNew(Message.data(), Message.data() + Message.size());
+    return ReportWarning(Error);
+  }
   static constexpr char This[] = "this", ThisType[] = "thistype";
   const bool IsThis = ComparePChar(Token.Start, Token.Stop, This);
   if (IsThis || ComparePChar(Token.Start, Token.Stop, ThisType)) {

@@ -1,5 +1,7 @@
 // Static ifs: conditions over boolean constants, "and", "or" and "not",
 // evaluated as the compiler does, before the code they choose is checked.
+#include <cstring>
+
 #include "Blocks.h"
 #include "Documents.h"
 #include "Program.h"
@@ -11,6 +13,34 @@ namespace torvane {
 namespace {
 
 bool ParseOr();
+
+// "." member ".exists" after the name of Type, at the name.
+bool ParseExists(TType* Type) {
+  TStruct* Struct = CurrentProgram->StructOf(Type);
+  const TTokenInfo Name = CurrentToken;
+  Next();
+  Match(ttDot);
+  if (!Check(ttIdentifier)) return false;
+  const TTokenInfo Member = CurrentToken;
+  Next();
+  static constexpr char Exists[] = "exists";
+  if (CurrentToken.Token != ttDot) {
+    Expected(ttDot);
+    return false;
+  }
+  Next();
+  if (!Check(ttIdentifier) || !ComparePChar(CurrentToken.Start, CurrentToken.Stop, Exists)) {
+    Expected(ttIdentifier);
+    return false;
+  }
+  Next();
+  if (!Struct) {
+    ReportMessage(eiNoMembers, RangeOf(Name), "Type " + QuotedText(std::string(Name.Start, Name.Stop)) +
+                                                  " has no members");
+    return false;
+  }
+  return CurrentProgram->MemberExists(Struct, Member.Start, Member.Stop);
+}
 
 // "not" term | "(" condition ")" | "true" | "false" | a boolean constant.
 // A LIBRARY_ name of a library the program does not have is false.
@@ -26,6 +56,9 @@ bool ParseTerm() {
   if (!Check(ttIdentifier)) return false;
   static constexpr char Library[] = "LIBRARY_";
   TIdentifier* Found = CurrentScope->Find(true);
+  // TYPE.member.exists: whether the struct has the member.
+  if (Found && Found->IdentifierType == itType && *CurrentToken.Stop == '.')
+    return ParseExists(static_cast<TType*>(Found));
   bool Value = false;
   if (Found) {
     auto Known = CurrentProgram->BooleanValues.find(Found);
@@ -83,20 +116,55 @@ bool TProgram::Taken(int Guard) {
       const TScanState Saved = SaveScan();
       TScope* Scope = CurrentScope;
       TVScope* Around = Current;
+      const TItem* Item = CurrentItem;
+      // Its condition's thistype is its struct's.
+      TItem Context;
+      Context.Scope = G.Scope;
+      Context.Struct = G.Struct;
+      Context.Module = G.Module;
+      CurrentItem = &Context;
       RestoreScan(G.Condition);
       Current = G.Scope;
-      CurrentScope = G.Struct ? &G.Struct->Members : TableOf(G.Scope);
-      G.Value = ParseOr() ? 1 : 0;
+      // In a module's text it sees the module's private names.
+      CurrentScope = G.Struct ? (G.Module ? G.Struct->PrivatesOf(G.Module) : &G.Struct->Members) : TableOf(G.Scope);
+      // A condition that asks about itself (through ".exists") finds it false.
+      G.Value = 0;
+      const int8_t Value = ParseOr() ? 1 : 0;
+      Guards[size_t(Branch)].Value = Value;
       CurrentScope = Scope;
       Current = Around;
+      CurrentItem = Item;
       RestoreScan(Saved);
     }
-    return G.Value == 1;
+    return Guards[size_t(Branch)].Value == 1;
   };
   const TGuard& G = Guards[size_t(Guard)];
   for (int Before = G.Previous; Before >= 0; Before = Guards[size_t(Before)].Previous)
     if (Holds(Before)) return false;
   return Holds(Guard) && Taken(G.Outer);
+}
+
+bool TProgram::MemberExists(const TStruct* Struct, const char* Start, const char* Stop) {
+  if (ItemsOfStruct.empty())
+    for (size_t Index = 0; Index < Items.size(); ++Index)
+      if (Items[Index].Struct && (Items[Index].Kind == ikMember || Items[Index].Kind == ikMethod))
+        ItemsOfStruct[Items[Index].Struct].push_back(Index);
+  for (const TStruct* S = Struct; S; S = S->Parent) {
+    auto Found = ItemsOfStruct.find(S);
+    if (Found == ItemsOfStruct.end()) continue;
+    for (size_t Index : Found->second) {
+      const TItem& Item = Items[Index];
+      if (Item.NameStart && Item.NameStop - Item.NameStart == Stop - Start &&
+          std::memcmp(Item.NameStart, Start, size_t(Stop - Start)) == 0 && Taken(Item.Guard))
+        return true;
+    }
+  }
+  // The methods the compiler gives every struct that is not an array.
+  static constexpr const char* Given[] = {"create", "destroy", "allocate", "deallocate"};
+  if (!Struct->ArrayStruct)
+    for (const char* Name : Given)
+      if (ComparePChar(Start, Stop, Name)) return true;
+  return false;
 }
 
 void ParseStaticIf() {

@@ -1,6 +1,5 @@
 // Structs: their types, their members and methods, the methods every struct
-// has, member access through the dot, and the rules of the struct types (a
-// struct converts to and from integer, and takes its arithmetic).
+// has, and the modules that structs implement.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -21,29 +20,6 @@ namespace {
 
 std::string TextOf(const TTokenInfo& Token) { return std::string(Token.Start, Token.Stop); }
 
-void Report(TErrorType Kind, const TTokenInfo& At, const std::string& Message) {
-  TErrorInfo* Error = TErrorInfo::Create(Kind, At);
-  Error->Info = StrNew(Message.data(), Message.data() + Message.size());
-  Error->Report();
-}
-
-std::string NameOf(const TType* Type) { return Type && Type->Name ? Type->Name : ""; }
-
-// Whether Inner is Outer or extends it.
-bool Extends(const TStruct* Inner, const TStruct* Outer) {
-  for (; Inner; Inner = Inner->Parent)
-    if (Inner == Outer) return true;
-  return false;
-}
-
-// The member named by the current token in Struct or a struct it extends,
-// with the struct that declares it.
-TIdentifier* FindMember(TStruct* Struct, TStruct*& Owner) {
-  for (Owner = Struct; Owner; Owner = Owner->Parent)
-    if (TIdentifier* Found = Owner->Members.Find(false)) return Found;
-  return nullptr;
-}
-
 TIdentifier* MemberNamed(const TStruct* Struct, const char* Name) {
   const uint32_t Length = uint32_t(std::strlen(Name));
   return Struct->Members.Lookup(HashName(Name, Name + Length), Name, Length);
@@ -62,192 +38,90 @@ TFunction* AddMethod(TStruct* Struct, const char* Name, TType* Returns, uint8_t 
   return Method;
 }
 
-bool IntegerLike(TType* Type) {
-  TType* Base = TType::BaseType(Type);
-  return Base == IntegerType || Base == IntegerConstantType || Base == NullType;
-}
-
-// A struct converts to and from integer, and to a struct it extends.
-bool StructConverts(TType* From, TType* To) {
-  TProgram* Program = CurrentProgram;
-  if (!Program) return false;
-  TStruct* A = Program->StructOf(From);
-  TStruct* B = Program->StructOf(To);
-  if (A && B) return Extends(A, B);
-  if (A) return IntegerLike(To);
-  if (B) return IntegerLike(From);
-  return false;
-}
-
-bool StructArithmetic(TType* Type) { return CurrentProgram && CurrentProgram->StructOf(Type); }
-
-// Passes over the rest of a member that could not be resolved: its index
-// or its arguments.
-void SkipRest(TRangeInfo& Range) {
-  if (CurrentToken.Token == ttParentOpen || CurrentToken.Token == ttSquareOpen) {
-    int Balance = 0;
-    do {
-      if (CurrentToken.Token == ttLine || CurrentToken.Token == ttEnd) return;
-      if (CurrentToken.Token == ttParentOpen || CurrentToken.Token == ttSquareOpen) ++Balance;
-      if (CurrentToken.Token == ttParentClose || CurrentToken.Token == ttSquareClose) --Balance;
-      Next(Range);
-    } while (Balance > 0);
-  }
-}
-
-// The member at the dots after a value of type Left (through its type
-// itself, with ThroughType), up to the last one. With Target, a member
-// variable followed by "=" ends the chain and is left in Target.
-TType* ParseChain(TRangeInfo& Range, TType* Left, bool ThroughType, TVariable** Target) {
-  TProgram& Program = *CurrentProgram;
-  while (CurrentToken.Token == ttDot) {
-    Next(Range);
-    if (!Check(ttIdentifier)) return nullptr;
-    const TTokenInfo Name = CurrentToken;
-    TStruct* Struct = Program.StructOf(Left);
-    if (!Struct) {
-      if (Left) Report(eiNoMembers, Name, "Type " + QuotedText(NameOf(Left)) + " has no members");
-      Next(Range);
-      SkipRest(Range);
-      return nullptr;
-    }
-    TStruct* Owner = nullptr;
-    TIdentifier* Member = FindMember(Struct, Owner);
-    if (CurrentIndex) CurrentIndex->Used(Name, Member);
-    if (!Member) {
-      Report(eiUndeclaredMember, Name,
-             QuotedText(TextOf(Name)) + " is not a member of struct " + QuotedText(Struct->Name));
-      Next(Range);
-      SkipRest(Range);
-      return nullptr;
-    }
-    const uint8_t Flags = Owner->FlagsOf(Member);
-    TStruct* Self = Program.CurrentStruct();
-    if ((Flags & mfPrivate) && Self != Owner) {
-      Report(eiPrivateName, Name, QuotedText(TextOf(Name)) + " is private to struct " + QuotedText(Owner->Name));
-    } else if (ThroughType && !(Flags & mfStatic)) {
-      Report(eiMemberAccess, Name,
-             QuotedText(TextOf(Name)) + " is an instance member of " + QuotedText(Owner->Name) +
-                 ": it needs an instance, not the type");
-    } else if (!ThroughType && (Flags & mfStatic)) {
-      Report(eiMemberAccess, Name,
-             QuotedText(TextOf(Name)) + " is a static member of " + QuotedText(Owner->Name) +
-                 ": use it through the type");
-    }
-    if (Member->IdentifierType == itFunction) {
-      Left = ParseFunctionCall(Range, static_cast<TFunction*>(Member));
-    } else if (Member->IdentifierType == itVariable) {
-      auto* Variable = static_cast<TVariable*>(Member);
-      Left = ParseVariable(Range, Variable, false);
-      if (Target && CurrentToken.Token == ttAssign) {
-        if ((Flags & mfReadonly) && !Extends(Self, Owner))
-          Report(eiReadonlyMember, Name,
-                 QuotedText(TextOf(Name)) + " is readonly: only struct " + QuotedText(Owner->Name) +
-                     " may set it");
-        *Target = Variable;
-        return Left;
-      }
-    } else {
-      UnexpectedIdentifier(Member);
-      Next(Range);
-      return nullptr;
-    }
-    ThroughType = false;
-  }
-  return Left;
-}
-
-// The type of "this" where it stands: the current instance method's struct.
-TType* ThisType(const TTokenInfo& At) {
-  TProgram& Program = *CurrentProgram;
-  TStruct* Self = Program.CurrentStruct();
-  if (!Self || !CurrentFunction || (Program.CurrentItem->Flags & mfStatic)) {
-    Report(eiOutsideStruct, At, "'.' without a value needs an instance method");
-    return nullptr;
-  }
-  return Self->Type;
-}
-
-TType* MemberAccess(TRangeInfo& Range, TType* Left, bool Leading) {
-  // ".x": a member of the method's instance.
-  if (Leading) Left = ThisType(CurrentToken);
-  return ParseChain(Range, Left, false, nullptr);
-}
-
-// An operand that starts with the name of Type, at the name: "S.create()",
-// the typecast "S(x)", with the members after it (up to Target, as
-// ParseChain takes it).
-TType* ParseTypeOperand(TRangeInfo& Range, TType* Type, TVariable** Target) {
-  const TTokenInfo Name = CurrentToken;
-  Next(Range);
-  if (CurrentToken.Token == ttDot) return ParseChain(Range, Type, true, Target);
-  if (CurrentToken.Token == ttParentOpen) {
-    // A typecast: the value of its argument, seen as Type.
-    Next(Range);
-    TRangeInfo Argument;
-    Argument.Create();
-    TType* From = ParseExpression(Argument);
-    Range.Expand(Argument);
-    if (From && !CanConvertType(From, Type) && !CanConvertType(From, IntegerType))
-      ReportConvert(Argument, From, Type);
-    if (CurrentToken.Token == ttParentClose)
-      Next(Range);
-    else
-      Expected(ttParentClose);
-    return ParseChain(Range, Type, false, Target);
-  }
-  TErrorInfo* Error = TErrorInfo::Create(eiUnexpectedIdentifier, Name);
-  Error->Identifier = Type;
-  Error->Report();
-  return nullptr;
-}
-
-TType* TypeOperand(TRangeInfo& Range, TType* Type) { return ParseTypeOperand(Range, Type, nullptr); }
-
-// "set" or "call" whose target reaches a member, past the keyword.
-void MemberStatement(bool Set) {
-  TRangeInfo Range;
-  Range.Create();
-  TVariable* Target = nullptr;
-  TVariable** Wanted = Set ? &Target : nullptr;
-  TType* Type = nullptr;
-  if (CurrentToken.Token == ttDot) {
-    Type = ParseChain(Range, ThisType(CurrentToken), false, Wanted);
+// A method named Name in Into, written at At, whose scope is below the
+// current one; one whose name is taken is reported (as Written) and kept
+// in no table.
+TFunction* NewMethod(TScope* Into, const std::string& Name, const std::string& Written, const TTokenInfo& At) {
+  auto* Method = new TFunction;
+  Method->IdentifierType = itFunction;
+  Method->Name = StrNew(Name.data(), Name.data() + Name.size());
+  Method->Scope = new TScope;
+  Method->Scope->Init();
+  Method->Scope->Parent = CurrentScope;
+  if (TIdentifier* Earlier = Into->Lookup(HashName(Name.data(), Name.data() + Name.size()), Name.data(),
+                                          uint32_t(Name.size()))) {
+    ReportMessage(eiRedeclared, RangeOf(At),
+                  Written + " has already been declared as a " + IdentifierTypeNames[Earlier->IdentifierType]);
+    CurrentProgram->Orphans.push_back(Method);
   } else {
-    TIdentifier* Found = CurrentScope->Find(true);
-    if (CurrentIndex) CurrentIndex->Used(CurrentToken, Found);
-    if (Found && Found->IdentifierType == itType) {
-      Type = ParseTypeOperand(Range, static_cast<TType*>(Found), Wanted);
-    } else if (Found && Found->IdentifierType == itVariable) {
-      Type = ParseChain(Range, ParseVariable(Range, static_cast<TVariable*>(Found), false), false, Wanted);
-    } else {
-      if (Found)
-        UnexpectedIdentifier(Found);
-      else
-        ReportWithText(eiUndeclaredIdentifier, CurrentToken);
-      Next(Range);
-      ParseChain(Range, nullptr, false, Wanted);
-    }
+    Into->AddNew(Method);
   }
-  if (Set) {
-    Match(ttAssign);
-    ParseRootExpression(Target ? Type : nullptr);
+  return Method;
+}
+
+// The name of an operator method after "operator": "[]", "[]=", "<",
+// "==", or a name, with "=" after it for the one that sets it; empty when
+// there is none.
+std::string OperatorName() {
+  std::string Name;
+  switch (CurrentToken.Token) {
+    case ttSquareOpen:
+      Next();
+      if (!Check(ttSquareClose)) return Name;
+      Next();
+      Name = "[]";
+      break;
+    case ttLess: case ttGreater: case ttEqual: case ttNotEqual:
+      Name = TextOf(CurrentToken);
+      Next();
+      return Name;
+    case ttIdentifier:
+      Name = TextOf(CurrentToken);
+      Next();
+      break;
+    default:
+      // An operator may be named by a word of JASS ("operator type").
+      if (CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount) {
+        Name = TextOf(CurrentToken);
+        Next();
+        break;
+      }
+      Expected(ttIdentifier);
+      return Name;
   }
-  MatchLineEnd();
+  if (Accept(ttAssign)) Name += "=";
+  return Name;
+}
+
+// An operator method of Struct, static or not, at the token after
+// "operator", declared under its operator's name; nullptr when it has none.
+TFunction* DeclareOperator(TStruct* Struct, bool Static) {
+  const TTokenInfo At = CurrentToken;
+  const std::string Written = OperatorName();
+  if (Written.empty()) return nullptr;
+  std::string Name = Written;
+  auto Lookup = [Struct](const std::string& Text) {
+    return Struct->Members.Lookup(HashName(Text.data(), Text.data() + Text.size()), Text.data(),
+                                  uint32_t(Text.size()));
+  };
+  if (TIdentifier* Twin = Lookup(Name))
+    if (Twin->IdentifierType == itFunction && (Struct->FlagsOf(Twin) & mfOperator) &&
+        bool(Struct->FlagsOf(Twin) & mfStatic) != Static)
+      Name += OtherOperatorSuffix;
+  return NewMethod(&Struct->Members, Name, "Operator " + QuotedText(Written), At);
 }
 
 }  // namespace
 
-TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name) {
+TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name, int Guard) {
   TStruct* Struct = Structs.emplace_back(std::make_unique<TStruct>()).get();
   Struct->Name = TextOf(Name);
   Struct->NameAt = RangeOf(Name);
   Struct->Scope = Scope;
+  Struct->Guard = Guard;
   TScope* Into = Visibility == vsPlain || !Scope ? static_cast<TScope*>(Document) : &Scope->Names;
   Struct->Members.Init();
   Struct->Members.Parent = TableOf(Scope);
-  Struct->Apart.Init();
-  Struct->Apart.Parent = &Struct->Members;
   auto* Type = new TType;
   Type->IdentifierType = itType;
   Type->Name = StrNew(Name.Start, Name.Stop);
@@ -255,6 +129,12 @@ TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TToke
   Struct->Type = Type;
   StructOfType[Type] = Struct;
   if (TIdentifier* Earlier = Into->Lookup(Name.NameHash, Name.Start, uint32_t(Name.Stop - Name.Start))) {
+    TStruct* Twin = Earlier->IdentifierType == itType ? StructOf(static_cast<TType*>(Earlier)) : nullptr;
+    if (Twin && (Guard >= 0 || Twin->Guard >= 0)) {
+      Twins.emplace_back(Struct, Twin);
+      Orphans.push_back(Type);
+      return Struct;
+    }
     ReportMessage(eiRedeclared, Struct->NameAt,
                   QuotedText(Struct->Name) + " has already been declared as a " +
                       IdentifierTypeNames[Earlier->IdentifierType]);
@@ -267,6 +147,23 @@ TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TToke
     Scope->Members.emplace(Struct->Name, Type);
   }
   return Struct;
+}
+
+void TProgram::SettleTwins() {
+  for (auto [Struct, Earlier] : Twins) {
+    // Earlier holds the name; it may itself have taken it from a twin before.
+    TType* Named = Earlier->Type;
+    TStruct* Holder = StructOf(Named);
+    if (!Taken(Struct->Guard)) continue;
+    if (Taken(Holder->Guard)) {
+      ReportMessage(eiRedeclared, Struct->NameAt, QuotedText(Struct->Name) + " has already been declared as a type");
+      continue;
+    }
+    // The struct of the branch taken goes by the name from now on.
+    StructOfType.erase(Struct->Type);
+    Struct->Type = Named;
+    StructOfType[Named] = Struct;
+  }
 }
 
 void ResolveStructs(TProgram& Program) {
@@ -299,19 +196,32 @@ void ResolveStructs(TProgram& Program) {
   for (const auto& Struct : Program.Structs) Resolve(Struct.get());
 }
 
+// The table Item's names are looked up from: a module's code sees the
+// module's private members.
+TScope* LookupTableOf(const TItem& Item) {
+  return Item.Module ? Item.Struct->PrivatesOf(Item.Module) : &Item.Struct->Members;
+}
+
+// The table Item declares its name in: a module's private member is the
+// module's alone, and clashes with no member of the struct.
+TScope* DeclarationTableOf(const TItem& Item) {
+  return Item.Module && (Item.Flags & mfPrivate) ? Item.Struct->PrivatesOf(Item.Module) : &Item.Struct->Members;
+}
+
 void DeclareMember(TProgram& Program, const TItem& Item) {
   RestoreScan(Item.Start);
   Program.Current = Item.Scope;
   Program.CurrentItem = &Item;
   TStruct* Struct = Item.Struct;
-  CurrentScope = &Struct->Members;
+  CurrentScope = LookupTableOf(Item);
   while (CurrentToken.Token == ttDebug) Next();
   for (TVJassWord Word = VJassWordOf(); Word == vwPrivate || Word == vwPublic || Word == vwStatic ||
                                         Word == vwReadonly || Word == vwDelegate;
        Word = VJassWordOf())
     Next();
-  TVariable* Member = ParseGlobal(&Struct->Members);
+  TVariable* Member = ParseGlobal(DeclarationTableOf(Item));
   if (Member && Member->Name) Struct->Flags[Member] = Item.Flags;
+  if (Member && Member->Name && (Item.Flags & mfDelegate)) Struct->Delegates.push_back(Member);
 }
 
 void DeclareMethod(TProgram& Program, TItem& Item) {
@@ -320,19 +230,30 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
   Program.Current = Item.Scope;
   Program.CurrentItem = &Item;
   TStruct* Struct = Item.Struct;
-  while (VJassWordOf() != vwMethod && CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+  bool Constant = false;
+  while (VJassWordOf() != vwMethod && CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) {
+    Constant = Constant || CurrentToken.Token == ttConstant;
+    Next();
+  }
   if (VJassWordOf() != vwMethod) return;
   Next();
-  // Operators are not checked yet: their bodies are passed over.
-  if (VJassWordOf() == vwOperator) return;
-  CurrentScope = &Struct->Members;
-  // Each module's onInit runs beside the struct's own.
-  static constexpr char OnInit[] = "onInit";
-  TScope* Into = &Struct->Members;
-  if (Item.Module && ComparePChar(CurrentToken.Start, CurrentToken.Stop, OnInit) &&
-      Struct->Members.Find(false))
-    Into = &Struct->Apart;
-  TFunction* Method = Into->DeclareFunction();
+  CurrentScope = LookupTableOf(Item);
+  TFunction* Method;
+  if (VJassWordOf() == vwOperator) {
+    Next();
+    Method = DeclareOperator(Struct, Item.Flags & mfStatic);
+    if (!Method) return;
+    Item.Flags |= mfOperator;
+  } else if (CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount) {
+    // A method may be named by a word of JASS ("method extends").
+    const TTokenInfo At = CurrentToken;
+    Next();
+    Method = NewMethod(DeclarationTableOf(Item), TextOf(At), QuotedText(TextOf(At)), At);
+  } else {
+    // A module's private "onInit" runs beside the struct's own.
+    Method = DeclarationTableOf(Item)->DeclareFunction();
+  }
+  Method->Constant = Constant;
   ParseHeading(Method);
   if (!(Item.Flags & mfStatic)) {
     TVariable* This = NewConstant("this", Struct->Type);
@@ -343,7 +264,6 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
   Item.Function = Method;
   Item.Body = SaveScan();
   InConstant = false;
-  CurrentScope = &Struct->Members;
   CurrentFunction = nullptr;
 }
 
@@ -373,75 +293,97 @@ TIdentifier* StructName() {
   return nullptr;
 }
 
-namespace {
+TScope* TStruct::PrivatesOf(const TModule* Module) {
+  std::unique_ptr<TScope>& Table = ModulePrivates[Module];
+  if (!Table) {
+    Table = std::make_unique<TScope>();
+    Table->Init();
+    Table->Parent = &Members;
+  }
+  return Table.get();
+}
 
-// The module Name names from Scope: a private one of Scope or a scope
-// around it, or one of the program's.
-TModule* FindModule(TProgram& Program, TVScope* Scope, const std::string& Name) {
+TModule* TProgram::ModuleOf(const TModuleText* Text) {
+  std::unique_ptr<TModule>& Module = Modules[Text];
+  if (!Module) {
+    Module = std::make_unique<TModule>();
+    Module->Text = Text;
+  }
+  return Module.get();
+}
+
+TModule* TProgram::FindModule(TVScope* Scope, const std::string& Name) {
   for (; Scope; Scope = Scope->Parent) {
     auto Found = Scope->Modules.find(Name);
     if (Found != Scope->Modules.end()) return Found->second;
   }
-  auto Found = Program.TopModules.find(Name);
-  return Found == Program.TopModules.end() ? nullptr : Found->second;
+  auto Found = TopModules.find(Name);
+  if (Found != TopModules.end()) return Found->second;
+  for (const auto& Text : Preprocessor.Modules()) {
+    if (Text->Name != Name) continue;
+    TModule* Module = ModuleOf(Text.get());
+    if (!Module->Outlined) return Module;
+  }
+  return nullptr;
 }
 
-// Copies Module's items into Struct at Implement's place, under its static
-// if branch Guard; each module once per struct.
-void Implement(TProgram& Program, TStruct* Struct, const TImplement& Implement, int Guard,
-               std::unordered_set<const TModule*>& Done) {
-  TModule* Module = FindModule(Program, Implement.Scope, Implement.Name);
-  if (!Module) {
-    if (!Implement.Optional)
-      ReportMessage(eiUndefinedModule, Implement.At, "Undefined module " + QuotedText(Implement.Name));
-    return;
+const TModule* TProgram::PastedModule() const {
+  for (const TDocumentInfo* Document = CurrentDocumentInfo; Document && Document->Owner; Document = Document->Owner) {
+    auto Found = PastedModules.find(Document);
+    if (Found != PastedModules.end()) return Found->second;
   }
-  if (!Done.insert(Module).second) return;
-  // The module's static if branches again, for this struct, under Guard.
-  std::vector<int> Copies(size_t(Module->EndGuard - Module->FirstGuard), -1);
-  std::function<int(int)> Copy = [&](int Branch) -> int {
-    if (Branch < Module->FirstGuard || Branch >= Module->EndGuard) return Guard;
-    int& Made = Copies[size_t(Branch - Module->FirstGuard)];
-    if (Made < 0) {
-      TGuard Again = Program.Guards[size_t(Branch)];
-      Again.Outer = Copy(Again.Outer);
-      Again.Previous = Again.Previous >= 0 ? Copy(Again.Previous) : -1;
-      Again.Struct = Struct;
-      Again.Value = -1;
-      Program.Guards.push_back(Again);
-      Made = int(Program.Guards.size() - 1);
+  return nullptr;
+}
+
+namespace {
+
+// Whether Document is a module's pasted text or inside one.
+bool InPastedModule(const TProgram& Program, const TDocumentInfo* Document) {
+  for (; Document && Document->Owner; Document = Document->Owner)
+    if (Program.PastedModules.count(Document)) return true;
+  return false;
+}
+
+struct TRecordKey {
+  const TDocumentInfo* Document;
+  uint32_t Offset;
+  TErrorType Kind;
+  std::string Message;
+  bool operator==(const TRecordKey& Other) const {
+    return Document == Other.Document && Offset == Other.Offset && Kind == Other.Kind && Message == Other.Message;
+  }
+};
+
+struct TRecordKeyHash {
+  size_t operator()(const TRecordKey& Key) const {
+    return std::hash<const void*>()(Key.Document) ^ (size_t(Key.Offset) << 8) ^ std::hash<std::string>()(Key.Message);
+  }
+};
+
+void DropRepeats(const TProgram& Program, TDocumentInfo* Document,
+                 std::unordered_set<TRecordKey, TRecordKeyHash>& Seen) {
+  if (InPastedModule(Program, Document)) {
+    for (TErrorInfo* E = Document->Errors; E;) {
+      TErrorInfo* Next = E->Next;
+      const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Length, E->Line, E->LineStart);
+      if (!Seen.insert({Place.Document, Place.Offset, E->ErrorType, E->ToString()}).second) {
+        if (E->Prev) E->Prev->Next = E->Next; else Document->Errors = E->Next;
+        if (E->Next) E->Next->Prev = E->Prev; else Document->LastError = E->Prev;
+        E->Free();
+      }
+      E = Next;
     }
-    return Made;
-  };
-  for (const TItem& Template : Module->Items) {
-    TItem Item = Template;
-    Item.Struct = Struct;
-    Item.Sequence = Implement.Sequence;
-    Item.Guard = Copy(Template.Guard);
-    Item.Module = Module;
-    Program.Items.push_back(Item);
   }
-  for (const TImplement& Inner : Module->Implements) {
-    TImplement Placed = Inner;
-    Placed.Sequence = Implement.Sequence;
-    ::torvane::Implement(Program, Struct, Placed, Copy(Inner.Guard), Done);
-  }
+  for (const TDocumentInfo* Child : Document->ChildrenInTextOrder())
+    DropRepeats(Program, const_cast<TDocumentInfo*>(Child), Seen);
 }
 
 }  // namespace
 
-void ImplementModules(TProgram& Program) {
-  std::unordered_map<const TStruct*, std::unordered_set<const TModule*>> Done;
-  for (const auto& [Struct, Placed] : Program.Implements)
-    Implement(Program, Struct, Placed, Placed.Guard, Done[Struct]);
-}
-
-void SetStructHooks(bool On) {
-  ConvertHook = On ? StructConverts : nullptr;
-  ArithmeticHook = On ? StructArithmetic : nullptr;
-  MemberHook = On ? MemberAccess : nullptr;
-  TypeNameHook = On ? TypeOperand : nullptr;
-  MemberStatementHook = On ? MemberStatement : nullptr;
+void DropRepeatedModuleRecords(TProgram& Program) {
+  if (Program.PastedModules.empty()) return;
+  std::unordered_set<TRecordKey, TRecordKeyHash> Seen;
+  for (TDocumentInfo* Root : Program.Roots) DropRepeats(Program, Root, Seen);
 }
 
 }  // namespace torvane

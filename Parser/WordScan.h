@@ -209,4 +209,31 @@ inline const char* SkipCommentText(const char* P) {
 #endif
 }
 
+// The text of a delimited comment from P: up to a slash, a star, a line
+// break or the NUL, where it may nest, end or count a line.
+TORVANE_READS_PAST_END inline const char* SkipDelimitedCommentText(const char* P) {
+#if defined(__SSE2__)
+  P = SkipBlocksUntil(P, [](__m128i V) {
+    const __m128i Marks = _mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('/')), _mm_cmpeq_epi8(V, _mm_set1_epi8('*')));
+    return _mm_or_si128(LineEndBytes(V), Marks);
+  });
+#endif
+  while (*P && *P != '\n' && *P != '\r' && *P != '/' && *P != '*') ++P;
+  return P;
+}
+
+// The first byte from P that may start what spans lines or hides a line
+// break: a quote, a slash (a comment), a line break or the NUL. The bytes
+// before it are plain code.
+TORVANE_READS_PAST_END inline const char* SkipPlainCode(const char* P) {
+#if defined(__SSE2__)
+  P = SkipBlocksUntil(P, [](__m128i V) {
+    const __m128i Quotes = _mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('"')), _mm_cmpeq_epi8(V, _mm_set1_epi8('\'')));
+    return _mm_or_si128(_mm_or_si128(LineEndBytes(V), Quotes), _mm_cmpeq_epi8(V, _mm_set1_epi8('/')));
+  });
+#endif
+  while (*P && *P != '\n' && *P != '\r' && *P != '"' && *P != '\'' && *P != '/') ++P;
+  return P;
+}
+
 }  // namespace torvane

@@ -27,6 +27,7 @@
 #include "Blocks.h"
 #ifdef TORVANE_BENCH_COMPARE
 #include "Compare.h"
+#include "VJassBench.h"
 #endif
 #include "Index.h"
 #include "Processes.h"
@@ -285,6 +286,38 @@ void PrintTable(const std::vector<TText>& Texts, const TCollector& Collector) {
               "rolled back after each pass; index: with an index of names on.\n");
 }
 
+#ifdef TORVANE_BENCH_COMPARE
+// Every nestharus set checked as one vJass program after the standard
+// files, which are checked once, outside the timing.
+void VJassSets(benchmark::State& State, bench::TVJassSets* Sets, const TText* Standard) {
+  TStandardScope Scope;
+  Scope.Init();
+  for (const std::string& Part : Standard->Parts) Scope.AddStandard(Part.c_str())->Free();
+  for (auto _ : State) benchmark::DoNotOptimize(bench::CheckVJassSets(Scope, *Sets));
+  Scope.Free();
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Sets->Bytes));
+}
+
+// The vJass rate beside the plain JASS maps' rate after the standard files.
+void PrintVJass(const std::vector<TText>& Texts, const bench::TVJassSets& Sets, const TCollector& Collector) {
+  const double VJass = Collector.MiBPerSecond("vjass/nestharus", Sets.Bytes);
+  double Seconds = 0;
+  size_t Bytes = 0;
+  for (const TText& Text : Texts) {
+    const double Rate = Collector.MiBPerSecond("after/" + Text.Name, Text.Bytes);
+    if (Text.Prelude.empty() || Rate <= 0) continue;
+    Seconds += double(Text.Bytes) / (1024.0 * 1024.0) / Rate;
+    Bytes += Text.Bytes;
+  }
+  const double Plain = Seconds > 0 ? double(Bytes) / (1024.0 * 1024.0) / Seconds : 0;
+  std::printf("\nvJass: %zu nestharus sets, %.2f MiB, %zu errors: %s MiB/s, %.0f ms a pass; "
+              "plain JASS maps after std: %s MiB/s; plain / vJass per byte: %s\n",
+              Sets.Sets.size(), double(Sets.Bytes) / (1024.0 * 1024.0), Sets.Errors, Cell(VJass, 1).c_str(),
+              VJass > 0 ? double(Sets.Bytes) / (1024.0 * 1024.0) / VJass * 1000 : 0.0, Cell(Plain, 1).c_str(),
+              Cell(VJass > 0 ? Plain / VJass : 0, 1).c_str());
+}
+#endif
+
 // The value of "--Name=VALUE" in Arg, or nullptr.
 const char* Option(const char* Arg, const char* Name) {
   size_t Length = std::strlen(Name);
@@ -363,10 +396,28 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
 
+#ifdef TORVANE_BENCH_COMPARE
+  bench::TVJassSets Sets;
+  if (!Synthetic) {
+    Sets = bench::LoadVJassSets(TORVANE_NESTHARUS_SETS, Corpus);
+    if (!Sets.Sets.empty()) {
+      TStandardScope Scope;
+      Scope.Init();
+      for (const std::string& Part : Texts.front().Parts) Scope.AddStandard(Part.c_str())->Free();
+      Sets.Errors = bench::CheckVJassSets(Scope, Sets);  // also reads the imports once
+      Scope.Free();
+      benchmark::RegisterBenchmark("vjass/nestharus", VJassSets, &Sets, &Texts.front())
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+#endif
   TCollector Collector(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                              : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&Collector);
   PrintTable(Texts, Collector);
+#ifdef TORVANE_BENCH_COMPARE
+  if (!Sets.Sets.empty()) PrintVJass(Texts, Sets, Collector);
+#endif
   benchmark::Shutdown();
   return 0;
 }

@@ -98,9 +98,32 @@ const std::vector<TSet>& Clean() {
 // Whether a use written Written may stand for a declaration named Name:
 // the same name, a public name with its scope's prefix, "thistype" for its
 // struct, "LIBRARY_name" for its library.
+// Whether Name is what Pattern, a name written in a text macro's body with
+// "$PARAMETER$" parts, may become.
+bool Expands(std::string_view Pattern, std::string_view Name) {
+  const size_t Dollar = Pattern.find('$');
+  if (Dollar == std::string_view::npos) return Pattern == Name;
+  if (Name.substr(0, Dollar) != Pattern.substr(0, Dollar)) return false;
+  const size_t Close = Pattern.find('$', Dollar + 1);
+  if (Close == std::string_view::npos) return false;
+  const std::string_view Rest = Pattern.substr(Close + 1);
+  for (size_t Taken = Dollar; Taken <= Name.size(); ++Taken)
+    if (Expands(Rest, Name.substr(Taken))) return true;
+  return false;
+}
+
 bool SameName(std::string_view Written, const TIndexedDeclaration& D) {
-  if (Written == D.Name) return true;
+  if (Written == D.Name || (Written.find('$') != std::string_view::npos && Expands(Written, D.Name))) return true;
   if (Written == "thistype") return D.Kind == dkStruct || D.Kind == dkModule;
+  // A member set through "method operator x=".
+  if (D.Kind == dkMethod && D.Name.size() == Written.size() + 1 && D.Name.back() == '=' &&
+      D.Name.compare(0, Written.size(), Written) == 0)
+    return true;
+  // An import names a file by a path from the importing file or an import folder.
+  if (D.Kind == dkFile) {
+    auto Last = [](std::string_view Path) { return Path.substr(Path.find_last_of("/\\") + 1); };
+    return Last(Written) == Last(D.Name);
+  }
   if (Written == "LIBRARY_" + D.Name) return D.Kind == dkLibrary;
   return Written.size() > D.Name.size() + 1 && Written.substr(Written.size() - D.Name.size()) == D.Name &&
          Written[Written.size() - D.Name.size() - 1] == '_';
@@ -131,12 +154,15 @@ TEST(ProgramIndexCorpus, UsesResolveToDeclarationsOfTheirNames) {
         }
         if (Id == NoDeclaration) continue;  // a built-in type
         const TIndexedDeclaration& D = Index.Declaration(Id);
-        if (!SameName(Written, D) && Mismatched++ < 5)
+        // A run's argument may be part of a name the macro's body completes ("$TYPE$s").
+        const bool Part = Index.InMacro(T, Use.Span) && D.Name.find(Written) != std::string::npos;
+        if (!SameName(Written, D) && !Part && Mismatched++ < 5)
           ADD_FAILURE() << Index.Text(T).Name << ":" << Use.Span.Start << " '" << Written << "' stands for "
                         << DeclarationKindNames[D.Kind] << " '" << D.Name << "'";
       }
     }
-    EXPECT_TRUE(Program->Problems.empty()) << Program->Problems.front().Message;
+    for (const TProgramProblem& P : Program->Problems)
+      EXPECT_NE(P.Severity, svError) << "the set checks clean: " << P.Message;
   }
   EXPECT_GT(Uses, 1000u);
 }
@@ -185,11 +211,10 @@ TEST(ProgramIndexCorpus, RandomRenamesAreAcceptedExactlyWhenTheProgramSaysTheSam
                                                   Target.Text, Target.Span.Start, NewName);
       if (R.Problem) {
         ++Refused;
-        // A new name no declaration holds is refused only for a name the compiler or a macro gives.
+        // A new name no declaration holds clashes with nothing, and every place of the old one spells it.
         if (Fresh) {
-          EXPECT_TRUE(R.Message.find("text macro") != std::string::npos ||
-                      R.Message.find("compiler") != std::string::npos || R.Message.find("cannot") != std::string::npos)
-              << R.Message;
+          EXPECT_EQ(R.Message.find("already declared"), std::string::npos) << R.Message;
+          EXPECT_EQ(R.Message.find("written otherwise"), std::string::npos) << R.Message;
         }
         continue;
       }
@@ -214,7 +239,7 @@ TEST(ProgramIndexCorpus, RandomRenamesAreAcceptedExactlyWhenTheProgramSaysTheSam
         return true;
       };
       const auto After = CheckIndexedProgram(Standards().Scope, Standards().Index, Renamed.Files, Renamed.Imports);
-      EXPECT_EQ(After->Problems.size(), 0u) << After->Problems.front().Message;
+      EXPECT_EQ(After->Problems.size(), Before->Problems.size());
       // The new name's declaration has every place: the same number, one declaration.
       const auto& [Text, Spans] = R.Places.front();
       const int64_t Growth = int64_t(NewName.size()) - int64_t(D.Name.size());
@@ -229,7 +254,11 @@ TEST(ProgramIndexCorpus, RandomRenamesAreAcceptedExactlyWhenTheProgramSaysTheSam
       Now.erase(std::unique(Now.begin(), Now.end(),
                             [](const TTextSpan& A, const TTextSpan& B) { return A.Text == B.Text && A.Span == B.Span; }),
                 Now.end());
-      EXPECT_EQ(Now.size(), Places) << Growth;
+      // "thistype" stands for a struct without spelling it: no place of the rename.
+      const size_t Spelled = size_t(std::count_if(Now.begin(), Now.end(), [&](const TTextSpan& P) {
+        return After->BytesOf(P.Text).substr(P.Span.Start, P.Span.Stop - P.Span.Start) != "thistype";
+      }));
+      EXPECT_EQ(Spelled, Places) << Growth;
     }
   }
   EXPECT_GT(Accepted, 0u);

@@ -92,6 +92,10 @@ void CheckCases(const std::vector<Case>& Cases) {
 
 std::string Undeclared(const std::string& Name) { return "Undeclared identifier '" + Name + "'"; }
 
+std::string Mixed(const std::string& From, const std::string& To) {
+  return "Struct '" + From + "' taken for struct '" + To + "': the compiler converts any struct to any other";
+}
+
 TEST(VJass, TextMacros) {
   CheckCases({
       {"a run expands the body with its arguments; a fault is in the body's line, or in the argument",
@@ -469,6 +473,40 @@ TEST(VJass, DeclarationsAndBodies) {
          "endlibrary\n",
          {{eiParameterCount, "Function 'Pair' needs 2 parameters, but found 1"},
           {eiConvertType, Convert("integer", "string")}}}}},
+      {"a local's value sees the global it hides; keyword shows a name from its line; a function as a boolexpr; the editor's missing trigger initializers",
+       {{"main.vj",
+         "scope Early\n"
+         "    keyword helper\n"
+         "    function UseEarly takes nothing returns nothing\n"
+         "        call helper()\n"
+         "    endfunction\n"
+         "    private function helper takes nothing returns nothing\n"
+         "    endfunction\n"
+         "endscope\n"
+         "globals\n"
+         "    integer n = 1\n"
+         "endglobals\n"
+         "type boolexpr extends handle\n"
+         "native TakesFilter takes boolexpr b returns nothing\n"
+         "function Keep takes nothing returns boolean\n"
+         "    return true\n"
+         "endfunction\n"
+         "function Use takes nothing returns integer\n"
+         "    local integer n = n + 1\n"
+         "    local string s = «n»\n"
+         "    call TakesFilter(function Keep)\n"
+         "    return n\n"
+         "endfunction\n"
+         "function InitTrig_Here takes nothing returns nothing\n"
+         "endfunction\n"
+         "function InitCustomTriggers takes nothing returns nothing\n"
+         "    call InitTrig_Here()\n"
+         "    call «InitTrig_Gone»()\n"
+         "    call «Gone»()\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("integer", "string")},
+          {eiMissingTriggerInit, "'InitTrig_Gone' is not declared: the compiler leaves its call out", svWarning},
+          {eiUndeclaredIdentifier, Undeclared("Gone")}}}}},
   });
 }
 
@@ -511,9 +549,11 @@ TEST(VJass, Structs) {
           {eiReadonlyMember, "'id' is readonly: only struct 'point' may set it"},
           {eiPrivateName, "'hide' is private to struct 'point'"},
           {eiUndeclaredMember, "'missing' is not a member of struct 'point'"},
-          {eiMemberAccess, "'count' is a static member of 'point': use it through the type"},
+          {eiStaticAccess, "'count' is a static member of 'point': the instance it is reached through is not used",
+           svWarning},
           {eiMemberAccess, "'move' is an instance member of 'point': it needs an instance, not the type"}}}}},
-      {"a struct converts to and from integer only, to the structs it extends, and takes arithmetic",
+      {"a struct converts to and from integer and to the structs it extends, takes arithmetic, and is taken "
+       "for another struct with a warning",
        {{"main.vj",
          "struct A\n"
          "    integer a\n"
@@ -528,6 +568,7 @@ TEST(VJass, Structs) {
          "    local A a = b\n"
          "    local integer n = a + 1\n"
          "    local real r = «b»\n"
+         "    local string s = «a»\n"
          "    local C c = «a»\n"
          "    set b = «a»\n"
          "    set n = b.a + b.b + B(i).a\n"
@@ -536,9 +577,11 @@ TEST(VJass, Structs) {
          "    endif\n"
          "    set n = n.«a»\n"
          "endfunction\n",
-         {{eiConvertType, Convert("B", "real")},
-          {eiConvertType, Convert("A", "C")},
-          {eiConvertType, Convert("A", "B")},
+         {{eiStructConversion, "Struct 'B' taken for type 'real': the compiler converts it as the integer it is",
+           svWarning},
+          {eiConvertType, Convert("A", "string")},
+          {eiStructConversion, Mixed("A", "C"), svWarning},
+          {eiStructConversion, Mixed("A", "B"), svWarning},
           {eiUndeclaredMember, "'b' is not a member of struct 'A'"},
           {eiNoMembers, "Type 'integer' has no members"}}}}},
       {"allocate is the struct's own; this and thistype need a struct; structs without their end",
@@ -570,6 +613,203 @@ TEST(VJass, Structs) {
           {eiUnterminatedBlock, "Expected 'endmethod' to close 'method m'"},
           {eiRedeclared, "'S' has already been declared as a type"},
           {eiUnterminatedBlock, "Expected 'endstruct' to close 'struct Open'"}}}}},
+  });
+}
+
+TEST(VJass, Delegates) {
+  CheckCases({
+      {"what a struct lacks its delegates give, the first first; a static method with a this of its own",
+       {{"main.vj",
+         "struct Pos extends array\n"
+         "    real x\n"
+         "    method move takes real dx returns nothing\n"
+         "        set x = x + dx\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Named\n"
+         "    string name\n"
+         "    real x\n"
+         "endstruct\n"
+         "struct Unit\n"
+         "    delegate Pos pos\n"
+         "    delegate Named named\n"
+         "    private static delegate Named shared\n"
+         "    integer id\n"
+         "    static method make takes nothing returns thistype\n"
+         "        local thistype this = thistype.create()\n"
+         "        set id = 1\n"
+         "        call move(2.0)\n"
+         "        return this\n"
+         "    endmethod\n"
+         "    static method nameless takes nothing returns nothing\n"
+         "        set .«id» = 1\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes Unit u returns real\n"
+         "    call u.move(1.0)\n"
+         "    set u.name = \"u\"\n"
+         "    set u.x = «\"far\"»\n"
+         "    return u.x + u.id / 2.0 + Unit.«missing»\n"
+         "endfunction\n",
+         {{eiMemberAccess, "'id' is an instance member of 'Unit': it needs an instance, not the type"},
+          {eiConvertType, Convert("string constant", "real")},
+          {eiUndeclaredMember, "'missing' is not a member of struct 'Unit'"}}}}},
+  });
+}
+
+TEST(VJass, Operators) {
+  CheckCases({
+      {"[] and []=, static and not, members read and set through operators, by name inside the struct",
+       {{"main.vj",
+         "struct Table extends array\n"
+         "    method operator [] takes integer key returns integer\n"
+         "        return key\n"
+         "    endmethod\n"
+         "    method operator []= takes integer key, integer value returns nothing\n"
+         "    endmethod\n"
+         "    static method operator [] takes string name returns thistype\n"
+         "        return 1\n"
+         "    endmethod\n"
+         "    method operator size takes nothing returns integer\n"
+         "        return this[0]\n"
+         "    endmethod\n"
+         "    method operator size= takes integer n returns nothing\n"
+         "        set this[0] = n\n"
+         "    endmethod\n"
+         "    method operator first takes nothing returns thistype\n"
+         "        return this\n"
+         "    endmethod\n"
+         "    method grow takes nothing returns nothing\n"
+         "        set size = size + first.size\n"
+         "        set .size = first[1]\n"
+         "        set first.first[2] = «\"x\"»\n"
+         "    endmethod\n"
+         "    static method make takes nothing returns thistype\n"
+         "        return .«first»\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Plain\n"
+         "    Table t\n"
+         "    static Table array all\n"
+         "endstruct\n"
+         "function Use takes Table t, Plain p returns nothing\n"
+         "    local integer i = t[1] + Table[\"a\"][2] + p.t[3] + Plain.all[4][5]\n"
+         "    set t[1] = 2\n"
+         "    set p.t[1] = 2\n"
+         "    set Plain.all[1][2] = 3\n"
+         "    set t.size = t.size + 1\n"
+         "    set t.«first» = t\n"
+         "    set i = t[«\"a\"»] + «p»[1]\n"
+         "    set i = Table[«1»].size\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("string constant", "integer")},
+          {eiMemberAccess, "'first' is an instance member of 'Table': it needs an instance, not the type"},
+          {eiReadonlyMember, "'first' of struct 'Table' has no operator 'first=': it cannot be set"},
+          {eiConvertType, Convert("string constant", "integer")},
+          {eiNoOperator, "Struct 'Plain' has no operator '[]'"},
+          {eiConvertType, Convert("integer constant", "string")}}}}},
+      {"an array struct's type indexed, typecasts and calls with members after them",
+       {{"main.vj",
+         "struct Data extends array\n"
+         "    integer value\n"
+         "    method get takes nothing returns thistype\n"
+         "        return this\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Make takes nothing returns Data\n"
+         "    return Data[1]\n"
+         "endfunction\n"
+         "function Use takes nothing returns nothing\n"
+         "    local integer i = Make().value + Data(2).get().value\n"
+         "    set Data[3].value = i\n"
+         "    set Make().value = i\n"
+         "    call Data(4).get()\n"
+         "    call Make().get().«none»()\n"
+         "endfunction\n",
+         {{eiUndeclaredMember, "'none' is not a member of struct 'Data'"}}}}},
+      {"operators and methods named by words of JASS; the typecast of a type an operator's name hides; a member with only its setter",
+       {{"main.vj",
+         "struct T\n"
+         "    integer v\n"
+         "    method operator type takes nothing returns integer\n"
+         "        return v\n"
+         "    endmethod\n"
+         "    method operator integer takes nothing returns integer\n"
+         "        return v\n"
+         "    endmethod\n"
+         "    method operator count= takes integer n returns nothing\n"
+         "        set v = n\n"
+         "    endmethod\n"
+         "    method extends takes T other returns boolean\n"
+         "        return integer(other) == v and «integer»(other, v) == 0\n"
+         "    endmethod\n"
+         "    method reset takes nothing returns nothing\n"
+         "        set count = 0\n"
+         "        set count = «\"x\"»\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes T t returns integer\n"
+         "    if t.extends(t) then\n"
+         "    endif\n"
+         "    return t.type + t.integer + t.«kind»\n"
+         "endfunction\n",
+         {{eiParameterCount, "Function 'integer' needs 0 parameters, but found 2"},
+          {eiConvertType, Convert("string constant", "integer")},
+          {eiUndeclaredMember, "'kind' is not a member of struct 'T'"}}}}},
+      {"without an instance, a name that is an operator and a type is the type; blanks before the dot",
+       {{"main.vj",
+         "struct Inner extends array\n"
+         "    static method clear takes thistype a returns nothing\n"
+         "    endmethod\n"
+         "    method touch takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Outer extends array\n"
+         "    method operator Inner takes nothing returns Inner\n"
+         "        return «this»\n"
+         "    endmethod\n"
+         "    static method clearAll takes nothing returns nothing\n"
+         "        call Inner.clear(1)\n"
+         "        call Inner.«touch»()\n"
+         "    endmethod\n"
+         "    method touchAll takes nothing returns nothing\n"
+         "        call Inner.touch()\n"
+         "        call Inner .touch()\n"
+         "    endmethod\n"
+         "endstruct\n",
+         {{eiStructConversion, Mixed("Outer", "Inner"), svWarning},
+          {eiMemberAccess, "'touch' is an instance member of 'Inner': it needs an instance, not the type"}}}}},
+  });
+}
+
+TEST(VJass, FunctionsAsValues) {
+  CheckCases({
+      {".evaluate, .execute and .name of functions and methods; static methods as code",
+       {{"main.vj",
+         "function Later takes integer i returns integer\n"
+         "    return Earlier.evaluate(i)\n"
+         "endfunction\n"
+         "function Earlier takes integer i returns integer\n"
+         "    call Later.execute(«\"x\"»)\n"
+         "    return Later.«run»(i)\n"
+         "endfunction\n"
+         "struct S\n"
+         "    static method tick takes nothing returns nothing\n"
+         "        call thistype.tick.execute()\n"
+         "        call ExecuteFunc(thistype.tick.name)\n"
+         "        call TimerStart(null, 1, false, function thistype.tick)\n"
+         "        call TimerStart(null, 1, false, function S.«step»)\n"
+         "        call TimerStart(null, 1, false, function S.«Take»)\n"
+         "    endmethod\n"
+         "    static method Take takes integer i returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "native ExecuteFunc takes string name returns nothing\n"
+         "native TimerStart takes handle t, real r, boolean b, code c returns nothing\n",
+         {{eiConvertType, Convert("string constant", "integer")},
+          {eiUndeclaredMember, "'run' is not a member of function 'Later': it has evaluate, execute and name"},
+          {eiUndeclaredMember, "'step' is not a method of struct 'S'"},
+          {eiCodeParams, "Function 'Take' passed as code can't have parameters"}}}}},
   });
 }
 
@@ -613,6 +853,49 @@ TEST(VJass, Modules) {
           {eiUndeclaredIdentifier, Undeclared("Nowhere")},
           {eiUndefinedModule, "Undefined module 'Gone'"},
           {eiUndeclaredMember, "'count' is not a member of struct 'Both'"}}}}},
+  });
+}
+
+// Modules are pasted as text: one may open a method that the struct's text
+// and another module go on with.
+TEST(VJass, ModulesAsText) {
+  CheckCases({
+      {"a method begun in one module and ended in another; a module's private members are its own",
+       {{"main.vj",
+         "module Opens\n"
+         "    static method tick takes nothing returns nothing\n"
+         "        local integer i = 0\n"
+         "        loop\n"
+         "            exitwhen i == 3\n"
+         "endmodule\n"
+         "module Closes\n"
+         "            set i = i + 1\n"
+         "        endloop\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "module Counter\n"
+         "    private static integer count = 0\n"
+         "    static method next takes nothing returns integer\n"
+         "        set count = count + «true»\n"
+         "        return count\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "struct Timer\n"
+         "    private static integer count = 5\n"
+         "    implement Opens\n"
+         "            call BJDebugMsg(I2S(i))\n"
+         "            set «missing» = 1\n"
+         "    implement Closes\n"
+         "    implement Counter\n"
+         "    implement Opens\n"
+         "endstruct\n"
+         "function Use takes nothing returns integer\n"
+         "    call Timer.tick()\n"
+         "    return Timer.next() + Timer.«count»\n"
+         "endfunction\n",
+         {{eiArithmetic, "Cannot perform arithmetic operations on type 'boolean constant'"},
+          {eiUndeclaredIdentifier, Undeclared("missing")},
+          {eiPrivateName, "'count' is private to struct 'Timer'"}}}}},
   });
 }
 
@@ -675,6 +958,67 @@ TEST(VJass, StaticIfs) {
          {{eiUndeclaredIdentifier, Undeclared("WithExtra")},
           {eiUndeclaredIdentifier, Undeclared("x")},
           {eiUnterminatedBlock, "Expected 'endif' to close 'static if'"}}}}},
+      {".exists asks whether a struct, its parent or a module it implements has a member, in a branch taken",
+       {{"main.vj",
+         "module M\n"
+         "    static method fromModule takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endmodule\n"
+         "struct Base\n"
+         "    method onDestroy takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct S extends Base\n"
+         "    implement M\n"
+         "    static if thistype.fromModule.exists and thistype.onDestroy.exists and thistype.create.exists then\n"
+         "        integer a\n"
+         "    endif\n"
+         "    static if thistype.missing.exists then\n"
+         "        integer b\n"
+         "    endif\n"
+         "    method m takes nothing returns integer\n"
+         "        return a + «b»\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct A extends array\n"
+         "    static if thistype.create.exists then\n"
+         "        integer x\n"
+         "    endif\n"
+         "    static if «integer».x.exists then\n"
+         "        integer y\n"
+         "    endif\n"
+         "    method m takes nothing returns integer\n"
+         "        return «x»\n"
+         "    endmethod\n"
+         "endstruct\n",
+         {{eiUndeclaredIdentifier, Undeclared("b")},
+          {eiNoMembers, "Type 'integer' has no members"},
+          {eiUndeclaredIdentifier, Undeclared("x")}}}}},
+      {"a struct declared in several branches goes by the one whose branch is taken",
+       {{"main.vj",
+         "globals\n"
+         "    constant boolean SHARED = false\n"
+         "endglobals\n"
+         "static if SHARED then\n"
+         "    struct Node extends array\n"
+         "        integer shared\n"
+         "    endstruct\n"
+         "else\n"
+         "    struct Node extends array\n"
+         "        integer own\n"
+         "    endstruct\n"
+         "endif\n"
+         "static if true then\n"
+         "    struct Twice extends array\n"
+         "    endstruct\n"
+         "endif\n"
+         "struct «Twice» extends array\n"
+         "endstruct\n"
+         "function UseNode takes Node n returns integer\n"
+         "    return n.own + n.«shared»\n"
+         "endfunction\n",
+         {{eiRedeclared, "'Twice' has already been declared as a type"},
+          {eiUndeclaredMember, "'shared' is not a member of struct 'Node'"}}}}},
   });
 }
 

@@ -82,6 +82,7 @@ std::string Unready() {
 struct TDiagnostic {
   std::string Path, Kind, Message;
   int Line, Column;
+  bool Warning = false;
   // Equal diagnostics before and after a change; a column may move.
   auto Key() const { return std::tie(Path, Line, Kind, Message); }
   bool operator<(const TDiagnostic& Other) const { return Key() < Other.Key(); }
@@ -98,7 +99,7 @@ void Collect(const json& Document, const std::string& Path, std::vector<TDiagnos
   for (const json& E : Document["errors"])
     if (E["kind"] != "eiChildErrors")
       Out.push_back({E.contains("path") ? E["path"].get<std::string>() : Here, E["kind"], E["message"],
-                     E["line"], E["column"]});
+                     E["line"], E["column"], E.value("severity", "error") == "warning"});
   if (Document.contains("children"))
     for (const json& Child : Document["children"]) Collect(Child, Here, Out);
 }
@@ -146,10 +147,11 @@ std::string Listed(const std::vector<TDiagnostic>& Diagnostics) {
   return Out.str();
 }
 
-// A program checks clean, or, when the record of the known state lists it
-// (Group: "sets" or "maps"), gives no kind of diagnostic it does not list
-// and no more of one than it lists. A program that does better than its
-// record says so, for the record to be lowered (lower-nestharus-known.py).
+// A program checks clean (no error; warnings may be), or, when the record
+// of the known state lists it (Group: "sets" or "maps"), gives no kind of
+// error it does not list and no more of one than it lists. A program that
+// does better than its record says so, for the record to be lowered
+// (lower-nestharus-known.py).
 void ExpectKnownState(const char* Group, const std::string& Name, const TChecked& Checked) {
   const json& Record = Known().value(Group, json::object());
   if (!Record.contains(Name)) {
@@ -158,7 +160,8 @@ void ExpectKnownState(const char* Group, const std::string& Name, const TChecked
   }
   ASSERT_TRUE(Checked.Run.Status == 0 || Checked.Run.Status == 1) << Checked.Run.Err;
   std::map<std::string, int> Found;
-  for (const TDiagnostic& D : Checked.Diagnostics) ++Found[D.Kind];
+  for (const TDiagnostic& D : Checked.Diagnostics)
+    if (!D.Warning) ++Found[D.Kind];
   const json& Kinds = Record[Name];
   std::string Better;
   for (const auto& [Kind, Entry] : Kinds.items()) {

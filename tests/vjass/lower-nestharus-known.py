@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Lowers nestharus-known.json to what torvane-check finds now.
+"""Lowers nestharus-known.json to the errors torvane-check finds now.
 
     tests/vjass/lower-nestharus-known.py [--check PROGRAM] [--corpus DIR] [--jobs N]
 
 nestharus-known.json records, for each set and map of nestharus-sets.json that
-does not check clean yet, how many diagnostics of each kind remain and why:
+does not check clean yet, how many errors of each kind remain and why:
 "a real fault in the source" (with the line) or "a gap in Torvane: FEATURE".
 VJassCorpusTests fails a set that gets a kind it does not record, or more of
 one than recorded, and says when a set got better. This script runs the
@@ -29,7 +29,7 @@ CHECKOUT = HERE.parent.parent
 def collect(document, path, out):
     here = document.get('path', path)
     for e in document['errors']:
-        if e['kind'] != 'eiChildErrors':
+        if e['kind'] != 'eiChildErrors' and e.get('severity', 'error') == 'error':
             out[e['kind']] += 1
     for child in document.get('children', []):
         collect(child, here, out)
