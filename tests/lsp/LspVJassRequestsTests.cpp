@@ -311,6 +311,13 @@ TEST(LspVJassRequests, RenameAcrossFilesOrSayWhyNot) {
   std::sort(Places.begin(), Places.end());
   EXPECT_EQ(Places, (std::vector<std::string>{"Main.vj:4:25-31", "Vectors.vj:13:15-21"}));
 
+  // A struct: its name in each file, not the "thistype" that stands for it.
+  json Struct = S.Ask("textDocument/rename", "Main.vj", S.At("Main.vj", "Vector v"), {{"newName", "Vec2"}});
+  std::map<std::string, size_t> PerFile;
+  for (const auto& [Uri, Edits] : Struct["result"]["changes"].items())
+    PerFile[Uri.substr(Uri.rfind('/') + 1)] = Edits.size();
+  EXPECT_EQ(PerFile, (std::map<std::string, size_t>{{"Main.vj", 2}, {"Movers.vj", 2}, {"Vectors.vj", 1}})) << Struct;
+
   json Prepared = S.Ask("textDocument/prepareRename", "Main.vj", S.At("Main.vj", "position", 0, 7))["result"];
   EXPECT_EQ(Prepared["placeholder"], "position");
   S.OpenAndCheck("Vectors.vj");
