@@ -162,7 +162,8 @@ TProgramRename CheckRenameInProgram(const TRenameRequest& Request, const std::st
   // An imported file as the program's check read it; one it did not, from disk.
   Imports.ReadFile = [&](const std::string& Name, std::string& Text) {
     const std::filesystem::path Path = PathFromUtf8(Name);
-    const std::string Absolute = NormalPath(Path.is_absolute() || Root.empty() ? Name : Utf8FromPath(PathFromUtf8(Root) / Path));
+    const std::string Absolute =
+        NormalPath(Path.is_absolute() || Root.empty() ? Name : Utf8FromPath(PathFromUtf8(Root) / Path));
     for (const TProgramText& File : Program.Files)
       if (File.Imported && File.Path == Absolute) {
         Text = File.Text->Bytes();

@@ -290,9 +290,18 @@ void TServer::Rename(const json& Id, const TView& View, const json& Params) {
 }
 
 void TServer::RenameInProgram(const json& Id, TRenameRequest Request) {
-  CheckRenameOnPool(Id, Request, [Request, Root = FProgramFiles.Root(), ImportPaths = FProgramFiles.ImportPaths()] {
+  CheckRenameOnPool(Id, Request, [this, Request, Root = FProgramFiles.Root(),
+                                  ImportPaths = FProgramFiles.ImportPaths()] {
     TProgramRename Check = CheckRenameInProgram(Request, Root, ImportPaths);
-    return TRenameAnswer([Request, Check = std::move(Check)](const TView& View) {
+    return TRenameAnswer([this, Request, Check = std::move(Check)](const TView& View) {
+      // The edits are placed in the files' texts as checked: another open
+      // file of the program must not have changed since.
+      for (const auto& [Text, Spans] : Check.Places) {
+        const TOpenDocument* Other = FWorkspace.Find(View.Uri(Text));
+        if (Other && Other != &View.Document() && !Other->EditLog.Empty())
+          throw TRequestError(RequestFailed,
+                              "A file of the program changed while the rename was checked: rename again");
+      }
       return ProgramRenameAnswer(View, Request, Check);
     });
   });

@@ -555,15 +555,14 @@ std::optional<TVJassPlaces> FindVJassPlaces(const TVJassWorkspace& W) {
     }
   }
   if (Uses.empty()) return std::nullopt;
-  const auto Most =
-      std::max_element(Uses.begin(), Uses.end(), [](const auto& A, const auto& B) { return A.second < B.second; });
+  auto Fewer = [](const auto& A, const auto& B) { return A.second < B.second; };
+  const auto Most = std::max_element(Uses.begin(), Uses.end(), Fewer);
   const std::string Member = Most->first;
   const auto& Files = UsesIn[Member];
   TVJassPlaces Places;
   Places.Member = Member;
   Places.Uses = Most->second;
-  Places.File =
-      std::max_element(Files.begin(), Files.end(), [](const auto& A, const auto& B) { return A.second < B.second; })->first;
+  Places.File = std::max_element(Files.begin(), Files.end(), Fewer)->first;
   const std::string Text = ReadBytes(W.Root / Places.File);
   for (const auto& [Offset, Name] : Dotted(Text))
     if (Name == Member) {
@@ -606,8 +605,8 @@ void VJassRequest(benchmark::State& State, TVJassRequest Kind) {
   size_t Answer = 0;
   for (auto _ : State) {
     const bool Insert = ++Version % 2 == 0;
-    const json Change = {{"range", {{"start", Position(Places->Body, 0)}, {"end", Position(Places->Body, Insert ? 0 : 1)}}},
-                         {"text", Insert ? " " : ""}};
+    const json Range = {{"start", Position(Places->Body, 0)}, {"end", Position(Places->Body, Insert ? 0 : 1)}};
+    const json Change = {{"range", Range}, {"text", Insert ? " " : ""}};
     Server->Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
                                               {"contentChanges", json::array({Change})}});
     auto Start = Clock::now();

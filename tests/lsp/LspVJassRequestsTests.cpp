@@ -175,7 +175,8 @@ TEST(LspVJassRequests, HoverShowsTheHeadingAsWrittenItsCommentAndPlace) {
   // A private member seen from outside: its declaration, and the diagnostic there.
   json Caret = S.Type("        set d = v.uses");
   Caret["character"] = Caret["character"].get<int>() - 2;
-  EXPECT_EQ(Hover("Main.vj", Caret), "private integer uses = 0\n\nVectors.vj:10\n\n'uses' is private to struct 'Vector'");
+  EXPECT_EQ(Hover("Main.vj", Caret),
+            "private integer uses = 0\n\nVectors.vj:10\n\n'uses' is private to struct 'Vector'");
   S.OpenAndCheck("Movers.vj");
   // A member a macro's run declares, at a use of it.
   EXPECT_EQ(Hover("Movers.vj", S.At("Movers.vj", "v.x", 0, 2)), "real x = 0.0\n\nVectors.vj:8");
