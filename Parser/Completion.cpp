@@ -599,7 +599,8 @@ std::vector<TCandidate> Members(const TIndex& Index, uint32_t Text, std::string_
       const bool Module = Owner != NoDeclaration && Index.Declaration(Owner).Kind == dkModule;
       if (Around != Owner && !(Module && Around == R.Struct)) continue;
     }
-    Found.push_back({Id, {}, uint8_t(!R.Static && D.Has(dfStatic) ? 2 : 1)});
+    // The author's own names first: the compiler's (create, destroy, ...) and, for an instance, the statics after.
+    Found.push_back({Id, {}, uint8_t(D.Has(dfImplicit) || (!R.Static && D.Has(dfStatic)) ? 2 : 1)});
   }
   return Found;
 }

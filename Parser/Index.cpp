@@ -166,11 +166,8 @@ uint32_t TIndex::Last(const TIdentifier* Identifier) const {
   return EndDeclaration() - 1;
 }
 
-// The end of the last token before the current one, from Start on: blanks
-// and a comment before a line break are not part of it.
-uint32_t TIndex::EndBefore(uint32_t Start) const {
-  if (CurrentToken.Document != FRoot) return Start;
-  const char* Text = FRoot->Input;
+const char* TIndex::EndBeforeIn(const char* Start) const {
+  const char* Text = CurrentToken.Document->Input;
   const char* Stop;
   const char* LineStart;
   if (CurrentToken.Token == ttLine) {
@@ -180,7 +177,8 @@ uint32_t TIndex::EndBefore(uint32_t Start) const {
     Stop = CurrentToken.Start;
     LineStart = CurrentToken.LineStart;
   }
-  const char* From = std::max(Text + Start, std::min(LineStart, Stop));
+  if (Start < Text || Stop < Start) return Start;
+  const char* From = std::max(Start, std::min(LineStart, Stop));
   // A comment starts at "//" outside a string or a raw id.
   const bool Slash = Stop > From && std::memchr(From, '/', size_t(Stop - From));
   for (const char* P = From; Slash && P < Stop; ++P) {
@@ -193,20 +191,22 @@ uint32_t TIndex::EndBefore(uint32_t Start) const {
       break;
     }
   }
-  while (Stop > Text + Start && IsBlank(Stop[-1])) --Stop;
-  return std::max(Start, Offset(Stop));
+  while (Stop > Start && IsBlank(Stop[-1])) --Stop;
+  return Stop;
 }
 
-void TIndex::EndDeclaration(const TIdentifier* Identifier) {
-  const uint32_t Id = Last(Identifier);
-  if (Id == NoDeclaration) return;
-  if (FProgram) return EndDeclarationInProgram(Identifier);
-  TIndexedDeclaration& D = FDeclarations[Id - FFirstDeclaration];
-  D.Whole.Stop = std::max(D.NameSpan.Stop, EndBefore(D.Whole.Start));
+// The end of the last token before the current one, from Start on: blanks
+// and a comment before a line break are not part of it.
+uint32_t TIndex::EndBefore(uint32_t Start) const {
+  if (CurrentToken.Document != FRoot) return Start;
+  return std::max(Start, Offset(EndBeforeIn(FRoot->Input + Start)));
+}
+
+const TType* TakeRecord(TIndexedDeclaration& D, const TIdentifier* Identifier) {
   if (Identifier->IdentifierType == itType) {
     const TType* Extends = static_cast<const TType*>(Identifier)->Extends;
     if (Extends && Extends->Name) D.Type = Extends->Name;
-    return;
+    return Extends;
   }
   const auto* Variable = static_cast<const TVariable*>(Identifier);
   if (Variable->Has(vfParameter))
@@ -217,6 +217,17 @@ void TIndex::EndDeclaration(const TIdentifier* Identifier) {
     D.Kind = dkConstant;
   D.Array = Variable->Has(vfArray);
   if (Variable->VariableType && Variable->VariableType->Name) D.Type = Variable->VariableType->Name;
+  return Variable->VariableType;
+}
+
+void TIndex::EndDeclaration(const TIdentifier* Identifier) {
+  const uint32_t Id = Last(Identifier);
+  if (Id == NoDeclaration) return;
+  if (FProgram) return EndDeclarationInProgram(Identifier);
+  TIndexedDeclaration& D = FDeclarations[Id - FFirstDeclaration];
+  D.Whole.Stop = std::max(D.NameSpan.Stop, EndBefore(D.Whole.Start));
+  TakeRecord(D, Identifier);
+  if (Identifier->IdentifierType == itType) return;
   if (D.Kind == dkConstant || D.Kind == dkGlobal) {
     // The initialiser follows the first "=": neither a type nor a name holds one.
     const char* Text = FRoot->Input;

@@ -337,6 +337,11 @@ class TIndex {
 };
 
 
+// What the checker's record Identifier tells of its declaration D: the type
+// a type extends; a variable's kind, whether an array, its type. Returns the
+// record of that type, or nullptr.
+const TType* TakeRecord(TIndexedDeclaration& D, const TIdentifier* Identifier);
+
 // The stretch [Start, Stop) of a text on one line: blanks and line breaks
 // made one space, comments left out; a declaration's heading as written.
 std::string OneLine(const char* Start, const char* Stop);

@@ -184,33 +184,6 @@ void TIndex::DeclaredInProgram(const TIdentifier* Identifier, const TTokenInfo& 
   FBuildKeys.emplace(D.Key, uint32_t(FDeclarations.size() - 1));
 }
 
-const char* TIndex::EndBeforeIn(const char* Start) const {
-  const char* Text = CurrentToken.Document->Input;
-  const char* Stop;
-  const char* LineStart;
-  if (CurrentToken.Token == ttLine) {
-    Stop = CurrentToken.Stop;
-    LineStart = CurrentToken.Start;
-  } else {
-    Stop = CurrentToken.Start;
-    LineStart = CurrentToken.LineStart;
-  }
-  if (Start < Text || Stop < Start) return Start;
-  const char* From = std::max(Start, std::min(LineStart, Stop));
-  for (const char* P = From; P < Stop; ++P) {
-    if (*P == '"' || *P == '\'') {
-      const char Quote = *P;
-      for (++P; P < Stop && *P != Quote; ++P)
-        if (*P == '\\' && Quote == '"' && P + 1 < Stop) ++P;
-    } else if (*P == '/' && P + 1 < Stop && P[1] == '/') {
-      Stop = P;
-      break;
-    }
-  }
-  while (Stop > Start && IsBlank(Stop[-1])) --Stop;
-  return Stop;
-}
-
 void TIndex::EndDeclarationInProgram(const TIdentifier* Identifier) {
   const uint32_t Own = uint32_t(FDeclarations.size() - 1);
   TIndexedDeclaration& D = FDeclarations[Own];
@@ -219,23 +192,11 @@ void TIndex::EndDeclarationInProgram(const TIdentifier* Identifier) {
   if (Stop < B.NameStop) Stop = B.NameStop;
   if (const std::optional<uint32_t> End = OffsetIn(D.Text, B.Document, Stop); End && *End >= D.NameSpan.Stop)
     D.Whole.Stop = *End;
+  B.Type = reinterpret_cast<uintptr_t>(TakeRecord(D, Identifier));
   if (Identifier->IdentifierType == itType) {
-    const TType* Extends = static_cast<const TType*>(Identifier)->Extends;
-    if (Extends && Extends->Name) D.Type = Extends->Name;
-    B.Type = reinterpret_cast<uintptr_t>(Extends);
     D.Written = OneLine(B.Start, Stop);
     return;
   }
-  const auto* Variable = static_cast<const TVariable*>(Identifier);
-  if (Variable->Has(vfParameter))
-    D.Kind = dkParameter;
-  else if (Variable->Has(vfLocal))
-    D.Kind = dkLocal;
-  else if (Variable->Has(vfConstant))
-    D.Kind = dkConstant;
-  D.Array = Variable->Has(vfArray);
-  if (Variable->VariableType && Variable->VariableType->Name) D.Type = Variable->VariableType->Name;
-  B.Type = reinterpret_cast<uintptr_t>(Variable->VariableType);
   if (D.Kind == dkConstant || D.Kind == dkGlobal) {
     const char* P = B.NameStop;
     while (P < Stop && *P != '=') ++P;

@@ -5,6 +5,7 @@
 // their ends, what stands between the declarations) is reported here.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -100,7 +101,9 @@ struct TOutline {
   // stays current, or to the end of the text. "debug" at the start of a
   // line leaves it the line's start.
   template <typename TEnds>
-  void Skim(TEnds Ends) {
+  // With Statements, the lines are a body's: those of plain statements
+  // can neither end it nor paste a module into it.
+  void Skim(TEnds Ends, bool Statements = false) {
     TQuiet Quiet;
     bool LineStart = false;
     while (CurrentToken.Token != ttEnd) {
@@ -113,8 +116,45 @@ struct TOutline {
       if (LineStart && Ends()) return;
       LineStart = CurrentToken.Token == ttLine;
       if (!LineStart) PassPlainCode();
+      else if (Statements) PassStatementLines();
       Next();
     }
+  }
+
+  static bool IsStatementWord(const char* Start, const char* Stop) {
+    static constexpr std::string_view Words[] = {"set",  "call",    "local", "if",       "else",  "elseif",
+                                                 "endif", "loop", "endloop", "exitwhen", "return"};
+    const std::string_view Word(Start, size_t(Stop - Start));
+    for (std::string_view Statement : Words)
+      if (Word == Statement) return true;
+    return false;
+  }
+
+  // At the start of a line (after its line break token), passes over the
+  // lines that hold a plain statement, a line comment or nothing by their
+  // bytes, counting them, up to a line that the scanner must read.
+  static void PassStatementLines() {
+    if (ReadPassed) return;
+    const char* P = Cursor;
+    for (;;) {
+      const char* Q = SkipBlanks(P);
+      if (Q[0] == '/' && Q[1] == '/' && Q[2] != '!') {
+        Q = SkipCommentText(Q + 2);
+      } else if (*Q != '\n' && *Q != '\r') {
+        const char* Word = Q;
+        while (IsIdentifierChar(*Q)) ++Q;
+        if (!IsStatementWord(Word, Q)) break;
+        Q = SkipPlainCode(Q);
+        if (Q[0] == '/' && Q[1] == '/') Q = SkipCommentText(Q + 2);
+      }
+      while (*Q && *Q != '\n' && *Q != '\r') ++Q;
+      if (!*Q) break;
+      Q += Q[0] == '\r' && Q[1] == '\n' ? 2 : 1;
+      ++CurrentToken.Line;
+      CurrentToken.LineStart = Q;
+      P = Q;
+    }
+    Cursor = P;
   }
 
   // Only the first word of a line matters here: the plain code after the
@@ -185,7 +225,7 @@ struct TOutline {
       SkimLine();
       if (IsNative) return;
     }
-    Skim([] { return CurrentToken.Token == ttEndFunction || StartsDeclaration(); });
+    Skim([] { return CurrentToken.Token == ttEndFunction || StartsDeclaration(); }, true);
     if (CurrentToken.Token == ttEndFunction) {
       TQuiet Quiet;
       Next();
@@ -483,7 +523,7 @@ struct TOutline {
       if (Word == vwMethod) {
         Add(ikMethod, Start, Flags);
         SkimLine();
-        Skim([] { return VJassWordOf() == vwEndMethod || StartsDeclaration(); });
+        Skim([] { return VJassWordOf() == vwEndMethod || StartsDeclaration(); }, true);
         if (VJassWordOf() == vwEndMethod) {
           TQuiet Quiet;
           Next();

@@ -329,8 +329,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
       Break();
       TokenOnLine = false;
     } else if (IsWhite(C)) {
-      do ++P;
-      while (*P == ' ' || *P == '\t');
+      P = SkipBlanks(P + 1);
     } else if (C == '/' && P[1] == '/' && P[2] == '!' && IsWhite(P[3]) && !TokenOnLine) {
       TDirective D;
       D.Start = P;

@@ -296,17 +296,6 @@ void CheckHook(TProgram& Program, const TItem& Item) {
   EndLine();
 }
 
-// The name [Name] looked up from Table and the tables above it.
-TIdentifier* LookUp(const TScope* Table, const std::string& Name) {
-  const char* Start = Name.data();
-  const uint32_t NameHash = HashName(Start, Start + Name.size());
-  for (const TScope* Scope = Table; Scope; Scope = Scope->Parent)
-    if (TIdentifier* Found = Scope->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
-  for (const TScope* Root : RootScopes)
-    if (TIdentifier* Found = Root->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
-  return nullptr;
-}
-
 // An initializer must be a function of the scope's that takes nothing.
 void CheckInitializer(TVScope* Scope) {
   if (Scope->Initializer.empty()) return;
@@ -363,6 +352,17 @@ void SortDocument(TDocumentInfo* Document) {
 }
 
 }  // namespace
+
+// The name [Name] looked up from Table and the tables above it.
+TIdentifier* LookUp(const TScope* Table, const std::string& Name) {
+  const char* Start = Name.data();
+  const uint32_t NameHash = HashName(Start, Start + Name.size());
+  for (const TScope* Scope = Table; Scope; Scope = Scope->Parent)
+    if (TIdentifier* Found = Scope->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
+  for (const TScope* Root : RootScopes)
+    if (TIdentifier* Found = Root->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
+  return nullptr;
+}
 
 // The files of the program, each followed by those it imports.
 std::vector<const TDocumentInfo*> ProgramFiles(const TProgram& Program) {

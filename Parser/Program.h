@@ -307,6 +307,9 @@ void ReportMisplacedModifier(const TTokenInfo& Modifier);
 // files) and the uses of their names, and tells it what the names the
 // passes declared are in the program (VIndex.cpp).
 void IndexProgram(TProgram& Program);
+// The name Name looked up from Table and the tables above it, as the
+// program's code finds it there.
+TIdentifier* LookUp(const TScope* Table, const std::string& Name);
 // The documents of the program's files, each followed by those it imports.
 std::vector<const TDocumentInfo*> ProgramFiles(const TProgram& Program);
 // The program whose check is running.

@@ -103,17 +103,6 @@ struct TIndexer {
     if (At.Start) I.AddUse(At.Document, At.Start, At.Stop, Record);
   }
 
-  // The record a scope's code finds under Name: its own names, then those above.
-  static TIdentifier* LookUp(const TScope* Table, const std::string& Name) {
-    const char* Start = Name.data();
-    const uint32_t NameHash = HashName(Start, Start + Name.size());
-    for (const TScope* Scope = Table; Scope; Scope = Scope->Parent)
-      if (TIdentifier* Found = Scope->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
-    for (const TScope* Root : RootScopes)
-      if (TIdentifier* Found = Root->Lookup(NameHash, Start, uint32_t(Name.size()))) return Found;
-    return nullptr;
-  }
-
   // Where a module's name is written, and its "endmodule" line.
   static TRangeInfo ModuleName(const TModuleText& M) {
     TRangeInfo At;

@@ -1,5 +1,6 @@
 // Libraries and scopes: their tables, the compiled order of the libraries,
 // and the names that reach a scope's members from outside it.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -164,8 +165,16 @@ void OrderProgram(TProgram& Program) {
     const uint64_t Rank = Library ? Library->Rank : Program.Ranked.size();
     Item.Order = Rank << 32 | Item.Sequence;
   }
-  std::stable_sort(Program.Items.begin(), Program.Items.end(),
-                   [](const TItem& A, const TItem& B) { return A.Order < B.Order; });
+  // Each order is unique (an item's sequence is its own): the orders are
+  // sorted, and each item moved once.
+  std::vector<std::pair<uint64_t, uint32_t>> Orders;
+  Orders.reserve(Program.Items.size());
+  for (size_t I = 0; I < Program.Items.size(); ++I) Orders.emplace_back(Program.Items[I].Order, uint32_t(I));
+  std::sort(Orders.begin(), Orders.end());
+  std::vector<TItem> Sorted;
+  Sorted.reserve(Program.Items.size());
+  for (const auto& [Order, Index] : Orders) Sorted.push_back(std::move(Program.Items[Index]));
+  Program.Items = std::move(Sorted);
 }
 
 // Whether the text after the name at the current token is a member that

@@ -209,6 +209,19 @@ inline const char* SkipCommentText(const char* P) {
 #endif
 }
 
+// The first byte from P that is neither a space nor a tab.
+TORVANE_READS_PAST_END inline const char* SkipBlanks(const char* P) {
+#if defined(__SSE2__)
+  if (*P != ' ' && *P != '\t') return P;
+  P = SkipBlocksUntil(P, [](__m128i V) {
+    const __m128i Blanks = _mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(V, _mm_set1_epi8('\t')));
+    return _mm_xor_si128(Blanks, _mm_set1_epi8(char(0xFF)));
+  });
+#endif
+  while (*P == ' ' || *P == '\t') ++P;
+  return P;
+}
+
 // The text of a delimited comment from P: up to a slash, a star, a line
 // break or the NUL, where it may nest, end or count a line.
 TORVANE_READS_PAST_END inline const char* SkipDelimitedCommentText(const char* P) {

@@ -156,6 +156,12 @@ int main(int argc, char** argv) {
   const double Completion = Median(Runs, [&] {
     Sink += CompletionsAt(Index, L.Text, Current, Caret, L.Whole.Stop).Offered.size();
   });
+  std::string InBody(LocalText);
+  InBody.insert(L.Whole.Stop, "\ncall ");
+  const uint32_t BodyCaret = uint32_t(L.Whole.Stop + 6);
+  const double BodyCompletion = Median(Runs, [&] {
+    Sink += CompletionsAt(Index, L.Text, InBody, BodyCaret, L.Whole.Stop).Offered.size();
+  });
   const double Hover = Median(Runs, [&] {
     const uint32_t Id = Index.TargetAt(AUse.Text, AUse.Span.Start);
     const TIndexedDeclaration& D = Index.Declaration(Id);
@@ -163,7 +169,7 @@ int main(int argc, char** argv) {
   });
   const double Symbols = Median(Runs, [&] { Sink += DocumentSymbols(Index, AUse.Text).size(); });
   const double Rename = Median(3, [&] {
-    Sink += CheckProgramRename(Scope, Standard, Files, Imports, AUse.Text, AUse.Span.Start, "renamedMember")
+    Sink += CheckProgramRename(Scope, Standard, *Program, Files, Imports, AUse.Text, AUse.Span.Start, "renamedMember")
                 .Places.size();
   });
 
@@ -173,17 +179,18 @@ int main(int argc, char** argv) {
               "%zu files from the sets that check clean; %u declarations, %zu uses, %zu diagnostics\n",
               Files.size(), Bytes, Index.EndText() - Index.FirstText(), FromClean, Index.EndDeclaration() - Index.FirstDeclaration(),
               Uses, Program->Problems.size());
-  std::printf("  %-44s %9.3f ms\n", "check and index the program (median of 5)", Open);
-  std::printf("  %-44s %9.3f ms\n", "definition", Definition);
-  std::printf("  %-44s %9.3f ms\n", ("references of '" + Index.Declaration(Member).Name + "' (" +
+  std::printf("  %-56s %10.4f ms\n", "check and index the program (median of 5)", Open);
+  std::printf("  %-56s %10.4f ms\n", "definition", Definition);
+  std::printf("  %-56s %10.4f ms\n", ("references of '" + Index.Declaration(Member).Name + "' (" +
                                      std::to_string(Count[Member]) + " uses)").c_str(),
               References);
   const size_t Offered = CompletionsAt(Index, L.Text, Current, Caret, L.Whole.Stop).Offered.size();
-  std::printf("  %-44s %9.3f ms\n", ("completion after '" + L.Name + ".' (" + std::to_string(Offered) + " offered)").c_str(),
+  std::printf("  %-56s %10.4f ms\n", ("completion after '" + L.Name + ".' (" + std::to_string(Offered) + " offered)").c_str(),
               Completion);
-  std::printf("  %-44s %9.3f ms\n", "hover (declaration and documentation)", Hover);
-  std::printf("  %-44s %9.3f ms\n", "document symbols of a file", Symbols);
-  std::printf("  %-44s %9.3f ms\n", "rename with its proof (median of 3)", Rename);
+  std::printf("  %-56s %10.4f ms\n", "completion after 'call ' in a method body", BodyCompletion);
+  std::printf("  %-56s %10.4f ms\n", "hover (declaration and documentation)", Hover);
+  std::printf("  %-56s %10.4f ms\n", "document symbols of a file", Symbols);
+  std::printf("  %-56s %10.4f ms\n", "rename with its proof, the program checked (median of 3)", Rename);
   std::printf("Medians of %d runs but where told.%s\n", Runs, Sink ? "" : " ");
   Scope.Free();
   return 0;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "Completion.h"
 #include "Describe.h"
@@ -229,14 +230,14 @@ using Names = std::vector<std::string>;
 
 TEST(ProgramIndex, CompletionAfterADotKnowsTheStruct) {
   const TChecked& C = Checked();
-  // An instance from outside: its members and methods, its parent's, the
-  // public statics after them; no private one.
+  // An instance from outside: its members and methods, its parent's, then
+  // the statics and the compiler's; no private one.
   EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        call m.|"),
-            (Names{"caster", "destroy", "getType", "counted", "t", "rate", "tick", "launch", "create", "typeid",
+            (Names{"caster", "counted", "t", "rate", "tick", "launch", "create", "destroy", "getType", "typeid",
                    "made"}));
   // The struct itself: its statics only.
   EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        call Missile.|"),
-            (Names{"launch", "create", "typeid", "made"}));
+            (Names{"launch", "made", "create", "typeid"}));
   // Inside the struct, its private names; a chain through a call.
   EXPECT_EQ(Offered(C, "Timers.j", "            return .elapsed", "            set this.e|"), (Names{"elapsed"}));
   EXPECT_EQ(Offered(C, "Timers.j", "            return .elapsed", "            set .e|"), (Names{"elapsed"}));
@@ -359,7 +360,10 @@ std::string Rename(const TChecked& C, const std::string& File, const std::string
   if (R.Problem) return R.Message;
   std::string Out;
   for (const auto& [Text, Spans] : R.Places)
-    for (const TSpan& S : Spans) Out += (Out.empty() ? "" : " ") + C.Where(Text, S.Start);
+    for (const TSpan& S : Spans) {
+      if (!Out.empty()) Out += ' ';
+      Out += C.Where(Text, S.Start);
+    }
   return Out;
 }
 
@@ -376,6 +380,10 @@ TEST(ProgramIndex, RenamesAcrossFilesAndRefusesClashesAndMacros) {
             "'timerCount' comes from a text macro's expansion (Timers.j:7): renaming it would change the macro");
   EXPECT_EQ(Rename(C, "Timers.j", "thistype.allocate", 9, "make"), "'allocate' is declared by the compiler");
   EXPECT_EQ(Rename(C, "Missiles.j", "unit caster", 0, "hero"), "'unit' is declared in a standard file");
+  // Before a new name is chosen: the places, or why none.
+  EXPECT_EQ(PrepareProgramRename(*C.Program, C.Text("Timers.j"), C.At("Timers.j", "method tick", 0, 7)).Places.size(), 2u);
+  EXPECT_EQ(PrepareProgramRename(*C.Program, C.Text("Timers.j"), C.At("Timers.j", "set timerCount", 0, 4)).Message,
+            "'timerCount' comes from a text macro's expansion (Timers.j:7): renaming it would change the macro");
   EXPECT_EQ(Rename(C, "Missiles.j", "takes unit caster", 11, "m"),
             "'m' is already declared (Missiles.j:6) where 'caster' is declared or used");
 }
@@ -433,7 +441,7 @@ TEST(ProgramIndex, NamesFromTextMacrosDelegatesAndPrivateMembers) {
   }
   // Completion after "." on an Outer from outside: its own, the macros', the delegate's; no secret.
   EXPECT_EQ(Offered(C, "Extra.j", "        call Later()", "        call o.|"),
-            (Names{"inner", "count", "getcount", "size", "getsize", "destroy", "getType", "speed", "create", "typeid"}));
+            (Names{"inner", "count", "getcount", "size", "getsize", "speed", "create", "destroy", "getType", "typeid"}));
   EXPECT_EQ(Rename(C, "Extra.j", "\"size\"", 1, "length"),
             "'size' comes from a text macro's expansion (Extra.j:15): renaming it would change the macro");
   EXPECT_EQ(Rename(C, "Extra.j", "o.getsize", 2, "fetch"),
@@ -447,6 +455,55 @@ TEST(ProgramIndex, NamesFromTextMacrosDelegatesAndPrivateMembers) {
   EXPECT_EQ(KindAt("Outer o", 0), skStructName);
   EXPECT_EQ(KindAt("library Extra", 8), skLibraryName);
   EXPECT_EQ(KindAt("Field takes", 0), skMacroName);
+}
+
+TEST(ProgramIndex, RenamesAPublicNameWithItsPrefixAndAPrivateOneInItsScope) {
+  const TChecked C({{"Scopes.j",
+                     "scope Shop\n"
+                     "    public function buy takes nothing returns nothing\n"
+                     "    endfunction\n"
+                     "    private function sell takes nothing returns nothing\n"
+                     "        call buy()\n"
+                     "    endfunction\n"
+                     "endscope\n"
+                     "function sale takes nothing returns nothing\n"
+                     "endfunction\n"
+                     "function Main takes nothing returns nothing\n"
+                     "    call Shop_buy()\n"
+                     "endfunction\n"}},
+                   {"Scopes.j"});
+  ASSERT_EQ(C.Problems(), "");
+  // The public name where it is used with its scope's prefix: only the name after it.
+  EXPECT_EQ(Rename(C, "Scopes.j", "Shop_buy", 5, "purchase"), "Scopes.j:2:21 Scopes.j:5:14 Scopes.j:11:15");
+  // A private name would hide the global of the new name inside its scope: refused.
+  EXPECT_EQ(Rename(C, "Scopes.j", "function sell", 9, "sale"),
+            "'sale' is already declared (Scopes.j:8) where 'sell' is declared or used");
+  EXPECT_EQ(Rename(C, "Scopes.j", "function sell", 9, "buy"),
+            "'buy' is already declared (Scopes.j:2) where 'sell' is declared or used");
+}
+
+// Everything the index holds of a checked program, as text.
+std::string Fingerprint(const TChecked& C) {
+  std::ostringstream Out;
+  const TIndex& I = C.Index();
+  for (uint32_t Id = I.FirstDeclaration(); Id < I.EndDeclaration(); ++Id)
+    Out << Named(C, Id) << " " << I.Declaration(Id).Written << "\n";
+  for (uint32_t T = I.FirstText(); T < I.EndText(); ++T)
+    for (const TIndexedUse& U : I.Text(T).Uses) Out << C.Where(T, U.Span.Start) << " " << Named(C, I.Resolve(U)) << "\n";
+  return Out.str() + C.Problems();
+}
+
+TEST(ProgramIndex, ProgramsCheckedOnSeveralThreadsAtOnceIndexAsAlone) {
+  if (!ChecksRunConcurrently) GTEST_SKIP() << "checks run one at a time on this platform";
+  const std::string Alone = Fingerprint(Checked());
+  std::vector<std::string> Found(6);
+  std::vector<std::thread> Threads;
+  for (std::string& F : Found)
+    Threads.emplace_back([&F] {
+      for (int Round = 0; Round < 3; ++Round) F = Fingerprint(TChecked(Workspace, {"Timers.j", "Missiles.j"}));
+    });
+  for (std::thread& T : Threads) T.join();
+  for (const std::string& F : Found) EXPECT_EQ(F, Alone);
 }
 
 }  // namespace
