@@ -43,6 +43,9 @@ fs::path WrittenPath(std::string_view Written) {
 
 std::string SystemForm(fs::path Path) { return Utf8FromPath(Path.lexically_normal().make_preferred()); }
 
+// Path in UTF-8 with '/' between its names.
+std::string GenericForm(const fs::path& Path) { return Utf8FromPath(Path.generic_string<fs::path::value_type>()); }
+
 // The root joined with a path written relative to it.
 std::string Joined(const std::string& Root, std::string_view Written) {
   return SystemForm(PathFromUtf8(Root) / WrittenPath(Written));
@@ -59,7 +62,7 @@ std::string SameFileKey(const fs::path& Path) {
   std::error_code Error;
   fs::path Resolved = fs::weakly_canonical(Path, Error);
   if (Error) Resolved = fs::absolute(Path, Error).lexically_normal();
-  std::string Key = Utf8FromPath(Resolved.generic_string<fs::path::value_type>());
+  std::string Key = GenericForm(Resolved);
   if (CaseBlind)
     for (char& C : Key)
       if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
@@ -75,8 +78,15 @@ std::string JoinKey(const std::string& Key, const std::string& Name) {
 struct TRule {
   TGlob Glob;
   std::string Pattern;  // as written, without its '!'
-  bool Absolute;
+  bool Absolute;        // the glob's names are an absolute path's
+  bool Climbs;          // written relative, with "..": made absolute, reported relative
 };
+
+bool HasParentName(std::string_view Pattern) {
+  for (std::string_view Name : PathNames(Pattern))
+    if (Name == "..") return true;
+  return false;
+}
 
 // A file's keys for the rules: relative to the root and absolute, with '/'.
 struct TFileKeys {
@@ -92,10 +102,15 @@ class TRules {
     for (const std::string& Pattern : Project.Files) {
       const bool Exclude = !Pattern.empty() && Pattern[0] == '!';
       const std::string Written = Exclude ? Pattern.substr(1) : Pattern;
-      (Exclude ? Excludes : Includes).push_back({TGlob(Written, CaseBlind), Written, IsAbsolutePattern(Written)});
+      const bool Absolute = IsAbsolutePattern(Written), Climbs = !Absolute && HasParentName(Written);
+      // A pattern that leaves the root matches absolute paths, so that a
+      // file has one key for it however it was reached.
+      const std::string Matched =
+          Climbs ? GenericForm((FAbsoluteRoot / WrittenPath(Written)).lexically_normal()) : Written;
+      (Exclude ? Excludes : Includes).push_back({TGlob(Matched, CaseBlind), Written, Absolute || Climbs, Climbs});
     }
     Default = Includes.empty();
-    if (Default) Includes.push_back({TGlob("**", CaseBlind), "**", false});
+    if (Default) Includes.push_back({TGlob("**", CaseBlind), "**", false, false});
     for (const std::string& File : Project.StandardFiles) Standard.insert(SameFileKey(PathFromUtf8(File)));
   }
 
@@ -107,23 +122,26 @@ class TRules {
   }
   // How the report names it.
   std::string ReportedPath(const TRule& Rule, const std::string& Key) const {
+    if (Rule.Climbs)
+      return Joined(FProject.Root, GenericForm(PathFromUtf8(Key).lexically_relative(FAbsoluteRoot)));
     return Rule.Absolute ? SystemForm(PathFromUtf8(Key)) : Joined(FProject.Root, Key);
   }
 
   TFileKeys KeysOf(const fs::path& Path) const {
     std::error_code Error;
     const fs::path Absolute = fs::absolute(Path, Error).lexically_normal();
-    return {Utf8FromPath(Absolute.lexically_relative(FAbsoluteRoot).generic_string<fs::path::value_type>()),
-            Utf8FromPath(Absolute.generic_string<fs::path::value_type>())};
+    return {GenericForm(Absolute.lexically_relative(FAbsoluteRoot)), GenericForm(Absolute)};
   }
   const std::string& KeyFor(const TRule& Rule, const TFileKeys& Keys) const {
     return Rule.Absolute ? Keys.Absolute : Keys.Relative;
   }
 
-  // Whether Include takes the file of its key Key.
+  // Whether Include takes the file of its key Key: a script it matches or
+  // that lies in a folder it matches, or the file it names without a
+  // wildcard, whatever its name.
   bool Takes(const TRule& Include, const std::string& Key) const {
-    if (Default) return IsScriptName(Key) && Include.Glob.Matches(Key);
-    return Include.Glob.Matches(Key) || (IsScriptName(Key) && Include.Glob.InMatchingFolder(Key));
+    if (Include.Glob.Matches(Key)) return (Include.Glob.Literal() && !Default) || IsScriptName(Key);
+    return !Default && IsScriptName(Key) && Include.Glob.InMatchingFolder(Key);
   }
   bool Excluded(const TFileKeys& Keys) const {
     for (const TRule& Exclude : Excludes) {

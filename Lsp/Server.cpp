@@ -479,9 +479,14 @@ void TServer::DidChange(const json& Params) {
 void TServer::DidSave(const json& Params) {
   std::string Uri = StringField(Field(Params, "textDocument"), "uri");
   // A saved standard file changes what every other document is checked against.
-  if (FWorkspace.IsStandardFile(PathFromUri(Uri))) {
+  const std::string Path = PathFromUri(Uri);
+  if (FWorkspace.IsStandardFile(Path)) {
     FWorkspace.MarkAllDirty();
     FProgramDirty = true;
+  } else if (!Path.empty()) {
+    // The file on disk is new: read again once it is closed, though the
+    // client may not watch it.
+    FProgramFiles.FileChanged(Path, false);
   }
 }
 
@@ -497,7 +502,10 @@ void TServer::DidClose(const json& Params) {
   auto As = FCheckedAs.find(Uri);
   if (As != FCheckedAs.end()) {
     // The file's text on disk takes the editor's place in the program.
-    if (As->second == TCheckAs::Workspace) FProgramDirty = true;
+    if (As->second == TCheckAs::Workspace) {
+      FProgramDirty = true;
+      FProgramFiles.FileChanged(PathFromUri(Uri), false);
+    }
     if (As->second == TCheckAs::Alone) FChecks.ForgetProgram(Uri);
     FCheckedAs.erase(As);
   }

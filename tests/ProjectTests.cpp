@@ -122,7 +122,8 @@ TEST(Project, EachFaultAtItsLineAndColumn) {
       {"{\"standardFiles\": [\"a\\u0000b\"]}",
        std::string("p.json:1:20: Expected a path in 'standardFiles', but found \"a\0b\"", 64)},
       {"{\"dialect\": \"jass\",\n \"dialect\": \"vjass\"}", "p.json:2:2: 'dialect' is given twice"},
-      {"{\"Files\": []}", "p.json:1:2: Unknown field 'Files': the fields are dialect, standardFiles, files and importPaths"},
+      {"{\"Files\": []}",
+       "p.json:1:2: Unknown field 'Files': the fields are dialect, standardFiles, files and importPaths"},
       // Columns count characters, not bytes.
       {"{\"\xC3\xA9\xC3\xA9\": 1, x}", "p.json:1:11: Expected a field name in double quotes, but found 'x'"},
       {"{\r\n\"a\" 1}", "p.json:2:5: Expected ':' after the field name, but found '1'"},
@@ -225,6 +226,14 @@ TEST_F(ProjectFolder, PatternsInTheirOrderAndExclusions) {
             (std::vector<std::string>{"src/z.j", "src/a.vj", "main.j"}));
   ASSERT_EQ(Notes.size(), 1u);
   EXPECT_EQ(Notes[0].Message, "'none/*.j' in 'files' matches no file");
+
+  // An absolute pattern, and one that leaves the root.
+  EXPECT_EQ(Found("{\"files\": [\"" + (FRoot / "src").generic_string() + "/*.j\", \"../" +
+                  FRoot.filename().generic_string() + "/main.j\"]}"),
+            (std::vector<std::string>{"src/z.j", "main.j"}));
+  // A wildcard takes scripts only, and no hidden file; a name, any file.
+  EXPECT_EQ(Found("{\"files\": [\"*\", \"notes.txt\", \"!src\"]}"),
+            (std::vector<std::string>{"b.vjass", "main.j", "std/common.j", "notes.txt"}));
 
   TProject Project;
   TProjectError Error;

@@ -164,6 +164,12 @@ TEST(LspVJass, ALibraryChangeReachesItsDependant) {
   EXPECT_EQ(Open.Diagnostics("b.j", 1), TSaid{NotAMember});
   Open.Server.Notify("textDocument/didClose", {{"textDocument", {{"uri", Open.Uri("a.j")}}}});
   EXPECT_EQ(Open.Diagnostics("b.j", 1), TSaid());
+  // Saved and closed, read again though no watcher told of it.
+  Open.Open("a.j", 5);
+  Open.Write("a.j", Replaced(LibraryA, "integer x", "integer y"));
+  Open.Server.Notify("textDocument/didSave", {{"textDocument", {{"uri", Open.Uri("a.j")}}}});
+  Open.Server.Notify("textDocument/didClose", {{"textDocument", {{"uri", Open.Uri("a.j")}}}});
+  EXPECT_EQ(Open.Diagnostics("b.j", 1), TSaid{NotAMember});
   EXPECT_EQ(Open.Server.Stop(), 0) << Open.Server.Errors();
 
   // B closed: published when the client asks for the workspace's diagnostics.
