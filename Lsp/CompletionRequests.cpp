@@ -11,13 +11,24 @@ namespace {
 // the client asks again as the word grows.
 constexpr size_t MostItems = 500;
 
-enum TItemKind { ikFunction = 3, ikVariable = 6, ikClass = 7, ikKeyword = 14, ikConstant = 21 };
+enum TCompletionKind {
+  ikMethod = 2, ikFunction = 3, ikField = 5, ikVariable = 6, ikClass = 7, ikInterface = 8, ikModule = 9,
+  ikKeyword = 14, ikSnippet = 15, ikFile = 17, ikConstant = 21, ikStruct = 22,
+};
 
 int ItemKind(TDeclarationKind Kind) {
   switch (Kind) {
     case dkType: return ikClass;
     case dkNative: case dkFunction: return ikFunction;
     case dkConstant: return ikConstant;
+    case dkStruct: return ikStruct;
+    case dkInterface: case dkFunctionInterface: return ikInterface;
+    case dkMethod: return ikMethod;
+    case dkMember: return ikField;
+    case dkLibrary: case dkScope: case dkModule: return ikModule;
+    case dkMacro: return ikSnippet;
+    case dkFile: return ikFile;
+    case dkKeyword: return ikKeyword;
     default: return ikVariable;
   }
 }
@@ -98,11 +109,18 @@ json SignatureHelp(const TView& View, const json& Params, const TDocumentation& 
   if (!Caret || !Caret->Context.InCall) return nullptr;
   const TIndex& Index = View.Index();
   const TSpan Callee = Caret->Context.Callee;
-  const uint32_t Id =
-      FindVisible(Index, Caret->Visible, Caret->Text.substr(Callee.Start, Callee.Stop - Callee.Start));
+  uint32_t Id = NoDeclaration;
+  if (Index.Text(View.OwnText()).VJass) {
+    // A method after ".", ".create(", ".execute(" and ".evaluate(" among them.
+    std::optional<uint32_t> Checked = View.CheckedOffset(Params.at("position"));
+    if (Checked) Id = CalleeAt(Index, View.OwnText(), Caret->Text, Caret->Context, *Checked);
+  } else {
+    Id = FindVisible(Index, Caret->Visible, Caret->Text.substr(Callee.Start, Callee.Stop - Callee.Start));
+  }
   if (Id == NoDeclaration) return nullptr;
+  const TDeclarationKind Kind = Index.Declaration(Id).Kind;
+  if (Kind != dkFunction && Kind != dkNative && Kind != dkMethod) return nullptr;
   const TIndexedDeclaration& D = Index.Declaration(Id);
-  if (D.Kind != dkFunction && D.Kind != dkNative) return nullptr;
   const std::string Label = View.Characters(D.Text, DeclarationText(Index, Id));
   json Parameters = json::array();
   size_t From = Label.find(" takes ");

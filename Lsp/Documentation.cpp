@@ -38,7 +38,10 @@ const std::string* TDocumentation::Find(const std::string& Name) const {
 
 std::string TDocumentation::Of(const TView& View, uint32_t Id) const {
   const TIndexedDeclaration& D = View.Index().Declaration(Id);
-  std::string Text = View.Characters(D.Text, CommentAbove(View.Bytes(D.Text), D.Whole.Start));
+  // A vJass declaration's "/** */" block above it counts too.
+  const std::string Above = View.Index().Text(D.Text).VJass ? DocumentationAbove(View.Bytes(D.Text), D.Whole.Start)
+                                                             : CommentAbove(View.Bytes(D.Text), D.Whole.Start);
+  std::string Text = View.Characters(D.Text, Above);
   const bool Global = D.Kind != dkParameter && D.Kind != dkLocal;
   if (const std::string* Block = Global ? Find(D.Name) : nullptr) {
     if (!Text.empty()) Text += "\n\n";

@@ -9,9 +9,11 @@ bool IsWordChar(char C) {
   return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
 }
 
-// Whether the name at Start is the target of "set".
+// Whether the name at Start is the target of "set", itself or as the last
+// name of "set this.x", "set v.position.x".
 bool Assigned(std::string_view Text, uint32_t Start) {
   size_t I = Start;
+  while (I > 0 && (IsWordChar(Text[I - 1]) || Text[I - 1] == '.')) --I;
   while (I > 0 && (Text[I - 1] == ' ' || Text[I - 1] == '\t')) --I;
   return I >= 3 && Text.compare(I - 3, 3, "set") == 0 && (I == 3 || !IsWordChar(Text[I - 4]));
 }

@@ -3,7 +3,11 @@
 // with a name the index holds, or the renamed text would check otherwise.
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "Platform.h"
 #include "Requests.h"
 
 namespace torvane::lsp {
@@ -67,9 +71,12 @@ std::pair<uint32_t, TSpan> Target(const TView& View, const json& Params) {
     Refuse(Name->Use && Name->Use->Key ? Quoted(Spelled) + " is a built-in type"
                                        : Quoted(Spelled) + " is not declared");
   const TIndexedDeclaration& D = View.Index().Declaration(Name->Target);
-  if (D.Text != View.OwnText())
+  if (D.Text < View.Index().FirstText())
     Refuse(Quoted(D.Name) + " is declared in the standard file " + View.Place(D.Text, D.NameSpan.Start) +
            " and cannot be renamed");
+  // What the program's rename refuses whatever the new name, refused before one is asked for.
+  if (D.Has(dfImplicit)) Refuse(Quoted(D.Name) + " is declared by the compiler and cannot be renamed");
+  if (D.Kind == dkFile || D.Kind == dkKeyword) Refuse(Quoted(D.Name) + " cannot be renamed");
   return {Name->Target, Name->Span};
 }
 
@@ -127,7 +134,8 @@ TRenameRequest RenameRequest(const TView& View, const json& Params) {
   if (!IsName(Request.NewName))
     Refuse(Quoted(Request.NewName) + " is not a name: a name is a letter or \"_\", then letters, digits and \"_\"");
   if (IsReserved(Request.NewName)) Refuse(Quoted(Request.NewName) + " is a keyword or a built-in type");
-  if (!Request.Unchanged())
+  // A vJass program's clashes are found by its rename's check (CheckProgramRename).
+  if (!Request.Unchanged() && !View.Program())
     if (std::optional<TRenameProblem> Clash = FindRenameClash(View.Index(), View.OwnText(), Id, Request.NewName))
       Refuse(Refusal(View, Id, Request.NewName, *Clash));
   return Request;
@@ -136,6 +144,61 @@ TRenameRequest RenameRequest(const TView& View, const json& Params) {
 bool TRenameRequest::Unchanged() const { return NewName == Analysis->Index->Declaration(Declaration).Name; }
 
 uint32_t TRenameRequest::NameOffset() const { return Analysis->Index->Declaration(Declaration).NameSpan.Start; }
+
+TProgramRename CheckRenameInProgram(const TRenameRequest& Request, const std::string& Root,
+                                    const std::vector<std::string>& ImportPaths) {
+  const TAnalysis& Analysis = *Request.Analysis;
+  const TProgramTexts& Program = *Analysis.Program;
+  // Files named from the workspace folder, as the program's check names them.
+  auto Named = [&](const std::string& Path) {
+    const std::filesystem::path Relative = PathFromUtf8(Path).lexically_relative(PathFromUtf8(Root));
+    return Root.empty() || Relative.empty() || *Relative.begin() == ".." ? Path : Utf8FromPath(Relative);
+  };
+  std::vector<TProgramSource> Files;
+  for (const TProgramText& File : Program.Files)
+    if (!File.Imported) Files.push_back({Named(File.Path), File.Text->Bytes()});
+  TImportOptions Imports;
+  for (const std::string& Folder : ImportPaths) Imports.ImportPaths.push_back(Named(Folder));
+  // An imported file as the program's check read it; one it did not, from disk.
+  Imports.ReadFile = [&](const std::string& Name, std::string& Text) {
+    const std::filesystem::path Path = PathFromUtf8(Name);
+    const std::string Absolute =
+        NormalPath(Path.is_absolute() || Root.empty() ? Name : Utf8FromPath(PathFromUtf8(Root) / Path));
+    for (const TProgramText& File : Program.Files)
+      if (File.Imported && File.Path == Absolute) {
+        Text = File.Text->Bytes();
+        return true;
+      }
+    std::ifstream In(PathFromUtf8(Absolute), std::ios::binary);
+    if (!In) return false;
+    Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    return true;
+  };
+  const uint32_t Text = Analysis.Index->Declaration(Request.Declaration).Text;
+  return CheckProgramRename(Analysis.Standard->Scope, Analysis.Standard->Index, Files, Imports, Text,
+                            Request.NameOffset(), Request.NewName);
+}
+
+json ProgramRenameAnswer(const TView& View, const TRenameRequest& Request, const TProgramRename& Check) {
+  if (View.Document().Analysis != Request.Analysis || View.Stale())
+    Refuse("The document changed while the rename was checked: rename again");
+  if (!Check.Message.empty()) Refuse(Check.Message);
+  const std::string& OldName = View.Index().Declaration(Request.Declaration).Name;
+  json Changes = json::object();
+  for (const auto& [Text, Spans] : Check.Places) {
+    json& Edits = Changes[View.Uri(Text)];
+    if (Edits.is_null()) Edits = json::array();
+    for (const TSpan& Place : Spans) {
+      // The rename's check numbers the files as the program's did: its
+      // places hold the old name.
+      std::optional<json> Range = View.Range(Text, Place);
+      if (!Range || View.Bytes(Text).substr(Place.Start, Place.Stop - Place.Start) != OldName)
+        Refuse("The program changed while the rename was checked: rename again");
+      Edits.push_back({{"range", std::move(*Range)}, {"newText", Request.NewName}});
+    }
+  }
+  return {{"changes", std::move(Changes)}};
+}
 
 json RenameAnswer(const TView& View, const TRenameRequest& Request, const TRenameCheck& Check) {
   if (View.Document().Analysis != Request.Analysis || View.Stale())

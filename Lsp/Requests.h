@@ -58,6 +58,15 @@ TRenameRequest RenameRequest(const TView& View, const json& Params);
 // The edits, from a view of the document when Check was done; a refusal
 // when the document has changed since the request.
 json RenameAnswer(const TView& View, const TRenameRequest& Request, const TRenameCheck& Check);
+// The rename in a vJass document (its analysis has a Program), checked
+// whole: the program's files as its check read them, named from the
+// workspace folder Root, with the import folders ImportPaths. Only reads
+// the request's analysis: safe on a thread of the checks.
+TProgramRename CheckRenameInProgram(const TRenameRequest& Request, const std::string& Root,
+                                    const std::vector<std::string>& ImportPaths);
+// Its edits, at every place of the name in every file of the program, from
+// a view of the document when Check was done; a refusal otherwise.
+json ProgramRenameAnswer(const TView& View, const TRenameRequest& Request, const TProgramRename& Check);
 
 // Presentation.cpp
 json FoldingRanges(const TView& View);

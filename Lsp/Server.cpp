@@ -275,27 +275,56 @@ bool TServer::HandleDocumentRequest(const json& Id, const std::string& Method, c
 
 void TServer::Rename(const json& Id, const TView& View, const json& Params) {
   TRenameRequest Request = RenameRequest(View, Params);
+  if (View.Program()) {
+    RenameInProgram(Id, std::move(Request));
+    return;
+  }
   if (Request.Unchanged()) {
     Send(Response(Id, RenameAnswer(View, Request, TRenameCheck())));
     return;
   }
+  CheckRenameOnPool(Id, Request, [Request]() -> TRenameAnswer {
+    TRenameCheck Check = CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
+    return [Request, Check = std::move(Check)](const TView& View) { return RenameAnswer(View, Request, Check); };
+  });
+}
+
+void TServer::RenameInProgram(const json& Id, TRenameRequest Request) {
+  CheckRenameOnPool(Id, Request, [this, Request, Root = FProgramFiles.Root(),
+                                  ImportPaths = FProgramFiles.ImportPaths()] {
+    TProgramRename Check = CheckRenameInProgram(Request, Root, ImportPaths);
+    return TRenameAnswer([this, Request, Check = std::move(Check)](const TView& View) {
+      // The edits are placed in the files' texts as checked: another open
+      // file of the program must not have changed since.
+      for (const auto& [Text, Spans] : Check.Places) {
+        const TOpenDocument* Other = FWorkspace.Find(View.Uri(Text));
+        if (Other && Other != &View.Document() && !Other->EditLog.Empty())
+          throw TRequestError(RequestFailed,
+                              "A file of the program changed while the rename was checked: rename again");
+      }
+      return ProgramRenameAnswer(View, Request, Check);
+    });
+  });
+}
+
+void TServer::CheckRenameOnPool(const json& Id, TRenameRequest Request, std::function<TRenameAnswer()> Check) {
   // On a thread of the pool, which only reads the request's check; then
   // back on this thread, against the document as it is by then.
-  FChecks.Run([this, Id, Request]() -> std::function<void()> {
-    TRenameCheck Check;
+  FChecks.Run([this, Id, Request, Check = std::move(Check)]() -> std::function<void()> {
+    TRenameAnswer Answer;
     std::string Failure;
     try {
-      Check = CheckRename(*Request.Analysis, Request.NameOffset(), Request.NewName);
+      Answer = Check();
     } catch (const std::exception& Error) {
       Failure = Error.what();
     }
-    return [this, Id, Request, Check = std::move(Check), Failure] {
+    return [this, Id, Request, Answer = std::move(Answer), Failure] {
       try {
         TOpenDocument* Document = FWorkspace.Find(Request.Analysis->Uri);
         if (!Document || !Document->Analysis)
           throw TRequestError(RequestFailed, "The document was closed while the rename was checked");
         if (!Failure.empty()) throw TRequestError(RequestFailed, "The check of the rename failed: " + Failure);
-        Send(Response(Id, RenameAnswer(TView(*Document, FEncoding), Request, Check)));
+        Send(Response(Id, Answer(TView(*Document, FEncoding))));
       } catch (const TRequestError& Error) {
         Log(std::string("textDocument/rename: ") + Error.what());
         Send(ErrorResponse(Id, Error.Code, Error.what()));

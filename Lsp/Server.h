@@ -9,6 +9,7 @@
 #include "CheckPool.h"
 #include "Documentation.h"
 #include "Protocol.h"
+#include "Requests.h"
 #include "Transport.h"
 #include "View.h"
 #include "Workspace.h"
@@ -57,6 +58,13 @@ class TServer {
   bool HandleDocumentRequest(const json& Id, const std::string& Method, const json& Params);
   // Answers a rename once a thread of the checks has checked it whole.
   void Rename(const json& Id, const TView& View, const json& Params);
+  // The same for a vJass document's: its program checked whole.
+  void RenameInProgram(const json& Id, TRenameRequest Request);
+  // The answer to a rename from a view of its document, once checked.
+  using TRenameAnswer = std::function<json(const TView&)>;
+  // Runs Check on a thread of the pool, then answers request Id with the
+  // answer it gives, on this thread, unless the document was closed.
+  void CheckRenameOnPool(const json& Id, TRenameRequest Request, std::function<TRenameAnswer()> Check);
   json Initialize(const json& Params);
   void DidOpen(const json& Params);
   void DidChange(const json& Params);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Describe.h"
+#include "IndexedProgram.h"
 #include "JsonText.h"
 #include "Requests.h"
 
@@ -10,13 +11,26 @@ namespace torvane::lsp {
 
 namespace {
 
-enum TSymbolKind { skClass = 5, skFunction = 12, skVariable = 13, skConstant = 14 };
+enum TSymbolKind {
+  skFile = 1, skModule = 2, skNamespace = 3, skPackage = 4, skClass = 5, skMethod = 6, skField = 8,
+  skInterface = 11, skFunction = 12, skVariable = 13, skConstant = 14, skKey = 20, skStruct = 23,
+};
 
 int SymbolKind(TDeclarationKind Kind) {
   switch (Kind) {
     case dkType: return skClass;
     case dkNative: case dkFunction: return skFunction;
     case dkConstant: return skConstant;
+    case dkLibrary: return skPackage;
+    case dkScope: return skNamespace;
+    case dkStruct: return skStruct;
+    case dkInterface: case dkFunctionInterface: return skInterface;
+    case dkModule: return skModule;
+    case dkMethod: return skMethod;
+    case dkMember: return skField;
+    case dkMacro: return skFunction;
+    case dkFile: return skFile;
+    case dkKeyword: return skKey;
     default: return skVariable;
   }
 }
@@ -46,6 +60,23 @@ void AppendDetail(std::string& Out, const TIndex& Index, uint32_t Id) {
     case dkConstant:
       Detail.append(D.Type).append(" = ").append(D.Value);
       break;
+    case dkMethod:
+      Detail = "takes ";
+      if (!D.Parameters) Detail += "nothing";
+      for (uint32_t P : Index.ParametersOf(Id)) {
+        const TIndexedDeclaration& Parameter = Index.Declaration(P);
+        Detail.append(P > Id + 1 ? ", " : "").append(Parameter.Type).append(" ").append(Parameter.Name);
+      }
+      Detail.append(" returns ").append(D.Type);
+      break;
+    case dkLibrary: case dkScope: case dkStruct: case dkInterface: case dkModule: case dkMacro:
+    case dkFunctionInterface: case dkKeyword: case dkFile: {
+      // What its heading says after the name: "requires Vectors", "extends Shape".
+      const size_t At = D.Written.find(" " + D.Name);
+      if (At != std::string::npos && At + 1 + D.Name.size() < D.Written.size())
+        Detail = D.Written.substr(At + 2 + D.Name.size());
+      break;
+    }
     default:
       return AppendString(Out, D.Array ? D.Type + " array" : D.Type);
   }
@@ -91,11 +122,37 @@ int Match(std::string_view Name, std::string_view Query) {
 
 constexpr size_t MostSymbols = 1000;
 
+// A vJass file's outline, as the library makes it.
+void AppendOutline(std::string& Out, const TView& View, const std::vector<TSymbol>& Symbols) {
+  Out += '[';
+  bool First = true;
+  for (const TSymbol& Symbol : Symbols) {
+    const size_t Mark = Out.size();
+    if (!First) Out += ',';
+    if (!AppendSymbol(Out, View, Symbol.Declaration)) {
+      Out.resize(Mark);
+      continue;
+    }
+    First = false;
+    if (!Symbol.Children.empty()) {
+      Out += ",\"children\":";
+      AppendOutline(Out, View, Symbol.Children);
+    }
+    Out += '}';
+  }
+  Out += ']';
+}
+
 }  // namespace
 
 std::string DocumentSymbols(const TView& View) {
   const TIndex& Index = View.Index();
   const TIndexedText& Own = Index.Text(View.OwnText());
+  if (Own.VJass) {
+    std::string Out;
+    AppendOutline(Out, View, torvane::DocumentSymbols(Index, View.OwnText()));
+    return Out;
+  }
   std::string Out;
   // About this many bytes a symbol, with its ranges.
   Out.reserve(size_t(Own.EndDeclaration - Own.FirstDeclaration) * 200);
@@ -146,13 +203,16 @@ json WorkspaceSymbols(const std::vector<TView>& Views, const json& Params) {
   };
   std::vector<TFound> Found;
   std::set<const TStandardAnalysis*> Seen;
+  // The documents of a vJass program share its index, which holds every file.
+  std::set<const TIndex*> Indexed;
   for (const TView& View : Views) {
     const TIndex& Index = View.Index();
+    if (!Indexed.insert(&Index).second) continue;
     // The standard files' declarations once, with the first view that has them.
     const bool Standard = Seen.insert(View.Analysis().Standard.get()).second;
-    for (uint32_t Id = Standard ? 0 : Index.Text(View.OwnText()).FirstDeclaration;
-         Id < Index.EndDeclaration(); ++Id) {
+    for (uint32_t Id = Standard ? 0 : Index.FirstDeclaration(); Id < Index.EndDeclaration(); ++Id) {
       const TIndexedDeclaration& D = Index.Declaration(Id);
+      if (D.Has(dfImplicit) || D.Kind == dkFile) continue;
       int Quality = Match(D.Name, Wanted);
       if (Quality >= 0) Found.push_back({Quality, !IsGlobal(D), &View, Id});
     }
@@ -167,7 +227,8 @@ json WorkspaceSymbols(const std::vector<TView>& Views, const json& Params) {
     std::optional<json> Where = F.View->Location(D.Text, D.NameSpan);
     if (!Where) continue;
     json Symbol = {{"name", D.Name}, {"kind", SymbolKind(D.Kind)}, {"location", std::move(*Where)}};
-    if (D.Function != NoDeclaration) Symbol["containerName"] = F.View->Index().Declaration(D.Function).Name;
+    const uint32_t Container = D.Function != NoDeclaration ? D.Function : D.Container;
+    if (Container != NoDeclaration) Symbol["containerName"] = F.View->Index().Declaration(Container).Name;
     Result.push_back(std::move(Symbol));
   }
   return Result;

@@ -312,6 +312,10 @@ uint32_t ProgramClash(const TIndex& Index, uint32_t Id, const std::vector<TTextS
     const TIndexedDeclaration& D = Index.Declaration(O);
     return O != Id && !D.Rejected && D.Name == NewName;
   };
+  // Only a declaration of the new name can clash: without one, nothing is looked at where the name is.
+  bool Named = false;
+  for (uint32_t O = 0; O < Index.EndDeclaration() && !Named; ++O) Named = Other(O);
+  if (!Named) return NoDeclaration;
   for (const TTextSpan& P : Places)
     for (uint32_t O : Index.VisibleAt(P.Text, P.Span.Start))
       if (Other(O)) return O;
@@ -338,18 +342,24 @@ uint32_t ProgramClash(const TIndex& Index, uint32_t Id, const std::vector<TTextS
 
 }  // namespace
 
-TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Standard,
-                                  const std::vector<TProgramSource>& Files, const TImportOptions& Imports,
-                                  uint32_t Text, uint32_t NameOffset, const std::string& NewName) {
-  TProgramRename Result;
-  const std::unique_ptr<TIndexedProgram> Before = CheckIndexedProgram(Scope, Standard, Files, Imports);
-  const TIndex& Index = Before->Index;
+namespace {
+
+// The declaration a rename at NameOffset renames and where it is written,
+// or why none is renamed there.
+struct TRenamed {
+  uint32_t Id = NoDeclaration;
+  std::vector<TTextSpan> Places;
+};
+
+TRenamed RenamePlaces(const TIndexedProgram& Program, uint32_t Text, uint32_t NameOffset, TProgramRename& Result) {
+  const TIndex& Index = Program.Index;
+  const TIndexedProgram* Before = &Program;
   auto Refuse = [&](uint32_t At, uint32_t Offset, std::string Message) {
     Result.Places.clear();
     Result.Problem = Rebound(Offset);
     Result.ProblemText = At;
     Result.Message = std::move(Message);
-    return Result;
+    return TRenamed();
   };
   if (Text < Index.FirstText() || Text >= Index.EndText()) return Refuse(Text, NameOffset, "No such file");
   const uint32_t Id = Index.TargetAt(Text, NameOffset);
@@ -359,9 +369,6 @@ TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Sta
   if (D.Text < Index.FirstText()) return Refuse(Text, NameOffset, Quoted(OldName) + " is declared in a standard file");
   if (D.Has(dfImplicit)) return Refuse(Text, NameOffset, Quoted(OldName) + " is declared by the compiler");
   if (D.Kind == dkFile || D.Kind == dkKeyword) return Refuse(Text, NameOffset, Quoted(OldName) + " cannot be renamed");
-  if (!IsName(NewName)) return Refuse(Text, NameOffset, Quoted(NewName) + " is not a name");
-  if (NewName == OldName) return Result;
-
   std::vector<TTextSpan> Places = Index.References(Id, true);
   std::sort(Places.begin(), Places.end(), [](const TTextSpan& A, const TTextSpan& B) {
     return std::tie(A.Text, A.Span.Start) < std::tie(B.Text, B.Span.Start);
@@ -391,6 +398,48 @@ TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Sta
         return Refuse(P.Text, P.Span.Start, Quoted(OldName) + " is written otherwise here");
     }
   }
+  for (const TTextSpan& P : Places) {
+    if (Result.Places.empty() || Result.Places.back().first != P.Text) Result.Places.push_back({P.Text, {}});
+    Result.Places.back().second.push_back(P.Span);
+  }
+  return {Id, std::move(Places)};
+}
+
+}  // namespace
+
+TProgramRename PrepareProgramRename(const TIndexedProgram& Program, uint32_t Text, uint32_t NameOffset) {
+  TProgramRename Result;
+  RenamePlaces(Program, Text, NameOffset, Result);
+  return Result;
+}
+
+TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Standard,
+                                  const std::vector<TProgramSource>& Files, const TImportOptions& Imports,
+                                  uint32_t Text, uint32_t NameOffset, const std::string& NewName) {
+  const std::unique_ptr<TIndexedProgram> Before = CheckIndexedProgram(Scope, Standard, Files, Imports);
+  return CheckProgramRename(Scope, Standard, *Before, Files, Imports, Text, NameOffset, NewName);
+}
+
+TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Standard, const TIndexedProgram& Program,
+                                  const std::vector<TProgramSource>& Files, const TImportOptions& Imports,
+                                  uint32_t Text, uint32_t NameOffset, const std::string& NewName) {
+  TProgramRename Result;
+  const TIndexedProgram* Before = &Program;
+  const TIndex& Index = Program.Index;
+  const TRenamed Renaming = RenamePlaces(Program, Text, NameOffset, Result);
+  if (Result.Problem) return Result;
+  const uint32_t Id = Renaming.Id;
+  const std::vector<TTextSpan>& Places = Renaming.Places;
+  const std::string OldName = Index.Declaration(Id).Name;
+  auto Refuse = [&](uint32_t At, uint32_t Offset, std::string Message) {
+    Result.Places.clear();
+    Result.Problem = Rebound(Offset);
+    Result.ProblemText = At;
+    Result.Message = std::move(Message);
+    return Result;
+  };
+  if (!IsName(NewName)) return Refuse(Text, NameOffset, Quoted(NewName) + " is not a name");
+  if (NewName == OldName) return Result;
   if (const uint32_t Clash = ProgramClash(Index, Id, Places, NewName); Clash != NoDeclaration) {
     const TIndexedDeclaration& C = Index.Declaration(Clash);
     Refuse(Text, NameOffset,
@@ -399,10 +448,6 @@ TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Sta
     Result.Problem->Kind = rpDeclared;
     Result.Problem->Other = Clash;
     return Result;
-  }
-  for (const TTextSpan& P : Places) {
-    if (Result.Places.empty() || Result.Places.back().first != P.Text) Result.Places.push_back({P.Text, {}});
-    Result.Places.back().second.push_back(P.Span);
   }
 
   // The renamed files: those given, and those imported, which the import reads renamed.

@@ -75,5 +75,15 @@ struct TProgramRename {
 TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Standard,
                                   const std::vector<TProgramSource>& Files, const TImportOptions& Imports,
                                   uint32_t Text, uint32_t NameOffset, const std::string& NewName);
+// The same over Program, a check of Files already made (CheckIndexedProgram
+// with the same Scope, Standard and Imports): one check fewer.
+TProgramRename CheckProgramRename(const TStandardScope& Scope, const TIndex& Standard, const TIndexedProgram& Program,
+                                  const std::vector<TProgramSource>& Files, const TImportOptions& Imports,
+                                  uint32_t Text, uint32_t NameOffset, const std::string& NewName);
+
+// Whether the name at NameOffset of Program's text Text may be renamed, and
+// where it is written (Places), before a new name is chosen; refused as
+// CheckProgramRename refuses a name it cannot rename whatever the new one.
+TProgramRename PrepareProgramRename(const TIndexedProgram& Program, uint32_t Text, uint32_t NameOffset);
 
 }  // namespace torvane

@@ -16,7 +16,10 @@
 // edit in a method body and one in a library's requirements to the
 // diagnostics of that version; bytes_per_byte is the server's peak memory
 // over the workspace's bytes, and above_standard_per_byte the same above
-// what the server holds with only the standard files checked.
+// what the server holds with only the standard files checked. VJassRequest:
+// on that workspace, a request about the member most often named after a
+// "." (at a use of it in the file that has most), sent right after an edit
+// in a body of that file.
 //
 //   torvane-lsp-latency [--server=PATH] [benchmark options]
 //
@@ -25,11 +28,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "LspClient.h"
 
@@ -496,6 +502,130 @@ void VJassEdit(benchmark::State& State, TVJassEdit Kind) {
   State.SetLabel(std::to_string(W->Bytes / 1000) + " kB of vJass after common.j and Blizzard.j");
 }
 
+// ---- Requests over vJass ---------------------------------------------------
+
+// Where the requests over the vJass workspace point: the member named after
+// "." most often in the workspace, at its first such use in the file that
+// has the most of them, and a line of a body of that file, which the edits
+// change.
+struct TVJassPlaces {
+  std::string Member;
+  size_t Uses = 0;  // of ".Member" in the workspace
+  std::string File;
+  json Name;      // on the member's name
+  json AfterDot;  // right after the "." before it
+  int64_t Body = -1;
+};
+
+bool IsNameChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
+
+// Each ".name" of Text (a name after a dot that follows a name, ")" or
+// "]"), by the offset of the name.
+std::vector<std::pair<size_t, std::string>> Dotted(const std::string& Text) {
+  std::vector<std::pair<size_t, std::string>> Found;
+  for (size_t I = 1; I + 1 < Text.size(); ++I) {
+    if (Text[I] != '.' || !(IsNameChar(Text[I - 1]) || Text[I - 1] == ')' || Text[I - 1] == ']') ||
+        !std::isalpha(static_cast<unsigned char>(Text[I + 1])))
+      continue;
+    size_t Stop = I + 1;
+    while (Stop < Text.size() && IsNameChar(Text[Stop])) ++Stop;
+    Found.emplace_back(I + 1, Text.substr(I + 1, Stop - I - 1));
+  }
+  return Found;
+}
+
+json PositionAt(const std::string& Text, size_t Offset) {
+  const size_t LineStart = Offset == 0 ? 0 : Text.rfind('\n', Offset - 1) + 1;
+  return Position(std::count(Text.begin(), Text.begin() + int64_t(Offset), '\n'), int64_t(Offset - LineStart));
+}
+
+std::optional<TVJassPlaces> FindVJassPlaces(const TVJassWorkspace& W) {
+  std::ifstream In(W.Root / "torvane.json");
+  const json Project = json::parse(In);
+  // What the compiler declares for every struct is no member of the program.
+  const std::set<std::string> Implicit = {"create", "destroy", "allocate", "deallocate", "execute", "evaluate",
+                                          "name", "typeid"};
+  std::map<std::string, size_t> Uses;
+  std::map<std::string, std::map<std::string, size_t>> UsesIn;  // by member, by file
+  for (const json& File : Project["files"]) {
+    for (const auto& [Offset, Name] : Dotted(ReadBytes(W.Root / File.get<std::string>()))) {
+      if (Implicit.count(Name)) continue;
+      ++Uses[Name];
+      ++UsesIn[Name][File.get<std::string>()];
+    }
+  }
+  if (Uses.empty()) return std::nullopt;
+  auto Fewer = [](const auto& A, const auto& B) { return A.second < B.second; };
+  const auto Most = std::max_element(Uses.begin(), Uses.end(), Fewer);
+  const std::string Member = Most->first;
+  const auto& Files = UsesIn[Member];
+  TVJassPlaces Places;
+  Places.Member = Member;
+  Places.Uses = Most->second;
+  Places.File = std::max_element(Files.begin(), Files.end(), Fewer)->first;
+  const std::string Text = ReadBytes(W.Root / Places.File);
+  for (const auto& [Offset, Name] : Dotted(Text))
+    if (Name == Member) {
+      Places.Name = PositionAt(Text, Offset);
+      Places.AfterDot = Places.Name;
+      break;
+    }
+  const std::vector<std::string> All = Lines(Text);
+  for (size_t I = 0; I < All.size() && Places.Body < 0; ++I) {
+    const std::string Line = Trimmed(All[I]);
+    if (Line.rfind("set ", 0) == 0 || Line.rfind("call ", 0) == 0) Places.Body = int64_t(I);
+  }
+  if (Places.Body < 0) return std::nullopt;
+  return Places;
+}
+
+enum TVJassRequest { vrHover, vrDefinition, vrCompletion, vrReferences };
+
+// A request over the vJass workspace sent right after an edit in a body of
+// the file it is about, while the server checks the program.
+void VJassRequest(benchmark::State& State, TVJassRequest Kind) {
+  TVJassWorkspace* W = VJassWorkspace();
+  if (!W) return State.SkipWithError("no nestharus corpus");
+  static std::optional<TVJassPlaces> Places = FindVJassPlaces(*W);
+  if (!Places) return State.SkipWithError("no member used after a dot in the workspace");
+  static std::unique_ptr<TLspServer> Server;
+  static int64_t Version = 1;
+  const std::string Uri = FileUri(W->Root / Places->File);
+  if (!Server) {
+    Server = std::make_unique<TLspServer>(Program);
+    Server->Initialize(Capabilities(), VJassInitialization(W->Root));
+    Server->Open(Uri, ReadBytes(W->Root / Places->File), 1);
+    Server->Diagnostics(Uri, 1);
+  }
+  const char* const Methods[] = {"textDocument/hover", "textDocument/definition", "textDocument/completion",
+                                 "textDocument/references"};
+  json Params = {{"textDocument", {{"uri", Uri}}},
+                 {"position", Kind == vrCompletion ? Places->AfterDot : Places->Name}};
+  if (Kind == vrReferences) Params["context"] = {{"includeDeclaration", true}};
+  size_t Answer = 0;
+  for (auto _ : State) {
+    const bool Insert = ++Version % 2 == 0;
+    const json Range = {{"start", Position(Places->Body, 0)}, {"end", Position(Places->Body, Insert ? 0 : 1)}};
+    const json Change = {{"range", Range}, {"text", Insert ? " " : ""}};
+    Server->Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                                              {"contentChanges", json::array({Change})}});
+    auto Start = Clock::now();
+    json Response = Server->Request(Methods[Kind], Params);
+    State.SetIterationTime(Seconds(Start, Server->Arrived()));
+    Server->Diagnostics(Uri, Version);
+    if (Response.contains("error")) {
+      State.SkipWithError("not answered by this server");
+      break;
+    }
+    const json& Result = Response["result"];
+    Answer = Result.is_array() ? Result.size() : Result.is_object() && Result.contains("items") ? Result["items"].size()
+                                                                                              : !Result.is_null();
+  }
+  State.counters["answer_items"] = double(Answer);
+  State.counters["peak_mib"] = PeakMiB(Server->Pid());
+  State.SetLabel("." + Places->Member + " (" + std::to_string(Places->Uses) + " uses) in " + Places->File);
+}
+
 double Percentile99(const std::vector<double>& Values) {
   std::vector<double> Sorted = Values;
   std::sort(Sorted.begin(), Sorted.end());
@@ -525,15 +655,19 @@ BENCHMARK_CAPTURE(VJassEdit, in_a_method, veBody)
 BENCHMARK_CAPTURE(VJassEdit, in_a_library_header, veHeader)
     ->Iterations(1)->Repetitions(30)->UseManualTime()->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-#define TORVANE_REQUEST(Name, Kind)                                                          \
-  BENCHMARK_CAPTURE(Request, Name, Kind)                                                     \
+#define TORVANE_REQUEST(Function, Name, Kind)                                                \
+  BENCHMARK_CAPTURE(Function, Name, Kind)                                                    \
       ->Iterations(1)->Repetitions(100)->UseManualTime()->ReportAggregatesOnly(true)         \
       ->ComputeStatistics("p99", Percentile99)->Unit(benchmark::kMillisecond)
-TORVANE_REQUEST(hover, rqHover);
-TORVANE_REQUEST(definition, rqDefinition);
-TORVANE_REQUEST(completion, rqCompletion);
-TORVANE_REQUEST(references, rqReferences);
-TORVANE_REQUEST(documentSymbol, rqDocumentSymbol);
+TORVANE_REQUEST(Request, hover, rqHover);
+TORVANE_REQUEST(Request, definition, rqDefinition);
+TORVANE_REQUEST(Request, completion, rqCompletion);
+TORVANE_REQUEST(Request, references, rqReferences);
+TORVANE_REQUEST(Request, documentSymbol, rqDocumentSymbol);
+TORVANE_REQUEST(VJassRequest, hover, vrHover);
+TORVANE_REQUEST(VJassRequest, definition, vrDefinition);
+TORVANE_REQUEST(VJassRequest, completion_after_dot, vrCompletion);
+TORVANE_REQUEST(VJassRequest, references, vrReferences);
 
 }  // namespace
 

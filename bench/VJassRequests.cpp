@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   });
   const double Symbols = Median(Runs, [&] { Sink += DocumentSymbols(Index, AUse.Text).size(); });
   const double Rename = Median(3, [&] {
-    Sink += CheckProgramRename(Scope, Standard, Files, Imports, AUse.Text, AUse.Span.Start, "renamedMember")
+    Sink += CheckProgramRename(Scope, Standard, *Program, Files, Imports, AUse.Text, AUse.Span.Start, "renamedMember")
                 .Places.size();
   });
 
@@ -179,18 +179,18 @@ int main(int argc, char** argv) {
               "%zu files from the sets that check clean; %u declarations, %zu uses, %zu diagnostics\n",
               Files.size(), Bytes, Index.EndText() - Index.FirstText(), FromClean, Index.EndDeclaration() - Index.FirstDeclaration(),
               Uses, Program->Problems.size());
-  std::printf("  %-44s %10.4f ms\n", "check and index the program (median of 5)", Open);
-  std::printf("  %-44s %10.4f ms\n", "definition", Definition);
-  std::printf("  %-44s %10.4f ms\n", ("references of '" + Index.Declaration(Member).Name + "' (" +
+  std::printf("  %-56s %10.4f ms\n", "check and index the program (median of 5)", Open);
+  std::printf("  %-56s %10.4f ms\n", "definition", Definition);
+  std::printf("  %-56s %10.4f ms\n", ("references of '" + Index.Declaration(Member).Name + "' (" +
                                      std::to_string(Count[Member]) + " uses)").c_str(),
               References);
   const size_t Offered = CompletionsAt(Index, L.Text, Current, Caret, L.Whole.Stop).Offered.size();
-  std::printf("  %-44s %10.4f ms\n", ("completion after '" + L.Name + ".' (" + std::to_string(Offered) + " offered)").c_str(),
+  std::printf("  %-56s %10.4f ms\n", ("completion after '" + L.Name + ".' (" + std::to_string(Offered) + " offered)").c_str(),
               Completion);
-  std::printf("  %-44s %10.4f ms\n", "completion after 'call ' in a method body", BodyCompletion);
-  std::printf("  %-44s %10.4f ms\n", "hover (declaration and documentation)", Hover);
-  std::printf("  %-44s %10.4f ms\n", "document symbols of a file", Symbols);
-  std::printf("  %-44s %10.4f ms\n", "rename with its proof (median of 3)", Rename);
+  std::printf("  %-56s %10.4f ms\n", "completion after 'call ' in a method body", BodyCompletion);
+  std::printf("  %-56s %10.4f ms\n", "hover (declaration and documentation)", Hover);
+  std::printf("  %-56s %10.4f ms\n", "document symbols of a file", Symbols);
+  std::printf("  %-56s %10.4f ms\n", "rename with its proof, the program checked (median of 3)", Rename);
   std::printf("Medians of %d runs but where told.%s\n", Runs, Sink ? "" : " ");
   Scope.Free();
   return 0;

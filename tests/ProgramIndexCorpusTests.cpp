@@ -68,14 +68,14 @@ struct TSet {
   TImportOptions Imports;
 };
 
-std::vector<TSet> CleanSets() {
+std::vector<TSet> ReadSets(bool CleanOnly) {
   std::vector<TSet> Out;
   const json Manifest = ReadJson(Sets / "nestharus-sets.json");
   const json Known = ReadJson(Sets / "nestharus-known.json");
   if (!Manifest.is_object() || !Manifest.contains("sets")) return Out;
   for (const json& Set : Manifest["sets"]) {
     const std::string Name = Set["name"];
-    if (Known.is_object() && Known.contains("sets") && Known["sets"].contains(Name)) continue;
+    if (CleanOnly && Known.is_object() && Known.contains("sets") && Known["sets"].contains(Name)) continue;
     TSet S{Name, {}, {}};
     for (const json& File : Set["files"]) {
       TProgramSource Source{(Nestharus / File.get<std::string>()).string(), ""};
@@ -91,8 +91,13 @@ std::vector<TSet> CleanSets() {
 }
 
 const std::vector<TSet>& Clean() {
-  static const std::vector<TSet> All = fs::is_directory(Nestharus) ? CleanSets() : std::vector<TSet>();
-  return All;
+  static const std::vector<TSet> Sets = fs::is_directory(Nestharus) ? ReadSets(true) : std::vector<TSet>();
+  return Sets;
+}
+
+const std::vector<TSet>& All() {
+  static const std::vector<TSet> Sets = fs::is_directory(Nestharus) ? ReadSets(false) : std::vector<TSet>();
+  return Sets;
 }
 
 // Whether a use written Written may stand for a declaration named Name:
@@ -262,6 +267,44 @@ TEST(ProgramIndexCorpus, RandomRenamesAreAcceptedExactlyWhenTheProgramSaysTheSam
     }
   }
   EXPECT_GT(Accepted, 0u);
+}
+
+// Every set, those with diagnostics too: the index's places lie in their
+// texts, a declaration's name inside the declaration, a use resolves to a
+// declaration there is, a function's parameters follow it.
+TEST(ProgramIndexCorpus, EverySetIndexesWithinItsTexts) {
+  if (All().empty()) GTEST_SKIP() << "no corpus at " << Nestharus;
+  for (const TSet& Set : All()) {
+    SCOPED_TRACE(Set.Name);
+    const auto Program = CheckIndexedProgram(Standards().Scope, Standards().Index, Set.Files, Set.Imports);
+    const TIndex& Index = Program->Index;
+    size_t Faults = 0;
+    auto Fault = [&](const std::string& What) {
+      if (Faults++ < 5) ADD_FAILURE() << What;
+    };
+    for (uint32_t Id = Index.FirstDeclaration(); Id < Index.EndDeclaration(); ++Id) {
+      const TIndexedDeclaration& D = Index.Declaration(Id);
+      if (D.Text < Index.FirstText() || D.Text >= Index.EndText()) {
+        Fault(D.Name + ": no text of the program");
+        continue;
+      }
+      const size_t Size = Program->BytesOf(D.Text).size();
+      if (D.NameSpan.Stop > Size || D.Whole.Stop > Size || D.Body.Stop > Size) Fault(D.Name + ": past its text");
+      if (D.Whole.Start > D.NameSpan.Start || D.Whole.Stop < D.NameSpan.Stop) Fault(D.Name + ": name outside it");
+      for (uint32_t P : Index.ParametersOf(Id))
+        if (Index.Declaration(P).Kind != dkParameter || Index.Declaration(P).Function != Id) Fault(D.Name + ": parameters");
+    }
+    for (uint32_t T = Index.FirstText(); T < Index.EndText(); ++T) {
+      const size_t Size = Program->BytesOf(T).size();
+      for (const TIndexedUse& Use : Index.Text(T).Uses) {
+        if (Use.Span.Stop > Size || Use.Span.Start > Use.Span.Stop) Fault("a use past its text");
+        const uint32_t Id = Index.Resolve(Use);
+        if (Id != NoDeclaration && Id >= Index.EndDeclaration()) Fault("a use of no declaration");
+      }
+      for (const TSymbol& S : DocumentSymbols(Index, T))
+        if (Index.Declaration(S.Declaration).Text != T) Fault("a symbol of another text");
+    }
+  }
 }
 
 }  // namespace

@@ -380,6 +380,10 @@ TEST(ProgramIndex, RenamesAcrossFilesAndRefusesClashesAndMacros) {
             "'timerCount' comes from a text macro's expansion (Timers.j:7): renaming it would change the macro");
   EXPECT_EQ(Rename(C, "Timers.j", "thistype.allocate", 9, "make"), "'allocate' is declared by the compiler");
   EXPECT_EQ(Rename(C, "Missiles.j", "unit caster", 0, "hero"), "'unit' is declared in a standard file");
+  // Before a new name is chosen: the places, or why none.
+  EXPECT_EQ(PrepareProgramRename(*C.Program, C.Text("Timers.j"), C.At("Timers.j", "method tick", 0, 7)).Places.size(), 2u);
+  EXPECT_EQ(PrepareProgramRename(*C.Program, C.Text("Timers.j"), C.At("Timers.j", "set timerCount", 0, 4)).Message,
+            "'timerCount' comes from a text macro's expansion (Timers.j:7): renaming it would change the macro");
   EXPECT_EQ(Rename(C, "Missiles.j", "takes unit caster", 11, "m"),
             "'m' is already declared (Missiles.j:6) where 'caster' is declared or used");
 }

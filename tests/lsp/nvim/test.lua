@@ -124,6 +124,19 @@ local function open_checked(name, folder, file)
   return client_id, buffer
 end
 
+-- The result of the request Method at a place of the buffer, which must not fail.
+local function request(client_id, buffer, method, line, character, extra)
+  local params = vim.tbl_extend('force', {
+    textDocument = { uri = vim.uri_from_bufnr(buffer) },
+    position = { line = line, character = character },
+  }, extra or {})
+  local responses = vim.lsp.buf_request_sync(buffer, method, params, timeout)
+  local response = responses and responses[client_id]
+  -- Neovim 0.7 calls the error of a response 'error', later ones 'err'.
+  check(response and not (response.err or response.error), method .. ' failed: ' .. vim.inspect(responses))
+  return response.result
+end
+
 -- The requests about names, on a map next to a small common.j: definition
 -- into common.j, hover over a native, completion after "call Create",
 -- signature help, references, and the rename of a local.
@@ -135,15 +148,7 @@ local function names()
   local client_id, buffer = open_checked('torvane-names', folder, 'map.j')
 
   local function ask(method, line, character, extra)
-    local params = vim.tbl_extend('force', {
-      textDocument = { uri = vim.uri_from_bufnr(buffer) },
-      position = { line = line, character = character },
-    }, extra or {})
-    local responses = vim.lsp.buf_request_sync(buffer, method, params, timeout)
-    local response = responses and responses[client_id]
-    -- Neovim 0.7 calls the error of a response 'error', later ones 'err'.
-    check(response and not (response.err or response.error), method .. ' failed: ' .. vim.inspect(responses))
-    return response.result
+    return request(client_id, buffer, method, line, character, extra)
   end
   local function find(text, line)
     local column = vim.api.nvim_buf_get_lines(buffer, line, line + 1, true)[1]:find(text, 1, true)
@@ -222,10 +227,107 @@ local function encodings()
   vim.fn.delete(folder, 'rf')
 end
 
+-- A vJass workspace of our own: two libraries with structs, one requiring
+-- the other, a module and a text macro, and a scope that uses them; only the
+-- scope is open. Definition of a member in another file, "." completion on
+-- a struct-typed local, hover over a method with its comment, references of
+-- a member across files, the rename of a method across files, and a
+-- diagnostic in the scope's file when the library's file changes.
+local function vjass()
+  local folder = vim.fn.tempname()
+  vim.fn.mkdir(folder, 'p')
+  for _, name in ipairs({ 'common.j', 'Blizzard.j', 'Vectors.vj', 'Movers.vj', 'Main.vj' }) do
+    copy(fixtures .. '/vjass/' .. name, folder .. '/' .. name)
+  end
+  local client_id = vim.lsp.start_client({ name = 'torvane-vjass', cmd = { server }, root_dir = folder })
+  check(client_id, 'the client did not start')
+  local function open(name)
+    vim.cmd('edit ' .. folder .. '/' .. name)
+    local buffer = vim.api.nvim_get_current_buf()
+    vim.bo[buffer].filetype = 'vjass'
+    check(vim.lsp.buf_attach_client(buffer, client_id), 'cannot attach the client to ' .. name)
+    return buffer
+  end
+  local main = open('Main.vj')
+  -- Neovim 0.7 sends no request before the server's capabilities are known.
+  check(vim.wait(timeout, function()
+    return (vim.lsp.get_client_by_id(client_id).server_capabilities or {}).definitionProvider
+  end), 'the client did not initialize')
+  local function ask(method, line, character, extra)
+    return request(client_id, main, method, line, character, extra)
+  end
+  local function column(buffer, text, line)
+    local found = vim.api.nvim_buf_get_lines(buffer, line, line + 1, true)[1]:find(text, 1, true)
+    check(found, text .. ' not on line ' .. line)
+    return found - 1
+  end
+  local function file_of(location) return location.uri:match('[^/]+$') end
+
+  -- Line 5: "        set m.position = v"; position is a member of Mover, in Movers.vj.
+  local definition = ask('textDocument/definition', 5, column(main, 'position', 5) + 2)
+  if definition[1] then definition = definition[1] end
+  check(definition.uri == vim.uri_from_fname(folder .. '/Movers.vj') and definition.range.start.line == 11 and
+          definition.range.start.character == 15,
+        'wrong definition: ' .. vim.inspect(definition))
+
+  local references = ask('textDocument/references', 5, column(main, 'position', 5),
+                         { context = { includeDeclaration = true } })
+  local files = {}
+  for _, location in ipairs(references) do files[#files + 1] = file_of(location) .. ':' .. location.range.start.line end
+  table.sort(files)
+  check(table.concat(files, ' ') == 'Main.vj:5 Movers.vj:11 Movers.vj:14',
+        'wrong references: ' .. vim.inspect(references))
+
+  -- Line 4: "        local real d = v.length()".
+  local hover = ask('textDocument/hover', 4, column(main, 'length', 4))
+  check(hover.contents.value:find('method length takes nothing returns real', 1, true) and
+          hover.contents.value:find('The length of the vector,', 1, true) and
+          hover.contents.value:find('Vectors.vj:14', 1, true),
+        'wrong hover: ' .. vim.inspect(hover))
+
+  -- "." after the local v, a Vector: its members and methods.
+  vim.api.nvim_buf_set_lines(main, 7, 7, true, { '        set d = v.' })
+  local items = ask('textDocument/completion', 7, 18)
+  items = items.items or items
+  local labels = {}
+  for _, item in ipairs(items) do labels[item.label] = true end
+  check(labels.x and labels.y and labels.length and not labels.uses and not labels.step,
+        'wrong completion: ' .. vim.inspect(items))
+  vim.api.nvim_buf_set_lines(main, 7, 8, true, {})
+
+  -- The method length renamed in Vectors.vj, which is not open, and in Main.vj.
+  local edit = ask('textDocument/rename', 4, column(main, 'length', 4), { newName = 'size' })
+  vim.lsp.util.apply_workspace_edit(edit, vim.lsp.get_client_by_id(client_id).offset_encoding)
+  local vectors = vim.fn.bufnr(folder .. '/Vectors.vj')
+  check(vectors > 0, 'the rename did not edit Vectors.vj: ' .. vim.inspect(edit))
+  local function text(buffer) return table.concat(vim.api.nvim_buf_get_lines(buffer, 0, -1, true), '\n') end
+  check(text(main):find('v.size()', 1, true) and not text(main):find('length', 1, true),
+        'wrong rename in Main.vj: ' .. text(main))
+  check(text(vectors):find('method size takes', 1, true), 'wrong rename in Vectors.vj: ' .. text(vectors))
+
+  -- The library makes the method private: Main.vj's call breaks.
+  vim.bo[vectors].filetype = 'vjass'
+  check(vim.lsp.buf_attach_client(vectors, client_id), 'cannot attach the client to Vectors.vj')
+  vim.api.nvim_buf_set_text(vectors, 13, 8, 13, 8, { 'private ' })
+  local private = "'size' is private to struct 'Vector'"
+  local function broken()
+    for _, d in ipairs(vim.diagnostic.get(main)) do
+      if d.message == private then return d end
+    end
+  end
+  check(vim.wait(timeout, function() return broken() ~= nil end),
+        'no diagnostic in Main.vj: ' .. vim.inspect(vim.diagnostic.get(main)))
+  check(broken().lnum == 4, 'wrong diagnostic in Main.vj: ' .. vim.inspect(broken()))
+
+  vim.lsp.get_client_by_id(client_id).stop()
+  vim.fn.delete(folder, 'rf')
+end
+
 local ok, problem = pcall(function()
   run()
   names()
   encodings()
+  vjass()
 end)
 if ok then
   io.stdout:write('Neovim test passed\n')
