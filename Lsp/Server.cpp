@@ -499,13 +499,18 @@ void TServer::DidClose(const json& Params) {
   for (const json& Request : FWorkspace.Find(Uri)->Waiting) Send(Response(Request["id"], nullptr));
   FWorkspace.Close(Uri);
   FChecks.Forget(Uri);
+  // The file's text on disk takes the editor's place in the program; so it
+  // does for a document closed before its first check, which the program
+  // may already hold.
+  const std::string Path = PathFromUri(Uri);
   auto As = FCheckedAs.find(Uri);
-  if (As != FCheckedAs.end()) {
-    // The file's text on disk takes the editor's place in the program.
-    if (As->second == TCheckAs::Workspace) {
-      FProgramDirty = true;
-      FProgramFiles.FileChanged(PathFromUri(Uri), false);
-    }
+  const bool Unchecked = As == FCheckedAs.end();
+  if ((Unchecked && !Path.empty() && FProgramFiles.Contains(NormalPath(Path))) ||
+      (!Unchecked && As->second == TCheckAs::Workspace)) {
+    FProgramDirty = true;
+    FProgramFiles.FileChanged(Path, false);
+  }
+  if (!Unchecked) {
     if (As->second == TCheckAs::Alone) FChecks.ForgetProgram(Uri);
     FCheckedAs.erase(As);
   }
