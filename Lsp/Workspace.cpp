@@ -73,6 +73,15 @@ std::string MissingMessage(const std::string& Root, const std::vector<std::strin
          ", so the names they declare are undeclared. Set torvane.standardFiles to where they are.";
 }
 
+// Reads In to its end into Bytes, with room for Expected bytes made first: a
+// text kept as long as the server runs takes no more memory than its size.
+void ReadAll(std::istream& In, size_t Expected, std::string& Bytes) {
+  Bytes.clear();
+  Bytes.reserve(Expected);
+  char Buffer[65536];
+  while (In.read(Buffer, sizeof Buffer) || In.gcount() > 0) Bytes.append(Buffer, size_t(In.gcount()));
+}
+
 }  // namespace
 
 std::string NormalPath(const std::string& Path) { return Normal(Path); }
@@ -80,7 +89,9 @@ std::string NormalPath(const std::string& Path) { return Normal(Path); }
 bool ReadWholeFile(const std::string& Path, std::string& Bytes) {
   std::ifstream In(PathFromUtf8(Path), std::ios::binary);
   if (!In) return false;
-  Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  std::error_code Failed;
+  const uintmax_t Size = std::filesystem::file_size(PathFromUtf8(Path), Failed);
+  ReadAll(In, Failed ? 0 : size_t(Size), Bytes);
   return !In.bad();
 }
 
@@ -318,7 +329,8 @@ void TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
     if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.Size)) return;
     errno = 0;
     std::ifstream In(PathFromUtf8(Path), std::ios::binary);
-    std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::string Bytes;
+    ReadAll(In, size_t(Info.Size), Bytes);
     if (In.good() || In.eof()) {
       Text = {Modified, int64_t(Info.Size), std::make_shared<const std::string>(std::move(Bytes)),
               true, ""};
