@@ -145,9 +145,14 @@ std::shared_ptr<const TStandardAnalysis> AnalyseStandard(const std::vector<TStan
     Root->Free();
     for (TNotice& Notice : NoticesOf(Source.Path, Bytes, Found)) Standard->Notices.push_back(std::move(Notice));
     Standard->Sources.push_back(Source);
-    TDocumentText& Text = Standard->Texts.emplace_back();
-    Text.SetLineBreaks(LineBreaks);
-    Text.AssignBytes(Bytes, EncodingOf(Bytes));
+    if (Source.Text && Source.Text->LineBreaks() == LineBreaks) {
+      Standard->Texts.push_back(Source.Text);
+      continue;
+    }
+    auto Text = std::make_shared<TDocumentText>();
+    Text->SetLineBreaks(LineBreaks);
+    Text->AssignBytes(Bytes, EncodingOf(Bytes));
+    Standard->Texts.push_back(std::move(Text));
   }
   Standard->Index.ShrinkToFit();
   return Standard;
