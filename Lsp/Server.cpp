@@ -480,6 +480,11 @@ void TServer::DidClose(const json& Params) {
     }
     if (As->second == TCheckAs::Alone) FChecks.ForgetProgram(Uri);
     FCheckedAs.erase(As);
+  } else if (const std::string Path = PathFromUri(Uri); !Path.empty() && FProgramFiles.Contains(NormalPath(Path))) {
+    // Closed before any check took it: the program still holds the file as
+    // it was read before it opened, and it may have been saved since.
+    FProgramDirty = true;
+    FProgramFiles.FileChanged(Path, false);
   }
   Send(Notification("textDocument/publishDiagnostics",
                     {{"uri", Uri}, {"diagnostics", json::array()}}));
