@@ -20,10 +20,14 @@ namespace {
 // The texts are compared this many bytes at a time.
 constexpr size_t Chunk = 64;
 
-// Real map scripts and the standard files hold about one looked-up name in
-// 12 bytes and one declaration in 100 to 130: a first guess for the index.
+// Real map scripts hold about one looked-up name in 12 bytes and one
+// declaration in 100 to 130: a first guess for the index.
 constexpr size_t BytesPerUse = 10;
 constexpr size_t BytesPerDeclaration = 100;
+// The standard files declare more and look up less: common.j one name in
+// 55 bytes (natives and their parameters), Blizzard.j one in 120; each
+// looks a name up in 50 to 90. Their index is kept for the server's life.
+constexpr size_t StandardBytesPerDeclaration = 75;
 
 // "LINE:COLUMN", both from 1, of a byte offset, in the checker's lines;
 // columns count bytes.
@@ -127,7 +131,7 @@ std::shared_ptr<const TStandardAnalysis> AnalyseStandard(const std::vector<TStan
   Standard->LineBreaks = LineBreaks;
   size_t Size = 0;
   for (const TStandardSource& Source : Given) Size += Source.Bytes ? Source.Bytes->size() : 0;
-  Standard->Index.Reserve(Size / BytesPerDeclaration, 0);
+  Standard->Index.Reserve(Size / StandardBytesPerDeclaration, 0);
   TIndexing Indexing(&Standard->Index);
   for (const TStandardSource& Source : Given) {
     if (!Source.Bytes) {
@@ -135,17 +139,22 @@ std::shared_ptr<const TStandardAnalysis> AnalyseStandard(const std::vector<TStan
       continue;
     }
     const std::string& Bytes = *Source.Bytes;
-    Standard->Index.Reserve(0, Bytes.size() / BytesPerUse);
     TDocumentInfo* Root = Standard->Scope.AddStandard(Bytes.c_str());
     // Only the first is told.
     TFoundProblems Found = CollectProblems(Root, Bytes.c_str(), 1);
     Root->Free();
     for (TNotice& Notice : NoticesOf(Source.Path, Bytes, Found)) Standard->Notices.push_back(std::move(Notice));
     Standard->Sources.push_back(Source);
-    TDocumentText& Text = Standard->Texts.emplace_back();
-    Text.SetLineBreaks(LineBreaks);
-    Text.AssignBytes(Bytes, EncodingOf(Bytes));
+    if (Source.Text && Source.Text->LineBreaks() == LineBreaks) {
+      Standard->Texts.push_back(Source.Text);
+      continue;
+    }
+    auto Text = std::make_shared<TDocumentText>();
+    Text->SetLineBreaks(LineBreaks);
+    Text->AssignBytes(Bytes, EncodingOf(Bytes));
+    Standard->Texts.push_back(std::move(Text));
   }
+  Standard->Index.ShrinkToFit();
   return Standard;
 }
 

@@ -57,6 +57,10 @@ struct TStandardSource {
   std::string Path;
   std::shared_ptr<const std::string> Bytes;  // nullptr when it cannot be read
   std::string Problem;                       // then why
+  // The same bytes for positions, their lines found, when the reader made
+  // them (Bytes then points into it): an analysis whose lines are counted
+  // the same way keeps this one rather than a copy.
+  std::shared_ptr<const TDocumentText> Text;
 
   bool operator==(const TStandardSource&) const = default;
 };
@@ -71,7 +75,7 @@ struct TStandardAnalysis {
   std::vector<TStandardSource> Given;    // as the check was asked for
   TLineBreaks LineBreaks = TLineBreaks::Any;  // of Texts
   std::vector<TStandardSource> Sources;  // those read, in checking order
-  std::vector<TDocumentText> Texts;      // the same bytes, for positions
+  std::vector<std::shared_ptr<const TDocumentText>> Texts;  // the same bytes, for positions
   std::vector<TNotice> Notices;  // on line 1 of each document checked after them
   TStandardScope Scope;
   TIndex Index;

@@ -15,10 +15,10 @@ namespace torvane::lsp {
 
 namespace {
 
-// A vJass program holds about one looked-up name in 8 bytes and one
-// declaration in 60: a first guess for the index.
-constexpr size_t BytesPerUse = 8;
-constexpr size_t BytesPerDeclaration = 60;
+// A vJass program makes about one declaration in 200 bytes while it is
+// indexed (the nestharus libraries: 4715 in 981 kB, before the copies that
+// modules and text macros make are merged): a first guess for the index.
+constexpr size_t BytesPerDeclaration = 200;
 
 
 uint64_t Mix(uint64_t Hash, std::string_view Bytes) {
@@ -166,7 +166,7 @@ std::shared_ptr<TProgramAnalysis> TProgramChecker::Check(const TProgramJob& Job,
   };
 
   auto Index = std::make_shared<TIndex>(&Standard->Index);
-  Index->Reserve(Size / BytesPerDeclaration, Size / BytesPerUse);
+  Index->Reserve(Size / BytesPerDeclaration, 0);
   TProgramState State;
   State.Scope.Continue(Standard->Scope.Scope);
   {

@@ -389,6 +389,7 @@ json TServer::Initialize(const json& Params) {
   FRoot = Root;
   FWorkspace.SetRoot(Root);
   FProgramFiles.SetLineBreaks(FLineBreaks);
+  FWorkspace.SetLineBreaks(FLineBreaks);
   FProgramFiles.SetRoot(Root);
   TakeProject();
   if (Params.is_object() && Params.contains("initializationOptions")) {

@@ -48,6 +48,14 @@ void TDocumentText::AssignBytes(std::string_view Bytes, TScriptEncoding Encoding
   FCursor = {};
 }
 
+void TDocumentText::TakeBytes(std::string Bytes, TScriptEncoding Encoding) {
+  FEncoding = Encoding;
+  FBytes = std::move(Bytes);
+  FWide.clear();
+  FLinesIndexed = false;
+  FCursor = {};
+}
+
 void TDocumentText::Replace(size_t From, size_t To, std::string_view Text) {
   To = std::min(To, FBytes.size());
   From = std::min(From, To);

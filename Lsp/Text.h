@@ -45,6 +45,8 @@ class TDocumentText {
   void Assign(std::string_view Text);
   // The bytes of a file as they are, in Encoding.
   void AssignBytes(std::string_view Bytes, TScriptEncoding Encoding);
+  // The same, taking the string rather than a copy of it.
+  void TakeBytes(std::string Bytes, TScriptEncoding Encoding);
   // Replaces the bytes [From, To) by Text.
   void Replace(size_t From, size_t To, std::string_view Text);
   void SetLineBreaks(TLineBreaks LineBreaks);

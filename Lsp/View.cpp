@@ -68,7 +68,7 @@ std::string_view TView::Bytes(uint32_t Text) const {
 const TDocumentText& TView::Lines(uint32_t Text) const {
   if (Text == OwnText()) return *Analysis().Text;
   if (const TProgramText* File = ProgramFile(Text)) return *File->Text;
-  return Analysis().Standard->Texts.at(Text);
+  return *Analysis().Standard->Texts.at(Text);
 }
 
 uint64_t TView::Line(uint32_t Text, uint32_t Offset) const {

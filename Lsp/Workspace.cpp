@@ -73,6 +73,15 @@ std::string MissingMessage(const std::string& Root, const std::vector<std::strin
          ", so the names they declare are undeclared. Set torvane.standardFiles to where they are.";
 }
 
+// Reads In to its end into Bytes, with room for Expected bytes made first: a
+// text kept as long as the server runs takes no more memory than its size.
+void ReadAll(std::istream& In, size_t Expected, std::string& Bytes) {
+  Bytes.clear();
+  Bytes.reserve(Expected);
+  char Buffer[65536];
+  while (In.read(Buffer, sizeof Buffer) || In.gcount() > 0) Bytes.append(Buffer, size_t(In.gcount()));
+}
+
 }  // namespace
 
 std::string NormalPath(const std::string& Path) { return Normal(Path); }
@@ -80,7 +89,9 @@ std::string NormalPath(const std::string& Path) { return Normal(Path); }
 bool ReadWholeFile(const std::string& Path, std::string& Bytes) {
   std::ifstream In(PathFromUtf8(Path), std::ios::binary);
   if (!In) return false;
-  Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  std::error_code Failed;
+  const uintmax_t Size = std::filesystem::file_size(PathFromUtf8(Path), Failed);
+  ReadAll(In, Failed ? 0 : size_t(Size), Bytes);
   return !In.bad();
 }
 
@@ -315,13 +326,23 @@ void TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
     Reason = "Not a regular file";
   } else {
     int64_t Modified = Info.Modified;
-    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.Size)) return;
+    if (Text.Readable && Text.Modified == Modified && Text.Size == int64_t(Info.Size) &&
+        Text.Text->LineBreaks() == FLineBreaks)
+      return;
     errno = 0;
     std::ifstream In(PathFromUtf8(Path), std::ios::binary);
-    std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::string Bytes;
+    ReadAll(In, size_t(Info.Size), Bytes);
     if (In.good() || In.eof()) {
-      Text = {Modified, int64_t(Info.Size), std::make_shared<const std::string>(std::move(Bytes)),
-              true, ""};
+      // One copy of the bytes, which the analyses of the standard files
+      // share: lines found here, before any thread reads them.
+      auto Read = std::make_shared<TDocumentText>();
+      Read->SetLineBreaks(FLineBreaks);
+      const TScriptEncoding Encoding = EncodingOf(Bytes);
+      Read->TakeBytes(std::move(Bytes), Encoding);
+      Read->IndexLines();
+      Text = {Modified, int64_t(Info.Size), std::shared_ptr<const std::string>(Read, &Read->Bytes()), true, "",
+              Read};
       return;
     }
     Reason = ErrorText(errno ? errno : EIO);
@@ -329,7 +350,7 @@ void TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
   std::string Message = "Cannot read standard file \"" + Path + "\". " + Reason;
   if (!Text.Readable && Text.Modified == -2 && Text.Problem == Message) return;
   FLog("standard file " + Path + " cannot be read (" + Reason + "); checking without it");
-  Text = {-2, -1, nullptr, false, Message};
+  Text = {-2, -1, nullptr, false, Message, nullptr};
 }
 
 std::vector<TStandardSource> TWorkspace::StandardSources(const std::string& Before) {
@@ -339,7 +360,7 @@ std::vector<TStandardSource> TWorkspace::StandardSources(const std::string& Befo
     if (Path == Own) break;
     TStandardText& Text = FTexts[Path];
     Reread(Path, Text);
-    Sources.push_back({Path, Text.Bytes, Text.Problem});
+    Sources.push_back({Path, Text.Bytes, Text.Problem, Text.Text});
   }
   return Sources;
 }

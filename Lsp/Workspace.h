@@ -93,14 +93,17 @@ class TWorkspace {
   // The standard files as read for a check: all of them, or those before
   // the standard file at Before.
   std::vector<TStandardSource> StandardSources(const std::string& Before = "");
+  // How the client counts lines, for the standard files' positions.
+  void SetLineBreaks(TLineBreaks LineBreaks) { FLineBreaks = LineBreaks; }
 
  private:
   struct TStandardText {
     int64_t Modified = -1;  // -2 once found unreadable
     int64_t Size = -1;
-    std::shared_ptr<const std::string> Bytes;
+    std::shared_ptr<const std::string> Bytes;  // into Text
     bool Readable = false;
     std::string Problem;  // why it cannot be read
+    std::shared_ptr<const TDocumentText> Text;
   };
 
   void ChooseStandardFiles();
@@ -116,6 +119,7 @@ class TWorkspace {
   std::vector<std::string> FStandard;
   std::string FMissing;
   std::map<std::string, TStandardText> FTexts;
+  TLineBreaks FLineBreaks = TLineBreaks::Any;
   std::map<std::string, TOpenDocument> FDocuments;
   uint64_t FOpenings = 0;
 };

@@ -124,7 +124,8 @@ TWorkspaceProgram::TClosed& TWorkspaceProgram::Closed(const std::string& Path) {
   }
   auto Text = std::make_shared<TDocumentText>();
   Text->SetLineBreaks(FLineBreaks);
-  Text->AssignBytes(Bytes, EncodingOf(Bytes));
+  const TScriptEncoding Encoding = EncodingOf(Bytes);
+  Text->TakeBytes(std::move(Bytes), Encoding);
   // A JASS file's text is not kept: it is not the program's.
   File.VJass = IsVJass(Path, Text->Bytes());
   if (File.VJass) File.Text = std::move(Text);

@@ -51,6 +51,26 @@ void TIndex::Reserve(size_t Declarations, size_t Uses) {
   FUsesWanted = Uses;
 }
 
+namespace {
+
+// A vector with more than an eighth of its room unused is moved to one that
+// fits; less is not worth the copy.
+template <typename T>
+void Fit(std::vector<T>& Items) {
+  if (Items.capacity() - Items.size() > Items.capacity() / 8) Items.shrink_to_fit();
+}
+
+}  // namespace
+
+void TIndex::ShrinkToFit() {
+  Fit(FDeclarations);
+  for (TIndexedText& Text : FTexts) {
+    Fit(Text.Uses);
+    Fit(Text.ByPosition);
+  }
+  FSpareUses = {};
+}
+
 void TIndex::Clear() {
   for (TIndexedText& Text : FTexts) FSpareUses.push_back(std::move(Text.Uses));
   FTexts.clear();

@@ -204,6 +204,9 @@ class TIndex {
   // Room for this many more declarations, and uses in the next text: a
   // caller that checks similar texts again can spare the growing.
   void Reserve(size_t Declarations, size_t Uses);
+  // Gives back most of the room reserved or grown beyond what the index
+  // holds: for an index that is complete and kept to be read.
+  void ShrinkToFit();
   // Forgets every text and declaration of its own and keeps its memory, to
   // be filled again by another check after the same base.
   void Clear();

@@ -383,11 +383,12 @@ void TIndex::CloseProgram() {
 
   FProgram = false;
   FRoot = nullptr;
-  FBuilt.clear();
-  FTextOf.clear();
-  FBuildKeys.clear();
-  FAliases.clear();
-  FBuildMembers.clear();
+  // What only the building needed goes with its memory.
+  FBuilt = {};
+  FTextOf = {};
+  FBuildKeys = {};
+  FAliases = {};
+  FBuildMembers = {};
   FPendingDocument = FFunctionDocument = nullptr;
   FPendingAt = FFunctionAt = nullptr;
 }

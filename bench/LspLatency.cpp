@@ -15,11 +15,12 @@
 // from the workspace's opening to the first diagnostics of a document, an
 // edit in a method body and one in a library's requirements to the
 // diagnostics of that version; bytes_per_byte is the server's peak memory
-// over the workspace's bytes, and above_standard_per_byte the same above
-// what the server holds with only the standard files checked. VJassRequest:
-// on that workspace, a request about the member most often named after a
-// "." (at a use of it in the file that has most), sent right after an edit
-// in a body of that file.
+// (VmHWM) over the workspace's bytes, above_standard_per_byte the same above
+// the peak of a server with only the standard files checked, and code_mib
+// the resident pages of the server's code and libraries, part of both peaks.
+// VJassRequest: on that workspace, a request about the member most often
+// named after a "." (at a use of it in the file that has most), sent right
+// after an edit in a body of that file.
 //
 //   torvane-lsp-latency [--server=PATH] [benchmark options]
 //
@@ -117,18 +118,25 @@ double ServerCpuSeconds(pid_t Pid) {
   return Total;
 }
 
-// The server's peak resident memory so far, in MiB.
-double PeakMiB(pid_t Pid) {
+// A figure of the server's /proc status, in MiB.
+double StatusMiB(pid_t Pid, const std::string& Wanted) {
   std::ifstream In("/proc/" + std::to_string(Pid) + "/status");
   std::string Key;
   while (In >> Key)
-    if (Key == "VmHWM:") {
+    if (Key == Wanted) {
       double KiB = 0;
       In >> KiB;
       return KiB / 1024;
     }
   return 0;
 }
+
+// The server's peak resident memory so far (VmHWM), in MiB.
+double PeakMiB(pid_t Pid) { return StatusMiB(Pid, "VmHWM:"); }
+
+// The server's resident pages that map files, in MiB: its code and that of
+// the libraries it uses, a fixed part of its peak.
+double CodeMiB(pid_t Pid) { return StatusMiB(Pid, "RssFile:"); }
 
 double Seconds(Clock::time_point From, Clock::time_point To) {
   return std::chrono::duration<double>(To - From).count();
@@ -497,6 +505,7 @@ void VJassEdit(benchmark::State& State, TVJassEdit Kind) {
   }
   const double Peak = PeakMiB(Server.Pid());
   State.counters["peak_mib"] = Peak;
+  State.counters["code_mib"] = CodeMiB(Server.Pid());
   State.counters["bytes_per_byte"] = Peak * 1048576 / double(W->Bytes);
   State.counters["above_standard_per_byte"] = (Peak - StandardMiB) * 1048576 / double(W->Bytes);
   State.SetLabel(std::to_string(W->Bytes / 1000) + " kB of vJass after common.j and Blizzard.j");
