@@ -250,6 +250,32 @@ TType* ParseIndexOperator(TRangeInfo& Range, TType* Left, bool ThroughType, TAss
   return nullptr;
 }
 
+// "F.NAME" after function interface Interface, at NAME: the function NAME
+// as a value of the interface, whose heading must be the interface's.
+TType* FunctionOfInterface(TRangeInfo& Range, TStruct* Interface, const TTokenInfo& Name) {
+  const std::string Spelling = TextOf(Name);
+  TIdentifier* Found = LookUp(CurrentScope, Spelling);
+  if (CurrentIndex) CurrentIndex->Used(Name, Found);
+  Next(Range);
+  if (!Found || Found->IdentifierType != itFunction) {
+    Report(eiUndeclaredMember, Name,
+           QuotedText(Spelling) + " is not a function: function interface " + QuotedText(Interface->Name) +
+               " takes a function of its heading");
+    return Interface->Type;
+  }
+  const uint32_t Length = 8;
+  TIdentifier* Evaluate = Interface->Members.Lookup(HashName("evaluate", "evaluate" + Length), "evaluate", Length);
+  if (Evaluate && Evaluate->IdentifierType == itFunction) {
+    auto* Wanted = static_cast<TFunction*>(Evaluate);
+    auto* Given = static_cast<TFunction*>(Found);
+    if (!SameHeading(Given->Header, Wanted->Header))
+      Report(eiSignatureMismatch, Name,
+             "Function " + QuotedText(Spelling) + " " + HeadingOf(Given) + " does not fit function interface " +
+                 QuotedText(Interface->Name) + ", which " + HeadingOf(Wanted));
+  }
+  return Interface->Type;
+}
+
 // The member of a value of type Left (of the type itself, with ThroughType)
 // named at the current token, with what it takes: a call's arguments, an
 // array's index. With Assign, a member or an operator that may be set,
@@ -265,6 +291,7 @@ TType* ParseMember(TRangeInfo& Range, TType* Left, bool ThroughType, TAssign* As
     return nullptr;
   }
   const std::string Spelling = TextOf(Name);
+  if (ThroughType && Struct->Kind == stFunctionInterface) return FunctionOfInterface(Range, Struct, Name);
   TStruct* Owner = nullptr;
   TIdentifier* Member = FindOperand(Struct, Spelling, ThroughType, Owner);
   // A member that is only set: "operator x=".
@@ -476,7 +503,13 @@ bool UnfitCall(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Ty
     Type = Function->Header.Returns;
     return true;
   }
-  if (CurrentToken.Token != ttDot) return false;
+  if (CurrentToken.Token != ttDot) {
+    // A function named alone is its pointer, for a function interface; a
+    // native has none.
+    if (!Function || Function->Native || !CurrentProgram || !CurrentProgram->FunctionPointer) return false;
+    Type = CurrentProgram->FunctionPointer;
+    return true;
+  }
   Type = FunctionMember(Range, Function);
   return true;
 }
