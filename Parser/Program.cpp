@@ -480,12 +480,15 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
 
   // Declarations, in the compiled order: types, the merged globals, the
   // natives moved after them, then the functions' headings.
-  for (const TItem& Item : P.Items) {
-    if (Item.Kind == ikType && P.Live(Item)) Item.Struct ? DeclareDynamicArray(P, Item) : DeclareType(P, Item);
-    if (Item.Kind == ikFunctionInterface && P.Live(Item)) DeclareFunctionInterface(P, Item);
-  }
+  for (const TItem& Item : P.Items)
+    if (Item.Kind == ikType && !Item.Struct && P.Live(Item)) DeclareType(P, Item);
   for (const TItem& Item : P.Items)
     if (Item.Kind == ikGlobals && P.Live(Item)) DeclareGlobals(P, Item);
+  // A dynamic array's size may be a global constant.
+  for (const TItem& Item : P.Items) {
+    if (Item.Kind == ikType && Item.Struct && P.Live(Item)) DeclareDynamicArray(P, Item);
+    if (Item.Kind == ikFunctionInterface && P.Live(Item)) DeclareFunctionInterface(P, Item);
+  }
   P.SettleTwins();
   // A struct's members and methods, in its text's order: methods are
   // visible everywhere, as the compiler lets any code call them.

@@ -632,7 +632,8 @@ TIdentifier* DelegatedName() {
   if (!Self) return nullptr;
   TStruct* Owner = nullptr;
   TIdentifier* Found = FindOperand(Self, TextOf(CurrentToken), ThroughTypeAlone(), Owner);
-  return Found && Owner != Self && !Self->Extends(Owner) ? Found : nullptr;
+  // A member of a struct it extends is its own, by its name alone too.
+  return Found && Owner != Self ? Found : nullptr;
 }
 
 void SetStructHooks(bool On) {

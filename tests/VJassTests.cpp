@@ -92,6 +92,9 @@ void CheckCases(const std::vector<Case>& Cases) {
 
 std::string Undeclared(const std::string& Name) { return "Undeclared identifier '" + Name + "'"; }
 
+const char* const SuperOutside =
+    "'super' is only known inside a method that is not static, of a struct that extends another";
+
 std::string Mixed(const std::string& From, const std::string& To) {
   return "Struct '" + From + "' taken for struct '" + To + "': the compiler converts any struct to any other";
 }
@@ -830,6 +833,238 @@ TEST(VJass, FunctionsAsValues) {
           {eiUndeclaredMember, "'run' is not a member of function 'Later': it has evaluate, execute and name"},
           {eiUndeclaredMember, "'step' is not a method of struct 'S'"},
           {eiCodeParams, "Function 'Take' passed as code can't have parameters"}}}}},
+  });
+}
+
+TEST(VJass, Interfaces) {
+  CheckCases({
+      {"a struct that extends an interface, used through it",
+       {{"main.vj",
+         "interface Shape\n"
+         "    method area takes nothing returns real\n"
+         "    method name takes nothing returns string defaults nothing\n"
+         "    method sides takes nothing returns integer defaults 4\n"
+         "    real x\n"
+         "endinterface\n"
+         "struct Square extends Shape\n"
+         "    real side = 1.0\n"
+         "    method area takes nothing returns real\n"
+         "        return side * side + x\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Area takes Shape s returns real\n"
+         "    return s.area()\n"
+         "endfunction\n"
+         "function Use takes nothing returns nothing\n"
+         "    local Shape s = Square.create()\n"
+         "    local real r = Area(Square.create()) + s.area()\n"
+         "    local Shape t = Shape.create(Square.typeid)\n"
+         "    set s.x = 2.0\n"
+         "    if s.getType() == Square.typeid and s.sides() == 4 then\n"
+         "        set r = Square(s).side\n"
+         "    endif\n"
+         "    call BJDebugMsg(s.name())\n"
+         "    call s.destroy()\n"
+         "    call s.«missing»()\n"
+         "endfunction\n",
+         {{eiUndeclaredMember, "'missing' is not a member of struct 'Shape'"}}}}},
+      {"a method missing, another heading, a static one, a default of the wrong type",
+       {{"main.vj",
+         "interface Shape\n"
+         "    method area takes nothing returns real\n"
+         "    method grow takes real by returns nothing\n"
+         "    method size takes nothing returns real defaults «\"big\"»\n"
+         "endinterface\n"
+         "struct «Circle» extends Shape\n"
+         "    method grow takes real by returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Square extends Shape\n"
+         "    method «area» takes integer k returns real\n"
+         "        return 1.0\n"
+         "    endmethod\n"
+         "    static method «grow» takes real by returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Cube extends Square\n"
+         "endstruct\n",
+         {{eiConvertType, Convert("string constant", "real")},
+          {eiInterfaceMethod, "Struct 'Circle' does not declare method 'area' of interface 'Shape'"},
+          {eiInterfaceMethod,
+           "'area' of struct 'Square' does not match interface 'Shape': it must be a method that takes nothing "
+           "returns real"},
+          {eiInterfaceMethod,
+           "'grow' of struct 'Square' does not match interface 'Shape': it must be a method that takes real "
+           "returns nothing"}}}}},
+      {"an interface without its end",
+       {{"main.vj",
+         "interface «Shape»\n"
+         "    method area takes nothing returns real\n"
+         "function F takes nothing returns nothing\n"
+         "endfunction\n",
+         {{eiUnterminatedBlock, "Expected 'endinterface' to close 'interface Shape'"}}}}},
+  });
+}
+
+TEST(VJass, ExtendingStructs) {
+  CheckCases({
+      {"inherited members and methods, a stub method overridden, super, onInit",
+       {{"main.vj",
+         "struct Square\n"
+         "    real side = 1.0\n"
+         "    stub method grow takes nothing returns nothing\n"
+         "        set side = side + 1.0\n"
+         "    endmethod\n"
+         "    private static method onInit takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct BigSquare extends Square\n"
+         "    method grow takes nothing returns nothing\n"
+         "        call super.grow()\n"
+         "        set this.side = this.side * 2.0\n"
+         "        set side = super.side\n"
+         "    endmethod\n"
+         "    static method make takes nothing returns thistype\n"
+         "        call «super».grow()\n"
+         "        return thistype.create()\n"
+         "    endmethod\n"
+         "    method «onInit» takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Alone\n"
+         "    method m takes nothing returns nothing\n"
+         "        call «super».m()\n"
+         "    endmethod\n"
+         "    static method «onInit» takes integer i returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local Square s = BigSquare.create()\n"
+         "    call BigSquare.create().grow()\n"
+         "    call s.grow()\n"
+         "    call «super».grow()\n"
+         "endfunction\n",
+         {{eiOutsideStruct, SuperOutside},
+          {eiInitializer, "Method 'onInit' of struct 'BigSquare' must be a static method that takes nothing"},
+          {eiOutsideStruct, SuperOutside},
+          {eiInitializer, "Method 'onInit' of struct 'Alone' must be a static method that takes nothing"},
+          {eiOutsideStruct, SuperOutside}}}}},
+  });
+}
+
+TEST(VJass, FunctionInterfaces) {
+  CheckCases({
+      {"values of a function interface: its functions, static methods and functions named alone",
+       {{"main.vj",
+         "function interface Pred takes integer x returns boolean\n"
+         "function interface Action takes integer a, integer b returns nothing\n"
+         "function IsEven takes integer x returns boolean\n"
+         "    return x == 2 * (x / 2)\n"
+         "endfunction\n"
+         "function IsBig takes real x returns boolean\n"
+         "    return x > 10.0\n"
+         "endfunction\n"
+         "function Count takes Pred p returns integer\n"
+         "    if p.evaluate(3) then\n"
+         "        return 1\n"
+         "    endif\n"
+         "    return 0\n"
+         "endfunction\n"
+         "struct S\n"
+         "    static method act takes integer a, integer b returns nothing\n"
+         "    endmethod\n"
+         "    method m takes nothing returns nothing\n"
+         "        local Action f = S.act\n"
+         "        call f.execute(1, 2)\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local Pred f = Pred.IsEven\n"
+         "    local boolean b = f.evaluate(3) or Count(IsEven) == 1 or Count(Pred.IsEven) == 1\n"
+         "    local integer i = f\n"
+         "    local Pred g = Pred.«IsBig»\n"
+         "    local Pred h = Pred.«Nothing»\n"
+         "    set b = «f.execute(4)»\n"
+         "    set b = f.evaluate(«\"x\"»)\n"
+         "    set f = i\n"
+         "endfunction\n",
+         {{eiSignatureMismatch,
+           "Function 'IsBig' takes real returns boolean does not fit function interface 'Pred', which takes "
+           "integer returns boolean"},
+          {eiUndeclaredMember,
+           "'Nothing' is not a function: function interface 'Pred' takes a function of its heading"},
+          {eiConvertType, Convert("nothing", "boolean")},
+          {eiConvertType, Convert("string constant", "integer")}}}}},
+  });
+}
+
+TEST(VJass, DynamicArrays) {
+  CheckCases({
+      {"create, destroy, size, elements read and set, arrays of arrays, an array as a member",
+       {{"main.vj",
+         "globals\n"
+         "    constant integer N = 8\n"
+         "endglobals\n"
+         "type IntList extends integer array [10]\n"
+         "type Grid extends IntList array [N, 8000]\n"
+         "type Names extends string array [4]\n"
+         "struct Stack\n"
+         "    private IntList V\n"
+         "    private integer top = 0\n"
+         "    method push takes integer i returns nothing\n"
+         "        set .V[.top] = i\n"
+         "        set top = top + 1\n"
+         "    endmethod\n"
+         "    method peek takes nothing returns integer\n"
+         "        return .V[.top - 1]\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local IntList l = IntList.create()\n"
+         "    local Grid g = Grid.create()\n"
+         "    local Names n = Names.create()\n"
+         "    local integer i = l[0] + IntList.size + Grid.size\n"
+         "    set l[i] = 5\n"
+         "    set g[0] = l\n"
+         "    set g[0][1] = g[0][2] + 1\n"
+         "    set n[1] = \"x\"\n"
+         "    set l[0] = «5.5»\n"
+         "    set i = «n[1]»\n"
+         "    call l.destroy()\n"
+         "    call l.«clear»()\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("real constant", "integer")},
+          {eiConvertType, Convert("string", "integer")},
+          {eiUndeclaredMember, "'clear' is not a member of struct 'IntList'"}}}}},
+      {"a size that is not an integer",
+       {{"main.vj", "type Bad extends integer array [«\"ten\"»]\n", {{eiConvertType, Convert("string constant", "integer")}}}}},
+  });
+}
+
+TEST(VJass, Hooks) {
+  CheckCases({
+      {"a function or a static method that takes the native's parameters; an unknown native",
+       {{"main.vj",
+         "function OnMsg takes string s returns nothing\n"
+         "endfunction\n"
+         "function OnNumber takes integer i returns nothing\n"
+         "endfunction\n"
+         "struct Log\n"
+         "    static method msg takes string s returns nothing\n"
+         "    endmethod\n"
+         "    method own takes string s returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "hook BJDebugMsg OnMsg\n"
+         "hook BJDebugMsg Log.msg\n"
+         "hook BJDebugMsg «OnNumber»\n"
+         "hook BJDebugMsg Log.«own»\n"
+         "hook «NoSuchNative» OnMsg\n",
+         {{eiSignatureMismatch,
+           "'OnNumber' takes integer returns nothing, so it cannot hook 'BJDebugMsg', which takes string returns "
+           "nothing"},
+          {eiUndeclaredMember, "'own' is not a static method of struct 'Log'"},
+          {eiUndeclaredIdentifier, Undeclared("NoSuchNative")}}}}},
   });
 }
 
