@@ -35,8 +35,10 @@ TFunction* AddMethod(TStruct* Struct, const char* Name, TType* Returns, uint8_t 
   Method->IdentifierType = itFunction;
   Method->Name = StrNew(Name, Name + std::strlen(Name));
   Method->Header.Returns = Returns ? Returns : NothingType;
-  Method->Scope = new TScope;
-  Method->Scope->Init();
+  if (!Parameters.empty()) {
+    Method->Scope = new TScope;
+    Method->Scope->Init();
+  }
   for (TType* Type : Parameters) {
     TVariable* Parameter = NewConstant("value", Type);
     Parameter->Flags = FlagOf(vfParameter);
@@ -345,7 +347,7 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
                       " must be a static method that takes nothing");
   if (Method->Name) {
     Struct->Flags[Method] = Item.Flags;
-    Program.MethodNames[Method] = NameAt;
+    if (Struct->InterfaceOf()) Program.MethodNames[Method] = NameAt;
   }
   Item.Function = Method;
   Item.Body = SaveScan();
