@@ -96,6 +96,7 @@ struct TStruct {
   TStruct* Parent = nullptr;
   bool ArrayStruct = false;          // "extends array"
   TStructKind Kind = stStruct;
+  bool PlainCreate = false;          // an interface's "static method create takes nothing"
   int Guard = -1;                    // the static if branch it is declared in, or -1
   uint8_t Resolving = 0;             // its parent: 0 not resolved, 1 under way, 2 done
   // Its members and methods by name. Its parent is the table the struct's

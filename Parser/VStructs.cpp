@@ -306,6 +306,21 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
   }
   if (VJassWordOf() != vwMethod) return;
   Next();
+  if (Struct->Kind == stInterface) {
+    static constexpr char Create[] = "create", OnDestroy[] = "onDestroy";
+    // "static method create takes nothing", without "returns": the
+    // children's own create methods take nothing.
+    if ((Item.Flags & mfStatic) && ComparePChar(CurrentToken.Start, CurrentToken.Stop, Create)) {
+      Struct->PlainCreate = true;
+      return;
+    }
+    if (ComparePChar(CurrentToken.Start, CurrentToken.Stop, OnDestroy)) {
+      ReportMessage(eiInterfaceMethod, RangeOf(CurrentToken),
+                    "Interface " + QuotedText(Struct->Name) +
+                        " cannot declare 'onDestroy': destroy runs the one of the instance's struct");
+      return;
+    }
+  }
   CurrentScope = LookupTableOf(Item);
   TFunction* Method;
   if (VJassWordOf() == vwOperator) {
@@ -457,6 +472,17 @@ bool SameHeading(const TFunctionHeader& A, const TFunctionHeader& B) {
 std::string HeadingOf(const TFunction* Function) { return HeadingText(Function->Header); }
 
 void CheckInterfaces(TProgram& Program) {
+  for (const auto& Owned : Program.Structs) {
+    TStruct* Struct = Owned.get();
+    TStruct* Interface = Struct->Kind == stStruct ? Struct->InterfaceOf() : nullptr;
+    if (!Interface || !Interface->PlainCreate) continue;
+    TIdentifier* Create = MemberNamed(Struct, "create");
+    auto At = Program.MethodNames.find(static_cast<const TFunction*>(Create));
+    if (At != Program.MethodNames.end() && !static_cast<TFunction*>(Create)->Header.Parameters.empty())
+      ReportMessage(eiInterfaceMethod, At->second,
+                    "'create' of struct " + QuotedText(Struct->Name) + " does not match interface " +
+                        QuotedText(Interface->Name) + ": it must be a static method that takes nothing");
+  }
   for (const TItem& Item : Program.Items) {
     if (Item.Kind != ikMethod || !Item.Function || !Item.Function->Name || !(Item.Flags & mfInterface)) continue;
     TStruct* Interface = Item.Struct;

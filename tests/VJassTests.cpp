@@ -896,6 +896,26 @@ TEST(VJass, Interfaces) {
           {eiInterfaceMethod,
            "'grow' of struct 'Square' does not match interface 'Shape': it must be a method that takes real "
            "returns nothing"}}}}},
+      {"an interface whose children's create methods take nothing; onDestroy is the interface's already",
+       {{"main.vj",
+         "interface Shape\n"
+         "    static method create takes nothing\n"
+         "    method «onDestroy» takes nothing returns nothing\n"
+         "endinterface\n"
+         "struct Square extends Shape\n"
+         "    static method create takes nothing returns Square\n"
+         "        return Square.allocate()\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Circle extends Shape\n"
+         "    static method «create» takes real r returns Circle\n"
+         "        return Circle.allocate()\n"
+         "    endmethod\n"
+         "endstruct\n",
+         {{eiInterfaceMethod, "Interface 'Shape' cannot declare 'onDestroy': destroy runs the one of the instance's struct"},
+          {eiInterfaceMethod,
+           "'create' of struct 'Circle' does not match interface 'Shape': it must be a static method that takes "
+           "nothing"}}}}},
       {"an interface without its end",
        {{"main.vj",
          "interface «Shape»\n"
