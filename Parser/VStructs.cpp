@@ -370,9 +370,31 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
   CurrentFunction = nullptr;
 }
 
+namespace {
+
+// What a struct's allocate takes: what the create of the struct it extends
+// takes, which is its own allocate's unless it declares one.
+const std::vector<TType*>& AllocateParameters(TStruct* Struct, int Depth = 0) {
+  static const std::vector<TType*> None;
+  TStruct* Parent = Struct->Parent;
+  if (!Parent || Parent->Kind != stStruct || Parent->ArrayStruct || Depth > 64) return None;
+  TIdentifier* Create = MemberNamed(Parent, "create");
+  if (Create && Create->IdentifierType == itFunction) return static_cast<TFunction*>(Create)->Header.ParameterTypes;
+  return AllocateParameters(Parent, Depth + 1);
+}
+
+}  // namespace
+
 void AddStructMethods(TProgram& Program) {
+  // A child's allocate takes what its parent's custom create takes: declared
+  // first, before the parents' own methods are added.
+  std::vector<std::vector<TType*>> Allocates;
+  Allocates.reserve(Program.Structs.size());
+  for (const auto& Owned : Program.Structs) Allocates.push_back(AllocateParameters(Owned.get()));
+  size_t Index = 0;
   for (const auto& Owned : Program.Structs) {
     TStruct* Struct = Owned.get();
+    const std::vector<TType*>& Allocate = Allocates[Index++];
     if (Struct->ArrayStruct || Struct->Kind == stFunctionInterface) continue;
     if (Struct->Kind == stDynamicArray) {
       AddMethod(Struct, "create", Struct->Type, mfStatic);
@@ -387,8 +409,8 @@ void AddStructMethods(TProgram& Program) {
       AddMethod(Struct, "getType", IntegerType, 0);
       continue;
     }
-    AddMethod(Struct, "allocate", Struct->Type, mfStatic | mfPrivate);
-    AddMethod(Struct, "create", Struct->Type, mfStatic);
+    AddMethod(Struct, "allocate", Struct->Type, mfStatic | mfPrivate, Allocate);
+    AddMethod(Struct, "create", Struct->Type, mfStatic, Allocate);
     AddMethod(Struct, "destroy", nullptr, 0);
     AddMethod(Struct, "deallocate", nullptr, mfPrivate);
     AddMethod(Struct, "getType", IntegerType, 0);

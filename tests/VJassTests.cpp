@@ -972,6 +972,44 @@ TEST(VJass, ExtendingStructs) {
   });
 }
 
+TEST(VJass, AllocateOfChildStructs) {
+  CheckCases({
+      {"a child's allocate takes what its parent's create takes",
+       {{"main.vj",
+         "struct A\n"
+         "    integer x\n"
+         "    static method create takes integer k returns A\n"
+         "        local A s = A.allocate()\n"
+         "        set s.x = k\n"
+         "        return s\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct B extends A\n"
+         "    static method create takes nothing returns B\n"
+         "        return B.allocate(445)\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct C extends B\n"
+         "    static method create takes nothing returns C\n"
+         "        local C s = C.allocate()\n"
+         "        set s.x = s.x * s.x\n"
+         "        return s\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct D extends A\n"
+         "    static method make takes nothing returns D\n"
+         "        return D.«allocate»()\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct E extends D\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local E e = E.create(1)\n"
+         "endfunction\n",
+         {{eiParameterCount, "Function 'allocate' needs 1 parameters, but found 0"}}}}},
+  });
+}
+
 TEST(VJass, FunctionInterfaces) {
   CheckCases({
       {"values of a function interface: its functions, static methods and functions named alone",
