@@ -426,7 +426,7 @@ TType* TypeOperand(TRangeInfo& Range, TType* Type) { return ParseTypeOperand(Ran
 TType* FunctionMember(TRangeInfo& Range, TFunction* Function) {
   Next(Range);
   if (!Check(ttIdentifier)) return nullptr;
-  static constexpr char Evaluate[] = "evaluate", Execute[] = "execute", Name[] = "name";
+  static constexpr char Evaluate[] = "evaluate", Execute[] = "execute", Name[] = "name", Exists[] = "exists";
   const TTokenInfo Member = CurrentToken;
   if (ComparePChar(Member.Start, Member.Stop, Evaluate) || ComparePChar(Member.Start, Member.Stop, Execute)) {
     TType* Returns = ParseFunctionCall(Range, Function);
@@ -436,10 +436,16 @@ TType* FunctionMember(TRangeInfo& Range, TFunction* Function) {
     Next(Range);
     return StringType;
   }
+  // Whether a method is declared: false for an interface's method with
+  // "defaults" that the instance's struct lacks.
+  if (ComparePChar(Member.Start, Member.Stop, Exists)) {
+    Next(Range);
+    return BooleanType;
+  }
   Report(eiUndeclaredMember, Member,
          QuotedText(TextOf(Member)) + " is not a member of function " +
              QuotedText(Function && Function->Name ? Function->Name : "") +
-             ": it has evaluate, execute and name");
+             ": it has evaluate, execute, name and exists");
   Next(Range);
   SkipRest(Range);
   return nullptr;

@@ -347,8 +347,8 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
     TVariable* This = NewConstant("this", Struct->Type);
     This->Flags = FlagOf(vfParameter);
     Method->Scope->AddNew(This);
-    // "super.m()" calls the method of the struct this one extends.
-    if (Struct->Parent && Struct->Parent->Kind == stStruct) {
+    // "super.m()" calls the method of the struct or interface this one extends.
+    if (Struct->Parent) {
       TVariable* Super = NewConstant("super", Struct->Parent->Type);
       Super->Flags = FlagOf(vfParameter);
       Method->Scope->AddNew(Super);

@@ -830,7 +830,7 @@ TEST(VJass, FunctionsAsValues) {
          "native ExecuteFunc takes string name returns nothing\n"
          "native TimerStart takes handle t, real r, boolean b, code c returns nothing\n",
          {{eiConvertType, Convert("string constant", "integer")},
-          {eiUndeclaredMember, "'run' is not a member of function 'Later': it has evaluate, execute and name"},
+          {eiUndeclaredMember, "'run' is not a member of function 'Later': it has evaluate, execute, name and exists"},
           {eiUndeclaredMember, "'step' is not a method of struct 'S'"},
           {eiCodeParams, "Function 'Take' passed as code can't have parameters"}}}}},
   });
@@ -864,6 +864,8 @@ TEST(VJass, Interfaces) {
          "        set r = Square(s).side\n"
          "    endif\n"
          "    call BJDebugMsg(s.name())\n"
+         "    if s.name.exists and s.area.exists then\n"
+         "    endif\n"
          "    call s.destroy()\n"
          "    call s.«missing»()\n"
          "endfunction\n",
