@@ -304,6 +304,17 @@ TType* ParseMember(TRangeInfo& Range, TType* Left, bool ThroughType, TAssign* As
     return nullptr;
   }
   const uint8_t Flags = Owner->FlagsOf(Member);
+  // A method through the type without an argument list is its pointer: an
+  // instance method's takes the instance first.
+  if (ThroughType && Member->IdentifierType == itFunction && !(Flags & (mfStatic | mfOperator)) &&
+      Program.FunctionPointer) {
+    const char* After = Name.Stop;
+    while (*After == ' ' || *After == '\t') ++After;
+    if (*After != '(' && *After != '.') {
+      Next(Range);
+      return Program.FunctionPointer;
+    }
+  }
   // A delegate's member is reached through the delegate's value.
   if (!Struct->Extends(Owner)) ThroughType = false;
   CheckAccess(Name, Spelling, Owner, Flags, ThroughType);

@@ -1035,7 +1035,9 @@ TEST(VJass, FunctionInterfaces) {
          "    endmethod\n"
          "    method m takes nothing returns nothing\n"
          "        local Action f = S.act\n"
+         "        local Pred p = S.m\n"
          "        call f.execute(1, 2)\n"
+         "        call S.«m»()\n"
          "    endmethod\n"
          "endstruct\n"
          "function Use takes nothing returns nothing\n"
@@ -1048,7 +1050,8 @@ TEST(VJass, FunctionInterfaces) {
          "    set b = f.evaluate(«\"x\"»)\n"
          "    set f = i\n"
          "endfunction\n",
-         {{eiSignatureMismatch,
+         {{eiMemberAccess, "'m' is an instance member of 'S': it needs an instance, not the type"},
+          {eiSignatureMismatch,
            "Function 'IsBig' takes real returns boolean does not fit function interface 'Pred', which takes "
            "integer returns boolean"},
           {eiUndeclaredMember,
