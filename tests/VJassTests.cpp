@@ -16,7 +16,8 @@ const char* const Standard =
     "type agent extends handle\n"
     "type unit extends agent\n"
     "native I2S takes integer i returns string\n"
-    "native BJDebugMsg takes string s returns nothing\n";
+    "native BJDebugMsg takes string s returns nothing\n"
+    "native Filter takes code func returns boolean\n";
 
 struct File {
   std::string Name;
@@ -1128,6 +1129,68 @@ TEST(VJass, Hooks) {
            "nothing"},
           {eiUndeclaredMember, "'own' is not a static method of struct 'Log'"},
           {eiUndeclaredIdentifier, Undeclared("NoSuchNative")}}}}},
+  });
+}
+
+TEST(VJass, ConstructsTogether) {
+  CheckCases({
+      {"an interface, a struct extending a struct, a function interface, a dynamic array and a hook",
+       {{"main.vj",
+         "native ModuloInteger takes integer a, integer b returns integer\n"
+         "native KillUnit takes unit u returns nothing\n"
+         "interface Shape\n"
+         "    method area takes nothing returns real\n"
+         "    method name takes nothing returns string defaults nothing\n"
+         "endinterface\n"
+         "\n"
+         "struct Square extends Shape\n"
+         "    real side = 1.0\n"
+         "    method area takes nothing returns real\n"
+         "        return side * side\n"
+         "    endmethod\n"
+         "    stub method grow takes nothing returns nothing\n"
+         "        set side = side + 1.0\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "\n"
+         "struct BigSquare extends Square\n"
+         "    method grow takes nothing returns nothing\n"
+         "        call super.grow()\n"
+         "        set this.side = this.side * 2.0\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "\n"
+         "function interface Predicate takes integer x returns boolean\n"
+         "\n"
+         "function IsEven takes integer x returns boolean\n"
+         "    return ModuloInteger(x, 2) == 0\n"
+         "endfunction\n"
+         "\n"
+         "type IntList extends integer array [10]\n"
+         "\n"
+         "function OnKill takes unit u returns nothing\n"
+         "endfunction\n"
+         "hook KillUnit OnKill\n"
+         "\n"
+         "function Test takes nothing returns nothing\n"
+         "    local Predicate f = Predicate.IsEven\n"
+         "    local Shape s = Square.create()\n"
+         "    local IntList l = IntList.create()\n"
+         "    local boolean b = f.evaluate(3)\n"
+         "    local real r = s.area()\n"
+         "    set l[0] = 5\n"
+         "    call BigSquare.create().grow()\n"
+         "    call f.execute(4)\n"
+         "    call s.destroy()\n"
+         "    call l.destroy()\n"
+         "    if s.getType() == Square.typeid then\n"
+         "    endif\n"
+         "endfunction\n",
+         {}}}},
+      {"a function interface named as a native of the standard files",
+       {{"main.vj",
+         "function interface «Filter» takes integer x returns boolean\n",
+         {{eiRedeclared, "'Filter' has already been declared as a function"}}}}},
   });
 }
 
