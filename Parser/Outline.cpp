@@ -219,7 +219,10 @@ struct TOutline {
         const char Interface[] = "interface";
         if (ComparePChar(CurrentToken.Start, CurrentToken.Stop, Interface)) {
           Next();
-          if (Check(ttIdentifier)) {
+          QuietReports = Quiet.Saved;
+          const bool Named = Check(ttIdentifier);
+          QuietReports = true;
+          if (Named) {
             TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken,
                                      Branches.empty() ? -1 : Branches.back());
             S->Kind = stFunctionInterface;

@@ -214,6 +214,8 @@ void ResolveStructs(TProgram& Program) {
       for (TScope* Table = Program.TableOf(Struct->Scope); Table && !Found; Table = Table->Parent)
         Found = Table->Lookup(NameHash, Start, uint32_t(Stop - Start));
       TStruct* Parent = Found && Found->IdentifierType == itType ? Program.StructOf(static_cast<TType*>(Found)) : nullptr;
+      // A struct extends a struct or an interface only.
+      if (Parent && Parent->Kind != stStruct && Parent->Kind != stInterface) Parent = nullptr;
       if (!Parent) {
         TErrorInfo* Error = TErrorInfo::Create(eiUndeclaredIdentifier, Struct->ParentAt);
         Error->Info = StrNew(Start, Stop);

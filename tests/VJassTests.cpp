@@ -1187,10 +1187,17 @@ TEST(VJass, ConstructsTogether) {
          "    endif\n"
          "endfunction\n",
          {}}}},
-      {"a function interface named as a native of the standard files",
+      {"a function interface named as a native of the standard files, or not named; a struct extends no "
+       "function interface or dynamic array",
        {{"main.vj",
-         "function interface «Filter» takes integer x returns boolean\n",
-         {{eiRedeclared, "'Filter' has already been declared as a function"}}}}},
+         "function interface «Filter» takes integer x returns boolean\n"
+         "function interface«»\n"
+         "type List extends integer array [2]\n"
+         "struct Items extends «List»\n"
+         "endstruct\n",
+         {{eiRedeclared, "'Filter' has already been declared as a function"},
+          {eiExpectedToken, "Expected 'identifier', but found 'newline'"},
+          {eiUndeclaredIdentifier, Undeclared("List")}}}}},
   });
 }
 
