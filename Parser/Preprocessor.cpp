@@ -329,6 +329,10 @@ void TPreprocessor::Import(TDocumentInfo* Owner, TDirective& D, const std::strin
 // will: a "//!" is a directive at the start of a line, outside strings and
 // comments; delimited comments nest and may span lines.
 void TPreprocessor::Read(TDocumentInfo* Document) {
+  // A directive starts with "//!", and a module's first and last lines hold
+  // the word "module": a text with neither, as most expansions and pasted
+  // modules are, gives nothing to read.
+  if (!std::strstr(Document->Input, "//!") && !std::strstr(Document->Input, "module")) return;
   TVJassText& Vjass = *Document->VJass;
   const char* P = Document->Input;
   uint32_t Line = 0;
