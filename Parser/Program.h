@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -182,6 +183,9 @@ class TProgram {
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
 
+  // Memory for the program's small records, released at once with it:
+  // declared first, so that it outlives every record that uses it.
+  std::pmr::monotonic_buffer_resource Arena;
   // The files' documents, in the order given; the program owns them.
   std::vector<TDocumentInfo*> Roots;
 
@@ -314,7 +318,9 @@ TIdentifier* LookUp(const TScope* Table, const std::string& Name);
 std::vector<const TDocumentInfo*> ProgramFiles(const TProgram& Program);
 // The program whose check is running.
 extern TORVANE_CHECK_LOCAL TProgram* CurrentProgram;
-// A constant the compiler declares (SCOPE_PREFIX, LIBRARY_name), not pooled.
-TVariable* NewConstant(const std::string& Name, TType* Type);
+// A constant the compiler declares (SCOPE_PREFIX, "this", ...), in the
+// running program's arena: it must live in a table the program frees. One
+// that outlives the program (LIBRARY_name in the globals) is not pooled.
+TVariable* NewConstant(const std::string& Name, TType* Type, bool InProgram = true);
 
 }  // namespace torvane
