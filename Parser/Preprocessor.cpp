@@ -248,25 +248,32 @@ const TModuleText* TPreprocessor::ModuleAt(const char* NameStart) const {
 
 TDocumentInfo* TPreprocessor::Paste(TDocumentInfo* Owner, const TModuleText& Module, const char* Start,
                                     const char* LineEnd, uint32_t Line, const char* LineStart) {
+  // Every paste of a module is the same text with the same map: the first
+  // makes them, the others copy them.
+  auto [Cached, First] = FPastes.try_emplace(&Module);
+  TPaste& Paste = Cached->second;
+  if (First) {
+    const TDocumentInfo* Source = Module.Document;
+    uint32_t BodyLine = Module.Line + 1;
+    Paste.Text.reserve(size_t(Module.BodyStop - Module.Body));
+    for (const char* At = Module.Body; At < Module.BodyStop; ++BodyLine) {
+      const char* Stop = LineAfter(LineEndOf(At));
+      if (Stop > Module.BodyStop) Stop = Module.BodyStop;
+      const uint32_t Offset = uint32_t(At - Source->Input);
+      Paste.Pieces.push_back({uint32_t(Paste.Text.size()), Source, Offset, BodyLine, Offset, 0});
+      Paste.Text.append(At, Stop);
+      At = Stop;
+    }
+  }
   auto* Text = new TVJassText;
   Text->Module = &Module;
-  const TDocumentInfo* Source = Module.Document;
-  uint32_t BodyLine = Module.Line + 1;
-  std::string Out;
-  for (const char* At = Module.Body; At < Module.BodyStop; ++BodyLine) {
-    const char* Stop = LineAfter(LineEndOf(At));
-    if (Stop > Module.BodyStop) Stop = Module.BodyStop;
-    const uint32_t Offset = uint32_t(At - Source->Input);
-    Text->Pieces.push_back({uint32_t(Out.size()), Source, Offset, BodyLine, Offset, 0});
-    Out.append(At, Stop);
-    At = Stop;
-  }
+  Text->Pieces = Paste.Pieces;
   TDirective D;
   D.Start = Start;
   D.LineEnd = LineEnd;
   D.Line = Line;
   D.LineStart = LineStart;
-  TDocumentInfo* Child = NewChild(Owner, D, "module " + Module.Name, Out, Text);
+  TDocumentInfo* Child = NewChild(Owner, D, "module " + Module.Name, Paste.Text, Text);
   Read(Child);
   return Child;
 }
@@ -533,7 +540,9 @@ TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
 
   auto* Text = new TVJassText;
   Text->Macro = Macro;
-  std::string Out;
+  // The expansion is made in a buffer kept from one run to the next.
+  std::string& Out = FExpansion;
+  Out.clear();
   Out.reserve(size_t(Macro->BodyStop - Macro->Body) + 64);
   const TDocumentInfo* Source = Macro->Document;
   const uint32_t RunLine = uint32_t(D.LineStart - Owner->Input);

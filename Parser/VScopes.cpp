@@ -105,7 +105,7 @@ TVariable* NewConstant(const std::string& Name, TType* Type, bool InProgram) {
 }
 
 TVScope* TProgram::NewScope(TVScopeKind Kind, TVScope* Parent, const TTokenInfo& Name) {
-  TVScope* Scope = Scopes.emplace_back(std::make_unique<TVScope>()).get();
+  TVScope* Scope = Scopes.emplace_back(std::make_unique<TVScope>(&Arena)).get();
   Scope->Kind = Kind;
   Scope->Name.assign(Name.Start, Name.Stop);
   Scope->NameAt = RangeOf(Name);
