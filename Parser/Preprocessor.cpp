@@ -193,9 +193,6 @@ void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uin
                                std::unique_ptr<TModuleText>& Open, std::vector<std::string>& Scopes) {
   // Most lines that start with these letters are code: the first word
   // tells, before the line is read.
-  auto StartsWith = [P](std::string_view Word) {
-    return std::strncmp(P, Word.data(), Word.size()) == 0 && !IsIdentifierChar(P[Word.size()]);
-  };
   switch (*P) {
     case 'l': if (P[1] != 'i') return; break;
     case 's': if (P[1] != 'c') return; break;
@@ -204,20 +201,22 @@ void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uin
     case 'p': if (P[1] != 'r' && P[1] != 'u') return; break;
     default: return;
   }
+  const char* WordStop = P;
+  while (IsIdentifierChar(*WordStop)) ++WordStop;
+  const std::string_view First(P, size_t(WordStop - P));
   // The libraries and scopes around, for the names of public modules.
-  if (StartsWith("library") || StartsWith("library_once") || StartsWith("scope")) {
+  if (First == "library" || First == "library_once" || First == "scope") {
     TLineReader Reader{P, LineEndOf(P)};
     const char *Start, *Stop;
     Reader.Word(Start, Stop);
     if (Reader.Word(Start, Stop)) Scopes.emplace_back(Start, Stop);
     return;
   }
-  if (StartsWith("endlibrary") || StartsWith("endscope")) {
+  if (First == "endlibrary" || First == "endscope") {
     if (!Scopes.empty()) Scopes.pop_back();
     return;
   }
-  if (!StartsWith("endmodule") && !StartsWith("module") && !StartsWith("private") && !StartsWith("public"))
-    return;
+  if (First != "endmodule" && First != "module" && First != "private" && First != "public") return;
   TLineReader Reader{P, LineEndOf(P)};
   if (Reader.WordIs("endmodule")) {
     if (!Open) return;
