@@ -282,7 +282,24 @@ const TMacro* TPreprocessor::FindMacro(const char* Start, const char* Stop) cons
   return Found == FMacros.end() ? nullptr : Found->second.get();
 }
 
+// Whether Path is absolute and already in its normal form: no empty, "."
+// or ".." parts, no trailing separator. On Windows such a path still lacks
+// its drive.
+static bool IsNormalAbsolute(std::string_view Path) {
+#ifdef _WIN32
+  return false;
+#endif
+  if (Path.size() < 2 || Path[0] != '/' || Path.back() == '/') return false;
+  for (size_t I = 0; I < Path.size(); ++I) {
+    if (Path[I] != '/') continue;
+    const std::string_view Part = Path.substr(I + 1, Path.find('/', I + 1) - (I + 1));
+    if (Part.empty() || Part == "." || Part == "..") return false;
+  }
+  return true;
+}
+
 bool TPreprocessor::FirstImport(const std::string& Path) {
+  if (IsNormalAbsolute(Path)) return FFiles.insert(Path).second;
   std::error_code Error;
   fs::path Absolute = fs::absolute(fs::path(Path), Error);
   const std::string Key = (Error ? fs::path(Path) : Absolute).lexically_normal().generic_string();

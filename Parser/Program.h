@@ -207,7 +207,7 @@ class TProgram {
   std::vector<std::unique_ptr<TStruct>> Structs;  // in text order
   std::pmr::unordered_map<const TType*, TStruct*> StructOfType{&Arena};
   std::vector<TIdentifier*> Orphans;  // records of names declared twice, in no table
-  std::unordered_map<const TModuleText*, std::unique_ptr<TModule>> Modules;
+  std::pmr::unordered_map<const TModuleText*, std::unique_ptr<TModule>> Modules{&Arena};
   std::pmr::unordered_map<std::string, TModule*> TopModules{&Arena};  // the modules that are not private, by name
   // Each "implement" line by the start of its word: the module's pasted text,
   // or nullptr for one the struct already has or that names no module.
