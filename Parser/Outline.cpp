@@ -4,6 +4,7 @@
 // report; what only this pass reads (the headers of libraries and scopes,
 // their ends, what stands between the declarations) is reported here.
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -442,8 +443,8 @@ struct TOutline {
     MatchLineEnd();
   }
 
-  // The structs and the modules pasted into each.
-  std::unordered_map<const TStruct*, std::unordered_set<const TModule*>> Implemented;
+  // Each struct with each module pasted into it.
+  std::pmr::set<std::pair<const TStruct*, const TModule*>> Implemented{&P.Arena};
 
   // "implement" ["optional"] NAME in struct InStruct, at "implement": the
   // module's text is pasted after the line and read on from its start, once
@@ -471,7 +472,7 @@ struct TOutline {
     if (!M && Within) M = P.FindModule(Top(), TextOf(Name));
     if (!M && !Optional)
       ReportMessage(eiUndefinedModule, RangeOf(Name), "Undefined module " + QuotedText(TextOf(Name)));
-    if (!M || !InStruct || !Implemented[InStruct].insert(M).second) {
+    if (!M || !InStruct || !Implemented.emplace(InStruct, M).second) {
       Next();
       SkimLine();
       return false;

@@ -193,9 +193,6 @@ void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uin
                                std::unique_ptr<TModuleText>& Open, std::vector<std::string>& Scopes) {
   // Most lines that start with these letters are code: the first word
   // tells, before the line is read.
-  auto StartsWith = [P](std::string_view Word) {
-    return std::strncmp(P, Word.data(), Word.size()) == 0 && !IsIdentifierChar(P[Word.size()]);
-  };
   switch (*P) {
     case 'l': if (P[1] != 'i') return; break;
     case 's': if (P[1] != 'c') return; break;
@@ -204,20 +201,22 @@ void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uin
     case 'p': if (P[1] != 'r' && P[1] != 'u') return; break;
     default: return;
   }
+  const char* WordStop = P;
+  while (IsIdentifierChar(*WordStop)) ++WordStop;
+  const std::string_view First(P, size_t(WordStop - P));
   // The libraries and scopes around, for the names of public modules.
-  if (StartsWith("library") || StartsWith("library_once") || StartsWith("scope")) {
+  if (First == "library" || First == "library_once" || First == "scope") {
     TLineReader Reader{P, LineEndOf(P)};
     const char *Start, *Stop;
     Reader.Word(Start, Stop);
     if (Reader.Word(Start, Stop)) Scopes.emplace_back(Start, Stop);
     return;
   }
-  if (StartsWith("endlibrary") || StartsWith("endscope")) {
+  if (First == "endlibrary" || First == "endscope") {
     if (!Scopes.empty()) Scopes.pop_back();
     return;
   }
-  if (!StartsWith("endmodule") && !StartsWith("module") && !StartsWith("private") && !StartsWith("public"))
-    return;
+  if (First != "endmodule" && First != "module" && First != "private" && First != "public") return;
   TLineReader Reader{P, LineEndOf(P)};
   if (Reader.WordIs("endmodule")) {
     if (!Open) return;
@@ -248,25 +247,32 @@ const TModuleText* TPreprocessor::ModuleAt(const char* NameStart) const {
 
 TDocumentInfo* TPreprocessor::Paste(TDocumentInfo* Owner, const TModuleText& Module, const char* Start,
                                     const char* LineEnd, uint32_t Line, const char* LineStart) {
+  // Every paste of a module is the same text with the same map: the first
+  // makes them, the others copy them.
+  auto [Cached, First] = FPastes.try_emplace(&Module);
+  TPaste& Paste = Cached->second;
+  if (First) {
+    const TDocumentInfo* Source = Module.Document;
+    uint32_t BodyLine = Module.Line + 1;
+    Paste.Text.reserve(size_t(Module.BodyStop - Module.Body));
+    for (const char* At = Module.Body; At < Module.BodyStop; ++BodyLine) {
+      const char* Stop = LineAfter(LineEndOf(At));
+      if (Stop > Module.BodyStop) Stop = Module.BodyStop;
+      const uint32_t Offset = uint32_t(At - Source->Input);
+      Paste.Pieces.push_back({uint32_t(Paste.Text.size()), Source, Offset, BodyLine, Offset, 0});
+      Paste.Text.append(At, Stop);
+      At = Stop;
+    }
+  }
   auto* Text = new TVJassText;
   Text->Module = &Module;
-  const TDocumentInfo* Source = Module.Document;
-  uint32_t BodyLine = Module.Line + 1;
-  std::string Out;
-  for (const char* At = Module.Body; At < Module.BodyStop; ++BodyLine) {
-    const char* Stop = LineAfter(LineEndOf(At));
-    if (Stop > Module.BodyStop) Stop = Module.BodyStop;
-    const uint32_t Offset = uint32_t(At - Source->Input);
-    Text->Pieces.push_back({uint32_t(Out.size()), Source, Offset, BodyLine, Offset, 0});
-    Out.append(At, Stop);
-    At = Stop;
-  }
+  Text->Pieces = Paste.Pieces;
   TDirective D;
   D.Start = Start;
   D.LineEnd = LineEnd;
   D.Line = Line;
   D.LineStart = LineStart;
-  TDocumentInfo* Child = NewChild(Owner, D, "module " + Module.Name, Out, Text);
+  TDocumentInfo* Child = NewChild(Owner, D, "module " + Module.Name, Paste.Text, Text);
   Read(Child);
   return Child;
 }
@@ -276,7 +282,24 @@ const TMacro* TPreprocessor::FindMacro(const char* Start, const char* Stop) cons
   return Found == FMacros.end() ? nullptr : Found->second.get();
 }
 
+// Whether Path is absolute and already in its normal form: no empty, "."
+// or ".." parts, no trailing separator. On Windows such a path still lacks
+// its drive.
+static bool IsNormalAbsolute(std::string_view Path) {
+#ifdef _WIN32
+  return false;
+#endif
+  if (Path.size() < 2 || Path[0] != '/' || Path.back() == '/') return false;
+  for (size_t I = 0; I < Path.size(); ++I) {
+    if (Path[I] != '/') continue;
+    const std::string_view Part = Path.substr(I + 1, Path.find('/', I + 1) - (I + 1));
+    if (Part.empty() || Part == "." || Part == "..") return false;
+  }
+  return true;
+}
+
 bool TPreprocessor::FirstImport(const std::string& Path) {
+  if (IsNormalAbsolute(Path)) return FFiles.insert(Path).second;
   std::error_code Error;
   fs::path Absolute = fs::absolute(fs::path(Path), Error);
   const std::string Key = (Error ? fs::path(Path) : Absolute).lexically_normal().generic_string();
@@ -329,6 +352,10 @@ void TPreprocessor::Import(TDocumentInfo* Owner, TDirective& D, const std::strin
 // will: a "//!" is a directive at the start of a line, outside strings and
 // comments; delimited comments nest and may span lines.
 void TPreprocessor::Read(TDocumentInfo* Document) {
+  // A directive starts with "//!", and a module's first and last lines hold
+  // the word "module": a text with neither, as most expansions and pasted
+  // modules are, gives nothing to read.
+  if (!std::strstr(Document->Input, "//!") && !std::strstr(Document->Input, "module")) return;
   TVJassText& Vjass = *Document->VJass;
   const char* P = Document->Input;
   uint32_t Line = 0;
@@ -529,7 +556,9 @@ TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
 
   auto* Text = new TVJassText;
   Text->Macro = Macro;
-  std::string Out;
+  // The expansion is made in a buffer kept from one run to the next.
+  std::string& Out = FExpansion;
+  Out.clear();
   Out.reserve(size_t(Macro->BodyStop - Macro->Body) + 64);
   const TDocumentInfo* Source = Macro->Document;
   const uint32_t RunLine = uint32_t(D.LineStart - Owner->Input);

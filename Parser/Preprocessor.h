@@ -175,6 +175,13 @@ class TPreprocessor {
   std::vector<std::unique_ptr<TModuleText>> FModules;
   std::unordered_map<const char*, const TModuleText*> FModuleNames;  // by NameStart
   std::unordered_set<std::string> FFiles;  // the program's files, by absolute path
+  // A module's pasted text and its map, made at its first paste.
+  struct TPaste {
+    std::string Text;
+    std::vector<TExpansionPiece> Pieces;
+  };
+  std::unordered_map<const TModuleText*, TPaste> FPastes;
+  std::string FExpansion;  // the buffer of Expand
 };
 
 // The path an import names, Written as in the directive, relative to the

@@ -455,7 +455,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
 
   // The constants of the compiler: visible everywhere, declared ahead.
   auto Constant = [&](const std::string& Name) {
-    TVariable* True = NewConstant(Name, BooleanType);
+    TVariable* True = NewConstant(Name, BooleanType, false);
     Scope->AddNew(True);
     P.BooleanValues[True] = true;
   };

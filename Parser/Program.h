@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,20 +51,24 @@ struct TVScope {
   // and SCOPE_PREFIX and SCOPE_PRIVATE, which come first.
   TScope Names;
   TIdentifier* LastFixed = nullptr;  // the last name that is always visible
-  std::unordered_set<const TIdentifier*> Public;
+  std::pmr::unordered_set<const TIdentifier*> Public;
   // Every member by its name, visible yet or not: a prefixed name reaches
   // a global wherever it is declared, as the compiled globals all come first.
-  std::unordered_map<std::string, TIdentifier*> Members;
+  std::pmr::unordered_map<std::string, TIdentifier*> Members;
   // The names "keyword" made private or public ahead of their declaration.
-  std::unordered_map<std::string, TVisibility> Keywords;
+  std::pmr::unordered_map<std::string, TVisibility> Keywords;
   // The place of each "keyword" line in text order: its name is visible from there.
-  std::unordered_map<std::string, uint32_t> KeywordSequences;
+  std::pmr::unordered_map<std::string, uint32_t> KeywordSequences;
   // Its private modules by name (the others are the program's).
-  std::unordered_map<std::string, TModule*> Modules;
+  std::pmr::unordered_map<std::string, TModule*> Modules;
   // For the index: its "endlibrary" or "endscope" (none when unterminated),
   // and the names its "keyword" lines give.
   TRangeInfo EndAt;
   std::vector<TRangeInfo> KeywordNames;
+
+  // Its tables' nodes come from Memory, the program's arena.
+  explicit TVScope(std::pmr::memory_resource* Memory)
+      : Public(Memory), Members(Memory), Keywords(Memory), KeywordSequences(Memory), Modules(Memory) {}
 
   const char* KindName() const { return Kind == skLibrary ? "library" : "scope"; }
 };
@@ -105,9 +110,12 @@ struct TStruct {
   // The private members of each module it implements, which only that
   // module's code sees: below Members, and the parent of the module's methods.
   std::unordered_map<const TModule*, std::unique_ptr<TScope>> ModulePrivates;
-  std::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
+  std::pmr::unordered_map<const TIdentifier*, uint8_t> Flags;  // TMemberFlag bits of each member
   TRangeInfo EndAt;                  // its "endstruct", for the index; none when unterminated
   std::vector<TVariable*> Delegates;  // its "delegate" members, in text order
+
+  // Flags' nodes come from Memory, the program's arena.
+  explicit TStruct(std::pmr::memory_resource* Memory) : Flags(Memory) {}
 
   uint8_t FlagsOf(const TIdentifier* Member) const {
     auto Found = Flags.find(Member);
@@ -193,6 +201,9 @@ class TProgram {
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
 
+  // Memory for the program's small records, released at once with it:
+  // declared first, so that it outlives every record that uses it.
+  std::pmr::monotonic_buffer_resource Arena;
   // The files' documents, in the order given; the program owns them.
   std::vector<TDocumentInfo*> Roots;
 
@@ -203,16 +214,16 @@ class TProgram {
   std::vector<TVScope*> TopScopes;               // not inside another, in text order
   std::vector<TVScope*> Libraries;               // in text order
   std::vector<TVScope*> Ranked;                  // the libraries in compiled order
-  std::unordered_map<std::string, TVScope*> TopNames;  // libraries and top scopes by name
+  std::pmr::unordered_map<std::string, TVScope*> TopNames{&Arena};  // libraries and top scopes by name
   std::vector<std::unique_ptr<TStruct>> Structs;  // in text order
-  std::unordered_map<const TType*, TStruct*> StructOfType;
+  std::pmr::unordered_map<const TType*, TStruct*> StructOfType{&Arena};
   std::vector<TIdentifier*> Orphans;  // records of names declared twice, in no table
-  std::unordered_map<const TModuleText*, std::unique_ptr<TModule>> Modules;
-  std::unordered_map<std::string, TModule*> TopModules;  // the modules that are not private, by name
+  std::pmr::unordered_map<const TModuleText*, std::unique_ptr<TModule>> Modules{&Arena};
+  std::pmr::unordered_map<std::string, TModule*> TopModules{&Arena};  // the modules that are not private, by name
   // Each "implement" line by the start of its word: the module's pasted text,
   // or nullptr for one the struct already has or that names no module.
-  std::unordered_map<const char*, TDocumentInfo*> Implemented;
-  std::unordered_map<const TDocumentInfo*, const TModule*> PastedModules;  // of the pasted texts
+  std::pmr::unordered_map<const char*, TDocumentInfo*> Implemented{&Arena};
+  std::pmr::unordered_map<const TDocumentInfo*, const TModule*> PastedModules{&Arena};  // of the pasted texts
   // The module of Text, made when first asked.
   TModule* ModuleOf(const TModuleText* Text);
   // The module Name names from Scope: one of Scope's or of a scope around
@@ -222,7 +233,7 @@ class TProgram {
   const TModule* PastedModule() const;
   // The values of the boolean constants written "true" or "false", for
   // the conditions of static ifs.
-  std::unordered_map<const TIdentifier*, bool> BooleanValues;
+  std::pmr::unordered_map<const TIdentifier*, bool> BooleanValues{&Arena};
   std::vector<TGuard> Guards;
 
   // Whether the static if branch Guard (-1: none) is taken; its condition
@@ -236,9 +247,9 @@ class TProgram {
   std::vector<TItem> Items;                      // in compiled order once ordered
   std::vector<TReveal> Reveals;                  // in order of Order
   size_t Revealed = 0;
-  std::unordered_set<const TIdentifier*> Hidden;  // names declared and not visible yet
+  std::pmr::unordered_set<const TIdentifier*> Hidden{&Arena};  // names declared and not visible yet
   // Every function by its name, visible yet or not, with its item.
-  std::unordered_multimap<std::string, const TItem*> FunctionsByName;
+  std::pmr::unordered_multimap<std::string, const TItem*> FunctionsByName{&Arena};
   uint32_t NextSequence = 0;
   // The members and methods of each struct, by their place in Items, once
   // the program is ordered and MemberExists first asks.
@@ -341,7 +352,9 @@ TIdentifier* LookUp(const TScope* Table, const std::string& Name);
 std::vector<const TDocumentInfo*> ProgramFiles(const TProgram& Program);
 // The program whose check is running.
 extern TORVANE_CHECK_LOCAL TProgram* CurrentProgram;
-// A constant the compiler declares (SCOPE_PREFIX, LIBRARY_name), not pooled.
-TVariable* NewConstant(const std::string& Name, TType* Type);
+// A constant the compiler declares (SCOPE_PREFIX, "this", ...), in the
+// running program's arena: it must live in a table the program frees. One
+// that outlives the program (LIBRARY_name in the globals) is not pooled.
+TVariable* NewConstant(const std::string& Name, TType* Type, bool InProgram = true);
 
 }  // namespace torvane

@@ -83,10 +83,21 @@ bool Within(const TVScope* Inner, const TVScope* Outer) {
 
 TORVANE_CHECK_LOCAL TProgram* CurrentProgram = nullptr;
 
-TVariable* NewConstant(const std::string& Name, TType* Type) {
-  auto* Constant = new TVariable;
+TVariable* NewConstant(const std::string& Name, TType* Type, bool InProgram) {
+  TVariable* Constant;
+  if (InProgram && CurrentProgram) {
+    // The name right before the record, as a scope's pool lays them out.
+    const size_t Room = (Name.size() + 8) & ~size_t(7);
+    char* Memory = static_cast<char*>(CurrentProgram->Arena.allocate(Room + sizeof(TVariable), alignof(TVariable)));
+    std::memcpy(Memory, Name.c_str(), Name.size() + 1);
+    Constant = new (Memory + Room) TVariable;
+    Constant->Pooled = true;
+    Constant->Name = Memory;
+  } else {
+    Constant = new TVariable;
+    Constant->Name = StrNew(Name.data(), Name.data() + Name.size());
+  }
   Constant->IdentifierType = itVariable;
-  Constant->Name = StrNew(Name.data(), Name.data() + Name.size());
   Constant->VariableType = Type;
   Constant->Include(vfConstant);
   Constant->Initialized = true;
@@ -94,7 +105,7 @@ TVariable* NewConstant(const std::string& Name, TType* Type) {
 }
 
 TVScope* TProgram::NewScope(TVScopeKind Kind, TVScope* Parent, const TTokenInfo& Name) {
-  TVScope* Scope = Scopes.emplace_back(std::make_unique<TVScope>()).get();
+  TVScope* Scope = Scopes.emplace_back(std::make_unique<TVScope>(&Arena)).get();
   Scope->Kind = Kind;
   Scope->Name.assign(Name.Start, Name.Stop);
   Scope->NameAt = RangeOf(Name);

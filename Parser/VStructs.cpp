@@ -150,7 +150,7 @@ void ParseDefaults(TItem& Item, const TFunction* Method) {
 }  // namespace
 
 TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name, int Guard) {
-  TStruct* Struct = Structs.emplace_back(std::make_unique<TStruct>()).get();
+  TStruct* Struct = Structs.emplace_back(std::make_unique<TStruct>(&Arena)).get();
   Struct->Name = TextOf(Name);
   Struct->NameAt = RangeOf(Name);
   Struct->Scope = Scope;
