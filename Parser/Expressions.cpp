@@ -21,6 +21,7 @@ TORVANE_CHECK_LOCAL TTypeNameHook TypeNameHook = nullptr;
 TORVANE_CHECK_LOCAL TIndexHook IndexHook = nullptr;
 TORVANE_CHECK_LOCAL TCallHook CallHook = nullptr;
 TORVANE_CHECK_LOCAL TCodeHook CodeHook = nullptr;
+TORVANE_CHECK_LOCAL TWordNameHook WordNameHook = nullptr;
 
 static TType* ParseComparison(TRangeInfo& Range);
 static TType* ParseArithmetic(TRangeInfo& Range);
@@ -502,6 +503,7 @@ static TType* ParseFactor(TRangeInfo& Range) {
     default:
       // ".x": a member of the method's own instance.
       if (Token == ttDot && MemberHook) return MemberHook(Range, nullptr, true);
+      if (TType* Type = nullptr; WordNameHook && Token >= FirstKeyword && WordNameHook(Range, Type)) return Type;
       Expected(ttExpression);
       return nullptr;
   }

@@ -37,6 +37,11 @@ extern TORVANE_CHECK_LOCAL TIndexHook IndexHook;
 // true with its type in Type, or returns false having consumed nothing.
 using TCallHook = bool (*)(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Type);
 extern TORVANE_CHECK_LOCAL TCallHook CallHook;
+// WordNameHook is asked where a word of JASS stands for an operand: it
+// takes a vJass member of that name ("type") and returns true with its type
+// in Type, or returns false having consumed nothing.
+using TWordNameHook = bool (*)(TRangeInfo& Range, TType*& Type);
+extern TORVANE_CHECK_LOCAL TWordNameHook WordNameHook;
 // CodeHook parses the name after "function" in an expression when a dot
 // follows it ("function S.onTimer"), at that name.
 using TCodeHook = void (*)(TRangeInfo& Range);

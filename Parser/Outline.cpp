@@ -393,8 +393,12 @@ struct TOutline {
     TModule* M = P.ModuleOf(Text);
     M->Scope = Top();
     M->Outlined = true;
-    auto& Table = Visibility == vsPrivate && Top() ? Top()->Modules : P.TopModules;
-    if (!Table.emplace(Text->Name, M).second)
+    // A public module is its scope's by its name, and everyone's by its
+    // prefixed name.
+    auto& Table = Visibility != vsPlain && Top() ? Top()->Modules : P.TopModules;
+    bool Fresh = Table.emplace(Text->Name, M).second;
+    if (Visibility == vsPublic && Top()) Fresh = P.TopModules.emplace(Top()->Prefix + "_" + Text->Name, M).second && Fresh;
+    if (!Fresh)
       ReportMessage(eiRedeclared, RangeOf(CurrentToken), QuotedText(Text->Name) + " has already been declared as a module");
     // On at its "endmodule".
     Cursor = Text->BodyStop;

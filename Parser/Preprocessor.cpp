@@ -190,13 +190,32 @@ TDocumentInfo* NewChild(TDocumentInfo* Owner, TDirective& D, const std::string& 
 // The line at P, its first word, when it opens a module ("[private|public]
 // module NAME") or ends the one Open: the module's text is kept.
 void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uint32_t Line, const char* LineStart,
-                               std::unique_ptr<TModuleText>& Open) {
+                               std::unique_ptr<TModuleText>& Open, std::vector<std::string>& Scopes) {
   // Most lines that start with these letters are code: the first word
   // tells, before the line is read.
-  auto StartsWith = [P](const char* Word) {
-    const size_t Length = std::strlen(Word);
-    return std::strncmp(P, Word, Length) == 0 && !IsIdentifierChar(P[Length]);
+  auto StartsWith = [P](std::string_view Word) {
+    return std::strncmp(P, Word.data(), Word.size()) == 0 && !IsIdentifierChar(P[Word.size()]);
   };
+  switch (*P) {
+    case 'l': if (P[1] != 'i') return; break;
+    case 's': if (P[1] != 'c') return; break;
+    case 'e': if (P[1] != 'n' || P[2] != 'd') return; break;
+    case 'm': if (P[1] != 'o') return; break;
+    case 'p': if (P[1] != 'r' && P[1] != 'u') return; break;
+    default: return;
+  }
+  // The libraries and scopes around, for the names of public modules.
+  if (StartsWith("library") || StartsWith("library_once") || StartsWith("scope")) {
+    TLineReader Reader{P, LineEndOf(P)};
+    const char *Start, *Stop;
+    Reader.Word(Start, Stop);
+    if (Reader.Word(Start, Stop)) Scopes.emplace_back(Start, Stop);
+    return;
+  }
+  if (StartsWith("endlibrary") || StartsWith("endscope")) {
+    if (!Scopes.empty()) Scopes.pop_back();
+    return;
+  }
   if (!StartsWith("endmodule") && !StartsWith("module") && !StartsWith("private") && !StartsWith("public"))
     return;
   TLineReader Reader{P, LineEndOf(P)};
@@ -208,10 +227,13 @@ void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uin
     FModules.push_back(std::move(Open));
     return;
   }
-  if (!Reader.WordIs("private") && !Reader.WordIs("public")) Reader.P = P;
+  const bool Public = Reader.WordIs("public");
+  if (!Public && !Reader.WordIs("private")) Reader.P = P;
   const char *Start, *Stop;
   if (!Reader.WordIs("module") || !Reader.Word(Start, Stop)) return;
   Open = std::make_unique<TModuleText>();
+  Open->Public = Public;
+  for (const std::string& Name : Scopes) Open->Prefix += (Open->Prefix.empty() ? "" : "_") + Name;
   Open->Name.assign(Start, Stop);
   Open->Document = Document;
   Open->NameStart = Start;
@@ -322,6 +344,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
     ReportMessage(Kind, RangeOf(Document, Start, Stop, Line, LineStart), Message);
   };
   std::unique_ptr<TModuleText> Open;  // the module whose "endmodule" is still to come
+  std::vector<std::string> Scopes;     // the libraries and scopes open, by name
   for (;;) {
     const char C = *P;
     if (C == '\0') return;
@@ -471,7 +494,8 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
       for (++P; !IsLineEnd(*P) && *P != '\'';) ++P;
       if (*P == '\'') ++P;
     } else {
-      if (!TokenOnLine && (C == 'm' || C == 'p' || C == 'e')) ModuleLine(Document, P, Line, LineStart, Open);
+      if (!TokenOnLine && (C == 'm' || C == 'p' || C == 'e' || C == 'l' || C == 's'))
+        ModuleLine(Document, P, Line, LineStart, Open, Scopes);
       TokenOnLine = true;
       P = SkipPlainCode(P + 1);
     }

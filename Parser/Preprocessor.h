@@ -42,6 +42,10 @@ struct TModuleText {
   const char* Body = nullptr;            // the first byte of the line after it
   const char* BodyStop = nullptr;        // the start of the "endmodule" line
   uint32_t EndLine = 0;                  // the "endmodule" line
+  // "public module": its name outside is Prefix (the names of the libraries
+  // and scopes around it in its file, joined by "_"), "_" and Name.
+  bool Public = false;
+  std::string Prefix;
 };
 
 enum TDirectiveKind : uint8_t {
@@ -161,7 +165,7 @@ class TPreprocessor {
  private:
   void Read(TDocumentInfo* Document);
   void ModuleLine(const TDocumentInfo* Document, const char* P, uint32_t Line, const char* LineStart,
-                  std::unique_ptr<TModuleText>& Open);
+                  std::unique_ptr<TModuleText>& Open, std::vector<std::string>& Scopes);
   void Import(TDocumentInfo* Owner, TDirective& D, const std::string& Written);
   void Define(TDocumentInfo* Document, std::unique_ptr<TMacro> Macro);
   bool FirstImport(const std::string& Path);

@@ -442,6 +442,29 @@ TType* TypeHiddenBy(const TIdentifier* Operator) {
   return nullptr;
 }
 
+// Whether the word of JASS at the current token names a member of the
+// struct of the code being checked ("type" for "readonly integer type").
+bool OwnWordMember() {
+  TStruct* Self = CurrentProgram->CurrentStruct();
+  TStruct* Owner = nullptr;
+  return Self && FindOperand(Self, TextOf(CurrentToken), ThroughTypeAlone(), Owner);
+}
+
+// That member and what follows it; a static one is reached through the type.
+TType* ParseWordMember(TRangeInfo& Range, TAssign* Assign) {
+  TStruct* Self = CurrentProgram->CurrentStruct();
+  TStruct* Owner = nullptr;
+  const TIdentifier* Member = FindOperand(Self, TextOf(CurrentToken), ThroughTypeAlone(), Owner);
+  const bool Static = Member && (Owner->FlagsOf(Member) & mfStatic);
+  return ParseChain(Range, ParseMember(Range, Self->Type, ThroughTypeAlone() || Static, Assign), false, Assign);
+}
+
+bool WordMember(TRangeInfo& Range, TType*& Type) {
+  if (!OwnWordMember()) return false;
+  Type = ParseWordMember(Range, nullptr);
+  return true;
+}
+
 bool UnfitCall(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Type) {
   if (Count >= 0) {
     // "Node(x)" where an operator "Node" hides the type Node: the typecast.
@@ -515,6 +538,9 @@ bool MemberStatement(bool Set) {
   TAssign* Wanted = Set ? &Assign : nullptr;
   if (CurrentToken.Token == ttDot) {
     ParseLeadingDot(Range, Wanted);
+  } else if (CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount && OwnWordMember()) {
+    // A member named by a word of JASS, alone in its struct's code.
+    ParseWordMember(Range, Wanted);
   } else if (CurrentToken.Token == ttIdentifier) {
     // The compiler takes blanks before the dot ("call trig .add(u)").
     const char* Behind = CurrentToken.Stop;
@@ -584,6 +610,7 @@ void SetStructHooks(bool On) {
   TypeNameHook = On ? TypeOperand : nullptr;
   IndexHook = On ? IndexOperator : nullptr;
   CallHook = On ? UnfitCall : nullptr;
+  WordNameHook = On ? WordMember : nullptr;
   CodeHook = On ? CodeOfMethod : nullptr;
   MemberStatementHook = On ? MemberStatement : nullptr;
   ElementSetHook = On ? ElementSet : nullptr;

@@ -208,6 +208,37 @@ TScope* DeclarationTableOf(const TItem& Item) {
   return Item.Module && (Item.Flags & mfPrivate) ? Item.Struct->PrivatesOf(Item.Module) : &Item.Struct->Members;
 }
 
+// Whether the member at the current token is named by a word of JASS
+// ("readonly integer type").
+bool WordNamedMember() {
+  const bool Quiet = QuietReports;
+  QuietReports = true;
+  const TScanState Saved = SaveScan();
+  Accept(ttConstant);
+  Next();
+  Accept(ttArray);
+  const bool Word = CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount;
+  RestoreScan(Saved);
+  QuietReports = Quiet;
+  return Word;
+}
+
+// [constant] TYPE [array] WORD [= value], at its first word: the member
+// declared in Into; its value is not checked.
+TVariable* DeclareWordNamedMember(TScope* Into) {
+  const bool IsConstant = Accept(ttConstant);
+  TType* Type = CurrentScope->FindType(true);
+  const bool IsArray = Accept(ttArray);
+  TVariable* Member = NewConstant(TextOf(CurrentToken), Type);
+  Member->Flags = 0;
+  if (IsConstant) Member->Include(vfConstant);
+  if (IsArray) Member->Include(vfArray);
+  Into->AddNew(Member);
+  while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+  MatchLineEnd();
+  return Member;
+}
+
 void DeclareMember(TProgram& Program, const TItem& Item) {
   RestoreScan(Item.Start);
   Program.Current = Item.Scope;
@@ -219,7 +250,8 @@ void DeclareMember(TProgram& Program, const TItem& Item) {
                                         Word == vwReadonly || Word == vwDelegate;
        Word = VJassWordOf())
     Next();
-  TVariable* Member = ParseGlobal(DeclarationTableOf(Item));
+  TVariable* Member = WordNamedMember() ? DeclareWordNamedMember(DeclarationTableOf(Item))
+                                            : ParseGlobal(DeclarationTableOf(Item));
   if (Member && Member->Name) Struct->Flags[Member] = Item.Flags;
   if (Member && Member->Name && (Item.Flags & mfDelegate)) Struct->Delegates.push_back(Member);
 }
@@ -313,6 +345,7 @@ TModule* TProgram::ModuleOf(const TModuleText* Text) {
 }
 
 TModule* TProgram::FindModule(TVScope* Scope, const std::string& Name) {
+  const std::string Prefix = Scope ? Scope->Prefix : std::string();
   for (; Scope; Scope = Scope->Parent) {
     auto Found = Scope->Modules.find(Name);
     if (Found != Scope->Modules.end()) return Found->second;
@@ -320,7 +353,10 @@ TModule* TProgram::FindModule(TVScope* Scope, const std::string& Name) {
   auto Found = TopModules.find(Name);
   if (Found != TopModules.end()) return Found->second;
   for (const auto& Text : Preprocessor.Modules()) {
-    if (Text->Name != Name) continue;
+    // A public one by its prefixed name, or by its name in its own scope.
+    if (Text->Public ? Name != Text->Prefix + "_" + Text->Name && (Name != Text->Name || Prefix != Text->Prefix)
+                     : Text->Name != Name)
+      continue;
     TModule* Module = ModuleOf(Text.get());
     if (!Module->Outlined) return Module;
   }

@@ -779,6 +779,26 @@ TEST(VJass, Operators) {
          "endstruct\n",
          {{eiStructConversion, Mixed("Outer", "Inner"), svWarning},
           {eiMemberAccess, "'touch' is an instance member of 'Inner': it needs an instance, not the type"}}}}},
+      {"members named by words of JASS, alone, through this and through a value",
+       {{"main.vj",
+         "struct Pos extends array\n"
+         "    readonly integer type\n"
+         "    static integer array extends\n"
+         "    method isUnit takes nothing returns boolean\n"
+         "        return type == 1 and .type != 2 and this.type < «nothing»\n"
+         "    endmethod\n"
+         "    method reset takes nothing returns nothing\n"
+         "        set type = 0\n"
+         "        set this.type = «\"x\"»\n"
+         "        set extends[1] = type\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes Pos p returns integer\n"
+         "    return p.type + p.«kind»\n"
+         "endfunction\n",
+         {{eiExpectedToken, "Expected 'expression', but found 'nothing'"},
+          {eiConvertType, Convert("string constant", "integer")},
+          {eiUndeclaredMember, "'kind' is not a member of struct 'Pos'"}}}}},
   });
 }
 
@@ -853,6 +873,30 @@ TEST(VJass, Modules) {
           {eiUndeclaredIdentifier, Undeclared("Nowhere")},
           {eiUndefinedModule, "Undefined module 'Gone'"},
           {eiUndeclaredMember, "'count' is not a member of struct 'Both'"}}}}},
+      {"a public module is its library's by its name and everyone's by the prefixed name, declared later too",
+       {{"main.vj",
+         "struct User extends array\n"
+         "    implement A_Data\n"
+         "    implement optional B_Data\n"
+         "    implement «Data»\n"
+         "    method m takes nothing returns integer\n"
+         "        return fromA + fromB\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "library A\n"
+         "    public module Data\n"
+         "        static integer fromA = 1\n"
+         "    endmodule\n"
+         "    struct Inside extends array\n"
+         "        implement Data\n"
+         "    endstruct\n"
+         "endlibrary\n"
+         "library B\n"
+         "    public module Data\n"
+         "        static integer fromB = 2\n"
+         "    endmodule\n"
+         "endlibrary\n",
+         {{eiUndefinedModule, "Undefined module 'Data'"}}}}},
   });
 }
 
