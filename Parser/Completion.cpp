@@ -573,6 +573,7 @@ std::vector<TCandidate> VJassKeywords(const TContext& Context) {
   if (Context.Kind == ckLineStart && Context.Block == bkGlobals) Add(VJassBodyWords, 1);
   if (Context.Kind == ckLineStart && Context.Block == bkFunction) Found.push_back({NoDeclaration, "endmethod", 1});
   if (Context.Kind == ckExpression || Context.Kind == ckCall || Context.Kind == ckAssign) Add(VJassValueWords, 3);
+  if (Context.Kind == ckType) Found.push_back({NoDeclaration, "thistype", 1});
   return Found;
 }
 

@@ -257,6 +257,10 @@ TEST(ProgramIndex, CompletionOfLibrariesModulesAndMacros) {
             (Names{"Missiles", "Shared", "Timers"}));
   EXPECT_EQ(Offered(C, "Missiles.j", "        unit caster", "        implement |"), (Names{"Counted"}));
   EXPECT_EQ(Offered(C, "Missiles.j", "library Missiles", "//! runtextmacro C|"), (Names{"Counter"}));
+  // A type: the structs and "thistype" among the types.
+  const Names Types = Offered(C, "Missiles.j", "        unit caster", "        static method m takes nothing returns th|");
+  EXPECT_EQ(Types, (Names{"thistype"}));
+  EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        local Mis|"), (Names{"Missile"}));
   // JASS completion in a method body: its locals and parameters first.
   const Names InBody = Offered(C, "Missiles.j", "            return m", "            call Fire(c|");
   ASSERT_GE(InBody.size(), 1u);
