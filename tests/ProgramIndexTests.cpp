@@ -378,6 +378,8 @@ TEST(ProgramIndex, RenamesAcrossFilesAndRefusesClashesAndMacros) {
   EXPECT_EQ(Rename(C, "Timers.j", "method tick", 7, "step"),
             "Timers.j:27:16 Missiles.j:8:20 Missiles.j:14:18");
   EXPECT_EQ(Rename(C, "Missiles.j", "requires Timers", 9, "Clocks"), "Timers.j:1:9 Missiles.j:2:27");
+  // A function of an imported file: the import is read renamed for the proof.
+  EXPECT_EQ(Rename(C, "Missiles.j", "Shared()", 0, "Common"), "Missiles.j:14:36 Shared.j:2:14");
   EXPECT_EQ(Rename(C, "Missiles.j", "m.rate", 2, "caster"),
             "'caster' is already declared (Missiles.j:4) where 'rate' is declared or used");
   EXPECT_EQ(Rename(C, "Timers.j", "set timerCount", 4, "ticks"),
