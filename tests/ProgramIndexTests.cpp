@@ -512,5 +512,29 @@ TEST(ProgramIndex, ProgramsCheckedOnSeveralThreadsAtOnceIndexAsAlone) {
   for (const std::string& F : Found) EXPECT_EQ(F, Alone);
 }
 
+TEST(ProgramIndex, StaticMembersThroughTheirStructAndAnOverridingMethod) {
+  const TChecked C({{"Super.j",
+                     "struct Base\n"
+                     "    static integer count = 0\n"
+                     "    stub method run takes nothing returns nothing\n"
+                     "    endmethod\n"
+                     "endstruct\n"
+                     "struct Child extends Base\n"
+                     "    method run takes nothing returns nothing\n"
+                     "        set Base.count = Base.count + 1\n"
+                     "        set thistype.count = 2\n"
+                     "    endmethod\n"
+                     "endstruct\n"}},
+                   {"Super.j"});
+  ASSERT_EQ(C.Problems(), "");
+  EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "Base.count", 0, 5))), "Super.j:2:20 count");
+  EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "thistype.count", 0, 13))),
+            "Super.j:2:20 count");
+  EXPECT_EQ(SemanticKindOf(C.Index().Declaration(C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "Base.count", 0, 5)))),
+            skStaticMemberName);
+  // The overriding method and the one it overrides are two declarations.
+  EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "method run", 1, 7))), "Super.j:7:12 run");
+}
+
 }  // namespace
 }  // namespace torvane::test
