@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,14 @@
 #include "CheckThreads.h"
 #include "Children.h"
 #include "CheckLocal.h"
+#include "Dialect.h"
 #include "LineTable.h"
 #include "Output.h"
 #include "ParallelCheck.h"
 #include "Platform.h"
 #include "Process.h"
 #include "Program.h"
+#include "Project.h"
 #include "Recording.h"
 #include "Scanner.h"
 #include "Sarif.h"
@@ -66,7 +69,13 @@ const char Usage[] =
     "  --jobs=N          check on N threads at once (by default one for each processor)\n"
     "  --dialect=jass    check every file as plain JASS\n"
     "  --dialect=vjass   check every file as vJass but the standard files (common*.j,\n"
-    "                    Blizzard*.j), which stay plain JASS\n"
+    "                    Blizzard*.j) and AI scripts (.ai), which stay plain JASS\n"
+    "  --dialect=auto    check .vj and .vjass files as vJass, .ai files as plain JASS,\n"
+    "                    and any other as vJass when a line starts a library, scope,\n"
+    "                    struct, interface, module or text macro (by default only\n"
+    "                    .vj and .vjass files are vJass)\n"
+    "  --project FILE    check the files of the project file FILE (torvane.json):\n"
+    "                    its standard files, then the files its patterns name\n"
     "  --import-path DIR look for a file that \"//! import\" names in DIR when the\n"
     "                    importing file's folder does not hold it (may be repeated)\n"
     "  --no-warnings     leave the warnings out of the report and the counts\n"
@@ -82,13 +91,17 @@ const char Usage[] =
     "Exit status: 0 no error found (warnings may have been), 1 errors found, 2 a\n"
     "usage error or a file that could not be read.\n";
 
-enum class TDialectChoice { Auto, Jass, VJass };
-
 struct TOptions {
   bool Json = false;
   bool Sarif = false;
   bool MapStandard = false;
-  TDialectChoice Dialect = TDialectChoice::Auto;
+  // As --dialect gives it; without it, only .vj and .vjass files are vJass,
+  // or, with --project, the project's dialect decides.
+  std::optional<TDialect> Dialect;
+  std::string ProjectFile;  // --project
+  std::optional<TProject> Project;
+  std::vector<TProjectNote> ProjectNotes;
+  size_t Standard = 0;  // the files that are a project's standard files, first
   std::vector<std::string> ImportPaths;
   bool HideWarnings = false;
   bool WarningsAsErrors = false;
@@ -122,6 +135,7 @@ bool ParseJobs(std::string_view Text, unsigned& Jobs) {
 // Returns -1 to go on, or the exit status.
 int ParseArguments(int Argc, char** Argv, TOptions& Options) {
   bool OptionsEnded = false;
+  TDialect Dialect;
   for (int I = 1; I < Argc; ++I) {
     std::string_view Arg = Argv[I];
     if (OptionsEnded || Arg == "-" || Arg.empty() || Arg[0] != '-') {
@@ -146,8 +160,12 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       Options.Each = Options.Files.size();
     } else if (Arg == "--map-std") {
       Options.MapStandard = true;
-    } else if (Arg == "--dialect=jass" || Arg == "--dialect=vjass") {
-      Options.Dialect = Arg == "--dialect=vjass" ? TDialectChoice::VJass : TDialectChoice::Jass;
+    } else if (Arg.rfind("--dialect=", 0) == 0 && ParseDialect(Arg.substr(std::strlen("--dialect=")), Dialect)) {
+      Options.Dialect = Dialect;
+    } else if (Arg == "--project" && I + 1 < Argc) {
+      Options.ProjectFile = Argv[++I];
+    } else if (Arg.rfind("--project=", 0) == 0 && Arg.size() > std::strlen("--project=")) {
+      Options.ProjectFile = Arg.substr(std::strlen("--project="));
     } else if (Arg == "--import-path" && I + 1 < Argc) {
       Options.ImportPaths.emplace_back(Argv[++I]);
     } else if (Arg.rfind("--import-path=", 0) == 0) {
@@ -165,6 +183,13 @@ int ParseArguments(int Argc, char** Argv, TOptions& Options) {
       return ExitTrouble;
     }
   }
+  if (!Options.ProjectFile.empty() && (!Options.Files.empty() || Options.Each != SIZE_MAX)) {
+    std::fputs("torvane-check: --project checks the project's files: give no file and no --each with it\n",
+               stderr);
+    std::fprintf(stderr, "Try 'torvane-check --help'.\n");
+    return ExitTrouble;
+  }
+  if (!Options.ProjectFile.empty()) return -1;
   if (Options.Files.size() == Options.Each) {
     std::fputs("torvane-check: no file given after --each\n", stderr);
     std::fprintf(stderr, "Try 'torvane-check --help'.\n");
@@ -204,16 +229,43 @@ bool EndsWith(const std::string& Text, const std::string& End) {
   return Text.size() >= End.size() && Text.compare(Text.size() - End.size(), End.size(), End) == 0;
 }
 
-// Whether the file Arg names is checked as vJass: by its name, or by the
-// dialect chosen, which leaves the standard files plain JASS.
-bool IsVJassFile(const TOptions& Options, const std::string& Arg) {
+// Reads the project file and finds its files: the standard files first,
+// then the program's. Returns -1 to go on, or the exit status.
+int ReadProjectFiles(TOptions& Options) {
+  TProject Project;
+  TProjectError Error;
+  if (!ReadProject(Options.ProjectFile, Project, Error)) {
+    std::fprintf(stderr, "torvane-check: %s\n", TerminalName(Error.ToString()).c_str());
+    return ExitTrouble;
+  }
+  TProjectFiles Found = ProjectFiles(Project);
+  Options.Files = Project.StandardFiles;
+  Options.Standard = Options.Files.size();
+  Options.Files.insert(Options.Files.end(), Found.Files.begin(), Found.Files.end());
+  Options.ImportPaths.insert(Options.ImportPaths.begin(), Project.ImportPaths.begin(), Project.ImportPaths.end());
+  Options.ProjectNotes = std::move(Found.Notes);
+  Options.Project = std::move(Project);
+  return -1;
+}
+
+// How the file at Index in the run's list is checked: by the dialect
+// --dialect gives every file (vjass leaving the standard files plain
+// JASS), by the project's for its files, else by its name. ByText: a .j
+// file whose text decides.
+TScriptDialect DialectOf(const TOptions& Options, size_t Index) {
+  const std::string& Arg = Options.Files[Index];
+  if (Index < Options.Standard) return TScriptDialect::Jass;
+  if (Options.Dialect == TDialect::Jass) return TScriptDialect::Jass;
   const std::string Name = LowerBaseName(Arg);
-  if (Options.Dialect == TDialectChoice::Jass) return false;
-  if (EndsWith(Name, ".vj") || EndsWith(Name, ".vjass")) return true;
-  if (Options.Dialect == TDialectChoice::Auto || Arg == "-") return Options.Dialect == TDialectChoice::VJass;
-  const bool Standard = (Name.rfind("common", 0) == 0 || Name.rfind("blizzard", 0) == 0) &&
-                        (EndsWith(Name, ".j") || EndsWith(Name, ".ai"));
-  return !Standard;
+  if (Options.Dialect == TDialect::VJass) {
+    // An AI script is plain JASS always.
+    const bool Standard = EndsWith(Name, ".ai") || (!Options.Project &&
+                          (Name.rfind("common", 0) == 0 || Name.rfind("blizzard", 0) == 0) && EndsWith(Name, ".j"));
+    return Standard ? TScriptDialect::Jass : TScriptDialect::VJass;
+  }
+  if (Options.Dialect) return DialectByName(Arg, *Options.Dialect);
+  if (Options.Project) return DialectByName(Arg, Options.Project->Dialect);
+  return DialectByName(Arg, TDialect::Jass);
 }
 
 // One run over files: where its report and its lines for standard error
@@ -384,6 +436,8 @@ bool CheckVJass(TRun& Run, TDocument* Scope, const std::vector<const TSource*>& 
     Complain(Run, *Sources.front(), "not enough memory to check it");
     return false;
   }
+  for (const TSource* Source : Sources)
+    if (!Source->Archive.empty()) Run.Writer.ProgramEntry(Source->Archive, Source->Entry);
   for (size_t I = 0; I < Sources.size(); ++I) {
     if (!Sources[I]->Archive.empty()) Run.Writer.Inside(Sources[I]->Archive, Sources[I]->Entry);
     ++Run.Files;
@@ -394,17 +448,37 @@ bool CheckVJass(TRun& Run, TDocument* Scope, const std::vector<const TSource*>& 
   return true;
 }
 
+// Tells what the run found beside diagnostics about Path: on standard
+// error, and in the report.
+void Notice(TRun& Run, const std::string& Path, const std::string& Message) {
+  Run.Err.Write(TerminalName(Path) + ": " + Message + "\n");
+  Run.Writer.Notice(Path, Message);
+}
+
 // The vJass files of Source, read into it and Map: a map archive's
-// triggers, or its script when it has none, which the run's standard error
-// tells; any other file itself.
+// triggers, or its script when it has none, which the run tells; any other
+// file itself.
 std::vector<const TSource*> VJassFiles(TRun& Run, const TSource& Source, const TMapSources& Map) {
   std::vector<const TSource*> Files;
   if (!Source.Archive.empty() && !Map.TriggersNote.empty())
-    Run.Err.Write(TerminalName(Source.Archive) + ": " + Map.TriggersNote +
-                  (Map.Triggers.empty() ? ": its " + Source.Entry + " is checked instead" : "") + "\n");
+    Notice(Run, Source.Archive,
+           Map.TriggersNote + (Map.Triggers.empty() ? ": its " + Source.Entry + " is checked instead" : ""));
   for (const TSource& Trigger : Map.Triggers) Files.push_back(&Trigger);
   if (Files.empty()) Files.push_back(&Source);
   return Files;
+}
+
+// Whether Source, read as plain JASS would read it, is vJass by its text; a
+// map archive is not: its script is compiled.
+bool VJassByText(const TSource& Source) {
+  return Source.Archive.empty() && LooksLikeVJass(std::string_view(Source.Text.data(), Source.Text.size() - 1));
+}
+
+// Checks and reports Source, read with Map, in Scope; false when the run
+// cannot go on.
+bool CheckRead(TRun& Run, TDocument* Scope, const TSource& Source, TMapSources& Map) {
+  if (!Map.Standard.empty()) return CheckAfterOwnStandard(Run, Map.Standard, Source);
+  return CheckSource(Run, Scope, Source);
 }
 
 // Reads, checks and reports the file Arg names, in Scope; false when the run
@@ -413,8 +487,7 @@ bool CheckFile(TRun& Run, TDocument* Scope, const std::string& Arg) {
   TSource Source;
   TMapSources Map;
   if (!ReadFile(Run, Arg, Source, Map)) return true;
-  if (!Map.Standard.empty()) return CheckAfterOwnStandard(Run, Map.Standard, Source);
-  return CheckSource(Run, Scope, Source);
+  return CheckRead(Run, Scope, Source, Map);
 }
 
 // With --each: a standard file, checked once into Standard.
@@ -434,12 +507,13 @@ bool AddStandardFile(TRun& Run, TStandardScope& Standard, const std::string& Arg
   return true;
 }
 
-// With --each: a map, read into Source (and Map, its parts), checked after
-// the standard files, then its line of the summary.
-bool CheckEachFile(TRun& Run, const TStandardScope& Standard, const std::string& Arg,
-                   TSource& Source, TMapSources& Map) {
-  const bool VJass = IsVJassFile(Run.Options, Arg);
-  if (!ReadFile(Run, Arg, Source, Map, VJass)) return true;
+// With --each: the map at Index, read into Source (and Map, its parts),
+// checked after the standard files, then its line of the summary.
+bool CheckEachFile(TRun& Run, const TStandardScope& Standard, size_t Index, TSource& Source, TMapSources& Map) {
+  const std::string& Arg = Run.Options.Files[Index];
+  const TScriptDialect Dialect = DialectOf(Run.Options, Index);
+  if (!ReadFile(Run, Arg, Source, Map, Dialect == TScriptDialect::VJass)) return true;
+  const bool VJass = Dialect == TScriptDialect::VJass || (Dialect == TScriptDialect::ByText && VJassByText(Source));
   const size_t Errors = Run.Writer.Errors, Warnings = Run.Writer.Warnings;
   bool Go = true;
   if (VJass) {
@@ -507,7 +581,7 @@ void CheckEach(TRun& Run, const TFileSink& Out, TCheckThreads& Threads) {
           UseCheckMemory();
           auto File = std::make_unique<TEachFile>(Run.Options);
           File->Run.Children.Attach();
-          File->Go = CheckEachFile(File->Run, Standard, Files[First + I], File->Source, File->Map);
+          File->Go = CheckEachFile(File->Run, Standard, First + I, File->Source, File->Map);
           File->Run.Children.Detach();
           Checked[I] = std::move(File);
         },
@@ -542,6 +616,7 @@ int Check(const TOptions& Options) {
   Document.Init();
   Run.Children.Attach();
   Run.Writer.BeginReport();
+  for (const TProjectNote& Note : Options.ProjectNotes) Notice(Run, Note.Path, Note.Message);
   if (Options.Each != SIZE_MAX) {
     CheckEach(Run, Out, Threads);
   } else {
@@ -550,14 +625,24 @@ int Check(const TOptions& Options) {
     std::deque<TMapSources> Maps;
     std::vector<const TSource*> Program;
     bool Go = true;
-    for (const std::string& Arg : Options.Files) {
+    for (size_t I = 0; I < Options.Files.size() && Go; ++I) {
       // Once the report cannot be written, checking on would be wasted.
       if (Out.Error()) break;
-      if (IsVJassFile(Options, Arg)) {
+      const std::string& Arg = Options.Files[I];
+      const TScriptDialect Dialect = DialectOf(Options, I);
+      if (Dialect == TScriptDialect::VJass) {
         if (ReadFile(Run, Arg, VJass.emplace_back(), Maps.emplace_back(), true))
           for (const TSource* File : VJassFiles(Run, VJass.back(), Maps.back())) Program.push_back(File);
-      } else if (!(Go = CheckFile(Run, &Document, Arg))) {
-        break;
+      } else if (Dialect == TScriptDialect::Jass) {
+        Go = CheckFile(Run, &Document, Arg);
+      } else if (ReadFile(Run, Arg, VJass.emplace_back(), Maps.emplace_back())) {
+        if (VJassByText(VJass.back())) {
+          Program.push_back(&VJass.back());
+        } else {
+          Go = CheckRead(Run, &Document, VJass.back(), Maps.back());
+          VJass.pop_back();
+          Maps.pop_back();
+        }
       }
     }
     if (Go && !Out.Error()) CheckVJass(Run, &Document, Program);
@@ -596,6 +681,7 @@ int main(int Argc, char** Argv) {
   TArguments Arguments(Argc, Argv, /*ExpandWildcards=*/true);
   TOptions Options;
   int Status = ParseArguments(Arguments.Argc(), Arguments.Argv(), Options);
+  if (Status < 0 && !Options.ProjectFile.empty()) Status = ReadProjectFiles(Options);
   if (Status >= 0) return Status;
   IgnoreBrokenPipes();
 #ifdef M_ARENA_MAX

@@ -54,18 +54,26 @@ bool TReportWriter::Utf8File() {
   return FUtf8 == 1;
 }
 
-void TReportWriter::AppendScriptString(std::string& Out, std::string_view Bytes) {
-  if (AnyHighByte(Bytes) && Utf8File())
+void TReportWriter::AppendScriptString(std::string& Out, std::string_view Bytes, bool Utf8) {
+  if (Utf8 && AnyHighByte(Bytes))
     AppendJsonUtf8(Out, ScriptToUtf8(Bytes, TScriptEncoding::Utf8));
   else
     AppendJsonString(Out, Bytes);
 }
 
-void TReportWriter::AppendScriptTerminalText(std::string& Out, std::string_view Bytes) {
-  if (AnyHighByte(Bytes) && Utf8File())
+void TReportWriter::AppendScriptTerminalText(std::string& Out, std::string_view Bytes, bool Utf8) {
+  if (Utf8 && AnyHighByte(Bytes))
     Out += TerminalName(ScriptToUtf8(Bytes, TScriptEncoding::Utf8));
   else
     AppendTerminalText(Out, Bytes);
+}
+
+void TReportWriter::AppendScriptString(std::string& Out, std::string_view Bytes) {
+  AppendScriptString(Out, Bytes, AnyHighByte(Bytes) && Utf8File());
+}
+
+void TReportWriter::AppendScriptTerminalText(std::string& Out, std::string_view Bytes) {
+  AppendScriptTerminalText(Out, Bytes, AnyHighByte(Bytes) && Utf8File());
 }
 
 void TFileSink::Write(std::string_view Bytes) {
@@ -87,7 +95,9 @@ void TTextWriter::Error(const TReportedError& E) {
     FLine += TerminalName(E.Path);
     FLine += ':';
     AppendPosition(FLine, E.Line, E.Column);
-    FLine += ": error: ";
+    FLine += ": ";
+    FLine += SeverityNames[E.Severity];
+    FLine += ": ";
     if (!FChildNames.empty() && FChildNames.back() != E.Path) {
       FLine += "in ";
       AppendScriptTerminalText(FLine, FChildNames.back());
@@ -108,7 +118,7 @@ void TTextWriter::Error(const TReportedError& E) {
     FLine += SeverityNames[E.Severity];
     FLine += ": ";
   }
-  AppendScriptTerminalText(FLine, E.Message);
+  AppendScriptTerminalText(FLine, E.Message, AnyHighByte(E.Message) && Utf8Message(E));
   FLine += '\n';
   FSink.Write(FLine);
 }
@@ -150,6 +160,14 @@ void TJsonWriter::Unreadable(const std::string& Path, const std::string& Reason)
   FSink.Write(FItem);
 }
 
+void TJsonWriter::Notice(const std::string& Path, const std::string& Message) {
+  FNotices += FNotices.empty() ? "\n  {\"path\": " : ",\n  {\"path\": ";
+  AppendJsonName(FNotices, Path);
+  FNotices += ", \"message\": ";
+  AppendJsonName(FNotices, Message);
+  FNotices += '}';
+}
+
 void TJsonWriter::Error(const TReportedError& E) {
   FItem = FLevels.back().AnyError ? ", " : "";
   FLevels.back().AnyError = true;
@@ -162,7 +180,7 @@ void TJsonWriter::Error(const TReportedError& E) {
   AppendField(FItem, "offset", E.Offset);
   AppendField(FItem, "length", E.Length);
   FItem += ", \"message\": ";
-  AppendScriptString(FItem, E.Message);
+  AppendScriptString(FItem, E.Message, AnyHighByte(E.Message) && Utf8Message(E));
   if (!E.Path.empty()) {
     FItem += ", \"path\": ";
     AppendJsonString(FItem, E.Path);
@@ -192,21 +210,76 @@ void TJsonWriter::EndChild() {
 
 void TJsonWriter::EndFile() { EndChild(); }
 
-void TJsonWriter::EndReport() { FSink.Write(FAnyFile ? "\n]}\n" : "]}\n"); }
+void TJsonWriter::EndReport() {
+  std::string End = FAnyFile ? "\n]" : "]";
+  if (!FNotices.empty()) End += ", \"notices\": [" + FNotices + "\n]";
+  FSink.Write(End + "}\n");
+}
 
 // ---- Shared ----------------------------------------------------------------
 
+namespace {
+
+// The bytes of the character at P, in a text that a NUL ends: a well-formed
+// UTF-8 sequence, or one byte.
+size_t CharacterBytes(const char* P) {
+  if (static_cast<unsigned char>(*P) < 0x80) return 1;
+  size_t Available = 1;
+  while (Available < 4 && P[Available]) ++Available;
+  const size_t Length = Utf8SequenceLength(std::string_view(P, Available), 0);
+  return Length ? Length : 1;
+}
+
+// Place in characters, read from the start of its line on: as the line
+// table counts, a character that an offset splits is at its own column.
+TCharacterSpan CharactersOf(const TDocumentInfo* Document, const TSourcePlace& Place) {
+  const char* Text = Document->Input;
+  const char* P = Text + (Place.Offset - (Place.Column - 1));
+  TCharacterSpan Span{Place.Line + 1, 1, 0, 0};
+  for (const char* Start = Text + Place.Offset; P < Start;) {
+    const size_t Bytes = CharacterBytes(P);
+    if (P + Bytes > Start) break;
+    P += Bytes;
+    ++Span.StartColumn;
+  }
+  Span.EndLine = Span.StartLine;
+  Span.EndColumn = Span.StartColumn;
+  for (const char* End = Text + Place.Offset + Place.Length; P < End && *P;) {
+    const size_t Break = *P == '\n' ? 1 : *P == '\r' ? (P[1] == '\n' ? 2 : 1) : 0;
+    if (Break && P + Break <= End) {
+      P += Break;
+      ++Span.EndLine;
+      Span.EndColumn = 1;
+      continue;
+    }
+    const size_t Bytes = CharacterBytes(P);
+    if (P + Bytes > End) break;
+    P += Bytes;
+    ++Span.EndColumn;
+  }
+  return Span;
+}
+
+}  // namespace
+
 // Distance and Column subtract addresses, not pointers: a false position must
 // print as a wrong number, not be undefined.
-TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E) {
+TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E, TTextEncodings& Encodings) {
   if (Document->Owner && Document->VJass) {
     // An imported file, or an expansion: reported where its text was written.
     const TSourcePlace Place = SourcePlaceOf(Document, E->Start, E->Length, E->Line, E->LineStart);
-    return {E->ErrorType, E->Severity, uint64_t(Place.Line) + 1, Place.Column, Place.Offset,
-            Place.Length, E->ToString(), Place.Document->Name};
+    return {E->ErrorType, E->Severity, uint64_t(Place.Line) + 1, Place.Column, Place.Offset, Place.Length,
+            E->ToString(), Place.Document->Name, CharactersOf(Place.Document, Place),
+            Encodings.Utf8(Place.Document->Input)};
   }
   return {E->ErrorType, E->Severity, uint64_t(E->Line) + 1, E->Column(),
-          Distance(Document->Input, E->Start), E->Length, E->ToString(), {}};
+          Distance(Document->Input, E->Start), E->Length, E->ToString(), {}, {}, false};
+}
+
+bool TTextEncodings::Utf8(const char* Text) {
+  for (const auto& Known : FKnown)
+    if (Known.first == Text) return Known.second;
+  return FKnown.emplace_back(Text, EncodingOf(Text) == TScriptEncoding::Utf8).second;
 }
 
 TReportedChild Reported(const TDocumentInfo* Child) {
@@ -215,7 +288,8 @@ TReportedChild Reported(const TDocumentInfo* Child) {
 }
 
 void WriteErrors(TReportWriter& Writer, const TDocumentInfo* Document) {
-  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Writer.Error(Reported(Document, E));
+  TTextEncodings Encodings;
+  for (const TErrorInfo* E = Document->Errors; E; E = E->Next) Writer.Error(Reported(Document, E, Encodings));
 }
 
 void WriteChildren(TReportWriter& Writer, const TDocumentInfo* Document) {

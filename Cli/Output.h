@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "JsonString.h"
@@ -45,6 +46,12 @@ struct TCheckedFile {
   TDocumentInfo* Root;
 };
 
+// Where a diagnostic is, in lines and columns from 1 that count characters
+// as a reader of UTF-8 does (each byte outside well-formed UTF-8 one).
+struct TCharacterSpan {
+  uint64_t StartLine = 0, StartColumn = 0, EndLine = 0, EndColumn = 0;
+};
+
 // A diagnostic as the reports show it, in the text of the document that
 // holds it. Line and Column count from 1, Column in bytes.
 struct TReportedError {
@@ -58,6 +65,10 @@ struct TReportedError {
   // Empty, or the file whose text the position is in: a vJass check's
   // imported file, or the file that defines the macro an expansion came from.
   std::string Path;
+  // With a Path, the same place in characters, and whether that file is
+  // read as UTF-8: the message quotes its text.
+  TCharacterSpan Characters;
+  bool Utf8Text = false;
 };
 
 // A child document as the reports show it: its name and its directive's
@@ -70,8 +81,18 @@ struct TReportedChild {
   int64_t Length = 0;
 };
 
+// Whether each text a document's diagnostics quote is read as UTF-8, found
+// once for each.
+class TTextEncodings {
+ public:
+  bool Utf8(const char* Text);
+
+ private:
+  std::vector<std::pair<const char*, bool>> FKnown;
+};
+
 // The plain records of E, which Document holds, and of a child.
-TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E);
+TReportedError Reported(const TDocumentInfo* Document, const TErrorInfo* E, TTextEncodings& Encodings);
 TReportedChild Reported(const TDocumentInfo* Child);
 
 // One output format, fed the records of each file in the order of the
@@ -97,6 +118,20 @@ class TReportWriter {
     (void)Path;
     (void)Reason;
   }
+  // What the run tells about the file Path beside its diagnostics (a map
+  // archive checked by its script for want of triggers, a folder the
+  // project's search left out), which standard error tells too. Between
+  // files.
+  virtual void Notice(const std::string& Path, const std::string& Message) {
+    (void)Path;
+    (void)Message;
+  }
+  // Entry inside the map archive Archive is a file of the program whose
+  // files are written next: records of its other files may point into it.
+  virtual void ProgramEntry(const std::string& Archive, const std::string& Entry) {
+    (void)Archive;
+    (void)Entry;
+  }
   virtual void Error(const TReportedError& Error) = 0;
   virtual void BeginChild(const TReportedChild& Child) = 0;
   virtual void EndChild() = 0;
@@ -113,6 +148,11 @@ class TReportWriter {
   void AppendScriptString(std::string& Out, std::string_view Bytes);
   // The same for a terminal.
   void AppendScriptTerminalText(std::string& Out, std::string_view Bytes);
+  // Whether E's message quotes a text read as UTF-8: the file's, or that of
+  // the file E's Path names.
+  bool Utf8Message(const TReportedError& E) { return E.Path.empty() ? Utf8File() : E.Utf8Text; }
+  static void AppendScriptString(std::string& Out, std::string_view Bytes, bool Utf8);
+  static void AppendScriptTerminalText(std::string& Out, std::string_view Bytes, bool Utf8);
 
   TSink& FSink;
 
@@ -145,14 +185,16 @@ class TTextWriter final : public TReportWriter {
 
 // {"files": [{"path", "errors", "children"}, ...]} with a final line break;
 // each record of "errors" has its "kind" and "severity"; a file that could
-// not be read has an "error" too, the reason. Paths are written as UTF-8
-// (AppendJsonName), script text as Latin-1.
+// not be read has an "error" too, the reason. The notices, when there are
+// any, follow the files: "notices": [{"path", "message"}, ...]. Paths are
+// written as UTF-8 (AppendJsonName), script text as Latin-1.
 class TJsonWriter final : public TReportWriter {
  public:
   using TReportWriter::TReportWriter;
   void BeginReport() override;
   void BeginFile(const std::string& Path, const char* Text) override;
   void Unreadable(const std::string& Path, const std::string& Reason) override;
+  void Notice(const std::string& Path, const std::string& Message) override;
   void Error(const TReportedError& Error) override;
   void BeginChild(const TReportedChild& Child) override;
   void EndChild() override;
@@ -160,6 +202,7 @@ class TJsonWriter final : public TReportWriter {
   void EndReport() override;
 
  private:
+  std::string FNotices;  // the items of "notices"
   struct TLevel {
     bool AnyError = false;
     bool AnyChild = false;
@@ -183,6 +226,10 @@ class TTally final : public TReportWriter {
   void BeginFile(const std::string& Path, const char* Text) override { FWriter.BeginFile(Path, Text); }
   void Unreadable(const std::string& Path, const std::string& Reason) override {
     FWriter.Unreadable(Path, Reason);
+  }
+  void Notice(const std::string& Path, const std::string& Message) override { FWriter.Notice(Path, Message); }
+  void ProgramEntry(const std::string& Archive, const std::string& Entry) override {
+    FWriter.ProgramEntry(Archive, Entry);
   }
   void Error(const TReportedError& Error) override;
   void BeginChild(const TReportedChild& Child) override { FWriter.BeginChild(Child); }

@@ -12,6 +12,8 @@ enum TTag : char {
   InsideTag = 'I',
   BeginFileTag = 'F',
   UnreadableTag = 'U',
+  NoticeTag = 'N',
+  ProgramEntryTag = 'P',
   ErrorTag = 'E',
   BeginChildTag = 'C',
   EndChildTag = 'X',
@@ -66,6 +68,18 @@ void TRecordedReport::Unreadable(const std::string& Path, const std::string& Rea
   PutString(FSink, Reason);
 }
 
+void TRecordedReport::Notice(const std::string& Path, const std::string& Message) {
+  Put(FSink, NoticeTag);
+  PutString(FSink, Path);
+  PutString(FSink, Message);
+}
+
+void TRecordedReport::ProgramEntry(const std::string& Archive, const std::string& Entry) {
+  Put(FSink, ProgramEntryTag);
+  PutString(FSink, Archive);
+  PutString(FSink, Entry);
+}
+
 void TRecordedReport::Error(const TReportedError& E) {
   Put(FSink, ErrorTag);
   Put(FSink, E.Kind);
@@ -73,6 +87,10 @@ void TRecordedReport::Error(const TReportedError& E) {
   Put(FSink, TPlace{E.Line, E.Column, E.Offset, E.Length});
   PutString(FSink, E.Message);
   PutString(FSink, E.Path);
+  if (!E.Path.empty()) {
+    Put(FSink, E.Characters);
+    Put(FSink, E.Utf8Text);
+  }
   ++FRecords;
 }
 
@@ -111,9 +129,20 @@ int TRecordedReport::Replay(TReportWriter& Writer) {
         Whole = !InFile && GetString(FSpool, Path) && GetString(FSpool, Reason);
         if (Whole) Writer.Unreadable(Path, Reason);
         break;
+      case NoticeTag:
+        Whole = !InFile && GetString(FSpool, Path) && GetString(FSpool, Reason);
+        if (Whole) Writer.Notice(Path, Reason);
+        break;
+      case ProgramEntryTag:
+        Whole = !InFile && GetString(FSpool, Archive) && GetString(FSpool, Path);
+        if (Whole) Writer.ProgramEntry(Archive, Path);
+        break;
       case ErrorTag:
         Whole = Get(FSpool, E.Kind) && Get(FSpool, E.Severity) && Get(FSpool, At) &&
                 GetString(FSpool, E.Message) && GetString(FSpool, E.Path);
+        E.Characters = {};
+        E.Utf8Text = false;
+        if (Whole && !E.Path.empty()) Whole = Get(FSpool, E.Characters) && Get(FSpool, E.Utf8Text);
         if (Whole) {
           E.Line = At.Line;
           E.Column = At.Column;

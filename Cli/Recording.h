@@ -17,6 +17,8 @@ class TRecordedReport final : public TReportWriter {
   // Between files.
   void Inside(const std::string& Archive, const std::string& Entry) override;
   void Unreadable(const std::string& Path, const std::string& Reason) override;
+  void Notice(const std::string& Path, const std::string& Message) override;
+  void ProgramEntry(const std::string& Archive, const std::string& Entry) override;
   // Text must stay alive until Replay: the writer fed then may read it.
   void BeginFile(const std::string& Path, const char* Text) override;
   void Error(const TReportedError& Error) override;

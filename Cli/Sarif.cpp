@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 
 #include "ChildMessage.h"
 #include "Platform.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 // from at most about a KiB before its own line.
 constexpr size_t LineMarkSpacing = 1024;
 
-const char* const ShortDescriptions[ErrorTypeCount] = {
+const char* const ShortDescriptions[] = {
     "Invalid characters",
     "Identifier beginning with a numeral",
     "Expected token",
@@ -97,6 +98,7 @@ const char* const ShortDescriptions[ErrorTypeCount] = {
     "Static member through an instance",
     "Call of a trigger's missing initializer",
 };
+static_assert(std::size(ShortDescriptions) == ErrorTypeCount, "every kind of diagnostic has its short description");
 
 void AppendField(std::string& Out, const char* Name, int64_t Value) {
   Out += ", \"";
@@ -170,48 +172,90 @@ void TSarifWriter::Inside(const std::string& Archive, const std::string& Entry) 
   FEntry = Entry;
 }
 
-void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
-  SetFileText(Text);
-  FFile = Text;
-  FCursor = {};
-  FChildNames.clear();
-  FArtifact = -1;
-  if (FArchive.empty()) {
-    FUri = ArtifactUri(Path, FWorkingDirectory, FRelative);
-    return;
-  }
+TSarifWriter::TLocation TSarifWriter::EntryLocation(const std::string& Archive, const std::string& Entry) {
+  const std::string Key = Archive + ":" + Entry;
+  for (const auto& Known : FEntries)
+    if (Known.first == Key) return Known.second;
   bool Relative;
-  std::string Archive = ArtifactUri(FArchive, FWorkingDirectory, Relative);
+  const std::string ArchiveUri = ArtifactUri(Archive, FWorkingDirectory, Relative);
   auto Known = std::find_if(FArchives.begin(), FArchives.end(),
-                            [&](const auto& Entry) { return Entry.first == Archive; });
-  int Parent = Known != FArchives.end() ? Known->second : int(FArtifacts.size());
+                            [&](const auto& Entry) { return Entry.first == ArchiveUri; });
+  const int Parent = Known != FArchives.end() ? Known->second : int(FArtifacts.size());
   if (Known == FArchives.end()) {
-    FArchives.emplace_back(Archive, Parent);
+    FArchives.emplace_back(ArchiveUri, Parent);
     std::string Item = "{\"location\": {\"uri\": ";
-    AppendJsonString(Item, Archive);
+    AppendJsonString(Item, ArchiveUri);
     if (Relative) Item += ", \"uriBaseId\": \"%SRCROOT%\"";
     FArtifacts.push_back(Item + "}}");
   }
   // The name inside the archive, relative to it, with its backslashes as
   // a URI's slashes.
-  std::string Entry = FEntry;
-  std::replace(Entry.begin(), Entry.end(), '\\', '/');
-  FUri = EscapeUri(Entry);
-  FRelative = false;
-  FArtifact = int(FArtifacts.size());
+  std::string Name = Entry;
+  std::replace(Name.begin(), Name.end(), '\\', '/');
+  TLocation Location{EscapeUri(Name), false, int(FArtifacts.size())};
   std::string Item = "{\"location\": {\"uri\": ";
-  AppendJsonString(Item, FUri);
+  AppendJsonString(Item, Location.Uri);
   FArtifacts.push_back(Item + "}, \"parentIndex\": " + std::to_string(Parent) + "}");
+  FEntries.emplace_back(Key, Location);
+  return Location;
+}
+
+TSarifWriter::TLocation TSarifWriter::LocationOf(const std::string& Path) const {
+  for (const auto& Known : FEntries)
+    if (Known.first == Path) return Known.second;
+  TLocation Location;
+  Location.Uri = ArtifactUri(Path, FWorkingDirectory, Location.Relative);
+  return Location;
+}
+
+void TSarifWriter::ProgramEntry(const std::string& Archive, const std::string& Entry) {
+  EntryLocation(Archive, Entry);
+}
+
+void TSarifWriter::BeginFile(const std::string& Path, const char* Text) {
+  SetFileText(Text);
+  FFile = Text;
+  FCursor = {};
+  FChildNames.clear();
+  FLocation = FArchive.empty() ? LocationOf(Path) : EntryLocation(FArchive, FEntry);
   FArchive.clear();
   FEntry.clear();
 }
 
-void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message,
-                             uint64_t Offset, uint64_t Length) {
+void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message, bool Utf8,
+                             const TLocation& Location, const TCharacterSpan& Span, uint64_t Offset,
+                             uint64_t Length) {
   if (FRuleIndex[Kind] < 0) {
     FRuleIndex[Kind] = int(FRules.size());
     FRules.push_back(Kind);
   }
+  FItem = FAnyResult ? ",\n    " : "\n    ";
+  FAnyResult = true;
+  FItem += "{\"ruleId\": ";
+  AppendJsonString(FItem, ErrorTypeNames[Kind]);
+  AppendField(FItem, "ruleIndex", FRuleIndex[Kind]);
+  FItem += ", \"level\": \"";
+  FItem += SeverityNames[Severity];
+  FItem += "\", \"message\": {\"text\": ";
+  AppendScriptString(FItem, Message, Utf8);
+  FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+  AppendJsonString(FItem, Location.Uri);
+  if (Location.Relative) FItem += ", \"uriBaseId\": \"%SRCROOT%\"";
+  if (Location.Artifact >= 0) AppendField(FItem, "index", Location.Artifact);
+  FItem += "}, \"region\": {\"startLine\": ";
+  FItem += std::to_string(Span.StartLine);
+  AppendField(FItem, "startColumn", int64_t(Span.StartColumn));
+  AppendField(FItem, "endLine", int64_t(Span.EndLine));
+  AppendField(FItem, "endColumn", int64_t(Span.EndColumn));
+  AppendField(FItem, "byteOffset", int64_t(Offset));
+  AppendField(FItem, "byteLength", int64_t(Length));
+  FItem += "}}}]}";
+  FSink.Write(FItem);
+}
+
+// A result in the file's own text.
+void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::string& Message,
+                             uint64_t Offset, uint64_t Length) {
   // Lines and columns from the offsets, so that they always agree: a region
   // may run over line breaks (a string literal may hold some).
   if (FFile) {
@@ -222,31 +266,21 @@ void TSarifWriter::AddResult(TErrorType Kind, TSeverity Severity, const std::str
   const TUtf8Characters Characters{FText};
   const TLineColumn Start = FLines.At(FText, Offset, Characters, TInsideCharacter::Start, FCursor);
   const TLineColumn End = FLines.At(FText, Offset + Length, Characters, TInsideCharacter::Start, FCursor);
-  FItem = FAnyResult ? ",\n    " : "\n    ";
-  FAnyResult = true;
-  FItem += "{\"ruleId\": ";
-  AppendJsonString(FItem, ErrorTypeNames[Kind]);
-  AppendField(FItem, "ruleIndex", FRuleIndex[Kind]);
-  FItem += ", \"level\": \"";
-  FItem += SeverityNames[Severity];
-  FItem += "\", \"message\": {\"text\": ";
-  AppendScriptString(FItem, Message);
-  FItem += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
-  AppendJsonString(FItem, FUri);
-  if (FRelative) FItem += ", \"uriBaseId\": \"%SRCROOT%\"";
-  if (FArtifact >= 0) AppendField(FItem, "index", FArtifact);
-  FItem += "}, \"region\": {\"startLine\": ";
-  FItem += std::to_string(Start.Line + 1);
-  AppendField(FItem, "startColumn", int64_t(Start.Column + 1));
-  AppendField(FItem, "endLine", int64_t(End.Line + 1));
-  AppendField(FItem, "endColumn", int64_t(End.Column + 1));
-  AppendField(FItem, "byteOffset", int64_t(Offset));
-  AppendField(FItem, "byteLength", int64_t(Length));
-  FItem += "}}}]}";
-  FSink.Write(FItem);
+  AddResult(Kind, Severity, Message, Utf8File(), FLocation,
+            {Start.Line + 1, Start.Column + 1, End.Line + 1, End.Column + 1}, Offset, Length);
 }
 
 void TSarifWriter::Error(const TReportedError& E) {
+  if (!E.Path.empty()) {
+    // At its place in the file that holds its text, named after the child
+    // it was reported in when that is not the file.
+    std::string Message;
+    if (!FChildNames.empty() && FChildNames.back() != E.Path) Message = "in " + FChildNames.back() + ": ";
+    Message += E.Message;
+    AddResult(E.Kind, E.Severity, Message, E.Utf8Text, LocationOf(E.Path), E.Characters, uint64_t(E.Offset),
+              E.Length);
+    return;
+  }
   if (FChildNames.empty()) {
     AddResult(E.Kind, E.Severity, E.Message, uint64_t(E.Offset), E.Length);
     return;
@@ -266,15 +300,26 @@ void TSarifWriter::BeginChild(const TReportedChild& Child) {
 
 void TSarifWriter::EndChild() { FChildNames.pop_back(); }
 
-void TSarifWriter::Unreadable(const std::string& Path, const std::string& Reason) {
+void TSarifWriter::AddNotification(const char* Level, const std::string& Path, const std::string& Message) {
   bool Relative;
   const std::string Uri = ArtifactUri(Path, FWorkingDirectory, Relative);
-  std::string Item = "{\"level\": \"error\", \"message\": {\"text\": ";
-  AppendJsonName(Item, Reason);
+  std::string Item = "{\"level\": \"";
+  Item += Level;
+  Item += "\", \"message\": {\"text\": ";
+  AppendJsonName(Item, Message);
   Item += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
   AppendJsonString(Item, Uri);
   if (Relative) Item += ", \"uriBaseId\": \"%SRCROOT%\"";
   FNotifications.push_back(Item + "}}}]}");
+}
+
+void TSarifWriter::Unreadable(const std::string& Path, const std::string& Reason) {
+  FFailed = true;
+  AddNotification("error", Path, Reason);
+}
+
+void TSarifWriter::Notice(const std::string& Path, const std::string& Message) {
+  AddNotification("note", Path, Message);
 }
 
 void TSarifWriter::EndReport() {
@@ -299,7 +344,9 @@ void TSarifWriter::EndReport() {
     Out += "\n  ]";
   }
   if (!FNotifications.empty()) {
-    Out += ",\n  \"invocations\": [{\"executionSuccessful\": false, \"toolExecutionNotifications\": [";
+    Out += ",\n  \"invocations\": [{\"executionSuccessful\": ";
+    Out += FFailed ? "false" : "true";
+    Out += ", \"toolExecutionNotifications\": [";
     for (size_t I = 0; I < FNotifications.size(); ++I) Out += (I ? ",\n    " : "\n    ") + FNotifications[I];
     Out += "\n  ]}]";
   }

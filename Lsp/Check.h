@@ -107,6 +107,35 @@ struct TCheckJob {
   TPositionEncoding Encoding = TPositionEncoding::Utf16;  // of the client's positions
 };
 
+// A file of a checked vJass program as the check read it: an open
+// document's text as the check was asked of it, or the file's bytes.
+struct TProgramText {
+  std::string Path;  // absolute
+  std::string Uri;
+  std::shared_ptr<const TDocumentText> Text;
+  bool Open = false;
+  bool Imported = false;  // read for an "//! import", not one of the program's files
+};
+
+// The files of a checked vJass program, which its index numbers from
+// FirstText on (after the standard files' texts) in the order of Files:
+// each program file followed by the files it imports.
+struct TProgramTexts {
+  uint32_t FirstText = 0;
+  std::vector<TProgramText> Files;
+
+  // The file that is the indexed text Text, or nullptr (a standard file).
+  const TProgramText* Find(uint32_t Text) const {
+    return Text >= FirstText && Text - FirstText < Files.size() ? &Files[Text - FirstText] : nullptr;
+  }
+  // The indexed text of the file with that URI, or NoText.
+  uint32_t TextOf(const std::string& Uri) const {
+    for (size_t I = 0; I < Files.size(); ++I)
+      if (Files[I].Uri == Uri) return FirstText + uint32_t(I);
+    return NoText;
+  }
+};
+
 // A completed check: the text it checked, its diagnostics and the index of
 // the standard files and it, in which the document is the last text. A check
 // that failed (an exception cut it short) has only its text, Failure and
@@ -127,6 +156,9 @@ struct TAnalysis {
   std::shared_ptr<const TStandardAnalysis> Standard;  // the base of Index
   std::shared_ptr<const TIndex> Index;
   uint32_t OwnText = 0;
+  // A vJass document's: the program it was checked in, whose index Index
+  // is, with the document as its text OwnText; nullptr for a JASS document.
+  std::shared_ptr<const TProgramTexts> Program;
   bool BodyOnly = false;  // checked by one function's body, the rest taken from the check before
   std::string Failure;    // why the check failed; empty when it did not
   std::string Publication;  // its publishDiagnostics notification, as sent

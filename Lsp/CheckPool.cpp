@@ -52,14 +52,24 @@ bool TCheckPool::StartThread() {
 }
 
 void TCheckPool::Post(TCheckJob Job) {
-  std::lock_guard<std::mutex> Lock(FLock);
-  TDocument& Document = FDocuments[Job.Uri];
-  Document.Forgotten = false;
-  const bool Waiting = Document.Next.has_value();
   const std::string Uri = Job.Uri;
-  Document.Next = std::move(Job);
+  Enqueue(Uri, std::move(Job), std::nullopt);
+}
+
+void TCheckPool::Post(TProgramJob Job) {
+  const std::string Key = ProgramLane(Job.Key);
+  Enqueue(Key, std::nullopt, std::move(Job));
+}
+
+void TCheckPool::Enqueue(const std::string& Key, std::optional<TCheckJob> Job, std::optional<TProgramJob> Program) {
+  std::lock_guard<std::mutex> Lock(FLock);
+  TDocument& Document = FDocuments[Key];
+  Document.Forgotten = false;
+  const bool Waiting = Document.Waiting();
+  if (Job) Document.Next = std::move(Job);
+  if (Program) Document.NextProgram = std::move(Program);
   if (Waiting || Document.Busy) return;
-  FReady.push_back(Uri);
+  FReady.push_back(Key);
   Wake();
 }
 
@@ -82,6 +92,7 @@ void TCheckPool::Forget(const std::string& Uri) {
   FReady.erase(std::remove(FReady.begin(), FReady.end(), Uri), FReady.end());
   if (Found->second.Busy) {
     Found->second.Next.reset();
+    Found->second.NextProgram.reset();
     Found->second.Forgotten = true;
   } else {
     Dropped = std::move(Found->second.Checker);
@@ -114,28 +125,39 @@ void TCheckPool::Serve() {
     FReady.pop_front();
     TDocument& Document = FDocuments.at(Uri);
     Document.Busy = true;
-    TCheckJob Job = std::move(*Document.Next);
+    std::optional<TCheckJob> Job = std::move(Document.Next);
+    std::optional<TProgramJob> Program = std::move(Document.NextProgram);
     Document.Next.reset();
-    if (!Document.Checker) Document.Checker = std::make_shared<TDocumentChecker>();
+    Document.NextProgram.reset();
+    if (Job && !Document.Checker) Document.Checker = std::make_shared<TDocumentChecker>();
+    if (Program && !Document.ProgramChecker) Document.ProgramChecker = std::make_shared<TProgramChecker>();
     std::shared_ptr<TDocumentChecker> Checker = Document.Checker;
+    std::shared_ptr<TProgramChecker> ProgramChecker = Document.ProgramChecker;
     Lock.unlock();
     // Delivered before the document is free for its next check, which
     // is then delivered after it. What fails even to tell its failure (out
     // of memory) is dropped.
     try {
-      FDeliver(CheckOne(*Checker, std::move(Job)));
+      if (Job) FDeliver(CheckOne(*Checker, std::move(*Job)));
+      if (Program) {
+        std::shared_ptr<const TProgramAnalysis> Done = CheckProgram(*ProgramChecker, *Program);
+        FDone([Deliver = Program->Deliver, Done] { Deliver(Done); });
+      }
     } catch (...) {
     }
     Lock.lock();
     TDocument& After = FDocuments.at(Uri);
     After.Busy = false;
-    if (After.Next)
+    if (After.Waiting())
       FReady.push_back(Uri);
     else if (After.Forgotten)
       FDocuments.erase(Uri);
     // A closed document's declarations are freed here, not under the lock.
     Lock.unlock();
+    Job.reset();
+    Program.reset();
     Checker = nullptr;
+    ProgramChecker = nullptr;
     Lock.lock();
   }
 }
@@ -161,6 +183,20 @@ std::shared_ptr<const TAnalysis> TCheckPool::CheckOne(TDocumentChecker& Checker,
     Analysis->Publication = PublicationOf(*Analysis, Job.Encoding);
   }
   return Analysis;
+}
+
+std::shared_ptr<const TProgramAnalysis> TCheckPool::CheckProgram(TProgramChecker& Checker, const TProgramJob& Job) {
+  std::string Failure;
+  try {
+    std::shared_ptr<const TStandardAnalysis> Standard = FStandard.Get(Job.Standard, Job.LineBreaks);
+    return Checker.Check(Job, std::move(Standard));
+  } catch (const std::exception& Error) {
+    Failure = Error.what();
+  } catch (...) {
+    Failure = "an unknown exception";
+  }
+  FLog("the check of the vJass program failed: " + Failure);
+  return Checker.Failed(Job, Failure);
 }
 
 }  // namespace torvane::lsp

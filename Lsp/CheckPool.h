@@ -15,6 +15,7 @@
 
 #include "Check.h"
 #include "Platform.h"
+#include "ProgramCheck.h"
 #include "StandardAnalyses.h"
 
 namespace torvane::lsp {
@@ -48,19 +49,32 @@ class TCheckPool {
   // Checks Job's text, instead of a check of the same document that has
   // not begun: a burst of changes is checked once, in its newest text.
   void Post(TCheckJob Job);
+  // Checks a vJass program, instead of a check of the same program (Job's
+  // Key) that has not begun; its Deliver gets the analysis on the server's
+  // thread, through Done.
+  void Post(TProgramJob Job);
   // The document was closed: a check of it that has not begun is dropped,
   // and its kept declarations go.
   void Forget(const std::string& Uri);
+  // The same for the program of that key.
+  void ForgetProgram(const std::string& Key) { Forget(ProgramLane(Key)); }
   // Does Task on the next free thread, before the checks that wait.
   void Run(TTask Task);
 
  private:
   struct TDocument {
     std::optional<TCheckJob> Next;  // the check asked for and not begun
+    std::optional<TProgramJob> NextProgram;  // a program's, in its own lane
     bool Busy = false;              // a thread checks it
     bool Forgotten = false;         // closed while it was checked
     std::shared_ptr<TDocumentChecker> Checker;
+    std::shared_ptr<TProgramChecker> ProgramChecker;
+
+    bool Waiting() const { return Next.has_value() || NextProgram.has_value(); }
   };
+
+  // The lane of a program's checks among the documents', which no URI is.
+  static std::string ProgramLane(const std::string& Key) { return std::string("\x01program ") + Key; }
 
   static void Serve(void* Self);
   void Serve();
@@ -70,6 +84,9 @@ class TCheckPool {
   // one, and wakes one. Under the lock.
   void Wake();
   std::shared_ptr<const TAnalysis> CheckOne(TDocumentChecker& Checker, TCheckJob Job);
+  std::shared_ptr<const TProgramAnalysis> CheckProgram(TProgramChecker& Checker, const TProgramJob& Job);
+  // Posts Job's or Program's check into the lane Key.
+  void Enqueue(const std::string& Key, std::optional<TCheckJob> Job, std::optional<TProgramJob> Program);
 
   TDeliver FDeliver;
   TDone FDone;

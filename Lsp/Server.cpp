@@ -108,7 +108,8 @@ void Log(const std::string& Line) {
   std::fflush(stderr);
 }
 
-TServer::TServer(TMessageWriter& Out, TCheckPool& Checks) : FOut(Out), FChecks(Checks), FWorkspace(Log) {}
+TServer::TServer(TMessageWriter& Out, TCheckPool& Checks)
+    : FOut(Out), FChecks(Checks), FWorkspace(Log), FProgramFiles(Log) {}
 
 void TServer::Send(const json& Message) { FOut.Write(Serialize(Message)); }
 
@@ -358,6 +359,9 @@ json TServer::Initialize(const json& Params) {
   }
   FRoot = Root;
   FWorkspace.SetRoot(Root);
+  FProgramFiles.SetLineBreaks(FLineBreaks);
+  FProgramFiles.SetRoot(Root);
+  TakeProject();
   if (Params.is_object() && Params.contains("initializationOptions")) {
     const json& Options = Params["initializationOptions"];
     try {
@@ -370,7 +374,12 @@ json TServer::Initialize(const json& Params) {
     if (Options.is_object() && Options.contains("maxDiagnostics"))
       SetMostDiagnostics(Options["maxDiagnostics"], "initializationOptions");
     if (Options.is_object() && Options.contains("checkThreads")) SetCheckThreads(Options["checkThreads"]);
+    SetVJassOptions(Options, "initializationOptions");
   }
+  FProgramFiles.SetStandardFiles(FWorkspace.StandardFiles());
+  // The workspace's program is checked at once: its first diagnostics are
+  // ready sooner when its documents open.
+  FProgramDirty = !Root.empty();
   FInitialized = true;
 
   json Result = {
@@ -441,7 +450,15 @@ void TServer::DidChange(const json& Params) {
 void TServer::DidSave(const json& Params) {
   std::string Uri = StringField(Field(Params, "textDocument"), "uri");
   // A saved standard file changes what every other document is checked against.
-  if (FWorkspace.IsStandardFile(PathFromUri(Uri))) FWorkspace.MarkAllDirty();
+  const std::string Path = PathFromUri(Uri);
+  if (FWorkspace.IsStandardFile(Path)) {
+    FWorkspace.MarkAllDirty();
+    FProgramDirty = true;
+  } else if (!Path.empty()) {
+    // The file on disk is new: read again once it is closed, though the
+    // client may not watch it.
+    FProgramFiles.FileChanged(Path, false);
+  }
 }
 
 void TServer::DidClose(const json& Params) {
@@ -453,6 +470,16 @@ void TServer::DidClose(const json& Params) {
   for (const json& Request : FWorkspace.Find(Uri)->Waiting) Send(Response(Request["id"], nullptr));
   FWorkspace.Close(Uri);
   FChecks.Forget(Uri);
+  auto As = FCheckedAs.find(Uri);
+  if (As != FCheckedAs.end()) {
+    // The file's text on disk takes the editor's place in the program.
+    if (As->second == TCheckAs::Workspace) {
+      FProgramDirty = true;
+      FProgramFiles.FileChanged(PathFromUri(Uri), false);
+    }
+    if (As->second == TCheckAs::Alone) FChecks.ForgetProgram(Uri);
+    FCheckedAs.erase(As);
+  }
   Send(Notification("textDocument/publishDiagnostics",
                     {{"uri", Uri}, {"diagnostics", json::array()}}));
 }
@@ -465,7 +492,10 @@ void TServer::DidChangeConfiguration(const json& Params) {
   if (Own.is_object() && Own.contains("documentation") && Own["documentation"].is_string())
     SetDocumentationFolder(Own["documentation"].get<std::string>());
   if (Own.is_object() && Own.contains("maxDiagnostics")) SetMostDiagnostics(Own["maxDiagnostics"], "settings");
+  SetVJassOptions(Own, "settings");
   FWorkspace.SetConfiguredStandardFiles(StringList(Own, "standardFiles"));
+  FProgramFiles.SetStandardFiles(FWorkspace.StandardFiles());
+  FProgramDirty = true;
   WatchStandardFiles();
 }
 
@@ -482,12 +512,141 @@ void TServer::DidChangeWatchedFiles(const json& Params) {
   if (!Changes.is_array()) throw std::invalid_argument("changes is not a list");
   for (const json& Change : Changes) {
     std::string Path = PathFromUri(StringField(Change, "uri"));
-    if (FWorkspace.IsStandardFile(Path)) FWorkspace.StandardFileChanged(Path);
+    // 3: deleted; 1 created, 2 changed.
+    const bool Deleted = Change.is_object() && Change.value("type", json(0)) == 3;
+    if (FWorkspace.IsStandardFile(Path)) {
+      FWorkspace.StandardFileChanged(Path);
+      FProgramDirty = true;
+    } else if (!FRoot.empty() && !Path.empty() &&
+               NormalPath(Path) == NormalPath(Utf8FromPath(PathFromUtf8(FRoot) / ProjectFileName))) {
+      FProgramFiles.Reload();
+      TakeProject();
+      FProgramFiles.SetStandardFiles(FWorkspace.StandardFiles());
+      FProgramDirty = true;
+      WatchStandardFiles();
+    } else if (!Path.empty() && (FProgramFiles.FileChanged(Path, Deleted) || Imports(Path))) {
+      FProgramDirty = true;
+    }
   }
 }
 
+void TServer::TakeProject() { FWorkspace.SetProjectStandardFiles(FProgramFiles.Project().StandardFiles); }
+
+void TServer::SetVJassOptions(const json& Options, const char* Where) {
+  if (!Options.is_object()) return;
+  const std::string Place = Where;
+  if (Options.contains("dialect")) {
+    TDialect Dialect = TDialect::Auto;
+    if (Options["dialect"].is_string() && ParseDialect(Options["dialect"].get<std::string>(), Dialect)) {
+      if (FProgramFiles.SetDialect(Dialect)) {
+        FWorkspace.MarkAllDirty();
+        FProgramDirty = true;
+      }
+    } else {
+      Log(Place + ": dialect must be \"auto\", \"jass\" or \"vjass\"; ignored");
+    }
+  }
+  if (Options.contains("importPaths")) {
+    try {
+      if (FProgramFiles.SetImportPaths(StringList(Options, "importPaths").value_or(std::vector<std::string>()))) {
+        FWorkspace.MarkAllDirty();
+        FProgramDirty = true;
+      }
+    } catch (const std::exception& Error) {
+      Log(Place + ": importPaths ignored: " + Error.what());
+    }
+  }
+  if (Options.contains("diagnostics")) {
+    const json& Value = Options["diagnostics"];
+    if (Value == "open" || Value == "workspace") {
+      FProgramDirty |= FPublishWorkspace != (Value == "workspace");
+      FPublishWorkspace = Value == "workspace";
+    } else {
+      Log(Place + ": diagnostics must be \"open\" or \"workspace\"; ignored");
+    }
+  }
+}
+
+bool TServer::Imports(const std::string& Path) const {
+  if (!FProgram || !FProgram->Texts || Path.empty()) return false;
+  const std::string Normal = NormalPath(Path);
+  for (const TProgramText& File : FProgram->Texts->Files)
+    if (File.Path == Normal) return true;
+  return false;
+}
+
+TServer::TCheckAs TServer::CheckAs(const TOpenDocument& Document) const {
+  if (FWorkspace.IsStandardFile(Document.Path) || !FProgramFiles.IsVJass(Document))
+    return TCheckAs::Jass;
+  if (!Document.Path.empty() && FProgramFiles.Contains(NormalPath(Document.Path))) return TCheckAs::Workspace;
+  // A file that the workspace's program imports is checked in it.
+  if (Imports(Document.Path)) return TCheckAs::Workspace;
+  return TCheckAs::Alone;
+}
+
+std::map<std::string, TOpenDocument*> TServer::OpenByPath() {
+  // A JASS document's text is its own check's, whose thread indexes its
+  // lines: a program that imports it reads its file.
+  std::map<std::string, TOpenDocument*> Open;
+  for (TOpenDocument* Document : FWorkspace.Documents()) {
+    auto As = FCheckedAs.find(Document->Uri);
+    if (!Document->Path.empty() && As != FCheckedAs.end() && As->second != TCheckAs::Jass)
+      Open[NormalPath(Document->Path)] = Document;
+  }
+  return Open;
+}
+
+void TServer::CheckWorkspaceProgram() {
+  FProgramDirty = false;
+  const std::map<std::string, TOpenDocument*> Open = OpenByPath();
+  // The documents checked in the program, its files' and those it imports,
+  // are taken as they are now.
+  for (const auto& [Path, Document] : Open) {
+    auto As = FCheckedAs.find(Document->Uri);
+    if (As != FCheckedAs.end() && As->second == TCheckAs::Workspace) Document->TakeText();
+  }
+  TProgramJob Job;
+  Job.Files = FProgramFiles.Sources(Open);
+  Job.PublishClosed = FPublishWorkspace;
+  PostProgram(std::move(Job), Open);
+}
+
+void TServer::CheckAlone(TOpenDocument& Document) {
+  TProgramJob Job;
+  Job.Key = Document.Uri;
+  Job.Files.push_back({Document.Path.empty() ? "" : NormalPath(Document.Path), Document.Uri, Document.TakeText(),
+                       true, Document.Version, Document.Opening, Document.Edits});
+  PostProgram(std::move(Job), OpenByPath());
+}
+
+void TServer::PostProgram(TProgramJob Job, const std::map<std::string, TOpenDocument*>& Open) {
+  Job.Asked = ++FAsked;
+  Job.Known = FProgramFiles.Known(Job.Files, Open);
+  Job.Standard = FWorkspace.StandardSources();
+  Job.MissingStandard = FWorkspace.MissingStandardFiles();
+  Job.ImportPaths = FProgramFiles.ImportPaths();
+  Job.Root = FProgramFiles.Root();
+  Job.LineBreaks = FLineBreaks;
+  Job.MostProblems = FMostDiagnostics;
+  Job.Encoding = FEncoding;
+  // The texts of a program's check may be another's too (the workspace's
+  // and a document's alone): their lines are indexed here, once, not on
+  // two threads at once.
+  for (const TProgramSource& Source : Job.Files) Source.Text->IndexLines();
+  for (const auto& [Path, Source] : Job.Known) Source.Text->IndexLines();
+  Job.Deliver = [this](std::shared_ptr<const TProgramAnalysis> Analysis) { DeliverProgram(std::move(Analysis)); };
+  FChecks.Post(std::move(Job));
+}
+
 void TServer::WatchStandardFiles() {
-  const std::vector<std::string>& Files = FWorkspace.StandardFiles();
+  // The standard files, and the workspace's scripts and project file: a
+  // closed file of the program is kept as it is on disk.
+  std::vector<std::string> Files = FWorkspace.StandardFiles();
+  const std::string ProgramPattern = "**/*.{j,vj,vjass}";
+  if (!FRoot.empty()) {
+    Files.push_back(Utf8FromPath(PathFromUtf8(FRoot) / ProgramPattern));
+    Files.push_back(Utf8FromPath(PathFromUtf8(FRoot) / ProjectFileName));
+  }
   if (!FCanWatch || Files == FWatched) return;
   if (!FWatchId.empty())
     SendRequest("client/unregisterCapability",
@@ -499,10 +658,11 @@ void TServer::WatchStandardFiles() {
   json Watchers = json::array();
   for (const std::string& File : Files) {
     std::filesystem::path Path = PathFromUtf8(File);
+    const bool Scripts = !FRoot.empty() && File == Utf8FromPath(PathFromUtf8(FRoot) / ProgramPattern);
+    const std::filesystem::path Folder = Scripts ? PathFromUtf8(FRoot) : Path.parent_path();
+    const std::string Pattern = Scripts ? ProgramPattern : Utf8FromPath(Path.filename());
     if (FRelativePatterns)
-      Watchers.push_back({{"globPattern",
-                           {{"baseUri", UriFromPath(Utf8FromPath(Path.parent_path()))},
-                            {"pattern", Utf8FromPath(Path.filename())}}}});
+      Watchers.push_back({{"globPattern", {{"baseUri", UriFromPath(Utf8FromPath(Folder))}, {"pattern", Pattern}}}});
     else
       Watchers.push_back({{"globPattern", File}});
   }
@@ -530,12 +690,33 @@ void TServer::CheckChanged() {
     return A->Text.Bytes().size() > B->Text.Bytes().size();
   });
   for (TOpenDocument* Document : Dirty) {
+    const TCheckAs As = CheckAs(*Document);
+    auto [Was, New] = FCheckedAs.try_emplace(Document->Uri, As);
+    if (!New && Was->second != As) {
+      // Checked another way from now on: the other way's state goes.
+      if (Was->second == TCheckAs::Jass) {
+        FChecks.Forget(Document->Uri);
+        // A check of it as JASS may still be indexing the text it took.
+        Document->Taken.reset();
+      }
+      if (Was->second == TCheckAs::Alone) FChecks.ForgetProgram(Document->Uri);
+      Was->second = As;
+    }
+    if (As == TCheckAs::Workspace) {
+      FProgramDirty = true;
+      continue;
+    }
+    if (As == TCheckAs::Alone) {
+      CheckAlone(*Document);
+      continue;
+    }
     TCheckJob Job = FWorkspace.Job(*Document);
     Job.Asked = ++FAsked;
     Job.MostProblems = FMostDiagnostics;
     Job.Encoding = FEncoding;
     FChecks.Post(std::move(Job));
   }
+  if (FProgramDirty) CheckWorkspaceProgram();
 }
 
 void TServer::SetMostDiagnostics(const json& Value, const char* Where) {
@@ -546,6 +727,7 @@ void TServer::SetMostDiagnostics(const json& Value, const char* Where) {
   if (Value.get<uint64_t>() == FMostDiagnostics) return;
   FMostDiagnostics = size_t(Value.get<uint64_t>());
   FWorkspace.MarkAllDirty();
+  FProgramDirty = true;
 }
 
 void TServer::SetCheckThreads(const json& Value) {
@@ -562,8 +744,7 @@ void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {
   if (!Document || Document->Opening != Analysis->Opening) return;
   if (!Analysis->Failure.empty()) {
     FOut.Write(Analysis->Publication);
-    for (const json& Request : Document->Waiting) Send(Response(Request["id"], nullptr));
-    Document->Waiting.clear();
+    AnswerWaiting(*Document, true);
     return;
   }
   // A standard file is checked after those before it only: the others' checks
@@ -578,9 +759,45 @@ void TServer::Deliver(std::shared_ptr<const TAnalysis> Analysis) {
   }
   FOut.Write(Analysis->Publication);
   Document->Accept(std::move(Analysis));
-  std::vector<json> Waiting = std::move(Document->Waiting);
-  Document->Waiting.clear();
-  for (const json& Request : Waiting) Handle(Request);
+  AnswerWaiting(*Document, false);
+}
+
+void TServer::AnswerWaiting(TOpenDocument& Document, bool Failed) {
+  std::vector<json> Waiting = std::move(Document.Waiting);
+  Document.Waiting.clear();
+  // A failed check leaves the last completed one, if any, to answer.
+  for (const json& Request : Waiting) {
+    if (Failed && !Document.Analysis)
+      Send(Response(Request["id"], nullptr));
+    else
+      Handle(Request);
+  }
+}
+
+void TServer::DeliverProgram(std::shared_ptr<const TProgramAnalysis> Analysis) {
+  const bool Failed = !Analysis->Failure.empty();
+  if (Analysis->Key.empty() && !Failed) FProgram = Analysis;
+  if (Analysis->Standard && Analysis->Asked > FToldAsked) {
+    FToldAsked = Analysis->Asked;
+    ShowStandardProblems(Analysis->Standard->Notices);
+  }
+  if (!Analysis->MissingStandard.empty() && Analysis->MissingStandard != FShownMissing) {
+    Send(Notification("window/showMessage", {{"type", 2}, {"message", Analysis->MissingStandard}}));
+    FShownMissing = Analysis->MissingStandard;
+  }
+  for (const TProgramFileResult& File : Analysis->Files) {
+    TOpenDocument* Document = FWorkspace.Find(File.Uri);
+    if (!File.Open) {
+      // A closed file's words; one opened since is told by its own check.
+      if (!Document && !File.Publication.empty()) FOut.Write(File.Publication);
+      continue;
+    }
+    // A file closed (or opened again) meanwhile is dropped.
+    if (!Document || Document->Opening != File.Opening) continue;
+    if (!File.Publication.empty()) FOut.Write(File.Publication);
+    if (!Failed) Document->Accept(File.Analysis);
+    AnswerWaiting(*Document, Failed);
+  }
 }
 
 }  // namespace torvane::lsp

@@ -12,6 +12,7 @@
 #include "Transport.h"
 #include "View.h"
 #include "Workspace.h"
+#include "WorkspaceProgram.h"
 
 namespace torvane::lsp {
 
@@ -34,6 +35,15 @@ class TServer {
   // waited for the document's first check are answered. A failed check
   // publishes why, and leaves the last completed one to answer requests.
   void Deliver(std::shared_ptr<const TAnalysis> Analysis);
+
+  // A completed check of a vJass program: each file's diagnostics that
+  // changed are published, and its open documents take it for their requests.
+  void DeliverProgram(std::shared_ptr<const TProgramAnalysis> Analysis);
+  // The last completed check of the workspace's vJass program, or nullptr:
+  // its files open or not, their texts and its index. An open vJass
+  // document's own analysis (TView) is its program's, with the document as
+  // its own text.
+  std::shared_ptr<const TProgramAnalysis> WorkspaceProgram() const { return FProgram; }
 
   bool ExitRequested() const { return FExit; }
   // 0 after a shutdown request, else 1.
@@ -59,6 +69,26 @@ class TServer {
   // checkThreads of the initialization options.
   void SetCheckThreads(const json& Value);
   void DidChangeWatchedFiles(const json& Params);
+  // The vJass settings, of the initialization options (Where) or the settings.
+  void SetVJassOptions(const json& Options, const char* Where);
+  // The project file at the root was read (again): its standard files.
+  void TakeProject();
+  enum class TCheckAs : uint8_t { Jass, Workspace, Alone };
+  // How an open document is checked: alone as JASS, in the workspace's
+  // vJass program, or as a vJass program of its own (outside the workspace).
+  TCheckAs CheckAs(const TOpenDocument& Document) const;
+  // Whether the file at Path is in the last check of the workspace's program.
+  bool Imports(const std::string& Path) const;
+  // Asks for a check of the workspace's program, or of a vJass document alone.
+  void CheckWorkspaceProgram();
+  void CheckAlone(TOpenDocument& Document);
+  // Fills in the rest of a program's job (its files given, the open
+  // documents by path) and asks for it.
+  void PostProgram(TProgramJob Job, const std::map<std::string, TOpenDocument*>& Open);
+  // The open documents checked as vJass, by normalised path.
+  std::map<std::string, TOpenDocument*> OpenByPath();
+  // Answers the requests that waited for the document's check.
+  void AnswerWaiting(TOpenDocument& Document, bool Failed);
   // Asks the client to watch the standard files, when it can be asked to.
   void WatchStandardFiles();
   // A window/showMessage for each problem of the standard files not shown yet.
@@ -69,6 +99,11 @@ class TServer {
   TMessageWriter& FOut;
   TCheckPool& FChecks;
   TWorkspace FWorkspace;
+  TWorkspaceProgram FProgramFiles;
+  bool FProgramDirty = false;  // the workspace's program is to be checked again
+  bool FPublishWorkspace = false;  // torvane.diagnostics: "workspace"
+  std::shared_ptr<const TProgramAnalysis> FProgram;
+  std::map<std::string, TCheckAs> FCheckedAs;  // by URI: how the last check was asked for
   TDocumentation FDocumentation;
   std::string FRoot;
   TPositionEncoding FEncoding = TPositionEncoding::Utf16;

@@ -49,18 +49,25 @@ std::optional<json> TView::Location(uint32_t Text, TSpan Span) const {
   return json{{"uri", Uri(Text)}, {"range", std::move(*Where)}};
 }
 
+const TProgramText* TView::ProgramFile(uint32_t Text) const {
+  return Analysis().Program ? Analysis().Program->Find(Text) : nullptr;
+}
+
 std::string TView::Uri(uint32_t Text) const {
   if (Text == OwnText()) return FDocument.Uri;
+  if (const TProgramText* File = ProgramFile(Text)) return File->Uri;
   return UriFromPath(Analysis().Standard->Sources.at(Text).Path);
 }
 
 std::string_view TView::Bytes(uint32_t Text) const {
   if (Text == OwnText()) return Analysis().Text->Bytes();
+  if (const TProgramText* File = ProgramFile(Text)) return File->Text->Bytes();
   return *Analysis().Standard->Sources.at(Text).Bytes;
 }
 
 const TDocumentText& TView::Lines(uint32_t Text) const {
   if (Text == OwnText()) return *Analysis().Text;
+  if (const TProgramText* File = ProgramFile(Text)) return *File->Text;
   return Analysis().Standard->Texts.at(Text);
 }
 
@@ -71,7 +78,10 @@ uint64_t TView::Line(uint32_t Text, uint32_t Offset) const {
 }
 
 std::string TView::Place(uint32_t Text, uint32_t Offset) const {
-  std::string Path = Text == OwnText() ? FDocument.Path : Analysis().Standard->Sources.at(Text).Path;
+  const TProgramText* File = ProgramFile(Text);
+  std::string Path = Text == OwnText() ? FDocument.Path
+                     : File            ? File->Path
+                                       : Analysis().Standard->Sources.at(Text).Path;
   std::string Name = Path.empty() ? FDocument.Uri : Utf8FromPath(PathFromUtf8(Path).filename());
   return WhereDeclared(Name, Line(Text, Offset));
 }

@@ -51,6 +51,8 @@ class TView {
   // The same with the text's URI.
   std::optional<json> Location(uint32_t Text, TSpan Span) const;
 
+  // The file of an indexed text: the document, one of the standard files,
+  // or in a vJass document's program any of its files, open or not.
   std::string Uri(uint32_t Text) const;
   // The checked bytes of an indexed text.
   std::string_view Bytes(uint32_t Text) const;
@@ -64,9 +66,12 @@ class TView {
   // Whether the span of an indexed text was changed since the check: words
   // about a declaration there would be those of the old text.
   bool Changed(uint32_t Text, TSpan Span) const { return Text == OwnText() && !CurrentSpan(Span); }
+  // A vJass document's program, the files its index numbers; nullptr for JASS.
+  const TProgramTexts* Program() const { return Analysis().Program.get(); }
 
  private:
   const TDocumentText& Lines(uint32_t Text) const;
+  const TProgramText* ProgramFile(uint32_t Text) const;
 
   const TOpenDocument& FDocument;
   TPositionEncoding FEncoding;

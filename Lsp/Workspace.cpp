@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "Dialect.h"
 #include "Platform.h"
 
 namespace torvane::lsp {
@@ -73,6 +74,15 @@ std::string MissingMessage(const std::string& Root, const std::vector<std::strin
 }
 
 }  // namespace
+
+std::string NormalPath(const std::string& Path) { return Normal(Path); }
+
+bool ReadWholeFile(const std::string& Path, std::string& Bytes) {
+  std::ifstream In(PathFromUtf8(Path), std::ios::binary);
+  if (!In) return false;
+  Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  return !In.bad();
+}
 
 std::string PathFromUri(const std::string& Uri) {
   static const std::string Scheme = "file://";
@@ -184,6 +194,12 @@ void TWorkspace::SetInitialStandardFiles(std::optional<std::vector<std::string>>
   ChooseStandardFiles();
 }
 
+void TWorkspace::SetProjectStandardFiles(std::vector<std::string> Files) {
+  if (Files == FProject) return;
+  FProject = std::move(Files);
+  ChooseStandardFiles();
+}
+
 void TWorkspace::SetConfiguredStandardFiles(std::optional<std::vector<std::string>> Files) {
   FConfigured = std::move(Files);
   ChooseStandardFiles();
@@ -202,6 +218,8 @@ void TWorkspace::ChooseStandardFiles() {
     Chosen = *FConfigured;
   } else if (FInitial && !FInitial->empty()) {
     Chosen = *FInitial;
+  } else if (!FProject.empty()) {
+    Chosen = FProject;
   } else {
     Chosen = FindStandardFiles(FRoot);
     FMissing = MissingMessage(FRoot, Chosen);
@@ -224,6 +242,23 @@ void TOpenDocument::Change(size_t From, size_t To, std::string_view Inserted) {
   From = std::min(From, To);
   EditLog.Replace(++Edits, From, To - From, Text.Bytes().size() + (To - From) - Before);
   Dirty = true;
+  if (FLooksVJass == 0) {
+    // Only the lines the change touched can have become a vJass block's.
+    const std::string& Now = Text.Bytes();
+    const size_t End = std::min(Now.size(), From + (Text.Bytes().size() + (To - From) - Before));
+    size_t Start = From;
+    while (Start > 0 && Now[Start - 1] != '\n' && Now[Start - 1] != '\r') --Start;
+    size_t Stop = End;
+    while (Stop < Now.size() && Now[Stop] != '\n' && Now[Stop] != '\r') ++Stop;
+    if (torvane::LooksLikeVJass(std::string_view(Now).substr(Start, Stop - Start))) FLooksVJass = 1;
+  } else {
+    FLooksVJass = -1;
+  }
+}
+
+bool TOpenDocument::LooksLikeVJass() const {
+  if (FLooksVJass < 0) FLooksVJass = torvane::LooksLikeVJass(Text.Bytes()) ? 1 : 0;
+  return FLooksVJass == 1;
 }
 
 void TOpenDocument::Accept(std::shared_ptr<const TAnalysis> Completed) {
@@ -297,26 +332,36 @@ void TWorkspace::Reread(const std::string& Path, TStandardText& Text) {
   Text = {-2, -1, nullptr, false, Message};
 }
 
-TCheckJob TWorkspace::Job(TOpenDocument& Document) {
-  TCheckJob Job;
-  std::string Own = Document.Path.empty() ? "" : Normal(Document.Path);
+std::vector<TStandardSource> TWorkspace::StandardSources(const std::string& Before) {
+  std::vector<TStandardSource> Sources;
+  std::string Own = Before.empty() ? "" : Normal(Before);
   for (const std::string& Path : FStandard) {
     if (Path == Own) break;
     TStandardText& Text = FTexts[Path];
     Reread(Path, Text);
-    Job.Standard.push_back({Path, Text.Bytes, Text.Problem});
+    Sources.push_back({Path, Text.Bytes, Text.Problem});
   }
+  return Sources;
+}
+
+std::shared_ptr<const TDocumentText> TOpenDocument::TakeText() {
+  if (!Taken || TakenEdits != Edits) {
+    Taken = std::make_shared<const TDocumentText>(Text);
+    TakenEdits = Edits;
+  }
+  Dirty = false;
+  return Taken;
+}
+
+TCheckJob TWorkspace::Job(TOpenDocument& Document) {
+  TCheckJob Job;
+  Job.Standard = StandardSources(Document.Path);
   Job.MissingStandard = FMissing;
   Job.Uri = Document.Uri;
   Job.Version = Document.Version;
   Job.Opening = Document.Opening;
   Job.Edits = Document.Edits;
-  if (!Document.Taken || Document.TakenEdits != Document.Edits) {
-    Document.Taken = std::make_shared<const TDocumentText>(Document.Text);
-    Document.TakenEdits = Document.Edits;
-  }
-  Job.Text = Document.Taken;
-  Document.Dirty = false;
+  Job.Text = Document.TakeText();
   return Job;
 }
 

@@ -40,9 +40,19 @@ struct TOpenDocument {
 
   // Replaces the bytes [From, To) of the text by Text (UTF-8) and logs it.
   void Change(size_t From, size_t To, std::string_view Text);
+  // Whether a vJass block or directive is at the top level of the text
+  // (torvane::LooksLikeVJass), known since the last change: after a change
+  // to a text without one, only the lines it touched are looked at.
+  bool LooksLikeVJass() const;
+  // The current text for a check, shared with the last one taken while it
+  // has not changed; the document is no longer dirty.
+  std::shared_ptr<const TDocumentText> TakeText();
   // Takes a completed check, newer than the one it has, and forgets the
   // changes it covers.
   void Accept(std::shared_ptr<const TAnalysis> Completed);
+
+ private:
+  mutable int8_t FLooksVJass = -1;  // -1: not known
 };
 
 using TLog = std::function<void(const std::string&)>;
@@ -58,6 +68,8 @@ class TWorkspace {
   // from the workspace folder.
   void SetInitialStandardFiles(std::optional<std::vector<std::string>> Files);
   void SetConfiguredStandardFiles(std::optional<std::vector<std::string>> Files);
+  // Those of the project file (absolute), used when neither list names any.
+  void SetProjectStandardFiles(std::vector<std::string> Files);
   // The standard files in checking order, as absolute paths.
   const std::vector<std::string>& StandardFiles() const { return FStandard; }
   // When none were named and common.j or Blizzard.j was not found: what
@@ -78,6 +90,9 @@ class TWorkspace {
   // A check of the document's current text after the standard files (an
   // open standard file only after those before it).
   TCheckJob Job(TOpenDocument& Document);
+  // The standard files as read for a check: all of them, or those before
+  // the standard file at Before.
+  std::vector<TStandardSource> StandardSources(const std::string& Before = "");
 
  private:
   struct TStandardText {
@@ -97,12 +112,20 @@ class TWorkspace {
   TLog FLog;
   std::string FRoot;
   std::optional<std::vector<std::string>> FInitial, FConfigured;
+  std::vector<std::string> FProject;
   std::vector<std::string> FStandard;
   std::string FMissing;
   std::map<std::string, TStandardText> FTexts;
   std::map<std::string, TOpenDocument> FDocuments;
   uint64_t FOpenings = 0;
 };
+
+// Path made absolute and without "." or "..", links resolved where it exists:
+// one spelling of each file.
+std::string NormalPath(const std::string& Path);
+
+// Reads the file at Path whole into Bytes; false when it cannot be read.
+bool ReadWholeFile(const std::string& Path, std::string& Bytes);
 
 // The local path of a "file:" URI with its %-escapes decoded, or an empty
 // string for any other URI.

@@ -9,7 +9,14 @@
 // turn. StandardChange: the corpus maps open, repeated to the number given,
 // and from a change to the standard files (as a client that watches them
 // reports it) to the diagnostics of every map: 20 maps checked on the
-// server's threads against one.
+// server's threads against one. VJass: a workspace of about 1 MB of vJass
+// (closed programs of the nestharus corpus whose libraries agree, copied to
+// a folder with a torvane.json that names them), checked as one program:
+// from the workspace's opening to the first diagnostics of a document, an
+// edit in a method body and one in a library's requirements to the
+// diagnostics of that version; bytes_per_byte is the server's peak memory
+// over the workspace's bytes, and above_standard_per_byte the same above
+// what the server holds with only the standard files checked.
 //
 //   torvane-lsp-latency [--server=PATH] [benchmark options]
 //
@@ -20,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -310,6 +318,184 @@ void Request(benchmark::State& State, TRequest Kind) {
   State.counters["peak_mib"] = PeakMiB(S->Server.Pid());
 }
 
+// ---- vJass ---------------------------------------------------------------
+
+// The vJass workspace, made once in a folder of its own.
+struct TVJassWorkspace {
+  fs::path Root;
+  size_t Bytes = 0;  // of its program's files
+  std::string BodyFile;  // holds a method whose body is edited
+  int64_t BodyLine = 0;
+  std::string HeaderFile;  // holds a library whose requirements are edited
+  int64_t HeaderLine = 0;
+  int64_t HeaderColumn = 0;  // where "optional " is typed and taken away
+
+  ~TVJassWorkspace() {
+    std::error_code Ignored;
+    if (!Root.empty()) fs::remove_all(Root, Ignored);
+  }
+};
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  size_t Start = 0;
+  while (Start <= Text.size()) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    Result.push_back(Text.substr(Start, End - Start));
+    Start = End + 1;
+  }
+  return Result;
+}
+
+std::string Trimmed(const std::string& Line) {
+  size_t First = Line.find_first_not_of(" \t");
+  return First == std::string::npos ? "" : Line.substr(First);
+}
+
+TVJassWorkspace* VJassWorkspace() {
+  static std::unique_ptr<TVJassWorkspace> Made;
+  if (Made) return Made->Root.empty() ? nullptr : Made.get();
+  Made = std::make_unique<TVJassWorkspace>();
+  const fs::path Nestharus = Corpus / "vjass/nestharus";
+  std::ifstream In(TORVANE_NESTHARUS_SETS);
+  if (!In || !fs::is_directory(Nestharus)) return nullptr;
+  const json Sets = json::parse(In);
+  // Sets are taken while their libraries are those taken already or new.
+  std::map<std::string, std::string> Libraries;
+  std::vector<std::string> Files, Imported;
+  for (const json& Set : Sets["sets"]) {
+    bool Agrees = true;
+    const json Named = Set.value("libraries", json::object());
+    for (const auto& [Name, File] : Named.items())
+      if (Libraries.count(Name) && Libraries[Name] != File.get<std::string>()) Agrees = false;
+    if (!Agrees) continue;
+    for (const auto& [Name, File] : Named.items()) Libraries[Name] = File;
+    for (const json& File : Set["files"])
+      if (std::find(Files.begin(), Files.end(), File.get<std::string>()) == Files.end()) {
+        Files.push_back(File.get<std::string>());
+        Made->Bytes += fs::file_size(Nestharus / Files.back());
+      }
+    const json Imports = Set.value("imported", json::array());
+    for (const json& File : Imports) Imported.push_back(File.get<std::string>());
+    if (Made->Bytes >= 1000000) break;
+  }
+  std::string Template = (fs::temp_directory_path() / "torvane-lsp-vjass-XXXXXX").string();
+  if (!mkdtemp(Template.data())) return nullptr;
+  const fs::path Root = Template;
+  for (const std::vector<std::string>* List : {&Files, &Imported})
+    for (const std::string& File : *List) {
+      fs::create_directories((Root / File).parent_path());
+      fs::copy_file(Nestharus / File, Root / File, fs::copy_options::overwrite_existing);
+    }
+  std::ofstream(Root / "torvane.json") << json({{"dialect", "vjass"}, {"files", Files}}).dump(1);
+  // A line inside a method's body, and a library's "requires".
+  for (const std::string& File : Files) {
+    const std::vector<std::string> Text = Lines(ReadBytes(Root / File));
+    for (size_t I = 0; I + 2 < Text.size() && Made->BodyFile.empty(); ++I) {
+      const std::string Line = Trimmed(Text[I]);
+      if (Line.rfind("method ", 0) == 0 && Trimmed(Text[I + 1]).rfind("local ", 0) != 0 &&
+          Trimmed(Text[I + 1]).rfind("endmethod", 0) != 0 && Trimmed(Text[I + 2]).rfind("endmethod", 0) == 0) {
+        Made->BodyFile = File;
+        Made->BodyLine = int64_t(I + 1);
+      }
+    }
+    for (size_t I = 0; I < Text.size() && Made->HeaderFile.empty(); ++I) {
+      const size_t Requires = Text[I].find(" requires ");
+      if (Text[I].rfind("library ", 0) == 0 && Requires != std::string::npos) {
+        Made->HeaderFile = File;
+        Made->HeaderLine = int64_t(I);
+        Made->HeaderColumn = int64_t(Requires + 10);
+      }
+    }
+  }
+  if (Made->BodyFile.empty() || Made->HeaderFile.empty()) return nullptr;
+  Made->Root = Root;
+  return Made.get();
+}
+
+json VJassInitialization(const fs::path& Root) {
+  json Options = Initialization();
+  Options["rootUri"] = FileUri(Root);
+  return Options;
+}
+
+// A fresh server each time on the workspace: the standard files and the
+// whole program are checked.
+void VJassOpen(benchmark::State& State) {
+  TVJassWorkspace* W = VJassWorkspace();
+  if (!W) return State.SkipWithError("no nestharus corpus");
+  const std::string Uri = FileUri(W->Root / W->BodyFile);
+  const std::string Text = ReadBytes(W->Root / W->BodyFile);
+  for (auto _ : State) {
+    auto Start = Clock::now();
+    TLspServer Server(Program);
+    Server.Initialize(Capabilities(), VJassInitialization(W->Root));
+    Server.Open(Uri, Text, 1);
+    json Diagnostics = Server.Diagnostics(Uri, 1);
+    State.SetIterationTime(Seconds(Start, Server.Arrived()));
+    State.counters["diagnostics"] = double(Diagnostics.size());
+    State.counters["peak_mib"] = PeakMiB(Server.Pid());
+    Server.Stop();
+  }
+  State.SetLabel(std::to_string(W->Bytes / 1000) + " kB of vJass after common.j and Blizzard.j");
+}
+
+enum TVJassEdit { veBody, veHeader };
+
+void VJassEdit(benchmark::State& State, TVJassEdit Kind) {
+  TVJassWorkspace* W = VJassWorkspace();
+  if (!W) return State.SkipWithError("no nestharus corpus");
+  // The server's memory with the standard files alone checked, then with
+  // the workspace; one server for each kind of edit, kept for the repetitions.
+  static double StandardMiB = 0;
+  if (!StandardMiB) {
+    TLspServer Alone(Program);
+    Alone.Initialize(Capabilities(), Initialization());
+    Alone.Open("file:///tmp/torvane-lsp-bench/empty.j", "", 1);
+    Alone.Diagnostics("file:///tmp/torvane-lsp-bench/empty.j", 1);
+    StandardMiB = PeakMiB(Alone.Pid());
+    Alone.Stop();
+  }
+  static std::map<TVJassEdit, std::pair<std::unique_ptr<TLspServer>, int64_t>> Servers;
+  auto& [Kept, Version] = Servers[Kind];
+  const std::string File = Kind == veBody ? W->BodyFile : W->HeaderFile;
+  const std::string Uri = FileUri(W->Root / File);
+  if (!Kept) {
+    Kept = std::make_unique<TLspServer>(Program);
+    Kept->Initialize(Capabilities(), VJassInitialization(W->Root));
+    Kept->Open(Uri, ReadBytes(W->Root / File), 1);
+    Kept->Diagnostics(Uri, 1);
+    Version = 1;
+  }
+  TLspServer& Server = *Kept;
+  for (auto _ : State) {
+    const bool Insert = ++Version % 2 == 0;
+    json Change;
+    if (Kind == veBody)
+      Change = {{"range", {{"start", Position(W->BodyLine, 0)}, {"end", Position(W->BodyLine, Insert ? 0 : 1)}}},
+                {"text", Insert ? " " : ""}};
+    else
+      Change = {{"range",
+                 {{"start", Position(W->HeaderLine, W->HeaderColumn)},
+                  {"end", Position(W->HeaderLine, W->HeaderColumn + (Insert ? 0 : 9))}}},
+                {"text", Insert ? "optional " : ""}};
+    double CpuBefore = ServerCpuSeconds(Server.Pid());
+    auto Start = Clock::now();
+    Server.Notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", Version}}},
+                                             {"contentChanges", json::array({Change})}});
+    json Diagnostics = Server.Diagnostics(Uri, Version);
+    State.SetIterationTime(Seconds(Start, Server.Arrived()));
+    State.counters["diagnostics"] = double(Diagnostics.size());
+    State.counters["server_cpu_ms"] = (ServerCpuSeconds(Server.Pid()) - CpuBefore) * 1e3;
+  }
+  const double Peak = PeakMiB(Server.Pid());
+  State.counters["peak_mib"] = Peak;
+  State.counters["bytes_per_byte"] = Peak * 1048576 / double(W->Bytes);
+  State.counters["above_standard_per_byte"] = (Peak - StandardMiB) * 1048576 / double(W->Bytes);
+  State.SetLabel(std::to_string(W->Bytes / 1000) + " kB of vJass after common.j and Blizzard.j");
+}
+
 double Percentile99(const std::vector<double>& Values) {
   std::vector<double> Sorted = Values;
   std::sort(Sorted.begin(), Sorted.end());
@@ -331,6 +517,14 @@ BENCHMARK(EditInTurn)->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAg
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(StandardChange)->Arg(1)->Arg(20)->Iterations(1)->Repetitions(20)->UseManualTime()
     ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(VJassOpen)->Iterations(1)->Repetitions(10)->UseManualTime()->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VJassEdit, in_a_method, veBody)
+    ->Iterations(1)->Repetitions(30)->UseManualTime()->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VJassEdit, in_a_library_header, veHeader)
+    ->Iterations(1)->Repetitions(30)->UseManualTime()->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 #define TORVANE_REQUEST(Name, Kind)                                                          \
   BENCHMARK_CAPTURE(Request, Name, Kind)                                                     \
       ->Iterations(1)->Repetitions(100)->UseManualTime()->ReportAggregatesOnly(true)         \

@@ -178,9 +178,33 @@ TEST_F(CliArchive, AVJassCheckTakesTheTriggersOfAnArchive) {
   EXPECT_EQ(R.Err, "map.w3x: 2 errors\nplain.w3x: no war3map.wct inside: its war3map.j is checked instead\n"
                    "plain.w3x: 1 error\n3 errors in 4 files\n");
 
-  json Report = json::parse(Run({"--format=json", "--dialect=vjass", "common.j", "map.w3x"}).Out);
+  json Report = json::parse(Run({"--format=json", "--dialect=vjass", "common.j", "map.w3x", "plain.w3x"}).Out);
   EXPECT_EQ(Report["files"][1]["path"], "map.w3x:war3map.wct:Lib");
   EXPECT_EQ(Report["files"][2]["path"], "map.w3x:war3map.wct:Demo");
+  EXPECT_EQ(Report["files"][3]["path"], "plain.w3x:war3map.j");
+  EXPECT_EQ(Report["notices"], json::parse(R"([{"path": "plain.w3x",
+      "message": "no war3map.wct inside: its war3map.j is checked instead"}])"));
+
+  // In SARIF each trigger is an artifact inside its archive's, and the
+  // fallback a notification of level note, which fails nothing.
+  json Log = json::parse(Run({"--format=sarif", "--dialect=vjass", "common.j", "map.w3x", "plain.w3x"}).Out);
+  const json& Sarif = Log["runs"][0];
+  std::vector<std::string> Located;
+  for (const json& Result : Sarif["results"]) {
+    const json& Artifact = Result["locations"][0]["physicalLocation"]["artifactLocation"];
+    const json& Own = Sarif["artifacts"][Artifact["index"].get<size_t>()];
+    const json& Parent = Sarif["artifacts"][Own["parentIndex"].get<size_t>()];
+    Located.push_back(Parent["location"]["uri"].get<std::string>() + ":" + Artifact["uri"].get<std::string>() + ":" +
+                      std::to_string(Result["locations"][0]["physicalLocation"]["region"]["startLine"].get<int>()));
+  }
+  EXPECT_EQ(Located, (std::vector<std::string>{"map.w3x:war3map.wct%3ALib:1", "map.w3x:war3map.wct%3ALib:3",
+                                               "plain.w3x:war3map.j:3"}));
+  const json& Invocation = Sarif["invocations"][0];
+  EXPECT_TRUE(Invocation["executionSuccessful"]);
+  ASSERT_EQ(Invocation["toolExecutionNotifications"].size(), 1u);
+  EXPECT_EQ(Invocation["toolExecutionNotifications"][0]["level"], "note");
+  EXPECT_EQ(Invocation["toolExecutionNotifications"][0]["message"]["text"],
+            "no war3map.wct inside: its war3map.j is checked instead");
 }
 
 // A corpus map reports the same inside an archive as on its own, in every

@@ -59,6 +59,10 @@ TEST_F(CliVJass, TheDialectComesFromTheNameOrTheOption) {
   TRun Standard = Run({"--dialect=vjass", "std/Blizzard.j", "greeting.j"});
   EXPECT_EQ(Standard.Out.rfind("std/Blizzard.j:1:1: error: Unexpected 'library' (identifier)\n", 0), 0u)
       << Standard.Out;
+  // And so do AI scripts, whatever their name.
+  Write("town.ai", "library Town\nendlibrary\n");
+  TRun Ai = Run({"--dialect=vjass", "town.ai"});
+  EXPECT_EQ(Ai.Out.rfind("town.ai:1:1: error: Unexpected 'library' (identifier)\n", 0), 0u) << Ai.Out;
 }
 
 TEST_F(CliVJass, TheFilesOfARunAreOneProgram) {
@@ -112,6 +116,78 @@ TEST_F(CliVJass, EachVJassFileIsAProgramOfItsOwn) {
   Write("b.vj", std::string(Library) + Words);
   TRun Each = Run({"std.j", "--each", "a.vj", "b.vj", "a.vj"});
   EXPECT_EQ(Each.Err, "a.vj: 2 errors\nb.vj: 0 errors\na.vj: 2 errors\n4 errors in 4 files\n");
+}
+
+// A message quotes the text of the file that holds it, read in that file's
+// encoding, not in the one of the file that imported it.
+TEST_F(CliVJass, AnImportedFileIsQuotedInItsOwnEncoding) {
+  Write("main.vj", "//! import \"utf8.j\"\n");
+  Write("utf8.j", "// \xC3\xA9t\xC3\xA9\nfunction F takes nothing returns nothing\n    call \xC3\xA9()\nendfunction\n");
+  TRun Text = Run({"main.vj"});
+  EXPECT_NE(Text.Out.find("\nutf8.j:3:10: error: Invalid characters '\xC3\xA9'\n"), std::string::npos) << Text.Out;
+  json Report = json::parse(Run({"--format=json", "main.vj"}).Out);
+  EXPECT_EQ(Report["files"][0]["children"][0]["errors"][0]["message"], "Invalid characters '\xC3\xA9'");
+}
+
+// A project file names the run's files relative to its own folder, wherever
+// the run starts: its standard files first, then what its patterns find, in
+// the order of the patterns, less what a '!' pattern leaves out.
+TEST_F(CliVJass, AProjectFileGivesTheFilesDialectAndImportPaths) {
+  Write("map/std/common.j", "type handle2 extends handle\n");
+  Write("map/src/greeting.j", Library);
+  Write("map/src/old/broken.j", "library Broken requires Nothing\nendlibrary\n");
+  Write("map/lib/words.j", Words);
+  Write("map/first/use.j", "//! import \"words.j\"\n");
+  Write("map/torvane.json",
+        "{\"dialect\": \"vjass\", \"standardFiles\": [\"std/common.j\"],\n"
+        " \"files\": [\"first/*.j\", \"src\", \"!src/old\", \"none/*.j\"], \"importPaths\": [\"lib\"]}\n");
+  TRun R = Run({"--project", "map/torvane.json"});
+  EXPECT_EQ(R.Status, 0) << R.Out;
+  EXPECT_EQ(R.Out, "");
+  EXPECT_EQ(R.Err, "map/torvane.json: 'none/*.j' in 'files' matches no file\n0 errors in 3 files\n");
+  json Report =
+      json::parse(RunCheck({"--format=json", "--project=torvane.json"}, "", Files.Path / "map", Scratch.Path).Out);
+  std::vector<std::string> Paths;
+  for (const json& File : Report["files"]) Paths.push_back(File["path"]);
+  EXPECT_EQ(Paths, (std::vector<std::string>{"std/common.j", "first/use.j", "src/greeting.j"}));
+  EXPECT_EQ(Report["notices"],
+            json::parse(R"([{"path": "torvane.json", "message": "'none/*.j' in 'files' matches no file"}])"));
+
+  // Without "files", every script below the folder; in the dialect "auto", a
+  // .j file is vJass when it starts a vJass block, so that the library with
+  // the missing requirement is found, and the plain one stays JASS.
+  Write("map/torvane.json", "{\"standardFiles\": [\"std/common.j\"]}");
+  Write("map/plain.j", "function P takes nothing returns nothing\n    call Q()\nendfunction\n");
+  R = Run({"--project", "map/torvane.json"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out,
+            "map/plain.j:2:10: error: Undeclared identifier 'Q'\n"
+            "map/first/use.j:1:1: error: Cannot find the imported file 'words.j'\n"
+            "map/src/old/broken.j:1:25: error: Required library 'Nothing' does not exist\n");
+}
+
+TEST_F(CliVJass, AWrongProjectFileIsReportedWhereItIsWrong) {
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Err;
+  };
+  Write("p/torvane.json", "{\n  \"files\": [\"src\"],\n  \"dialect\": \"VJASS\"\n}\n");
+  Write("a.j", "");
+  const Case Cases[] = {
+      {{"--project", "p/torvane.json"},
+       "torvane-check: p/torvane.json:3:14: Expected \"auto\", \"jass\" or \"vjass\" for 'dialect', but found "
+       "\"VJASS\"\n"},
+      {{"--project", "nosuch.json"}, "torvane-check: nosuch.json: No such file or directory\n"},
+      {{"--project", "p/torvane.json", "a.j"},
+       "torvane-check: --project checks the project's files: give no file and no --each with it\n"
+       "Try 'torvane-check --help'.\n"},
+  };
+  for (const Case& C : Cases) {
+    TRun R = Run(C.Args);
+    EXPECT_EQ(R.Status, 2) << C.Args[1];
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err, C.Err);
+  }
 }
 
 }  // namespace

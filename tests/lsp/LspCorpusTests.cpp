@@ -132,7 +132,8 @@ TEST_P(LspCorpusTest, PublishesWhatTheCommandLineReports) {
   std::vector<TDiagnostic> Expected = ExpectedOf(json::parse(R.Out)["files"].back(), Text, Lines);
 
   TLspServer Server;
-  json Extra = {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}}}};
+  // Compared with torvane-check's default dialect: a .j file of vJass is JASS here too.
+  json Extra = {{"initializationOptions", {{"standardFiles", Standard}, {"maxDiagnostics", 0}, {"dialect", "jass"}}}};
   if (Run.Client) Extra["clientInfo"] = {{"name", Run.Client}};
   Server.Initialize(Utf8Positions, Extra);
   std::string Uri = FileUri(Scratch.Path / "script.j");

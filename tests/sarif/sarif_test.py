@@ -184,6 +184,50 @@ class Sarif(unittest.TestCase):
         self.assertEqual(got, [("error", "No such file or directory", "fixtures/nosuch.j"),
                                ("error", "Is a directory", "fixtures")])
 
+    @unittest.skipIf(CORPUS, "the corpus run")
+    def test_vjass_texts_are_located_where_they_were_written(self):
+        # An imported file's result is in that file, a text macro's in the
+        # file that defines the macro, named after the run; the summary of
+        # each at its directive. Every region agrees with the byte offsets of
+        # the file it names, also after a line of multi-byte characters.
+        files = {
+            "main.vj": b'//! import "parts/macros.j"\n//! import "shared.j"\n//! runtextmacro Getter("Count")\n',
+            "parts/macros.j": b"//! textmacro Getter takes NAME\n// \xc3\xa9\xc3\xa9\xc3\xa9\n"
+                              b"function Get$NAME$ takes nothing returns integer\n    return \xc3\xa9 + udg_$NAME$\n"
+                              b"endfunction\n//! endtextmacro\n",
+            "include/shared.j": b"function Shared takes nothing returns nothing\n    call Missing()\nendfunction\n",
+        }
+        with tempfile.TemporaryDirectory() as root:
+            for name, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+                with open(os.path.join(root, name), "wb") as f:
+                    f.write(text)
+            log = json.loads(run(["--format=sarif", "--import-path", "include", "main.vj"], root))
+        errors = sorted(self.schema.iter_errors(log), key=str)
+        self.assertEqual([], [f"{list(e.path)}: {e.message}" for e in errors[:5]])
+        run_ = log["runs"][0]
+        got = []
+        for r in run_["results"]:
+            location = r["locations"][0]["physicalLocation"]
+            uri, region = location["artifactLocation"]["uri"], location["region"]
+            text = files[uri]
+            start, stop = region["byteOffset"], region["byteOffset"] + region["byteLength"]
+            starts = line_starts(text)
+            self.assertEqual((region["startLine"], region["startColumn"]), position(text, starts, start))
+            self.assertEqual((region["endLine"], region["endColumn"]), position(text, starts, stop))
+            got.append((r["ruleId"], r["message"]["text"], uri, region["startLine"], text[start:stop]))
+        self.assertEqual(got, [
+            ("eiChildErrors", "textmacro Getter has errors", "main.vj", 3, b'//! runtextmacro Getter("Count")'),
+            ("eiChildErrors", "include/shared.j has errors", "main.vj", 2, b'//! import "shared.j"'),
+            ("eiUndeclaredIdentifier", "Undeclared identifier 'Missing'", "include/shared.j", 2, b"Missing"),
+            ("eiInvalidChars", "in textmacro Getter: Invalid characters '\u00e9'", "parts/macros.j", 4,
+             b"\xc3\xa9"),
+            ("eiUndeclaredIdentifier", "in textmacro Getter: Undeclared identifier 'udg_Count'", "parts/macros.j",
+             4, b"udg_$NAME$"),
+        ])
+        for rule in run_["tool"]["driver"]["rules"]:
+            self.assertTrue(rule["shortDescription"]["text"], rule["id"])
+
     @unittest.skipIf(not CORPUS, "the fixture run")
     def test_corpus(self):
         if not os.path.isdir(CORPUS):
