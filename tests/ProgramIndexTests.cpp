@@ -536,5 +536,24 @@ TEST(ProgramIndex, StaticMembersThroughTheirStructAndAnOverridingMethod) {
   EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "method run", 1, 7))), "Super.j:7:12 run");
 }
 
+// Structs that extend each other, as an author may write while editing:
+// the answers still end.
+TEST(ProgramIndex, StructsExtendingEachOther) {
+  const TChecked C({{"Cycle.j",
+                     "struct A extends B\n"
+                     "    integer a\n"
+                     "    method m takes nothing returns nothing\n"
+                     "        set this.a = 1\n"
+                     "    endmethod\n"
+                     "endstruct\n"
+                     "struct B extends A\n"
+                     "    integer b\n"
+                     "endstruct\n"}},
+                   {"Cycle.j"});
+  EXPECT_NE(C.Problems(), "");
+  EXPECT_FALSE(Offered(C, "Cycle.j", "        set this.a", "        call this.|").empty());
+  EXPECT_FALSE(Offered(C, "Cycle.j", "        set this.a", "        call |").empty());
+}
+
 }  // namespace
 }  // namespace torvane::test
