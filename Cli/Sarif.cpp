@@ -91,12 +91,14 @@ const char* const ShortDescriptions[] = {
     "Instance member through the type, or static member through an instance",
     "Readonly member set outside its struct",
     "Member of a type without members",
-    "this or thistype outside a struct or method",
+    "this, thistype or super outside a struct or method",
     "Undefined module",
     "No such operator",
     "One struct taken for another",
     "Static member through an instance",
     "Call of a trigger's missing initializer",
+    "Method of an interface missing or not matching",
+    "Function that does not fit a function interface or a hooked native",
 };
 static_assert(std::size(ShortDescriptions) == ErrorTypeCount, "every kind of diagnostic has its short description");
 

@@ -214,9 +214,20 @@ struct TOutline {
       const bool IsNative = Accept(ttNative);
       Accept(ttFunction);
       if (CurrentToken.Token == ttIdentifier && !IsNative) {
-        // "function interface": a type, passed over for now.
+        // "function interface F takes ... returns ...": a type, whose
+        // values are the functions of that heading.
         const char Interface[] = "interface";
         if (ComparePChar(CurrentToken.Start, CurrentToken.Stop, Interface)) {
+          Next();
+          QuietReports = Quiet.Saved;
+          const bool Named = Check(ttIdentifier);
+          QuietReports = true;
+          if (Named) {
+            TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken,
+                                     Branches.empty() ? -1 : Branches.back());
+            S->Kind = stFunctionInterface;
+            AddItem(ikFunctionInterface, vsPlain, Start).Struct = S;
+          }
           SkimLine();
           return;
         }
@@ -347,21 +358,24 @@ struct TOutline {
 
   // "struct" NAME ["extends" (NAME | "array")] {member | method} "endstruct",
   // from "struct", with the visibility written before it.
-  void Struct(TVisibility Visibility) {
+  // "interface" NAME {member | method heading} "endinterface" likewise, with Kind.
+  void Struct(TVisibility Visibility, TStructKind Kind = stStruct) {
+    const TVJassWord EndWord = Kind == stInterface ? vwEndInterface : vwEndStruct;
     Next();
     if (!Check(ttIdentifier)) {
-      SkimToWord(vwEndStruct);
+      SkimToWord(EndWord);
       return;
     }
     TStruct* S = P.NewStruct(Top(), KeywordOf(CurrentToken, Visibility), CurrentToken,
                              Branches.empty() ? -1 : Branches.back());
+    S->Kind = Kind;
     InStruct = S;
     struct TLeave {
       TStruct*& In;
       ~TLeave() { In = nullptr; }
     } Leave{InStruct};
     Next();
-    if (Accept(ttExtends)) {
+    if (Kind == stStruct && Accept(ttExtends)) {
       if (Accept(ttArray)) {
         S->ArrayStruct = true;
         SkimLine();
@@ -373,6 +387,24 @@ struct TOutline {
     }
     MatchLineEnd();
     Body(S);
+  }
+
+  // "type" NAME "extends" TYPE ["array" "[" SIZE ["," STORAGE] "]"]: a
+  // dynamic array is a type with members, like a struct.
+  void Type(TVisibility Visibility, const TScanState& Start) {
+    TItem& Item = AddItem(ikType, Visibility, Start);
+    TQuiet Quiet;
+    Next();
+    const TTokenInfo Name = CurrentToken;
+    bool Array = false;
+    while (CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) {
+      Array = Array || CurrentToken.Token == ttArray;
+      Next();
+    }
+    if (Array && Name.Token == ttIdentifier) {
+      Item.Struct = P.NewStruct(Top(), KeywordOf(Name, Visibility), Name, Branches.empty() ? -1 : Branches.back());
+      Item.Struct->Kind = stDynamicArray;
+    }
   }
 
   // "module" NAME ... "endmodule", from "module": passed over, its text is
@@ -500,14 +532,17 @@ struct TOutline {
         Next();
         continue;
       }
-      if (VJassWordOf() == vwEndStruct) {
+      const bool Interface = S->Kind == stInterface;
+      if (VJassWordOf() == (Interface ? vwEndInterface : vwEndStruct)) {
         S->EndAt = RangeOf(CurrentToken);
         Next();
         MatchLineEnd();
         return;
       }
       if (T == ttEnd || EndsStruct()) {
-        ReportMessage(eiUnterminatedBlock, S->NameAt, "Expected 'endstruct' to close 'struct " + S->Name + "'");
+        ReportMessage(eiUnterminatedBlock, S->NameAt,
+                      Interface ? "Expected 'endinterface' to close 'interface " + S->Name + "'"
+                                : "Expected 'endstruct' to close 'struct " + S->Name + "'");
         return;
       }
       const TScanState Start = SaveScan();
@@ -524,7 +559,11 @@ struct TOutline {
         Next();
       }
       const TVJassWord Word = VJassWordOf();
-      if (Word == vwMethod) {
+      if (Word == vwMethod && Interface) {
+        // A heading alone: "defaults VALUE" is read with it.
+        Add(ikMethod, Start, Flags | mfInterface);
+        SkimLine();
+      } else if (Word == vwMethod) {
         Add(ikMethod, Start, Flags);
         SkimLine();
         Skim([] { return VJassWordOf() == vwEndMethod || StartsDeclaration(); }, true);
@@ -597,8 +636,7 @@ struct TOutline {
           Function(Visibility, Start);
           continue;
         case ttType:
-          AddItem(ikType, Visibility, Start);
-          SkimLine();
+          Type(Visibility, Start);
           continue;
         default:
           break;
@@ -635,7 +673,7 @@ struct TOutline {
           Module(Visibility);
           break;
         case vwInterface:
-          SkimToWord(vwEndInterface);
+          Struct(Visibility, stInterface);
           break;
         default:
           if (AtBranch()) {

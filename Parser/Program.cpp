@@ -287,12 +287,43 @@ void CheckBody(TProgram& Program, const TItem& Item) {
   CurrentFunction = nullptr;
 }
 
-// "hook" NAME FUNCTION: both must be functions.
+// "hook" NATIVE (FUNCTION | STRUCT.METHOD): the function or static method
+// runs before each call of the native with its arguments, so it takes what
+// the native takes.
 void CheckHook(TProgram& Program, const TItem& Item) {
   Resume(Program, Item, Item.Start);
   Next();
-  CurrentScope->FindFunction(true);
-  CurrentScope->FindFunction(true);
+  TFunction* Native = CurrentScope->FindFunction(true);
+  const TTokenInfo Name = CurrentToken;
+  TFunction* Hook = nullptr;
+  std::string Spelling(Name.Start, Name.Stop);
+  TIdentifier* First = Name.Token == ttIdentifier ? CurrentScope->Find(true) : nullptr;
+  TStruct* Struct = First && First->IdentifierType == itType ? Program.StructOf(static_cast<TType*>(First)) : nullptr;
+  if (Struct) {
+    Next();
+    Match(ttDot);
+    if (Check(ttIdentifier)) {
+      const TTokenInfo Method = CurrentToken;
+      Spelling.push_back('.');
+      Spelling.append(Method.Start, Method.Stop);
+      TStruct* Owner = nullptr;
+      TIdentifier* Found = Struct->FindMember(Method.Start, Method.Stop, Owner);
+      if (Found && Found->IdentifierType == itFunction && (Owner->FlagsOf(Found) & mfStatic)) {
+        Hook = static_cast<TFunction*>(Found);
+      } else {
+        ReportMessage(eiUndeclaredMember, RangeOf(Method),
+                      QuotedText(std::string(Method.Start, Method.Stop)) + " is not a static method of struct " +
+                          QuotedText(Struct->Name));
+      }
+      Next();
+    }
+  } else {
+    Hook = CurrentScope->FindFunction(true);
+  }
+  if (Native && Hook && Native->Header.ParameterTypes != Hook->Header.ParameterTypes)
+    ReportMessage(eiSignatureMismatch, RangeOf(Name),
+                  QuotedText(Spelling) + " " + HeadingOf(Hook) + ", so it cannot hook " +
+                      QuotedText(Native->Name ? Native->Name : "") + ", which " + HeadingOf(Native));
   EndLine();
 }
 
@@ -440,13 +471,24 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   Key->Extend(IntegerType);
   Scope->AddNew(Key);
   KeyType = Key;
+  auto* Pointer = new TType;
+  Pointer->IdentifierType = itType;
+  Pointer->Name = StrNew("function", "function" + 8);
+  Pointer->Extend(IntegerType);
+  P.Orphans.push_back(Pointer);
+  P.FunctionPointer = Pointer;
 
   // Declarations, in the compiled order: types, the merged globals, the
   // natives moved after them, then the functions' headings.
   for (const TItem& Item : P.Items)
-    if (Item.Kind == ikType && P.Live(Item)) DeclareType(P, Item);
+    if (Item.Kind == ikType && !Item.Struct && P.Live(Item)) DeclareType(P, Item);
   for (const TItem& Item : P.Items)
     if (Item.Kind == ikGlobals && P.Live(Item)) DeclareGlobals(P, Item);
+  // A dynamic array's size may be a global constant.
+  for (const TItem& Item : P.Items) {
+    if (Item.Kind == ikType && Item.Struct && P.Live(Item)) DeclareDynamicArray(P, Item);
+    if (Item.Kind == ikFunctionInterface && P.Live(Item)) DeclareFunctionInterface(P, Item);
+  }
   P.SettleTwins();
   // A struct's members and methods, in its text's order: methods are
   // visible everywhere, as the compiler lets any code call them.
@@ -461,6 +503,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
   for (TItem& Item : P.Items)
     if (Item.Kind == ikFunction && P.Live(Item)) DeclareFunction(P, Item);
   AddStructMethods(P);
+  CheckInterfaces(P);
 
   // Functions and scoped names become visible at their places.
   Scope->Detach(BeforeFunctions);
@@ -469,7 +512,7 @@ std::unique_ptr<TProgram> CheckProgram(TDocument* Scope, const std::vector<TProg
                    [](const TReveal& A, const TReveal& B) { return A.Order < B.Order; });
 
   for (const TItem& Item : P.Items) {
-    if ((Item.Kind != ikFunction && Item.Kind != ikMethod) || !Item.Function) continue;
+    if ((Item.Kind != ikFunction && Item.Kind != ikMethod) || !Item.Function || (Item.Flags & mfInterface)) continue;
     P.RevealUpTo(Item.Order);
     CheckBody(P, Item);
   }

@@ -76,7 +76,14 @@ enum TMemberFlag : uint8_t {
   mfStub = 8,
   mfDelegate = 16,
   mfOperator = 32,  // "method operator": "[]", "[]=", "<", "==", or a name read ("x") or set ("x=") as a member
+  mfInterface = 64,  // a method of an interface: a heading without a body
+  mfDefaults = 128,  // an interface's method with "defaults": a struct need not declare it
 };
+
+// What a struct's table stands for: a struct, an interface, a function
+// interface ("function interface F takes ... returns ..."), or a dynamic
+// array ("type T extends E array [N]").
+enum TStructKind : uint8_t { stStruct, stInterface, stFunctionInterface, stDynamicArray };
 
 // A struct: its type, and its members and methods in a table of their own.
 struct TStruct {
@@ -88,6 +95,8 @@ struct TStruct {
   TRangeInfo ParentAt;
   TStruct* Parent = nullptr;
   bool ArrayStruct = false;          // "extends array"
+  TStructKind Kind = stStruct;
+  bool PlainCreate = false;          // an interface's "static method create takes nothing"
   int Guard = -1;                    // the static if branch it is declared in, or -1
   uint8_t Resolving = 0;             // its parent: 0 not resolved, 1 under way, 2 done
   // Its members and methods by name. Its parent is the table the struct's
@@ -109,6 +118,8 @@ struct TStruct {
   // The member spelt [Start, Stop) of this struct or of a struct it extends,
   // with the struct that declares it in Owner; nullptr when there is none.
   TIdentifier* FindMember(const char* Start, const char* Stop, TStruct*& Owner);
+  // The interface this struct or one it extends extends, or nullptr.
+  TStruct* InterfaceOf();
   // The table of Module's private members in this struct, made when first asked.
   TScope* PrivatesOf(const TModule* Module);
 };
@@ -128,7 +139,7 @@ struct TGuard {
   int8_t Value = -1;       // its condition's value, once known
 };
 
-enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook, ikMember, ikMethod };
+enum TItemKind : uint8_t { ikGlobals, ikFunction, ikNative, ikType, ikHook, ikMember, ikMethod, ikFunctionInterface };
 
 // A declaration of the program, found by the outline.
 struct TItem {
@@ -232,6 +243,11 @@ class TProgram {
   // The members and methods of each struct, by their place in Items, once
   // the program is ordered and MemberExists first asks.
   std::unordered_map<const TStruct*, std::vector<size_t>> ItemsOfStruct;
+  // The type of a function or a method named without an argument list: its
+  // pointer, an integer that any function interface takes.
+  TType* FunctionPointer = nullptr;
+  // Where each method's name is written, for the reports about its heading.
+  std::unordered_map<const TFunction*, TRangeInfo> MethodNames;
   TVScope* Current = nullptr;      // the scope of the item being checked
   const TItem* CurrentItem = nullptr;
 
@@ -276,6 +292,17 @@ void ResolveStructs(TProgram& Program);
 void DeclareMember(TProgram& Program, const TItem& Item);
 void DeclareMethod(TProgram& Program, TItem& Item);
 void AddStructMethods(TProgram& Program);
+// "type T extends E array [N]": T's operators "[]" and "[]=".
+void DeclareDynamicArray(TProgram& Program, const TItem& Item);
+// "function interface F takes ... returns ...": F's "evaluate" and "execute".
+void DeclareFunctionInterface(TProgram& Program, const TItem& Item);
+// Each struct that extends an interface declares its methods that have no
+// "defaults", with their headings.
+void CheckInterfaces(TProgram& Program);
+// Whether two headings take the same types and return the same one.
+bool SameHeading(const TFunctionHeader& A, const TFunctionHeader& B);
+// "takes T, U returns R" of Function.
+std::string HeadingOf(const TFunction* Function);
 // The name an operator method is declared under when the struct declares it
 // both static and not: the first under its own name, the other under its
 // name and this suffix.

@@ -108,6 +108,7 @@ const char* const ErrorTypeNames[] = {
     "eiInitializer", "eiMisplacedModifier", "eiUnterminatedComment", "eiUndeclaredMember",
     "eiMemberAccess", "eiReadonlyMember", "eiNoMembers", "eiOutsideStruct", "eiUndefinedModule",
     "eiNoOperator", "eiStructConversion", "eiStaticAccess", "eiMissingTriggerInit",
+    "eiInterfaceMethod", "eiSignatureMismatch",
 };
 static_assert(std::size(ErrorTypeNames) == ErrorTypeCount, "one name per TErrorType");
 

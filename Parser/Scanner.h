@@ -178,9 +178,11 @@ enum TErrorType : uint8_t {
   eiStructConversion,    // one struct taken for another, which the compiler lets through
   eiStaticAccess,        // a static member through an instance, which the compiler lets through
   eiMissingTriggerInit,  // a call of an undeclared InitTrig_ function, which the compiler leaves out
+  eiInterfaceMethod,     // a method of an interface that a struct lacks, or declares with another heading
+  eiSignatureMismatch,   // a function whose heading does not fit a function interface or a hooked native
 };
 
-inline constexpr int ErrorTypeCount = eiMissingTriggerInit + 1;
+inline constexpr int ErrorTypeCount = eiSignatureMismatch + 1;
 // The first of the vJass kinds, whose message is in Info.
 inline constexpr TErrorType FirstVJassError = eiZincSkipped;
 // Member names ("eiConvertType"), for machine-readable output.

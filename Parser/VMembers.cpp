@@ -250,6 +250,32 @@ TType* ParseIndexOperator(TRangeInfo& Range, TType* Left, bool ThroughType, TAss
   return nullptr;
 }
 
+// "F.NAME" after function interface Interface, at NAME: the function NAME
+// as a value of the interface, whose heading must be the interface's.
+TType* FunctionOfInterface(TRangeInfo& Range, TStruct* Interface, const TTokenInfo& Name) {
+  const std::string Spelling = TextOf(Name);
+  TIdentifier* Found = LookUp(CurrentScope, Spelling);
+  if (CurrentIndex) CurrentIndex->Used(Name, Found);
+  Next(Range);
+  if (!Found || Found->IdentifierType != itFunction) {
+    Report(eiUndeclaredMember, Name,
+           QuotedText(Spelling) + " is not a function: function interface " + QuotedText(Interface->Name) +
+               " takes a function of its heading");
+    return Interface->Type;
+  }
+  const uint32_t Length = 8;
+  TIdentifier* Evaluate = Interface->Members.Lookup(HashName("evaluate", "evaluate" + Length), "evaluate", Length);
+  if (Evaluate && Evaluate->IdentifierType == itFunction) {
+    auto* Wanted = static_cast<TFunction*>(Evaluate);
+    auto* Given = static_cast<TFunction*>(Found);
+    if (!SameHeading(Given->Header, Wanted->Header))
+      Report(eiSignatureMismatch, Name,
+             "Function " + QuotedText(Spelling) + " " + HeadingOf(Given) + " does not fit function interface " +
+                 QuotedText(Interface->Name) + ", which " + HeadingOf(Wanted));
+  }
+  return Interface->Type;
+}
+
 // The member of a value of type Left (of the type itself, with ThroughType)
 // named at the current token, with what it takes: a call's arguments, an
 // array's index. With Assign, a member or an operator that may be set,
@@ -265,6 +291,7 @@ TType* ParseMember(TRangeInfo& Range, TType* Left, bool ThroughType, TAssign* As
     return nullptr;
   }
   const std::string Spelling = TextOf(Name);
+  if (ThroughType && Struct->Kind == stFunctionInterface) return FunctionOfInterface(Range, Struct, Name);
   TStruct* Owner = nullptr;
   TIdentifier* Member = FindOperand(Struct, Spelling, ThroughType, Owner);
   // A member that is only set: "operator x=".
@@ -277,6 +304,17 @@ TType* ParseMember(TRangeInfo& Range, TType* Left, bool ThroughType, TAssign* As
     return nullptr;
   }
   const uint8_t Flags = Owner->FlagsOf(Member);
+  // A method through the type without an argument list is its pointer: an
+  // instance method's takes the instance first.
+  if (ThroughType && Member->IdentifierType == itFunction && !(Flags & (mfStatic | mfOperator)) &&
+      Program.FunctionPointer) {
+    const char* After = Name.Stop;
+    while (*After == ' ' || *After == '\t') ++After;
+    if (*After != '(' && *After != '.') {
+      Next(Range);
+      return Program.FunctionPointer;
+    }
+  }
   // A delegate's member is reached through the delegate's value.
   if (!Struct->Extends(Owner)) ThroughType = false;
   CheckAccess(Name, Spelling, Owner, Flags, ThroughType);
@@ -399,7 +437,7 @@ TType* TypeOperand(TRangeInfo& Range, TType* Type) { return ParseTypeOperand(Ran
 TType* FunctionMember(TRangeInfo& Range, TFunction* Function) {
   Next(Range);
   if (!Check(ttIdentifier)) return nullptr;
-  static constexpr char Evaluate[] = "evaluate", Execute[] = "execute", Name[] = "name";
+  static constexpr char Evaluate[] = "evaluate", Execute[] = "execute", Name[] = "name", Exists[] = "exists";
   const TTokenInfo Member = CurrentToken;
   if (ComparePChar(Member.Start, Member.Stop, Evaluate) || ComparePChar(Member.Start, Member.Stop, Execute)) {
     TType* Returns = ParseFunctionCall(Range, Function);
@@ -409,10 +447,16 @@ TType* FunctionMember(TRangeInfo& Range, TFunction* Function) {
     Next(Range);
     return StringType;
   }
+  // Whether a method is declared: false for an interface's method with
+  // "defaults" that the instance's struct lacks.
+  if (ComparePChar(Member.Start, Member.Stop, Exists)) {
+    Next(Range);
+    return BooleanType;
+  }
   Report(eiUndeclaredMember, Member,
          QuotedText(TextOf(Member)) + " is not a member of function " +
              QuotedText(Function && Function->Name ? Function->Name : "") +
-             ": it has evaluate, execute and name");
+             ": it has evaluate, execute, name and exists");
   Next(Range);
   SkipRest(Range);
   return nullptr;
@@ -476,7 +520,13 @@ bool UnfitCall(TRangeInfo& Range, TFunction* Function, int32_t Count, TType*& Ty
     Type = Function->Header.Returns;
     return true;
   }
-  if (CurrentToken.Token != ttDot) return false;
+  if (CurrentToken.Token != ttDot) {
+    // A function named alone is its pointer, for a function interface; a
+    // native has none.
+    if (!Function || Function->Native || !CurrentProgram || !CurrentProgram->FunctionPointer) return false;
+    Type = CurrentProgram->FunctionPointer;
+    return true;
+  }
   Type = FunctionMember(Range, Function);
   return true;
 }
@@ -599,7 +649,8 @@ TIdentifier* DelegatedName() {
   if (!Self) return nullptr;
   TStruct* Owner = nullptr;
   TIdentifier* Found = FindOperand(Self, TextOf(CurrentToken), ThroughTypeAlone(), Owner);
-  return Found && Owner != Self && !Self->Extends(Owner) ? Found : nullptr;
+  // A member of a struct it extends is its own, by its name alone too.
+  return Found && Owner != Self ? Found : nullptr;
 }
 
 void SetStructHooks(bool On) {

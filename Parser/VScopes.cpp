@@ -237,12 +237,15 @@ bool ReportKnownName(const TTokenInfo& Token) {
     Error->Info = StrNew(Message.data(), Message.data() + Message.size());
     return ReportWarning(Error);
   }
-  static constexpr char This[] = "this", ThisType[] = "thistype";
+  static constexpr char This[] = "this", ThisType[] = "thistype", Super[] = "super";
   const bool IsThis = ComparePChar(Token.Start, Token.Stop, This);
-  if (IsThis || ComparePChar(Token.Start, Token.Stop, ThisType)) {
+  const bool IsSuper = ComparePChar(Token.Start, Token.Stop, Super);
+  if (IsThis || IsSuper || ComparePChar(Token.Start, Token.Stop, ThisType)) {
     TErrorInfo* Error = TErrorInfo::Create(eiOutsideStruct, At);
-    const std::string Message = IsThis ? "'this' is only known inside a method that is not static"
-                                       : "'thistype' is only known inside a struct";
+    const std::string Message =
+        IsThis    ? "'this' is only known inside a method that is not static"
+        : IsSuper ? "'super' is only known inside a method that is not static, of a struct that extends another"
+                  : "'thistype' is only known inside a struct";
     Error->Info = StrNew(Message.data(), Message.data() + Message.size());
     return Error->Report();
   }

@@ -25,17 +25,38 @@ TIdentifier* MemberNamed(const TStruct* Struct, const char* Name) {
   return Struct->Members.Lookup(HashName(Name, Name + Length), Name, Length);
 }
 
-// A method the compiler gives every struct that does not declare its own.
-TFunction* AddMethod(TStruct* Struct, const char* Name, TType* Returns, uint8_t Flags) {
+// A method the compiler gives every struct that does not declare its own,
+// taking Parameters.
+TFunction* AddMethod(TStruct* Struct, const char* Name, TType* Returns, uint8_t Flags,
+                     const std::vector<TType*>& Parameters = {}) {
   if (TIdentifier* Declared = MemberNamed(Struct, Name))
     return Declared->IdentifierType == itFunction ? static_cast<TFunction*>(Declared) : nullptr;
   auto* Method = new TFunction;
   Method->IdentifierType = itFunction;
   Method->Name = StrNew(Name, Name + std::strlen(Name));
   Method->Header.Returns = Returns ? Returns : NothingType;
+  if (!Parameters.empty()) {
+    Method->Scope = new TScope;
+    Method->Scope->Init();
+  }
+  for (TType* Type : Parameters) {
+    TVariable* Parameter = NewConstant("value", Type);
+    Parameter->Flags = FlagOf(vfParameter);
+    Method->Scope->AddNew(Parameter);
+    Method->Header.Parameters.push_back(Parameter);
+    Method->Header.ParameterTypes.push_back(Type);
+  }
   Struct->Members.AddNew(Method);
   Struct->Flags[Method] = Flags;
   return Method;
+}
+
+// A static constant member the compiler gives a struct.
+void AddConstant(TStruct* Struct, const char* Name) {
+  if (MemberNamed(Struct, Name)) return;
+  TVariable* Constant = NewConstant(Name, IntegerType);
+  Struct->Members.AddNew(Constant);
+  Struct->Flags[Constant] = mfStatic;
 }
 
 // A method named Name in Into, written at At, whose scope is below the
@@ -111,6 +132,21 @@ TFunction* DeclareOperator(TStruct* Struct, bool Static) {
   return NewMethod(&Struct->Members, Name, "Operator " + QuotedText(Written), At);
 }
 
+// "defaults nothing" or "defaults VALUE" after an interface method's
+// heading: a struct that extends the interface need not declare it.
+void ParseDefaults(TItem& Item, const TFunction* Method) {
+  if (VJassWordOf() != vwDefaults) return;
+  Next();
+  Item.Flags |= mfDefaults;
+  // "defaults nothing" gives a method that returns a value its type's zero.
+  if (Accept(ttNothing)) return;
+  TType* Returns = Method->Header.Returns;
+  TRangeInfo Range;
+  Range.Create();
+  TType* Value = ParseExpression(Range);
+  if (Value && Returns && !CanConvertType(Value, Returns)) ReportConvert(Range, Value, Returns);
+}
+
 }  // namespace
 
 TStruct* TProgram::NewStruct(TVScope* Scope, TVisibility Visibility, const TTokenInfo& Name, int Guard) {
@@ -178,6 +214,8 @@ void ResolveStructs(TProgram& Program) {
       for (TScope* Table = Program.TableOf(Struct->Scope); Table && !Found; Table = Table->Parent)
         Found = Table->Lookup(NameHash, Start, uint32_t(Stop - Start));
       TStruct* Parent = Found && Found->IdentifierType == itType ? Program.StructOf(static_cast<TType*>(Found)) : nullptr;
+      // A struct extends a struct or an interface only.
+      if (Parent && Parent->Kind != stStruct && Parent->Kind != stInterface) Parent = nullptr;
       if (!Parent) {
         TErrorInfo* Error = TErrorInfo::Create(eiUndeclaredIdentifier, Struct->ParentAt);
         Error->Info = StrNew(Start, Stop);
@@ -263,57 +301,250 @@ void DeclareMethod(TProgram& Program, TItem& Item) {
   Program.CurrentItem = &Item;
   TStruct* Struct = Item.Struct;
   bool Constant = false;
+  TRangeInfo NameAt;
   while (VJassWordOf() != vwMethod && CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) {
     Constant = Constant || CurrentToken.Token == ttConstant;
     Next();
   }
   if (VJassWordOf() != vwMethod) return;
   Next();
+  if (Struct->Kind == stInterface) {
+    static constexpr char Create[] = "create", OnDestroy[] = "onDestroy";
+    // "static method create takes nothing", without "returns": the
+    // children's own create methods take nothing.
+    if ((Item.Flags & mfStatic) && ComparePChar(CurrentToken.Start, CurrentToken.Stop, Create)) {
+      Struct->PlainCreate = true;
+      return;
+    }
+    if (ComparePChar(CurrentToken.Start, CurrentToken.Stop, OnDestroy)) {
+      ReportMessage(eiInterfaceMethod, RangeOf(CurrentToken),
+                    "Interface " + QuotedText(Struct->Name) +
+                        " cannot declare 'onDestroy': destroy runs the one of the instance's struct");
+      return;
+    }
+  }
   CurrentScope = LookupTableOf(Item);
   TFunction* Method;
   if (VJassWordOf() == vwOperator) {
     Next();
+    NameAt = RangeOf(CurrentToken);
     Method = DeclareOperator(Struct, Item.Flags & mfStatic);
     if (!Method) return;
     Item.Flags |= mfOperator;
   } else if (CurrentToken.Token >= FirstKeyword && CurrentToken.Token < TokenTypeCount) {
     // A method may be named by a word of JASS ("method extends").
     const TTokenInfo At = CurrentToken;
+    NameAt = RangeOf(At);
     Next();
     Method = NewMethod(DeclarationTableOf(Item), TextOf(At), QuotedText(TextOf(At)), At);
   } else {
     // A module's private "onInit" runs beside the struct's own.
+    NameAt = RangeOf(CurrentToken);
     Method = DeclarationTableOf(Item)->DeclareFunction();
   }
   Method->Constant = Constant;
   ParseHeading(Method);
+  if (Item.Flags & mfInterface) ParseDefaults(Item, Method);
   if (!(Item.Flags & mfStatic)) {
     TVariable* This = NewConstant("this", Struct->Type);
     This->Flags = FlagOf(vfParameter);
     Method->Scope->AddNew(This);
+    // "super.m()" calls the method of the struct or interface this one extends.
+    if (Struct->Parent) {
+      TVariable* Super = NewConstant("super", Struct->Parent->Type);
+      Super->Flags = FlagOf(vfParameter);
+      Method->Scope->AddNew(Super);
+    }
   }
-  if (Method->Name) Struct->Flags[Method] = Item.Flags;
+  static constexpr char OnInit[] = "onInit";
+  if (Method->Name && std::strcmp(Method->Name, OnInit) == 0 &&
+      (!(Item.Flags & mfStatic) || !Method->Header.Parameters.empty()))
+    ReportMessage(eiInitializer, NameAt,
+                  "Method 'onInit' of struct " + QuotedText(Struct->Name) +
+                      " must be a static method that takes nothing");
+  if (Method->Name) {
+    Struct->Flags[Method] = Item.Flags;
+    if (Struct->InterfaceOf()) Program.MethodNames[Method] = NameAt;
+  }
   Item.Function = Method;
   Item.Body = SaveScan();
   InConstant = false;
   CurrentFunction = nullptr;
 }
 
+namespace {
+
+// What a struct's allocate takes: what the create of the struct it extends
+// takes, which is its own allocate's unless it declares one.
+const std::vector<TType*>& AllocateParameters(TStruct* Struct, int Depth = 0) {
+  static const std::vector<TType*> None;
+  TStruct* Parent = Struct->Parent;
+  if (!Parent || Parent->Kind != stStruct || Parent->ArrayStruct || Depth > 64) return None;
+  TIdentifier* Create = MemberNamed(Parent, "create");
+  if (Create && Create->IdentifierType == itFunction) return static_cast<TFunction*>(Create)->Header.ParameterTypes;
+  return AllocateParameters(Parent, Depth + 1);
+}
+
+}  // namespace
+
 void AddStructMethods(TProgram& Program) {
+  // A child's allocate takes what its parent's custom create takes: declared
+  // first, before the parents' own methods are added.
+  std::vector<std::vector<TType*>> Allocates;
+  Allocates.reserve(Program.Structs.size());
+  for (const auto& Owned : Program.Structs) Allocates.push_back(AllocateParameters(Owned.get()));
+  size_t Index = 0;
   for (const auto& Owned : Program.Structs) {
     TStruct* Struct = Owned.get();
-    if (Struct->ArrayStruct) continue;
-    AddMethod(Struct, "allocate", Struct->Type, mfStatic | mfPrivate);
-    AddMethod(Struct, "create", Struct->Type, mfStatic);
+    const std::vector<TType*>& Allocate = Allocates[Index++];
+    if (Struct->ArrayStruct || Struct->Kind == stFunctionInterface) continue;
+    if (Struct->Kind == stDynamicArray) {
+      AddMethod(Struct, "create", Struct->Type, mfStatic);
+      AddMethod(Struct, "destroy", nullptr, 0);
+      AddConstant(Struct, "size");
+      continue;
+    }
+    if (Struct->Kind == stInterface) {
+      // The interface's constructor makes an instance of the struct whose typeid it is given.
+      AddMethod(Struct, "create", Struct->Type, mfStatic, {IntegerType});
+      AddMethod(Struct, "destroy", nullptr, 0);
+      AddMethod(Struct, "getType", IntegerType, 0);
+      continue;
+    }
+    AddMethod(Struct, "allocate", Struct->Type, mfStatic | mfPrivate, Allocate);
+    AddMethod(Struct, "create", Struct->Type, mfStatic, Allocate);
     AddMethod(Struct, "destroy", nullptr, 0);
     AddMethod(Struct, "deallocate", nullptr, mfPrivate);
     AddMethod(Struct, "getType", IntegerType, 0);
-    if (!MemberNamed(Struct, "typeid")) {
-      TVariable* TypeId = NewConstant("typeid", IntegerType);
-      Struct->Members.AddNew(TypeId);
-      Struct->Flags[TypeId] = mfStatic;
+    AddConstant(Struct, "typeid");
+  }
+}
+
+void DeclareDynamicArray(TProgram& Program, const TItem& Item) {
+  TStruct* Struct = Item.Struct;
+  RestoreScan(Item.Start);
+  Program.Current = Item.Scope;
+  Program.CurrentItem = nullptr;
+  CurrentScope = Program.TableOf(Item.Scope);
+  while (CurrentToken.Token != ttType && CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+  Match(ttType);
+  Next();  // the name, declared by the outline
+  Match(ttExtends);
+  TType* Element = CurrentScope->FindType(true);
+  Match(ttArray);
+  // "[" SIZE ["," STORAGE] "]": integer constants.
+  if (Match(ttSquareOpen)) {
+    do {
+      TRangeInfo Range;
+      Range.Create();
+      TType* Size = ParseExpression(Range);
+      if (Size && !CanConvertType(Size, IntegerType)) ReportConvert(Range, Size, IntegerType);
+    } while (Accept(ttComma));
+    Match(ttSquareClose);
+  }
+  MatchLineEnd();
+  if (!Element) Element = IntegerType;
+  AddMethod(Struct, "[]", Element, mfOperator, {IntegerType});
+  AddMethod(Struct, "[]=", nullptr, mfOperator, {IntegerType, Element});
+}
+
+void DeclareFunctionInterface(TProgram& Program, const TItem& Item) {
+  TStruct* Struct = Item.Struct;
+  RestoreScan(Item.Start);
+  Program.Current = Item.Scope;
+  Program.CurrentItem = nullptr;
+  CurrentScope = Program.TableOf(Item.Scope);
+  TScope* Outer = CurrentScope;
+  while (VJassWordOf() != vwInterface && CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
+  Next();  // "interface"
+  Next();  // the name, declared by the outline
+  // ".evaluate" returns what the heading does; ".execute" runs it on a thread of its own.
+  TFunction* Evaluate = NewMethod(&Struct->Members, "evaluate", "'evaluate'", CurrentToken);
+  ParseHeading(Evaluate);
+  CurrentScope = Outer;
+  CurrentFunction = nullptr;
+  MatchLineEnd();
+  std::vector<TType*> Parameters = Evaluate->Header.ParameterTypes;
+  for (TType*& Type : Parameters)
+    if (!Type) Type = IntegerType;
+  AddMethod(Struct, "execute", nullptr, 0, Parameters);
+  AddMethod(Struct, "destroy", nullptr, 0);
+}
+
+namespace {
+
+std::string HeadingText(const TFunctionHeader& Header) {
+  std::string Text = "takes ";
+  if (Header.ParameterTypes.empty()) Text += "nothing";
+  for (size_t I = 0; I < Header.ParameterTypes.size(); ++I) {
+    if (I) Text += ", ";
+    TType* Type = Header.ParameterTypes[I];
+    Text += Type && Type->Name ? Type->Name : "?";
+  }
+  TType* Returns = Header.Returns;
+  Text += " returns ";
+  Text += Returns == NothingType || !Returns || !Returns->Name ? "nothing" : Returns->Name;
+  return Text;
+}
+
+}  // namespace
+
+bool SameHeading(const TFunctionHeader& A, const TFunctionHeader& B) {
+  return A.ParameterTypes == B.ParameterTypes && A.Returns == B.Returns;
+}
+
+std::string HeadingOf(const TFunction* Function) { return HeadingText(Function->Header); }
+
+void CheckInterfaces(TProgram& Program) {
+  for (const auto& Owned : Program.Structs) {
+    TStruct* Struct = Owned.get();
+    TStruct* Interface = Struct->Kind == stStruct ? Struct->InterfaceOf() : nullptr;
+    if (!Interface || !Interface->PlainCreate) continue;
+    TIdentifier* Create = MemberNamed(Struct, "create");
+    auto At = Program.MethodNames.find(static_cast<const TFunction*>(Create));
+    if (At != Program.MethodNames.end() && !static_cast<TFunction*>(Create)->Header.Parameters.empty())
+      ReportMessage(eiInterfaceMethod, At->second,
+                    "'create' of struct " + QuotedText(Struct->Name) + " does not match interface " +
+                        QuotedText(Interface->Name) + ": it must be a static method that takes nothing");
+  }
+  for (const TItem& Item : Program.Items) {
+    if (Item.Kind != ikMethod || !Item.Function || !Item.Function->Name || !(Item.Flags & mfInterface)) continue;
+    TStruct* Interface = Item.Struct;
+    const TFunction* Wanted = Item.Function;
+    const char* Name = Wanted->Name;
+    for (const auto& Owned : Program.Structs) {
+      TStruct* Struct = Owned.get();
+      if (Struct->Kind != stStruct || Struct->InterfaceOf() != Interface) continue;
+      TStruct* Owner = nullptr;
+      TIdentifier* Found = Struct->FindMember(Name, Name + std::strlen(Name), Owner);
+      if (Owner == Interface || !Found) {
+        // Reported at the struct that extends the interface itself.
+        if (!(Item.Flags & mfDefaults) && Struct->Parent == Interface)
+          ReportMessage(eiInterfaceMethod, Struct->NameAt,
+                        "Struct " + QuotedText(Struct->Name) + " does not declare method " + QuotedText(Name) +
+                            " of interface " + QuotedText(Interface->Name));
+        continue;
+      }
+      // A struct between the two that declares it reports it once.
+      if (!Struct->Extends(Owner) || Owner != Struct) continue;
+      const bool Method = Found->IdentifierType == itFunction;
+      if (Method && SameHeading(static_cast<TFunction*>(Found)->Header, Wanted->Header) &&
+          bool(Struct->FlagsOf(Found) & mfStatic) == bool(Item.Flags & mfStatic))
+        continue;
+      auto At = Program.MethodNames.find(Method ? static_cast<TFunction*>(Found) : nullptr);
+      ReportMessage(eiInterfaceMethod, At != Program.MethodNames.end() ? At->second : Struct->NameAt,
+                    QuotedText(Name) + " of struct " + QuotedText(Struct->Name) + " does not match interface " +
+                        QuotedText(Interface->Name) + ": it must be " +
+                        std::string(Item.Flags & mfStatic ? "a static method that " : "a method that ") +
+                        HeadingText(Wanted->Header));
     }
   }
+}
+
+TStruct* TStruct::InterfaceOf() {
+  for (TStruct* Inner = this; Inner; Inner = Inner->Parent)
+    if (Inner->Kind == stInterface) return Inner;
+  return nullptr;
 }
 
 TIdentifier* StructName() {

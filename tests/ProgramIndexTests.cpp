@@ -133,7 +133,7 @@ const std::map<std::string, std::string> Workspace = {
      "    struct Missile extends Clock\n"
      "        unit caster\n"
      "        static method launch takes unit caster returns thistype\n"
-     "            local thistype m = thistype.allocate()\n"
+     "            local thistype m = thistype.allocate(1.)\n"
      "            set m.caster = caster\n"
      "            call m.tick()\n"
      "            return m\n"

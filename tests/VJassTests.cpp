@@ -16,7 +16,8 @@ const char* const Standard =
     "type agent extends handle\n"
     "type unit extends agent\n"
     "native I2S takes integer i returns string\n"
-    "native BJDebugMsg takes string s returns nothing\n";
+    "native BJDebugMsg takes string s returns nothing\n"
+    "native Filter takes code func returns boolean\n";
 
 struct File {
   std::string Name;
@@ -91,6 +92,9 @@ void CheckCases(const std::vector<Case>& Cases) {
 }
 
 std::string Undeclared(const std::string& Name) { return "Undeclared identifier '" + Name + "'"; }
+
+const char* const SuperOutside =
+    "'super' is only known inside a method that is not static, of a struct that extends another";
 
 std::string Mixed(const std::string& From, const std::string& To) {
   return "Struct '" + From + "' taken for struct '" + To + "': the compiler converts any struct to any other";
@@ -827,9 +831,373 @@ TEST(VJass, FunctionsAsValues) {
          "native ExecuteFunc takes string name returns nothing\n"
          "native TimerStart takes handle t, real r, boolean b, code c returns nothing\n",
          {{eiConvertType, Convert("string constant", "integer")},
-          {eiUndeclaredMember, "'run' is not a member of function 'Later': it has evaluate, execute and name"},
+          {eiUndeclaredMember, "'run' is not a member of function 'Later': it has evaluate, execute, name and exists"},
           {eiUndeclaredMember, "'step' is not a method of struct 'S'"},
           {eiCodeParams, "Function 'Take' passed as code can't have parameters"}}}}},
+  });
+}
+
+TEST(VJass, Interfaces) {
+  CheckCases({
+      {"a struct that extends an interface, used through it",
+       {{"main.vj",
+         "interface Shape\n"
+         "    method area takes nothing returns real\n"
+         "    method name takes nothing returns string defaults nothing\n"
+         "    method sides takes nothing returns integer defaults 4\n"
+         "    real x\n"
+         "endinterface\n"
+         "struct Square extends Shape\n"
+         "    real side = 1.0\n"
+         "    method area takes nothing returns real\n"
+         "        return side * side + x\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Area takes Shape s returns real\n"
+         "    return s.area()\n"
+         "endfunction\n"
+         "function Use takes nothing returns nothing\n"
+         "    local Shape s = Square.create()\n"
+         "    local real r = Area(Square.create()) + s.area()\n"
+         "    local Shape t = Shape.create(Square.typeid)\n"
+         "    set s.x = 2.0\n"
+         "    if s.getType() == Square.typeid and s.sides() == 4 then\n"
+         "        set r = Square(s).side\n"
+         "    endif\n"
+         "    call BJDebugMsg(s.name())\n"
+         "    if s.name.exists and s.area.exists then\n"
+         "    endif\n"
+         "    call s.destroy()\n"
+         "    call s.«missing»()\n"
+         "endfunction\n",
+         {{eiUndeclaredMember, "'missing' is not a member of struct 'Shape'"}}}}},
+      {"a method missing, another heading, a static one, a default of the wrong type",
+       {{"main.vj",
+         "interface Shape\n"
+         "    method area takes nothing returns real\n"
+         "    method grow takes real by returns nothing\n"
+         "    method size takes nothing returns real defaults «\"big\"»\n"
+         "endinterface\n"
+         "struct «Circle» extends Shape\n"
+         "    method grow takes real by returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Square extends Shape\n"
+         "    method «area» takes integer k returns real\n"
+         "        return 1.0\n"
+         "    endmethod\n"
+         "    static method «grow» takes real by returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Cube extends Square\n"
+         "endstruct\n",
+         {{eiConvertType, Convert("string constant", "real")},
+          {eiInterfaceMethod, "Struct 'Circle' does not declare method 'area' of interface 'Shape'"},
+          {eiInterfaceMethod,
+           "'area' of struct 'Square' does not match interface 'Shape': it must be a method that takes nothing "
+           "returns real"},
+          {eiInterfaceMethod,
+           "'grow' of struct 'Square' does not match interface 'Shape': it must be a method that takes real "
+           "returns nothing"}}}}},
+      {"an interface whose children's create methods take nothing; onDestroy is the interface's already",
+       {{"main.vj",
+         "interface Shape\n"
+         "    static method create takes nothing\n"
+         "    method «onDestroy» takes nothing returns nothing\n"
+         "endinterface\n"
+         "struct Square extends Shape\n"
+         "    static method create takes nothing returns Square\n"
+         "        return Square.allocate()\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Circle extends Shape\n"
+         "    static method «create» takes real r returns Circle\n"
+         "        return Circle.allocate()\n"
+         "    endmethod\n"
+         "endstruct\n",
+         {{eiInterfaceMethod, "Interface 'Shape' cannot declare 'onDestroy': destroy runs the one of the instance's struct"},
+          {eiInterfaceMethod,
+           "'create' of struct 'Circle' does not match interface 'Shape': it must be a static method that takes "
+           "nothing"}}}}},
+      {"an interface without its end",
+       {{"main.vj",
+         "interface «Shape»\n"
+         "    method area takes nothing returns real\n"
+         "function F takes nothing returns nothing\n"
+         "endfunction\n",
+         {{eiUnterminatedBlock, "Expected 'endinterface' to close 'interface Shape'"}}}}},
+  });
+}
+
+TEST(VJass, ExtendingStructs) {
+  CheckCases({
+      {"inherited members and methods, a stub method overridden, super, onInit",
+       {{"main.vj",
+         "struct Square\n"
+         "    real side = 1.0\n"
+         "    stub method grow takes nothing returns nothing\n"
+         "        set side = side + 1.0\n"
+         "    endmethod\n"
+         "    private static method onInit takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct BigSquare extends Square\n"
+         "    method grow takes nothing returns nothing\n"
+         "        call super.grow()\n"
+         "        set this.side = this.side * 2.0\n"
+         "        set side = super.side\n"
+         "    endmethod\n"
+         "    static method make takes nothing returns thistype\n"
+         "        call «super».grow()\n"
+         "        return thistype.create()\n"
+         "    endmethod\n"
+         "    method «onInit» takes nothing returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct Alone\n"
+         "    method m takes nothing returns nothing\n"
+         "        call «super».m()\n"
+         "    endmethod\n"
+         "    static method «onInit» takes integer i returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local Square s = BigSquare.create()\n"
+         "    call BigSquare.create().grow()\n"
+         "    call s.grow()\n"
+         "    call «super».grow()\n"
+         "endfunction\n",
+         {{eiOutsideStruct, SuperOutside},
+          {eiInitializer, "Method 'onInit' of struct 'BigSquare' must be a static method that takes nothing"},
+          {eiOutsideStruct, SuperOutside},
+          {eiInitializer, "Method 'onInit' of struct 'Alone' must be a static method that takes nothing"},
+          {eiOutsideStruct, SuperOutside}}}}},
+  });
+}
+
+TEST(VJass, AllocateOfChildStructs) {
+  CheckCases({
+      {"a child's allocate takes what its parent's create takes",
+       {{"main.vj",
+         "struct A\n"
+         "    integer x\n"
+         "    static method create takes integer k returns A\n"
+         "        local A s = A.allocate()\n"
+         "        set s.x = k\n"
+         "        return s\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct B extends A\n"
+         "    static method create takes nothing returns B\n"
+         "        return B.allocate(445)\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct C extends B\n"
+         "    static method create takes nothing returns C\n"
+         "        local C s = C.allocate()\n"
+         "        set s.x = s.x * s.x\n"
+         "        return s\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct D extends A\n"
+         "    static method make takes nothing returns D\n"
+         "        return D.«allocate»()\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "struct E extends D\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local E e = E.create(1)\n"
+         "endfunction\n",
+         {{eiParameterCount, "Function 'allocate' needs 1 parameters, but found 0"}}}}},
+  });
+}
+
+TEST(VJass, FunctionInterfaces) {
+  CheckCases({
+      {"values of a function interface: its functions, static methods and functions named alone",
+       {{"main.vj",
+         "function interface Pred takes integer x returns boolean\n"
+         "function interface Action takes integer a, integer b returns nothing\n"
+         "function IsEven takes integer x returns boolean\n"
+         "    return x == 2 * (x / 2)\n"
+         "endfunction\n"
+         "function IsBig takes real x returns boolean\n"
+         "    return x > 10.0\n"
+         "endfunction\n"
+         "function Count takes Pred p returns integer\n"
+         "    if p.evaluate(3) then\n"
+         "        return 1\n"
+         "    endif\n"
+         "    return 0\n"
+         "endfunction\n"
+         "struct S\n"
+         "    static method act takes integer a, integer b returns nothing\n"
+         "    endmethod\n"
+         "    method m takes nothing returns nothing\n"
+         "        local Action f = S.act\n"
+         "        local Pred p = S.m\n"
+         "        call f.execute(1, 2)\n"
+         "        call S.«m»()\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local Pred f = Pred.IsEven\n"
+         "    local boolean b = f.evaluate(3) or Count(IsEven) == 1 or Count(Pred.IsEven) == 1\n"
+         "    local integer i = f\n"
+         "    local Pred g = Pred.«IsBig»\n"
+         "    local Pred h = Pred.«Nothing»\n"
+         "    set b = «f.execute(4)»\n"
+         "    set b = f.evaluate(«\"x\"»)\n"
+         "    set f = i\n"
+         "endfunction\n",
+         {{eiMemberAccess, "'m' is an instance member of 'S': it needs an instance, not the type"},
+          {eiSignatureMismatch,
+           "Function 'IsBig' takes real returns boolean does not fit function interface 'Pred', which takes "
+           "integer returns boolean"},
+          {eiUndeclaredMember,
+           "'Nothing' is not a function: function interface 'Pred' takes a function of its heading"},
+          {eiConvertType, Convert("nothing", "boolean")},
+          {eiConvertType, Convert("string constant", "integer")}}}}},
+  });
+}
+
+TEST(VJass, DynamicArrays) {
+  CheckCases({
+      {"create, destroy, size, elements read and set, arrays of arrays, an array as a member",
+       {{"main.vj",
+         "globals\n"
+         "    constant integer N = 8\n"
+         "endglobals\n"
+         "type IntList extends integer array [10]\n"
+         "type Grid extends IntList array [N, 8000]\n"
+         "type Names extends string array [4]\n"
+         "struct Stack\n"
+         "    private IntList V\n"
+         "    private integer top = 0\n"
+         "    method push takes integer i returns nothing\n"
+         "        set .V[.top] = i\n"
+         "        set top = top + 1\n"
+         "    endmethod\n"
+         "    method peek takes nothing returns integer\n"
+         "        return .V[.top - 1]\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "function Use takes nothing returns nothing\n"
+         "    local IntList l = IntList.create()\n"
+         "    local Grid g = Grid.create()\n"
+         "    local Names n = Names.create()\n"
+         "    local integer i = l[0] + IntList.size + Grid.size\n"
+         "    set l[i] = 5\n"
+         "    set g[0] = l\n"
+         "    set g[0][1] = g[0][2] + 1\n"
+         "    set n[1] = \"x\"\n"
+         "    set l[0] = «5.5»\n"
+         "    set i = «n[1]»\n"
+         "    call l.destroy()\n"
+         "    call l.«clear»()\n"
+         "endfunction\n",
+         {{eiConvertType, Convert("real constant", "integer")},
+          {eiConvertType, Convert("string", "integer")},
+          {eiUndeclaredMember, "'clear' is not a member of struct 'IntList'"}}}}},
+      {"a size that is not an integer",
+       {{"main.vj", "type Bad extends integer array [«\"ten\"»]\n", {{eiConvertType, Convert("string constant", "integer")}}}}},
+  });
+}
+
+TEST(VJass, Hooks) {
+  CheckCases({
+      {"a function or a static method that takes the native's parameters; an unknown native",
+       {{"main.vj",
+         "function OnMsg takes string s returns nothing\n"
+         "endfunction\n"
+         "function OnNumber takes integer i returns nothing\n"
+         "endfunction\n"
+         "struct Log\n"
+         "    static method msg takes string s returns nothing\n"
+         "    endmethod\n"
+         "    method own takes string s returns nothing\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "hook BJDebugMsg OnMsg\n"
+         "hook BJDebugMsg Log.msg\n"
+         "hook BJDebugMsg «OnNumber»\n"
+         "hook BJDebugMsg Log.«own»\n"
+         "hook «NoSuchNative» OnMsg\n",
+         {{eiSignatureMismatch,
+           "'OnNumber' takes integer returns nothing, so it cannot hook 'BJDebugMsg', which takes string returns "
+           "nothing"},
+          {eiUndeclaredMember, "'own' is not a static method of struct 'Log'"},
+          {eiUndeclaredIdentifier, Undeclared("NoSuchNative")}}}}},
+  });
+}
+
+TEST(VJass, ConstructsTogether) {
+  CheckCases({
+      {"an interface, a struct extending a struct, a function interface, a dynamic array and a hook",
+       {{"main.vj",
+         "native ModuloInteger takes integer a, integer b returns integer\n"
+         "native KillUnit takes unit u returns nothing\n"
+         "interface Shape\n"
+         "    method area takes nothing returns real\n"
+         "    method name takes nothing returns string defaults nothing\n"
+         "endinterface\n"
+         "\n"
+         "struct Square extends Shape\n"
+         "    real side = 1.0\n"
+         "    method area takes nothing returns real\n"
+         "        return side * side\n"
+         "    endmethod\n"
+         "    stub method grow takes nothing returns nothing\n"
+         "        set side = side + 1.0\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "\n"
+         "struct BigSquare extends Square\n"
+         "    method grow takes nothing returns nothing\n"
+         "        call super.grow()\n"
+         "        set this.side = this.side * 2.0\n"
+         "    endmethod\n"
+         "endstruct\n"
+         "\n"
+         "function interface Predicate takes integer x returns boolean\n"
+         "\n"
+         "function IsEven takes integer x returns boolean\n"
+         "    return ModuloInteger(x, 2) == 0\n"
+         "endfunction\n"
+         "\n"
+         "type IntList extends integer array [10]\n"
+         "\n"
+         "function OnKill takes unit u returns nothing\n"
+         "endfunction\n"
+         "hook KillUnit OnKill\n"
+         "\n"
+         "function Test takes nothing returns nothing\n"
+         "    local Predicate f = Predicate.IsEven\n"
+         "    local Shape s = Square.create()\n"
+         "    local IntList l = IntList.create()\n"
+         "    local boolean b = f.evaluate(3)\n"
+         "    local real r = s.area()\n"
+         "    set l[0] = 5\n"
+         "    call BigSquare.create().grow()\n"
+         "    call f.execute(4)\n"
+         "    call s.destroy()\n"
+         "    call l.destroy()\n"
+         "    if s.getType() == Square.typeid then\n"
+         "    endif\n"
+         "endfunction\n",
+         {}}}},
+      {"a function interface named as a native of the standard files, or not named; a struct extends no "
+       "function interface or dynamic array",
+       {{"main.vj",
+         "function interface «Filter» takes integer x returns boolean\n"
+         "function interface«»\n"
+         "type List extends integer array [2]\n"
+         "struct Items extends «List»\n"
+         "endstruct\n",
+         {{eiRedeclared, "'Filter' has already been declared as a function"},
+          {eiExpectedToken, "Expected 'identifier', but found 'newline'"},
+          {eiUndeclaredIdentifier, Undeclared("List")}}}}},
   });
 }
 
