@@ -555,5 +555,45 @@ TEST(ProgramIndex, StructsExtendingEachOther) {
   EXPECT_FALSE(Offered(C, "Cycle.j", "        set this.a", "        call |").empty());
 }
 
+TEST(ProgramIndex, InterfacesAndFunctionInterfaces) {
+  const TChecked C({{"Faces.j",
+                     "function interface Filter takes integer n returns boolean\n"
+                     "interface Shape\n"
+                     "    method area takes nothing returns real\n"
+                     "endinterface\n"
+                     "struct Square extends Shape\n"
+                     "    method area takes nothing returns real\n"
+                     "        return 1.\n"
+                     "    endmethod\n"
+                     "endstruct\n"
+                     "function Odd takes integer n returns boolean\n"
+                     "    return n > 1\n"
+                     "endfunction\n"
+                     "function Test takes Shape s returns boolean\n"
+                     "    local Filter f = Filter.Odd\n"
+                     "    call s.area()\n"
+                     "    return f.evaluate(3)\n"
+                     "endfunction\n"}},
+                   {"Faces.j"});
+  ASSERT_EQ(C.Problems(), "");
+  auto Target = [&](const char* Needle, int Shift) {
+    const uint32_t Id = C.Index().TargetAt(C.Text("Faces.j"), C.At("Faces.j", Needle, 0, Shift));
+    return Id == NoDeclaration ? std::string("none")
+                               : std::string(DeclarationKindNames[C.Index().Declaration(Id).Kind]) + " " +
+                                     DeclarationText(C.Index(), Id);
+  };
+  EXPECT_EQ(Target("Shape s", 0), "interface interface Shape");
+  EXPECT_EQ(Target("Filter f", 0), "function interface function interface Filter takes integer n returns boolean");
+  EXPECT_EQ(Target("s.area", 2), "method method area takes nothing returns real");
+  // The signature of a function interface's evaluate.
+  const std::string Typed = "    call f.evaluate(";
+  const uint32_t Checked = C.At("Faces.j", "    return f.evaluate");
+  std::string Current = C.Files.at("Faces.j");
+  Current.insert(Checked, Typed + "\n");
+  const TContext Context = ContextAt(Current, uint32_t(Checked + Typed.size()));
+  EXPECT_EQ(Target("Filter f", 0).substr(19),
+            DeclarationText(C.Index(), CalleeAt(C.Index(), C.Text("Faces.j"), Current, Context, Checked)));
+}
+
 }  // namespace
 }  // namespace torvane::test
