@@ -360,6 +360,8 @@ TReceiver ValueOf(const TIndex& Index, uint32_t Id, bool Called) {
     R.Static = true;
   } else if (IsCallable(D.Kind) && !Called) {
     R.Method = Id;
+  } else if (D.TypeOf != NoDeclaration && Index.Declaration(D.TypeOf).Kind == dkFunctionInterface) {
+    R.Method = D.TypeOf;  // a value of a function interface: its evaluate and execute
   } else if (D.TypeOf != NoDeclaration && IsStructKind(Index.Declaration(D.TypeOf).Kind)) {
     R.Struct = D.TypeOf;
   }
@@ -522,7 +524,7 @@ std::vector<TCandidate> Declarations(const TIndex& Index, const std::vector<uint
     const TIndexedDeclaration& D = Index.Declaration(Id);
     const bool Function = IsCallable(D.Kind);
     const bool Variable = D.Kind == dkGlobal || D.Kind == dkLocal || D.Kind == dkParameter || D.Kind == dkMember;
-    const bool Type = D.Kind == dkType || D.Kind == dkStruct || D.Kind == dkInterface;
+    const bool Type = D.Kind == dkType || D.Kind == dkStruct || D.Kind == dkInterface || D.Kind == dkFunctionInterface;
     bool Fits = false;
     switch (Context.Kind) {
       case ckCall: case ckFunctionReference: Fits = Function; break;
@@ -573,6 +575,7 @@ std::vector<TCandidate> VJassKeywords(const TContext& Context) {
   if (Context.Kind == ckLineStart && Context.Block == bkGlobals) Add(VJassBodyWords, 1);
   if (Context.Kind == ckLineStart && Context.Block == bkFunction) Found.push_back({NoDeclaration, "endmethod", 1});
   if (Context.Kind == ckExpression || Context.Kind == ckCall || Context.Kind == ckAssign) Add(VJassValueWords, 3);
+  if (Context.Kind == ckType) Found.push_back({NoDeclaration, "thistype", 1});
   return Found;
 }
 

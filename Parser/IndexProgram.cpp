@@ -467,9 +467,13 @@ std::vector<uint32_t> TIndex::VisibleInProgram(uint32_t Number, uint32_t At) con
     }
   }
   // A method sees its struct's members by their names, and those of the structs it extends.
+  std::vector<uint32_t> Seen;  // structs that extend each other, as one may while editing
   for (uint32_t Struct = Container; Struct != NoDeclaration;) {
     const TIndexedDeclaration& S = Declaration(Struct);
-    if (S.Kind != dkStruct && S.Kind != dkModule && S.Kind != dkInterface) break;
+    if ((S.Kind != dkStruct && S.Kind != dkModule && S.Kind != dkInterface) ||
+        std::find(Seen.begin(), Seen.end(), Struct) != Seen.end())
+      break;
+    Seen.push_back(Struct);
     for (uint32_t Member : MembersOf(Struct)) Add(Member);
     Container = S.Container;
     Struct = S.Kind == dkStruct && S.TypeOf != Struct ? S.TypeOf : NoDeclaration;

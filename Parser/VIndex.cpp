@@ -166,7 +166,10 @@ struct TIndexer {
       uint16_t Flags = 0;
       if (S->Scope && S->Scope->Members.count(S->Name) && S->Scope->Members[S->Name] == S->Type)
         Flags = S->Scope->Public.count(S->Type) ? dfPublic : dfPrivate;
-      const uint32_t Id = Declare(dkStruct, S->NameAt, &S->EndAt, S->Type, S->Scope, Flags);
+      const TDeclarationKind Kind = S->Kind == stInterface           ? dkInterface
+                                    : S->Kind == stFunctionInterface ? dkFunctionInterface
+                                                                     : dkStruct;
+      const uint32_t Id = Declare(Kind, S->NameAt, &S->EndAt, S->Type, S->Scope, Flags);
       if (Id != NoDeclaration) I.BuildingDeclaration(Id).Type = S->ArrayStruct ? "array" : S->ParentName;
     }
     for (const auto& [Text, Owned] : P.Modules) {

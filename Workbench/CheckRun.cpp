@@ -1,15 +1,14 @@
 #include "CheckRun.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
-#include <cctype>
 
 #include <chrono>
 #include <exception>
 
 #include "Blocks.h"
+#include "Dialect.h"
 #include "Files.h"
 #include "Program.h"
 #include "Scanner.h"
@@ -101,49 +100,8 @@ void TCheckRun::CheckProgramText() {
   }
 }
 
-namespace {
-
-bool IsBlank(char C) { return C == ' ' || C == '\t'; }
-
-// The word at P, and P after it.
-std::string_view WordAt(std::string_view Text, size_t& P) {
-  while (P < Text.size() && IsBlank(Text[P])) ++P;
-  const size_t Start = P;
-  while (P < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[P])) || Text[P] == '_')) ++P;
-  return Text.substr(Start, P - Start);
-}
-
-// Whether a line starts a vJass block or directive.
-bool StartsVJass(std::string_view Line) {
-  size_t P = 0;
-  while (P < Line.size() && IsBlank(Line[P])) ++P;
-  if (Line.compare(P, 3, "//!") == 0) {
-    P += 3;
-    const std::string_view Word = WordAt(Line, P);
-    return Word == "textmacro" || Word == "textmacro_once" || Word == "runtextmacro" || Word == "import" ||
-           Word == "novjass" || Word == "zinc";
-  }
-  std::string_view Word = WordAt(Line, P);
-  if (Word == "private" || Word == "public") Word = WordAt(Line, P);
-  const bool Block = Word == "library" || Word == "library_once" || Word == "scope" || Word == "struct" ||
-                     Word == "interface" || Word == "module";
-  if (Word == "function") return WordAt(Line, P) == "interface";
-  return Block && !WordAt(Line, P).empty();
-}
-
-}  // namespace
-
 bool IsVJassText(const QString& FileName, std::string_view Text) {
-  const QString Suffix = QFileInfo(FileName).suffix().toLower();
-  if (Suffix == QStringLiteral("vj") || Suffix == QStringLiteral("vjass")) return true;
-  if (Suffix == QStringLiteral("ai")) return false;
-  for (size_t Start = 0; Start < Text.size();) {
-    size_t End = Text.find('\n', Start);
-    if (End == std::string_view::npos) End = Text.size();
-    if (StartsVJass(Text.substr(Start, End - Start))) return true;
-    Start = End + 1;
-  }
-  return false;
+  return IsVJassScript(QFile::encodeName(FileName).toStdString(), TDialect::Auto, [Text] { return Text; });
 }
 
 std::string_view TCheckRun::Bytes(uint32_t Number) const {

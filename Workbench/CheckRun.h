@@ -79,9 +79,9 @@ struct TCheckRun {
   void CheckProgramText();
 };
 
-// Whether the editor's text is checked as vJass: a .vj or .vjass file
-// always, an .ai file never, any other (a .j file, a text never saved)
-// when a line of it starts a vJass block or directive.
+// Whether the editor's text is checked as vJass, by the rule every front
+// end follows (Dialect.h): a .vj or .vjass file always, an .ai file never,
+// any other (a .j file, a text never saved) by its text.
 bool IsVJassText(const QString& FileName, std::string_view Text);
 
 }  // namespace torvane

@@ -257,6 +257,10 @@ TEST(ProgramIndex, CompletionOfLibrariesModulesAndMacros) {
             (Names{"Missiles", "Shared", "Timers"}));
   EXPECT_EQ(Offered(C, "Missiles.j", "        unit caster", "        implement |"), (Names{"Counted"}));
   EXPECT_EQ(Offered(C, "Missiles.j", "library Missiles", "//! runtextmacro C|"), (Names{"Counter"}));
+  // A type: the structs and "thistype" among the types.
+  const Names Types = Offered(C, "Missiles.j", "        unit caster", "        static method m takes nothing returns th|");
+  EXPECT_EQ(Types, (Names{"thistype"}));
+  EXPECT_EQ(Offered(C, "Missiles.j", "        return m.tick()", "        local Mis|"), (Names{"Missile"}));
   // JASS completion in a method body: its locals and parameters first.
   const Names InBody = Offered(C, "Missiles.j", "            return m", "            call Fire(c|");
   ASSERT_GE(InBody.size(), 1u);
@@ -374,6 +378,8 @@ TEST(ProgramIndex, RenamesAcrossFilesAndRefusesClashesAndMacros) {
   EXPECT_EQ(Rename(C, "Timers.j", "method tick", 7, "step"),
             "Timers.j:27:16 Missiles.j:8:20 Missiles.j:14:18");
   EXPECT_EQ(Rename(C, "Missiles.j", "requires Timers", 9, "Clocks"), "Timers.j:1:9 Missiles.j:2:27");
+  // A function of an imported file: the import is read renamed for the proof.
+  EXPECT_EQ(Rename(C, "Missiles.j", "Shared()", 0, "Common"), "Missiles.j:14:36 Shared.j:2:14");
   EXPECT_EQ(Rename(C, "Missiles.j", "m.rate", 2, "caster"),
             "'caster' is already declared (Missiles.j:4) where 'rate' is declared or used");
   EXPECT_EQ(Rename(C, "Timers.j", "set timerCount", 4, "ticks"),
@@ -504,6 +510,89 @@ TEST(ProgramIndex, ProgramsCheckedOnSeveralThreadsAtOnceIndexAsAlone) {
     });
   for (std::thread& T : Threads) T.join();
   for (const std::string& F : Found) EXPECT_EQ(F, Alone);
+}
+
+TEST(ProgramIndex, StaticMembersThroughTheirStructAndAnOverridingMethod) {
+  const TChecked C({{"Super.j",
+                     "struct Base\n"
+                     "    static integer count = 0\n"
+                     "    stub method run takes nothing returns nothing\n"
+                     "    endmethod\n"
+                     "endstruct\n"
+                     "struct Child extends Base\n"
+                     "    method run takes nothing returns nothing\n"
+                     "        set Base.count = Base.count + 1\n"
+                     "        set thistype.count = 2\n"
+                     "    endmethod\n"
+                     "endstruct\n"}},
+                   {"Super.j"});
+  ASSERT_EQ(C.Problems(), "");
+  EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "Base.count", 0, 5))), "Super.j:2:20 count");
+  EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "thistype.count", 0, 13))),
+            "Super.j:2:20 count");
+  EXPECT_EQ(SemanticKindOf(C.Index().Declaration(C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "Base.count", 0, 5)))),
+            skStaticMemberName);
+  // The overriding method and the one it overrides are two declarations.
+  EXPECT_EQ(Named(C, C.Index().TargetAt(C.Text("Super.j"), C.At("Super.j", "method run", 1, 7))), "Super.j:7:12 run");
+}
+
+// Structs that extend each other, as an author may write while editing:
+// the answers still end.
+TEST(ProgramIndex, StructsExtendingEachOther) {
+  const TChecked C({{"Cycle.j",
+                     "struct A extends B\n"
+                     "    integer a\n"
+                     "    method m takes nothing returns nothing\n"
+                     "        set this.a = 1\n"
+                     "    endmethod\n"
+                     "endstruct\n"
+                     "struct B extends A\n"
+                     "    integer b\n"
+                     "endstruct\n"}},
+                   {"Cycle.j"});
+  EXPECT_NE(C.Problems(), "");
+  EXPECT_FALSE(Offered(C, "Cycle.j", "        set this.a", "        call this.|").empty());
+  EXPECT_FALSE(Offered(C, "Cycle.j", "        set this.a", "        call |").empty());
+}
+
+TEST(ProgramIndex, InterfacesAndFunctionInterfaces) {
+  const TChecked C({{"Faces.j",
+                     "function interface Filter takes integer n returns boolean\n"
+                     "interface Shape\n"
+                     "    method area takes nothing returns real\n"
+                     "endinterface\n"
+                     "struct Square extends Shape\n"
+                     "    method area takes nothing returns real\n"
+                     "        return 1.\n"
+                     "    endmethod\n"
+                     "endstruct\n"
+                     "function Odd takes integer n returns boolean\n"
+                     "    return n > 1\n"
+                     "endfunction\n"
+                     "function Test takes Shape s returns boolean\n"
+                     "    local Filter f = Filter.Odd\n"
+                     "    call s.area()\n"
+                     "    return f.evaluate(3)\n"
+                     "endfunction\n"}},
+                   {"Faces.j"});
+  ASSERT_EQ(C.Problems(), "");
+  auto Target = [&](const char* Needle, int Shift) {
+    const uint32_t Id = C.Index().TargetAt(C.Text("Faces.j"), C.At("Faces.j", Needle, 0, Shift));
+    return Id == NoDeclaration ? std::string("none")
+                               : std::string(DeclarationKindNames[C.Index().Declaration(Id).Kind]) + " " +
+                                     DeclarationText(C.Index(), Id);
+  };
+  EXPECT_EQ(Target("Shape s", 0), "interface interface Shape");
+  EXPECT_EQ(Target("Filter f", 0), "function interface function interface Filter takes integer n returns boolean");
+  EXPECT_EQ(Target("s.area", 2), "method method area takes nothing returns real");
+  // The signature of a function interface's evaluate.
+  const std::string Typed = "    call f.evaluate(";
+  const uint32_t Checked = C.At("Faces.j", "    return f.evaluate");
+  std::string Current = C.Files.at("Faces.j");
+  Current.insert(Checked, Typed + "\n");
+  const TContext Context = ContextAt(Current, uint32_t(Checked + Typed.size()));
+  EXPECT_EQ(Target("Filter f", 0).substr(19),
+            DeclarationText(C.Index(), CalleeAt(C.Index(), C.Text("Faces.j"), Current, Context, Checked)));
 }
 
 }  // namespace

@@ -116,6 +116,17 @@ class Names : public ::testing::Test {
   }
   int StyleOf(const std::string& Word, int N = 0) const { return int(Sci(Sc::SCI_GETSTYLEAT, At(Word, N))); }
   std::string Status() const { return Form->StatusBar->currentMessage().toStdString(); }
+  // The tooltip shown with the mouse resting on the left half of the
+  // character at P, or with Before on the right half of the one before it.
+  std::string HoverAt(long P, bool Before = false) {
+    const int X = int(Sci(Sc::SCI_POINTXFROMPOSITION, 0, P)) + (Before ? -2 : 2);
+    const int Y = int(Sci(Sc::SCI_POINTYFROMPOSITION, 0, P)) + 3;
+    QCursor::setPos(Form->Scintilla->viewport()->mapToGlobal(QPoint(X, Y)));
+    Form->ScintillaMouseMove(X, Y);
+    Form->Tip()->Hide();
+    Form->HintTimerTimer();
+    return Form->Tip()->Activated() ? Form->Tip()->Text() : std::string();
+  }
   void Type(const std::string& Keys) {
     for (char C : Keys) {
       if (C == '\n') QTest::keyClick(Form->Scintilla, Qt::Key_Return);
@@ -172,17 +183,7 @@ TEST_F(Names, NativesAndStandardNamesAreColouredApartFromTheScriptsOwn) {
 
 TEST_F(Names, HoverShowsTheDeclarationItsCommentAndWhereItIs) {
   Form->ScintillaMouseEnter();
-  // The mouse rests on the left half of the character at P, or with
-  // Before on the right half of the one before it.
-  const auto Hover = [&](long P, bool Before = false) {
-    const int X = int(Sci(Sc::SCI_POINTXFROMPOSITION, 0, P)) + (Before ? -2 : 2);
-    const int Y = int(Sci(Sc::SCI_POINTYFROMPOSITION, 0, P)) + 3;
-    QCursor::setPos(Form->Scintilla->viewport()->mapToGlobal(QPoint(X, Y)));
-    Form->ScintillaMouseMove(X, Y);
-    Form->Tip()->Hide();
-    Form->HintTimerTimer();
-    return Form->Tip()->Activated() ? Form->Tip()->Text() : std::string();
-  };
+  const auto Hover = [&](long P, bool Before = false) { return HoverAt(P, Before); };
 
   EXPECT_EQ(Hover(At("CreateUnit")), "");
   EXPECT_EQ(Status(), "No check has run yet: Parse (F5) checks the text");
@@ -370,15 +371,7 @@ TEST_F(Names, VJassFilesGetTheirKeywordsHoverDeclarationsAndMemberCompletion) {
 
   // Hover: the heading as written, its comment, where it is.
   Form->ScintillaMouseEnter();
-  const auto Hover = [&](long P) {
-    const int X = int(Sci(Sc::SCI_POINTXFROMPOSITION, 0, P)) + 2;
-    const int Y = int(Sci(Sc::SCI_POINTYFROMPOSITION, 0, P)) + 3;
-    QCursor::setPos(Form->Scintilla->viewport()->mapToGlobal(QPoint(X, Y)));
-    Form->ScintillaMouseMove(X, Y);
-    Form->Tip()->Hide();
-    Form->HintTimerTimer();
-    return Form->Tip()->Activated() ? Form->Tip()->Text() : std::string();
-  };
+  const auto Hover = [&](long P) { return HoverAt(P); };
   EXPECT_EQ(Hover(At("launch(u)")),
             "static method launch takes unit caster returns thistype\n\nLaunches one.\n\nMissiles.vj:6");
   EXPECT_EQ(Hover(At("caster)")), "unit caster\n\nMissiles.vj:4");
