@@ -420,12 +420,21 @@ void AddStructMethods(TProgram& Program) {
   }
 }
 
-void DeclareDynamicArray(TProgram& Program, const TItem& Item) {
-  TStruct* Struct = Item.Struct;
+namespace {
+
+// Scans a type item's line again from its start, in its scope's names.
+void ScanTypeItem(TProgram& Program, const TItem& Item) {
   RestoreScan(Item.Start);
   Program.Current = Item.Scope;
   Program.CurrentItem = nullptr;
   CurrentScope = Program.TableOf(Item.Scope);
+}
+
+}  // namespace
+
+void DeclareDynamicArray(TProgram& Program, const TItem& Item) {
+  TStruct* Struct = Item.Struct;
+  ScanTypeItem(Program, Item);
   while (CurrentToken.Token != ttType && CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
   Match(ttType);
   Next();  // the name, declared by the outline
@@ -450,10 +459,7 @@ void DeclareDynamicArray(TProgram& Program, const TItem& Item) {
 
 void DeclareFunctionInterface(TProgram& Program, const TItem& Item) {
   TStruct* Struct = Item.Struct;
-  RestoreScan(Item.Start);
-  Program.Current = Item.Scope;
-  Program.CurrentItem = nullptr;
-  CurrentScope = Program.TableOf(Item.Scope);
+  ScanTypeItem(Program, Item);
   TScope* Outer = CurrentScope;
   while (VJassWordOf() != vwInterface && CurrentToken.Token != ttLine && CurrentToken.Token != ttEnd) Next();
   Next();  // "interface"
