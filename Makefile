@@ -161,6 +161,7 @@ WINDOWS_SKIPPED := $(shell grep -o '^[A-Za-z][^ ]*' tests/windows/skipped.txt | 
 test-windows: PACKAGES += $(WINDOWS_PACKAGES) $(WINE_PACKAGES)
 test-windows: release windows
 	$(WINE_ENV) wineboot --init
+	$(WINE_ENV) wineserver -w || true  # a new prefix is complete once its first server has ended
 	$(WINE_ENV) wineserver --persistent=60 || true  # stays between the tests' programs, if not already running
 	cd $(BUILD) && $(WINE_ENV) TORVANE_TEST_LAUNCHER=wine \
 	  TORVANE_TEST_CHECK=$(CURDIR)/$(BUILD_WINDOWS)/torvane-check.exe \

@@ -59,7 +59,13 @@ def run(program, args, cwd, stdin=b""):
 
 
 def windows_check(args, cwd, stdin=b""):
-    return run(LAUNCHER + [CHECK], args, cwd, stdin)
+    result = run(LAUNCHER + [CHECK], args, cwd, stdin)
+    # torvane-check always ends its run with a summary on standard error; a
+    # failure that wrote nothing at all is Wine failing to start it (seen
+    # once while a fresh prefix was still being set up), so it is run again.
+    if result[0] != 0 and not result[1] and not result[2]:
+        result = run(LAUNCHER + [CHECK], args, cwd, stdin)
+    return result
 
 
 def on_terminal(command, cwd):
