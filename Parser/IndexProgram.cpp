@@ -93,7 +93,7 @@ std::optional<TTextSpan> TIndex::PlaceOf(const TDocumentInfo* Document, const ch
   auto Found = FTextOf.find(Document);
   if (Found != FTextOf.end())
     return TTextSpan{Found->second, {uint32_t(Start - Document->Input), uint32_t(Stop - Document->Input)}};
-  if (!Document->VJass || Document->VJass->Pieces.empty()) return std::nullopt;
+  if (!Document->VJass || Document->VJass->Map().empty()) return std::nullopt;
   const TSourcePlace Place = SourcePlaceOf(Document, Start, uint32_t(Stop - Start), 0, Start);
   Found = FTextOf.find(Place.Document);
   if (Found == FTextOf.end()) return std::nullopt;

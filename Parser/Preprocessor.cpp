@@ -23,8 +23,8 @@ TDirective* TVJassText::DirectiveAt(const char* Start) {
 
 TSourcePlace SourcePlaceOf(const TDocumentInfo* Document, const char* At, uint32_t Length,
                            uint32_t Line, const char* LineStart) {
-  while (Document->VJass && !Document->VJass->Pieces.empty()) {
-    const std::vector<TExpansionPiece>& Pieces = Document->VJass->Pieces;
+  while (Document->VJass && !Document->VJass->Map().empty()) {
+    const std::vector<TExpansionPiece>& Pieces = Document->VJass->Map();
     auto PieceOf = [&Pieces](uint32_t Offset) {
       auto After = std::upper_bound(Pieces.begin(), Pieces.end(), Offset,
                                     [](uint32_t O, const TExpansionPiece& P) { return O < P.At; });
@@ -187,6 +187,13 @@ TDocumentInfo* NewChild(TDocumentInfo* Owner, TDirective& D, const std::string& 
 
 }  // namespace
 
+// A directive starts with "//!", and a module's first and last lines hold
+// the word "module": a text with neither, as most expansions and pasted
+// modules are, gives the preprocessor nothing to read.
+static bool MayHoldDirectives(const char* Text) {
+  return std::strstr(Text, "//!") || std::strstr(Text, "module");
+}
+
 // The line at P, its first word, when it opens a module ("[private|public]
 // module NAME") or ends the one Open: the module's text is kept.
 void TPreprocessor::ModuleLine(const TDocumentInfo* Document, const char* P, uint32_t Line, const char* LineStart,
@@ -254,26 +261,29 @@ TDocumentInfo* TPreprocessor::Paste(TDocumentInfo* Owner, const TModuleText& Mod
   if (First) {
     const TDocumentInfo* Source = Module.Document;
     uint32_t BodyLine = Module.Line + 1;
+    auto Pieces = std::make_shared<std::vector<TExpansionPiece>>();
     Paste.Text.reserve(size_t(Module.BodyStop - Module.Body));
     for (const char* At = Module.Body; At < Module.BodyStop; ++BodyLine) {
       const char* Stop = LineAfter(LineEndOf(At));
       if (Stop > Module.BodyStop) Stop = Module.BodyStop;
       const uint32_t Offset = uint32_t(At - Source->Input);
-      Paste.Pieces.push_back({uint32_t(Paste.Text.size()), Source, Offset, BodyLine, Offset, 0});
+      Pieces->push_back({uint32_t(Paste.Text.size()), Source, Offset, BodyLine, Offset, 0});
       Paste.Text.append(At, Stop);
       At = Stop;
     }
+    Paste.Pieces = std::move(Pieces);
+    Paste.Plain = !MayHoldDirectives(Paste.Text.c_str());
   }
   auto* Text = new TVJassText;
   Text->Module = &Module;
-  Text->Pieces = Paste.Pieces;
+  Text->PastedPieces = Paste.Pieces;
   TDirective D;
   D.Start = Start;
   D.LineEnd = LineEnd;
   D.Line = Line;
   D.LineStart = LineStart;
   TDocumentInfo* Child = NewChild(Owner, D, "module " + Module.Name, Paste.Text, Text);
-  Read(Child);
+  if (!Paste.Plain) Read(Child);
   return Child;
 }
 
@@ -352,10 +362,7 @@ void TPreprocessor::Import(TDocumentInfo* Owner, TDirective& D, const std::strin
 // will: a "//!" is a directive at the start of a line, outside strings and
 // comments; delimited comments nest and may span lines.
 void TPreprocessor::Read(TDocumentInfo* Document) {
-  // A directive starts with "//!", and a module's first and last lines hold
-  // the word "module": a text with neither, as most expansions and pasted
-  // modules are, gives nothing to read.
-  if (!std::strstr(Document->Input, "//!") && !std::strstr(Document->Input, "module")) return;
+  if (!MayHoldDirectives(Document->Input)) return;
   TVJassText& Vjass = *Document->VJass;
   const char* P = Document->Input;
   uint32_t Line = 0;

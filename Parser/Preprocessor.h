@@ -103,6 +103,10 @@ struct TVJassText {
   const TMacro* Macro = nullptr;        // an expansion's macro
   const TModuleText* Module = nullptr;  // a module's copy
   std::vector<TExpansionPiece> Pieces;  // an expansion's map, in order of At
+  // A module's copy shares the map of every copy of its module.
+  std::shared_ptr<const std::vector<TExpansionPiece>> PastedPieces;
+
+  const std::vector<TExpansionPiece>& Map() const { return PastedPieces ? *PastedPieces : Pieces; }
 
   // The directive whose "//!" is at Start, or nullptr.
   TDirective* DirectiveAt(const char* Start);
@@ -178,7 +182,8 @@ class TPreprocessor {
   // A module's pasted text and its map, made at its first paste.
   struct TPaste {
     std::string Text;
-    std::vector<TExpansionPiece> Pieces;
+    std::shared_ptr<const std::vector<TExpansionPiece>> Pieces;
+    bool Plain = false;  // the text holds neither a directive nor a module: nothing to read
   };
   std::unordered_map<const TModuleText*, TPaste> FPastes;
   std::string FExpansion;  // the buffer of Expand
