@@ -82,6 +82,11 @@ struct TProbe {
     Inside(D.Text, D.NameSpan, "a declaration's name");
     Inside(D.Text, D.Whole, "a declaration");
     Inside(D.Text, D.Body, "a function's body");
+    // The blocks around a declaration end: no chain of containers loops.
+    uint32_t Steps = 0;
+    for (uint32_t Up = D.Container; Up != NoDeclaration; Up = Index.Declaration(Up).Container)
+      if (Up >= Index.EndDeclaration() || ++Steps > Index.EndDeclaration())
+        Fail("the containers of '" + D.Name + "' loop or name no declaration");
   }
   // The index's own records: every problem, declaration and use.
   void CheckIndex() const {
