@@ -14,7 +14,7 @@ BUILD_TSAN := build-tsan
 BUILD_FUZZ := build-fuzz
 FUZZ_SECONDS := 600
 
-.PHONY: test run bench deps release asan tsan fuzz fuzz-archive clean vscode windows test-windows dist dist-linux
+.PHONY: test run bench deps release asan tsan fuzz fuzz-vjass fuzz-archive clean vscode windows test-windows dist dist-linux
 
 VERSION := $(shell grep -m1 -o 'Torvane VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
@@ -88,6 +88,18 @@ fuzz: deps
 	$(BUILD_FUZZ)/fuzz/torvane-fuzz $(FUZZ_TIME) -timeout=20 -rss_limit_mb=2048 \
 	  -max_len=65536 -dict=fuzz/jass.dict -artifact_prefix=$(BUILD_FUZZ)/artifacts/ \
 	  $(BUILD_FUZZ)/corpus fuzz/corpus fuzz/reproducers
+
+# Runs the vJass program's target for FUZZ_SECONDS; its inputs stay in
+# build-fuzz/vjass-corpus, failing ones go to build-fuzz/vjass-artifacts.
+fuzz-vjass: PACKAGES += $(FUZZ_PACKAGES)
+fuzz-vjass: deps
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTORVANE_FUZZ=ON -DTORVANE_WORKBENCH=OFF -DTORVANE_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) $(JOBS) --target torvane-fuzz-vjass
+	mkdir -p $(BUILD_FUZZ)/vjass-corpus $(BUILD_FUZZ)/vjass-artifacts
+	$(BUILD_FUZZ)/fuzz/torvane-fuzz-vjass $(FUZZ_TIME) -timeout=20 -rss_limit_mb=2048 \
+	  -max_len=65536 -dict=fuzz/vjass.dict -artifact_prefix=$(BUILD_FUZZ)/vjass-artifacts/ \
+	  $(BUILD_FUZZ)/vjass-corpus fuzz/vjass-corpus fuzz/vjass-reproducers
 
 # Runs the archive reader's target for FUZZ_SECONDS. StormLib itself crashes
 # and runs out of memory on damaged archives (which is why the checker reads

@@ -194,9 +194,10 @@ std::string DocumentationAbove(std::string_view Text, uint32_t Offset) {
   size_t First = LineStart(Text, Offset);
   while (First < Offset && IsBlank(Text[First])) ++First;
   std::string Comment = CommentAbove(Text, uint32_t(First));
-  if (!Comment.empty() || First == 0) return Comment;
+  const size_t Start = LineStart(Text, First);
+  if (!Comment.empty() || Start == 0) return Comment;
   // A "/** ... */" block that ends on the line above.
-  const size_t Above = PreviousLineStart(Text, LineStart(Text, First));
+  const size_t Above = PreviousLineStart(Text, Start);
   size_t End = Above;
   while (End < Text.size() && !IsLineEnd(Text[End])) ++End;
   std::string_view Line = Trim(Text.substr(Above, End - Above));

@@ -304,6 +304,9 @@ void TIndex::CloseProgram() {
     TIndexedDeclaration D = std::move(FDeclarations[Old]);
     D.Function = Renumber(D.Function);
     D.Container = Renumber(D.Container);
+    // A declaration written where its block's name is ("module Counted" read
+    // as a global in a globals block) is one with the block: it has no block.
+    if (D.Container == NewId[Old]) D.Container = NoDeclaration;
     D.TypeOf = D.TypeOf != NoDeclaration ? Renumber(D.TypeOf) : Renumber(TypeOf[Old]);
     Ordered.push_back(std::move(D));
   }

@@ -449,7 +449,8 @@ struct TOutline {
   // "implement" ["optional"] NAME in struct InStruct, at "implement": the
   // module's text is pasted after the line and read on from its start, once
   // per struct; true when it was. A module implemented again, or one that
-  // does not exist, leaves the line's end current.
+  // does not exist, or one whose own text is being read, leaves the line's
+  // end current.
   bool Implement() {
     struct TLoud {
       bool Saved = QuietReports;
@@ -472,7 +473,9 @@ struct TOutline {
     if (!M && Within) M = P.FindModule(Top(), TextOf(Name));
     if (!M && !Optional)
       ReportMessage(eiUndefinedModule, RangeOf(Name), "Undefined module " + QuotedText(TextOf(Name)));
-    if (!M || !InStruct || !Implemented.emplace(InStruct, M).second) {
+    // A module's text that declares a struct implementing the module again
+    // would be pasted without end.
+    if (!M || !InStruct || P.Pasting(M) || !Implemented.emplace(InStruct, M).second) {
       Next();
       SkimLine();
       return false;

@@ -517,6 +517,7 @@ void TPreprocessor::Read(TDocumentInfo* Document) {
           P += 2;
         } else if (IsLineEnd(*P) || (*P == '\\' && IsLineEnd(P[1]))) {
           if (*P == '\\') ++P;
+          if (!*P) break;  // a backslash that ends the text
           Break();
         } else {
           P = SkipStringText(P + 1);

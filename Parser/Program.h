@@ -231,6 +231,8 @@ class TProgram {
   TModule* FindModule(TVScope* Scope, const std::string& Name);
   // The module whose pasted text holds the current token, or nullptr.
   const TModule* PastedModule() const;
+  // Whether the current document is M's pasted text or inside one.
+  bool Pasting(const TModule* M) const;
   // The values of the boolean constants written "true" or "false", for
   // the conditions of static ifs.
   std::pmr::unordered_map<const TIdentifier*, bool> BooleanValues{&Arena};

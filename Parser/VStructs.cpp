@@ -608,6 +608,14 @@ const TModule* TProgram::PastedModule() const {
   return nullptr;
 }
 
+bool TProgram::Pasting(const TModule* M) const {
+  for (const TDocumentInfo* Document = CurrentDocumentInfo; Document && Document->Owner; Document = Document->Owner) {
+    auto Found = PastedModules.find(Document);
+    if (Found != PastedModules.end() && Found->second == M) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // Whether Document is a module's pasted text or inside one.

@@ -18,6 +18,7 @@
 #include "Blocks.h"
 #include "CheckThreads.h"
 #include "Children.h"
+#include "FuzzInput.h"
 #include "Output.h"
 #include "ParallelCheck.h"
 #include "Positions.h"
@@ -28,27 +29,11 @@
 
 using namespace torvane;
 using nlohmann::json;
+using fuzz::Fail;
 
 namespace {
 
 constexpr size_t MaxTexts = 4;
-
-[[noreturn]] void Fail(const std::string& What) {
-  std::fprintf(stderr, "fuzz check failed: %s\n", What.c_str());
-  std::abort();
-}
-
-std::vector<std::string> SplitAtNul(const uint8_t* Data, size_t Size) {
-  std::vector<std::string> Texts;
-  size_t Begin = 0;
-  for (;;) {
-    const void* Nul = Size > Begin ? std::memchr(Data + Begin, 0, Size - Begin) : nullptr;
-    size_t End = Nul ? size_t(static_cast<const uint8_t*>(Nul) - Data) : Size;
-    Texts.emplace_back(reinterpret_cast<const char*>(Data) + Begin, End - Begin);
-    if (!Nul || Texts.size() == MaxTexts) return Texts;
-    Begin = End + 1;
-  }
-}
 
 // One line per record, valid UTF-8, and no control character but the line
 // breaks that end the lines.
@@ -213,7 +198,7 @@ void CheckChildrenAsTheyFinish(const std::vector<std::string>& Texts, TReports& 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (Init(), true);
   (void)Ready;
-  std::vector<std::string> Texts = SplitAtNul(Data, Size);
+  std::vector<std::string> Texts = fuzz::SplitAtNul(Data, Size, MaxTexts);
 
   auto* Document = new TDocument;
   Document->Init();

@@ -69,6 +69,8 @@ TEST(Describe, TheCommentLinesRightAboveADeclaration) {
   EXPECT_EQ(Above("agent"), "");
   // Not the first thing on its line: a parameter.
   EXPECT_EQ(CommentAbove(I.Text, I.Index.Declaration(I.Named("a")).Whole.Start), "");
+  // An indented declaration on the text's first line has no line above.
+  EXPECT_EQ(DocumentationAbove("    native N takes nothing returns nothing\n", 11), "");
 }
 
 // The standard files set a row of "=" above each function, under the

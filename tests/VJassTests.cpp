@@ -1308,6 +1308,19 @@ TEST(VJass, ModulesAsText) {
          {{eiArithmetic, "Cannot perform arithmetic operations on type 'boolean constant'"},
           {eiUndeclaredIdentifier, Undeclared("missing")},
           {eiPrivateName, "'count' is private to struct 'Timer'"}}}}},
+      {"a module whose text goes on with a struct that implements the module again is pasted there no more",
+       {{"main.vj",
+         "module Again\n"
+         "    integer x\n"
+         "endstruct\n"
+         "struct Inner\n"
+         "    implement Again\n"
+         "endstruct\n"
+         "endmodule\n"
+         "struct Outer\n"
+         "    implement Again\n"
+         "«endstruct»\n",
+         {{eiUnexpectedToken, "Unexpected 'endstruct' (identifier)"}}}}},
   });
 }
 
