@@ -67,8 +67,16 @@ std::string ImportedPath(const std::string& From, const std::string& Written) {
 
 namespace {
 
-// At most this many runs inside one another's expansions.
+// At most this many runs inside one another's expansions, and imports
+// inside one another.
 constexpr int MaxMacroNesting = 64;
+constexpr int MaxImportNesting = 32;
+// A program's text macro runs, and the bytes of their macros' bodies, at
+// the most: far above what real maps run, and a bound on runs that multiply.
+constexpr size_t MostMacroRuns = size_t(1) << 16;
+constexpr size_t MostExpandedBytes = size_t(32) << 20;
+// A program's imported files at the most, for the same reason.
+constexpr size_t MostImports = size_t(1) << 12;
 
 const char* LineEndOf(const char* P) {
   P = SkipCommentText(P);
@@ -344,10 +352,20 @@ void TPreprocessor::Import(TDocumentInfo* Owner, TDirective& D, const std::strin
   std::vector<std::string> Candidates{ImportedPath(File->VJass ? File->VJass->Path : "", Written)};
   for (const std::string& Folder : FOptions.ImportPaths)
     Candidates.push_back(ImportedPath(Folder + "/", Written));
+  int Depth = 0;
+  for (const TDocumentInfo* Doc = Owner; Doc; Doc = Doc->Owner)
+    if (Doc->VJass && !Doc->VJass->Path.empty()) ++Depth;
+  if (Depth >= MaxImportNesting || FImports >= MostImports) {
+    if (!FTooManyImports)
+      TErrorInfo::Create(eiNestingTooDeep, RangeOf(Owner, D.Start, D.LineEnd, D.Line, D.LineStart))->ReportAside();
+    FTooManyImports = true;
+    return;
+  }
   std::string Text;
   for (const std::string& Path : Candidates) {
     if (!FOptions.ReadFile || !FOptions.ReadFile(Path, Text)) continue;
     if (!FirstImport(Path)) return;
+    ++FImports;
     auto* Vjass = new TVJassText;
     Vjass->Path = Path;
     D.Kind = drImport;
@@ -559,6 +577,12 @@ TDocumentInfo* TPreprocessor::Expand(TDocumentInfo* Owner, TDirective& D) {
     if (Doc->VJass && Doc->VJass->Macro) ++Depth;
   if (Depth >= MaxMacroNesting) {
     TErrorInfo::Create(eiNestingTooDeep, Name)->ReportAside();
+    return nullptr;
+  }
+  const size_t BodySize = size_t(Macro->BodyStop - Macro->Body);
+  if (++FMacroRuns > MostMacroRuns || (FExpandedBytes += BodySize) > MostExpandedBytes) {
+    if (!FTooMuchExpanded) TErrorInfo::Create(eiNestingTooDeep, Name)->ReportAside();
+    FTooMuchExpanded = true;
     return nullptr;
   }
 

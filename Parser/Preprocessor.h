@@ -187,6 +187,13 @@ class TPreprocessor {
   };
   std::unordered_map<const TModuleText*, TPaste> FPastes;
   std::string FExpansion;  // the buffer of Expand
+  // What the program's text macro runs have made so far, against the bounds
+  // that keep runs that each run others from growing without end.
+  size_t FMacroRuns = 0;
+  size_t FExpandedBytes = 0;
+  bool FTooMuchExpanded = false;
+  size_t FImports = 0;
+  bool FTooManyImports = false;
 };
 
 // The path an import names, Written as in the directive, relative to the

@@ -1447,5 +1447,41 @@ TEST(VJass, StaticIfs) {
   });
 }
 
+// Text macro runs that each run others, and imports that never end (a
+// folder that is a link to itself), stop at one diagnostic.
+TEST(VJass, RunsAndImportsThatMultiplyStop) {
+  std::string Macros;
+  for (int I = 0; I < 20; ++I)
+    Macros += "//! textmacro M" + std::to_string(I) + "\n//! runtextmacro M" + std::to_string(I + 1) +
+              "()\n//! runtextmacro M" + std::to_string(I + 1) + "()\n//! endtextmacro\n";
+  Macros += "//! textmacro M20\nglobals\nendglobals\n//! endtextmacro\n//! runtextmacro M0()\n";
+  auto Count = [](const std::map<std::string, std::vector<Diag>>& Found, TErrorType Kind) {
+    size_t N = 0;
+    for (const auto& [Name, Diags] : Found)
+      for (const Diag& D : Diags) N += D.Kind == Kind;
+    return N;
+  };
+  EXPECT_EQ(Count(CheckCase({{"m.j", Macros}}, {"m.j"}), eiNestingTooDeep), 1u);
+
+  Init();
+  TDocument Scope;
+  Scope.Init();
+  CheckText(&Scope, Standard)->Free();
+  const std::string Loop = "//! import \"d/loop.j\"\n";
+  std::vector<TProgramFile> Files{{"loop.j", Loop.c_str()}};
+  TProgramOptions Options;
+  Options.Imports.ReadFile = [&Loop](const std::string& Path, std::string& Text) {
+    Text = Loop;
+    return Path.size() >= 6 && Path.compare(Path.size() - 6, 6, "loop.j") == 0;
+  };
+  std::map<std::string, std::vector<Diag>> Found;
+  {
+    std::unique_ptr<TProgram> Program = CheckProgram(&Scope, Files, Options);
+    for (const TDocumentInfo* Root : Program->Roots) Collect(Root, Found);
+  }
+  Scope.Free();
+  EXPECT_EQ(Count(Found, eiNestingTooDeep), 1u);
+}
+
 }  // namespace
 }  // namespace torvane::test
